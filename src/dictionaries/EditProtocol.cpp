@@ -1,6 +1,7 @@
 #include "dictionaries/EditProtocol.h"
 
 #include "core/SqlRoutines.h"
+#include "platform/data/RowState.h"
 #include "platform/ui/DialogService.h"
 
 #include <memory>
@@ -45,6 +46,18 @@ data::ErrorAction MapWriteError(data::DataSet&, const data::DataError& e)
         return data::ErrorAction::Abort;
     }
     return data::ErrorAction::Fail;
+}
+
+std::optional<QVariantMap> LockReferencedRow(db::Connection& conn, const QString& table, const QString& key, const QVariant& id,
+                                             const QStringList& columns)
+{
+    try {
+        return data::LockRowState(conn, table, {key}, {id}, columns);
+    } catch (const db::DbError& e) {
+        if (!e.is(db::ErrorKind::LockConflict)) throw;
+        ui::dialogs().warning(core::kLockMessage);
+        throw data::Abort();
+    }
 }
 
 void BindEditProtocol(data::QueryDataSet& ds, const TEditRow& row, TEditHooks hooks)

@@ -13,7 +13,9 @@
 #include "platform/data/QueryDataSet.h"
 
 #include <QString>
+#include <QVariantMap>
 #include <functional>
+#include <optional>
 
 namespace tarvo::dictionaries {
 
@@ -47,5 +49,12 @@ void BindEditProtocol(data::QueryDataSet& ds, const TEditRow& row, TEditHooks ho
 // The mapping of a failed write: the two conflicts show their shared message (once) and the
 // operation is abandoned silently; anything else is passed on.
 data::ErrorAction MapWriteError(data::DataSet& ds, const data::DataError& e);
+
+// The row a post depends on (a parent, a group it joins) locked and read again in the post's own
+// transaction (data::LockRowState): its `columns`, or nothing when another workstation deleted it
+// since the list was read. While the post holds it, the row's delete cannot pass on another
+// workstation. A lock conflict shows the shared message and abandons the post (data::Abort).
+std::optional<QVariantMap> LockReferencedRow(db::Connection& conn, const QString& table, const QString& key, const QVariant& id,
+                                             const QStringList& columns);
 
 }  // namespace tarvo::dictionaries

@@ -2,10 +2,9 @@
 // starting administrator signs in, every window the main window's commands open shows without a
 // message, and the figures of the organ budget and of the verification hold together.
 
+#include "app/DemoCommune.h"
+
 #include "support/ModalShown.h"
-#include "support/QuietUpgradeUi.h"
-#include "support/TestDatabase.h"
-#include "support/ToolRun.h"
 #include "support/WindowHands.h"
 
 #include "analysis/crosssection/frmStanD.h"
@@ -28,6 +27,9 @@
 #include "multiyear/investments/frmWPI.h"
 #include "organ_budget/resolutions/KontrolaB.h"
 #include "organ_budget/plan/dtmBudzetO.h"
+#include "platform/data/NumberFormat.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
+#include "unit_budget/plan/frmBudzetJ.h"
 #include "platform/db/Connection.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/CollapsibleBand.h"
@@ -59,76 +61,6 @@
 
 using namespace tarvo;
 using namespace tarvo::test;
-
-namespace {
-
-// One demo database per test program, made by the tool; each test works on a copy.
-QTemporaryDir* g_demoDir = nullptr;
-QString demoPath() { return g_demoDir->filePath(QStringLiteral("demo.fdb")); }
-
-}  // namespace
-
-class DemoCommune : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        g_demoDir = new QTemporaryDir;
-        const ToolRun r = runTool({QStringLiteral("create"), demoPath(), QStringLiteral("--demo")});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_demoDir;
-        g_demoDir = nullptr;
-    }
-
-    // The program as scripts/run starts it: the data files and reports of the source tree, the
-    // second-generation schedules; ADM signs in with the empty password and sets a new one.
-    void start()
-    {
-        ASSERT_TRUE(QFile::exists(demoPath()));
-        const QString exePath = QDir(config.dir()).filePath(QStringLiteral("tarvo"));
-        const QString iniPath = QDir(config.dir()).filePath(QStringLiteral("Tarvo.ini"));
-        QFile win(config.winIni());
-        ASSERT_TRUE(win.open(QIODevice::WriteOnly));
-        win.write(QStringLiteral("[KWENDOR]\ntarvo=%1\n").arg(iniPath).toUtf8());
-        win.close();
-        QFile ini(iniPath);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Config]\nMainPath=%1/src/app/\nDataPath=%2/\nDBPath=%3/\nDBBase=%4\nFrmPath=%1/reports/\nVerHarm=1\n")
-                      .arg(sourceDir(), config.dir(), db.dir(), QFileInfo(db.path()).fileName())
-                      .toUtf8());
-        ini.close();
-        form = std::make_unique<core::TMainForm>(registry);
-        app::RegisterOpeners(registry, *form);
-        form->UpgradeMessages = &upgradeUi;
-        form->SignIn.ShowDialog = [](core::TPassDlg& d) {
-            const QString chosen = QStringLiteral("Zielona-Laka-2027!");
-            const bool change = d.mode() == core::TPassDlgMode::Change;
-            return (change ? d.Ok(chosen, chosen) : d.Ok(QStringLiteral("ADM"), QString())).outcome == core::TPassDlg::Outcome::Accept;
-        };
-        ASSERT_TRUE(form->FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        ASSERT_EQ(form->User.UserLogin, QStringLiteral("ADM"));
-        // The forced change of the empty password is the one message of the first sign-in.
-        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Hasło zostało zmienione.")});
-        dialogs.clear();
-    }
-    // Makes a resolution of the demo current by its number.
-    void current(const QString& rokb, const QString& nr)
-    {
-        ASSERT_TRUE(form->dtmMain->SetYear(rokb));
-        ASSERT_TRUE(form->dtmMain->qryUchwaly.Locate(QStringLiteral("NR_U"), nr)) << nr.toStdString();
-    }
-    double scalar(const QString& sql, const QVariantMap& params) { return form->dtmMain->DB.scalar(sql, params).toDouble(); }
-
-    TempConfig config;
-    TestDatabase db{demoPath()};
-    ui::ScriptedDialogService dialogs;
-    ui::ScopedDialogService scopedDialogs{&dialogs};
-    QuietUpgradeUi upgradeUi;
-    core::TCommandRegistry registry;
-    std::unique_ptr<core::TMainForm> form;
-};
 
 TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
 {
@@ -288,6 +220,91 @@ TEST_F(DemoCommune, TheChangeHistoryOfTheYearAddsUpToThePlanInForce)
         f.btnZamknij->click();
     });
     form->ItemClick(QStringLiteral("MMb_HistP"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Budżet jednostki" under the change of 2026: each expenditure position of the office's version
+// of the change shows its plan after the change as the plan adopted before it plus the change
+// (75023/430: 240 000 less 20 000), and the totals add both up.
+TEST_F(DemoCommune, TheUnitPlanOfTheChangeIsThePlanAdoptedBeforeItPlusTheChange)
+{
+    start();
+    current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+    // Each position of the change with the plan of the budget resolution under the same key.
+    struct Position {
+        QString rozdzial, par;
+        double change = 0, before = 0;
+    };
+    std::vector<Position> positions;
+    {
+        db::Statement st(form->dtmMain->DB, QStringLiteral(
+            "SELECT TRIM(p.ROZDZIAL), TRIM(p.PAR), p.WARTOSC,"
+            " (SELECT COALESCE(SUM(a.WARTOSC), 0) FROM PB_BUDZET_J_POZ a JOIN PB_BUDZET_J ab ON ab.IDSPRAW = a.IDSPRAW"
+            "  JOIN PB_UCHWALY au ON au.ID_UCHWALY = ab.ID_UCHWALY WHERE au.NR_U = 'XXI/145/2025' AND ab.STATUS = 9"
+            "  AND ab.ID_JB = bj.ID_JB AND a.PRZEPLYW = p.PRZEPLYW AND a.DZIAL = p.DZIAL AND a.ROZDZIAL = p.ROZDZIAL"
+            "  AND a.PAR = p.PAR AND a.PAR4 = p.PAR4 AND a.ID_ZADANIA = p.ID_ZADANIA)"
+            " FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+            " JOIN PB_S_JB j ON j.ID_JB = bj.ID_JB WHERE u.NR_U = 'XXV/171/2026' AND j.KOD_JB = 'UG' AND p.PRZEPLYW = 'W'"
+            " ORDER BY p.IDD"));
+        st.execute();
+        while (st.next())
+            positions.push_back({st.value(0).toString(), st.value(1).toString(), st.value(2).toDouble(), st.value(3).toDouble()});
+    }
+    ASSERT_EQ(positions.size(), 2u);
+    const auto amount = [](double v) { return data::formatNumber(v, data::kMoneyFormat); };
+    bool shown = false;
+    const auto check = [&](unit_budget::TfrmBudzetJ& f) {
+        hands::Activate(f);
+        const auto rowWhere = [](ui::DataGrid* grid, const std::vector<std::pair<QString, QString>>& cells) {
+            data::TableModel& m = *grid->tableModel();
+            for (int row = 0; row < m.rowCount(); ++row) {
+                if (row == m.footerRow()) continue;
+                bool all = true;
+                for (const auto& [field, text] : cells)
+                    all = all && m.data(m.index(row, m.columnOfField(field))).toString().trimmed() == text;
+                if (all) return row;
+            }
+            return -1;
+        };
+        const auto cell = [](ui::DataGrid* grid, int row, const char* field) {
+            data::TableModel& m = *grid->tableModel();
+            return m.data(m.index(row, m.columnOfField(QLatin1String(field)))).toString();
+        };
+        const int ug = rowWhere(f.dbgrJB, {{QStringLiteral("KOD_JB"), QStringLiteral("UG")}});
+        ASSERT_GE(ug, 0);
+        hands::ClickRow(f.dbgrJB, ug, f.dbgrJB->tableModel()->columnOfField(QStringLiteral("KOD_JB")));
+        ASSERT_EQ(f.dbgrBudzetJ->tableModel()->rowCount(), 1);
+        hands::ClickRow(f.dbgrBudzetJ, 0);
+        hands::ChooseTab(f.pgBudzetJ, f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        ASSERT_EQ(f.Editor().CurrentFlow, QStringLiteral("W"));
+        ui::DataGrid* grid = f.dbgrBJPoz;
+        double before = 0, after = 0;
+        for (const Position& p : positions) {
+            SCOPED_TRACE(p.rozdzial.toStdString() + "/" + p.par.toStdString());
+            const int row = rowWhere(grid, {{QStringLiteral("ROZDZIAL"), p.rozdzial}, {QStringLiteral("PAR"), p.par}});
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(cell(grid, row, "PlanPoZm"), amount(p.before));
+            EXPECT_EQ(cell(grid, row, "PlanNowy"), amount(p.before + p.change));
+            before += p.before;
+            after += p.before + p.change;
+        }
+        const int office = rowWhere(grid, {{QStringLiteral("ROZDZIAL"), QStringLiteral("75023")}, {QStringLiteral("PAR"), QStringLiteral("430")}});
+        ASSERT_GE(office, 0);
+        EXPECT_EQ(cell(grid, office, "PlanNowy"), QStringLiteral("220 000,00"));
+        const int totals = grid->tableModel()->footerRow();
+        EXPECT_EQ(cell(grid, totals, "PlanPoZm"), amount(before));
+        EXPECT_EQ(cell(grid, totals, "PlanNowy"), amount(after));
+        hands::Screenshot(f, "demo_frmBudzetJ_Korekta.png");
+    };
+    WhenModalReady<unit_budget::TfrmBudzetJ>([&](unit_budget::TfrmBudzetJ& f) {
+        shown = true;
+        check(f);
+        hands::Click(f.btnClose);
+        if (f.isVisible()) f.close();
+    });
+    form->ItemClick(QStringLiteral("MMb_jed"));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

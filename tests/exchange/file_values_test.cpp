@@ -1,5 +1,6 @@
 // What the reader takes of a file laid out as its kind asks: amounts within the amounts' range and
-// four decimals, and no two rows of a dataset with one key, for every registered document kind.
+// four decimals (judged as written), texts without control characters (a memo's line breaks
+// aside), and no two rows of a dataset with one key, for every registered document kind.
 // (The Bestia documents are only written; no kind of this program reads them.)
 #include "KindFaults.h"
 #include "exchange/DatasetRead.h"
@@ -10,9 +11,12 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace tarvo;
 using namespace tarvo::exchange;
@@ -222,4 +226,108 @@ TEST(ExchangeFileValues, AnExportedAmountTravelsAtTheAmountsFourDecimals)
         EXPECT_EQ(FileValue(amount, c.stored), c.amount);
         EXPECT_EQ(FileValue(plain, c.stored), c.plain);
     }
+}
+
+// An amount typed into a file by hand with more digits than a double keeps is judged and quoted as
+// written: the amounts' maximum exactly is taken, one unit (or less) above it refused with the
+// number as the file has it; its decimals counted as written too.
+TEST(ExchangeFileValues, AnAmountWithMoreDigitsThanADoubleIsJudgedAndQuotedAsWritten)
+{
+    const struct {
+        const char* written;
+        QString fault;
+    } cases[] = {
+        {"922337203685477.5807", {}},
+        {"-922337203685477.5807", {}},
+        {"922337203685477.58070", {}},
+        {"+922337203685477.5807", {}},
+        {"9223372036854775807E-4", {}},
+        {"0922337203685477.5806", {}},
+        {"922337203685477.5808", test::OutOfRange(QStringLiteral("922337203685477,5808"))},
+        {"-922337203685477.5808", test::OutOfRange(QStringLiteral("-922337203685477,5808"))},
+        {"922337203685477.58071", test::OutOfRange(QStringLiteral("922337203685477,58071"))},
+        {"9223372036854775808E-4", test::OutOfRange(QStringLiteral("9223372036854775808E-4"))},
+        {"1234567890123456", test::OutOfRange(QStringLiteral("1234567890123456"))},
+        {"1234.123456789012345", QStringLiteral("Kwota 1234,123456789012345 ma więcej niż 4 miejsca po przecinku.")},
+        {"123456789012.34567", QStringLiteral("Kwota 123456789012,34567 ma więcej niż 4 miejsca po przecinku.")},
+        {"123456789012.3456", {}},
+    };
+    for (const test::KindCase& k : test::kKindCases) {
+        if (!k.amountSet) continue;
+        SCOPED_TRACE(k.kind);
+        const TKindSchema* schema = FindKindSchema(QLatin1String(k.kind));
+        ASSERT_TRUE(schema);
+        // The kind's trusted amount, 4321.25 in the file, retyped.
+        const QByteArray file =
+            test::KindFileWithAmount(*schema, QLatin1String(k.typ), QLatin1String(k.amountSet), QLatin1String(k.amountField), 4321.25);
+        ASSERT_EQ(file.count("value=\"4321.25\""), 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.written);
+            QByteArray typed = file;
+            typed.replace("value=\"4321.25\"", "value=\"" + QByteArray(c.written) + '"');
+            bool valueFault = false;
+            EXPECT_EQ(refusal(*schema, typed, &valueFault).toStdString(),
+                      (c.fault.isEmpty() ? QString() : test::AmountRefusal(QLatin1String(k.amountSet), QLatin1String(k.amountField), c.fault))
+                          .toStdString());
+            EXPECT_EQ(valueFault, !c.fault.isEmpty());
+        }
+    }
+}
+
+// Every text of every kind's file is refused with a control character, naming dataset, row and
+// field: a line break too, except in a memo, where lines (and tabs) are the text's own.
+TEST(ExchangeFileValues, ATextWithAControlCharacterIsRefusedAndOnlyAMemoBreaksItsLines)
+{
+    // The memos a reader must keep whole: a plan version's remarks, a task's description.
+    const TKindSchema* plan = FindKindSchema(QStringLiteral("bud"));
+    ASSERT_TRUE(plan);
+    for (const auto& [set, field] : {std::pair{"BUDZET_J", "UWAGI"}, {"PB_ZADANIA", "OPIS"}, {"PB_UWAGI", "UWAGI"}}) {
+        const TSchemaDataset* ds = test::SchemaDataset(*plan, QLatin1String(set));
+        ASSERT_TRUE(ds);
+        const auto f = std::find_if(ds->fields.begin(), ds->fields.end(), [&](const TSchemaField& x) { return x.name == QLatin1String(field); });
+        ASSERT_NE(f, ds->fields.end());
+        EXPECT_TRUE(f->memo) << set << '.' << field;
+    }
+    int memos = 0, lines = 0;
+    for (const test::KindCase& k : test::kKindCases) {
+        SCOPED_TRACE(k.kind);
+        const TKindSchema* schema = FindKindSchema(QLatin1String(k.kind));
+        ASSERT_TRUE(schema);
+        for (const TSchemaDataset& ds : schema->datasets) {
+            for (const TSchemaField& f : ds.fields) {
+                if (f.typeClass != TTypeClass::Text) continue;
+                SCOPED_TRACE((ds.name + QLatin1Char('.') + f.name).toStdString());
+                (f.memo ? memos : lines)++;
+                const bool one = f.size == 1;
+                struct Case {
+                    QString value;
+                    QString fault;  // empty: taken
+                };
+                std::vector<Case> cases{
+                    {one ? QStringLiteral("\x01") : QStringLiteral("A\x01"), QStringLiteral("zawiera znak sterujący (kod 1)")},
+                    {one ? QStringLiteral("\x7f") : QStringLiteral("A\x7f"), QStringLiteral("zawiera znak sterujący (kod 127)")},
+                    {QString(QChar(0x81)), QStringLiteral("zawiera znak sterujący (kod 129)")},
+                    {QStringLiteral("\t"), f.memo ? QString() : QStringLiteral("zawiera znak sterujący (kod 9)")},
+                    {one ? QStringLiteral("ł") : QStringLiteral("Łą"), {}},
+                };
+                // The file writes a line break as CR LF: two characters.
+                if (!one) cases.push_back({QStringLiteral("\r\n"), f.memo ? QString() : QStringLiteral("zawiera podział wiersza, a to pole ma jeden wiersz")});
+                for (const Case& c : cases) {
+                    test::KindTables t = test::KindFileTables(*schema, QLatin1String(k.typ));
+                    TExchangeTable& table = t[size_t(ds.slot)];
+                    const int row = table.RowCount() - 1;
+                    table.SetValue(row, f.name, c.value);
+                    bool valueFault = false;
+                    EXPECT_EQ(refusal(*schema, t, &valueFault).toStdString(),
+                              (c.fault.isEmpty() ? QString()
+                                                 : QStringLiteral("Błąd: Tekst w polu %1 zbioru %2 (wiersz %3) %4!").arg(f.name, ds.name).arg(row + 1).arg(c.fault))
+                                  .toStdString())
+                        << int(c.value.back().unicode());
+                    EXPECT_EQ(valueFault, !c.fault.isEmpty());
+                }
+            }
+        }
+    }
+    EXPECT_GT(memos, 10);
+    EXPECT_GT(lines, 100);
 }

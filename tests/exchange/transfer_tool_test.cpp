@@ -1,7 +1,10 @@
 // The shipped transfer program between two installations over one shared folder: what one sends
 // the other fetches byte for byte, once; every unit's folder in mode 3; remote folders that would
-// leave the store are refused.
+// leave the store are refused; a file sent again replaces the stored one by rename, so that a kill
+// at any moment leaves the old file or the new one.
+#include "exchange/transfer/StoreCopy.h"
 #include "exchange/transfer/TransferRunner.h"
+#include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/ScopedEnv.h"
 
@@ -11,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace tarvo;
 using namespace tarvo::exchange;
@@ -143,4 +148,115 @@ TEST_F(TransferTool, RemoteFoldersThatLeaveTheStoreAreRefused)
     }
     EXPECT_TRUE(QDir(store).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("etc"))));
+}
+
+// A file the store already holds, sent again: the program writes the new one beside it and renames
+// it over the old one. The old file is never removed (the folder reports no removal: a kill
+// between a removal and the rename would leave no file); a desk that has the old file open reads it
+// whole to its end (a copy over the old file would hand it the new bytes, or half of each); the
+// name then holds the new file whole, and nothing of the copy stays behind.
+TEST_F(TransferTool, SendingAFileTheStoreHoldsReplacesItByRename)
+{
+    const QString remote = QStringLiteral("/2009/SP_12/Uchwala");
+    const QByteArray oldBytes(300000, 'o'), newBytes = QByteArray(200000, 'n') + "koniec";
+    send(remote, QStringLiteral("plan.xml"), oldBytes);
+    const QString stored = store + remote + QStringLiteral("/plan.xml");
+    QFile reader(stored);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    const QByteArray head = reader.read(1000);
+    // The kernel's record of the names removed from the folder while the program runs.
+    const int removals = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(removals, 0);
+    ASSERT_GE(::inotify_add_watch(removals, QFile::encodeName(store + remote).constData(), IN_DELETE), 0);
+    send(remote, QStringLiteral("plan.xml"), newBytes);
+    QStringList removed;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(removals, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            if (e->len > 0) removed << QFile::decodeName(e->name);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    ::close(removals);
+    EXPECT_FALSE(removed.contains(QStringLiteral("plan.xml"))) << removed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(head + reader.readAll(), oldBytes);
+    EXPECT_EQ(test::readFileBytes(stored), newBytes);
+    EXPECT_EQ(QDir(store + remote).entryList(QDir::Files), QStringList{QStringLiteral("plan.xml")});
+}
+
+namespace {
+
+constexpr int kCopyPiece = 64 * 1024;
+const QByteArray kOldStored(3 * kCopyPiece + 17, 'o');
+const QByteArray kNewSent = QByteArray(5 * kCopyPiece / 2, 'n') + "koniec";
+
+// The steps of one copy of kNewSent in pieces of kCopyPiece, in turn: the temporary file made,
+// three pieces written, all of it written, the target replaced.
+constexpr int kCopySteps = 6;
+
+}  // namespace
+
+// Run only as the child of the test below: copies $TARVO_CHILD_SOURCE over $TARVO_CHILD_TARGET and
+// waits to be killed at step $TARVO_CHILD_STEP.
+TEST(StoreCopyKill, ChildCopiesUntilKilled)
+{
+    if (!test::IsChild("ChildCopiesUntilKilled")) GTEST_SKIP() << "the child of AKillAtAnyStepLeavesTheOldFileOrTheNewOneWhole";
+    const int killAt = qEnvironmentVariableIntValue("TARVO_CHILD_STEP");
+    int step = 0;
+    TCopyHooks hooks;
+    hooks.pieceSize = kCopyPiece;
+    hooks.at = [&](TCopyStep) {
+        if (++step == killAt) {
+            test::TellParent(QStringLiteral("krok %1").arg(step));
+            test::WaitToBeKilled();
+        }
+        return true;
+    };
+    const std::optional<QString> why = CopyReplacing(qEnvironmentVariable("TARVO_CHILD_SOURCE"), qEnvironmentVariable("TARVO_CHILD_TARGET"), hooks);
+    ADD_FAILURE() << "the copy ended before its step " << killAt << ": " << why.value_or(QString()).toStdString();
+}
+
+// A copy over a stored file killed at each of its steps, as by a power cut, and failing at each of
+// them: the name holds the old file whole until the rename and the new one whole after it, never
+// nothing; a failure removes its temporary file, and the next copy after a kill goes through.
+TEST(StoreCopyKill, AKillOrAFailureAtAnyStepLeavesTheOldFileOrTheNewOneWhole)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("nadawca/plan.xml"));
+    const QString target = dir.filePath(QStringLiteral("magazyn/plan.xml"));
+    QDir().mkpath(dir.filePath(QStringLiteral("nadawca")));
+    QDir().mkpath(dir.filePath(QStringLiteral("magazyn")));
+    test::writeFileBytes(source, kNewSent);
+    for (int at = 1; at <= kCopySteps; ++at) {
+        SCOPED_TRACE(at);
+        const QByteArray expected = at < kCopySteps ? kOldStored : kNewSent;
+
+        test::writeFileBytes(target, kOldStored);
+        test::ChildProcess child;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TARVO_CHILD_SOURCE"), source);
+        env.insert(QStringLiteral("TARVO_CHILD_TARGET"), target);
+        env.insert(QStringLiteral("TARVO_CHILD_STEP"), QString::number(at));
+        child.Start(QStringLiteral("StoreCopyKill.ChildCopiesUntilKilled"), dir.filePath(QStringLiteral("engine")), env);
+        ASSERT_TRUE(child.WaitFor(QStringLiteral("krok %1").arg(at), 60000)) << child.Output().join(QLatin1Char('\n')).toStdString()
+                                                                            << child.Errors().toStdString();
+        child.Kill();
+        EXPECT_TRUE(child.Crashed());
+        EXPECT_EQ(test::readFileBytes(target), expected);
+        // The next copy replaces whatever the killed one left.
+        EXPECT_EQ(CopyReplacing(source, target), std::nullopt);
+        EXPECT_EQ(test::readFileBytes(target), kNewSent);
+        EXPECT_FALSE(QFile::exists(target + kPartSuffix));
+
+        // The same step failing instead (the last one cannot: the target is replaced by then).
+        if (at == kCopySteps) continue;
+        test::writeFileBytes(target, kOldStored);
+        int step = 0;
+        TCopyHooks failing;
+        failing.pieceSize = kCopyPiece;
+        failing.at = [&](TCopyStep) { return ++step != at; };
+        EXPECT_EQ(CopyReplacing(source, target, failing), QStringLiteral("Nie można zapisać pliku: %1").arg(target));
+        EXPECT_EQ(test::readFileBytes(target), kOldStored);
+        EXPECT_FALSE(QFile::exists(target + kPartSuffix));
+    }
 }

@@ -272,7 +272,7 @@ bool UnitPlanDbFixture::selectResolution(int uchwala)
 
 QVariant UnitPlanDbFixture::committed(const QString& sql, const QVariantMap& params)
 {
-    auto other = db.connect();
+    auto other = desk();  // the way the module is attached: embedded, or through the run's server
     const QVariant v = other->scalar(sql, params);
     other->close();
     return v;

@@ -10,6 +10,7 @@
 #include "core/Profile.h"
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/transfer/JobList.h"
+#include "exchange/transfer/StoreCopy.h"
 #include "platform/text/Win1250.h"
 
 #include <QCoreApplication>
@@ -62,20 +63,13 @@ QString remoteDir(const QString& store, const QString& remote)
     return dir;
 }
 
-// Copied under a temporary name and renamed, so a reader never sees half a file.
+// Written whole under a temporary name and renamed over a file of the same name, so that a reader
+// never sees half a file and a kill at any moment leaves the old file or the new one.
 void copyInto(const QString& source, const QString& folder)
 {
     if (!QFileInfo(source).isFile()) throw Failure{QStringLiteral("Brak pliku: %1").arg(source)};
     if (!QDir().mkpath(folder)) throw Failure{QStringLiteral("Nie można utworzyć folderu: %1").arg(folder)};
-    const QString target = folder + QLatin1Char('/') + QFileInfo(source).fileName();
-    const QString temp = target + QStringLiteral(".part");
-    QFile::remove(temp);
-    if (!QFile::copy(source, temp)) throw Failure{QStringLiteral("Nie można skopiować pliku %1 do %2").arg(source, folder)};
-    QFile::remove(target);
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        throw Failure{QStringLiteral("Nie można zapisać pliku: %1").arg(target)};
-    }
+    if (const std::optional<QString> why = CopyReplacing(source, folder + QLatin1Char('/') + QFileInfo(source).fileName())) throw Failure{*why};
 }
 
 QList<TJobLine> jobsOf(const QString& jobList)
@@ -109,7 +103,7 @@ QString fetchNewest(const QString& store, const TJobLine& job, const QSet<QStrin
     if (!QFileInfo(dir).isDir()) return {};
     QFileInfo newest;
     for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Time)) {
-        if (f.fileName().endsWith(QLatin1String(".part")) || imported.contains(f.fileName()) || !listableName(f.fileName())) continue;
+        if (f.fileName().endsWith(kPartSuffix) || imported.contains(f.fileName()) || !listableName(f.fileName())) continue;
         newest = f;
         break;
     }

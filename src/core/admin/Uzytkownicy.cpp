@@ -124,6 +124,14 @@ QString AccountStateText(int isActive)
     }
 }
 
+bool RightsCellUsed(int typU, const QString& field)
+{
+    const QString name = field.toUpper();
+    if (name == QLatin1String("READ") || name == QLatin1String("WRITE")) return typU == 1;
+    if (name == QLatin1String("RIGHTS")) return typU == 2 || typU == 3;
+    return true;
+}
+
 QString OperTypeName(int operType) { return operType == kOperStateChange ? QStringLiteral("Zmiana stanu konta") : QString(); }
 
 TdtmUzytkownicy::TdtmUzytkownicy(TUzytkownicyContext ctx)
@@ -451,6 +459,7 @@ int TdtmUzytkownicy::CurrentAccountId() const
 void TdtmUzytkownicy::AccountScrolled()
 {
     const int id = CurrentAccountId();
+    if (refreshing_) return;
     if (id != freshAccount_) wipeFresh();
     if (qryUsersHist.Active() || qryUsersHist.FieldCount() > 0) {
         try {
@@ -496,9 +505,12 @@ void TdtmUzytkownicy::AddUserHist(int accountId, int operType, const QString& la
                       {QStringLiteral("N"), note.isEmpty() ? QVariant() : QVariant(note)}});
 }
 
-void TdtmUzytkownicy::refreshUsers()
+void TdtmUzytkownicy::RefreshUsers()
 {
-    data::RefreshDataSet(qryUsers, QStringLiteral("ID"));
+    {
+        QScopedValueRollback guard(refreshing_, true);
+        data::RefreshDataSet(qryUsers, QStringLiteral("ID"));
+    }
     AccountScrolled();
 }
 
@@ -516,7 +528,7 @@ bool TdtmUzytkownicy::DeleteUser(const QString& note)
         ctx_.DB->execute(QStringLiteral("UPDATE USER_ SET ISACTIVE = 0, OPERATOR_ = :O, OP_DATE = :D WHERE ID = :ID"),
                          {{QStringLiteral("O"), signedInId()}, {QStringLiteral("D"), today()}, {QStringLiteral("ID"), id}});
     });
-    refreshUsers();
+    RefreshUsers();
     return ok;
 }
 
@@ -533,7 +545,7 @@ bool TdtmUzytkownicy::BlockUser(const QString& note)
                           {QStringLiteral("D"), today()},
                           {QStringLiteral("ID"), id}});
     });
-    refreshUsers();
+    RefreshUsers();
     return ok;
 }
 
@@ -548,7 +560,7 @@ bool TdtmUzytkownicy::SetAccountState(int isActive)
                           {QStringLiteral("D"), today()},
                           {QStringLiteral("ID"), id}});
     });
-    refreshUsers();
+    RefreshUsers();
     return ok;
 }
 
@@ -587,7 +599,7 @@ bool TdtmUzytkownicy::ChangePassword()
     if (!RunPassDlg(pc, ctx_.User->UserLogin, TPassDlgMode::Verify)) return false;
     target = id;
     const bool ok = RunPassDlg(pc, login, TPassDlgMode::Change);
-    refreshUsers();
+    RefreshUsers();
     return ok;
 }
 
@@ -950,7 +962,7 @@ bool TdtmUzytkownicy::AcceptGroup(const QVariant& profileId)
                           {QStringLiteral("D"), today()},
                           {QStringLiteral("ID"), acc}});
     });
-    refreshUsers();
+    RefreshUsers();
     LoadUserRights();
     return ok;
 }

@@ -57,6 +57,11 @@ struct TUzytkownicyContext {
     std::function<void()> ApplyMenuRights;
 };
 
+// Whether a cell of the function-rights grids is used by its entry's kind (TYP_U): 1 uses
+// "READ" and "WRITE", 2 and 3 the yes/no "RIGHTS", 0 none. An unused cell stays NULL and
+// read-only.
+bool RightsCellUsed(int typU, const QString& field);
+
 // How the unit-rights page shows, from the user's all-units right.
 enum class TUnitTab { WithRead, WithoutRead, Hidden };
 
@@ -95,6 +100,9 @@ public:
     bool FindLogin(const QString& text);
     // Call after the account list moved: re-reads the history, forgets a password set for another account.
     void AccountScrolled();
+    // Re-reads the account list and returns to the current account; a password just set for it
+    // stays in memory (the list passes other rows on its way back, which are not a move).
+    void RefreshUsers();
     TAccountButtons AccountButtons() const;
     int CurrentAccountId() const;
     // "Usuń": deletes an account that never signed in, deactivates any other (history row).
@@ -163,7 +171,6 @@ private:
     int signedInId() const;
     QDate today() const;
     void wipeFresh();
-    void refreshUsers();
     QVariantMap currentAccountRow() const;
 
     TUzytkownicyContext ctx_;
@@ -176,6 +183,7 @@ private:
     QString pendingPassword_;
     int operatorsBit_ = 0, allUnitsBit_ = 0;
     bool syncing_ = false;
+    bool refreshing_ = false;
 };
 
 }  // namespace tarvo::core

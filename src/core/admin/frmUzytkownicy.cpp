@@ -190,8 +190,7 @@ void TfrmUzytkownicy::buildUsersPage()
     ui::connectGuarded(btnPost, &QPushButton::clicked, this, [this] {
         if (!dm_.qryUsers.IsEditing()) return;
         if (ui::runDataAction([this] { dm_.qryUsers.Post(); })) {
-            data::RefreshDataSet(dm_.qryUsers, QStringLiteral("ID"));
-            dm_.AccountScrolled();
+            dm_.RefreshUsers();
             RefreshAccountState();
         }
     });
@@ -265,6 +264,11 @@ void TfrmUzytkownicy::styleRightsGrid(ui::DataGrid* g, bool shadeUnitGrouping)
             ds->ValueAt(row, ds->FieldByName(QStringLiteral("TYP")).Index()).toInt() == 1)
             return QColor(row == ds->CurrentIndex() ? 0xC0C0C0 : 0xE0E0E0);
         return {};
+    };
+    model->cellEditable = [model, ds](int row, int column) {
+        const int field = model->fieldOfColumn(column);
+        if (field < 0 || row >= ds->RecordCount()) return false;
+        return RightsCellUsed(ds->ValueAt(row, ds->FieldByName(QStringLiteral("TYP_U")).Index()).toInt(), ds->FieldAt(field).FieldName());
     };
 }
 

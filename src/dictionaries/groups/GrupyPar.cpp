@@ -55,16 +55,17 @@ struct ParentFacts {
 std::optional<ParentFacts> parentFacts(TdtmSlwB& m, int parent)
 {
     try {
-        db::Statement st(m.DB(), QStringLiteral("SELECT LEVEL_GRP, KOD_R FROM PB_S_GRUPY_PAR_X WHERE ID_GRPAR = :ID"));
-        st.bind(QStringLiteral("ID"), parent);
-        st.execute();
-        if (!st.next()) {
+        // The parent as it stands now, locked until the post commits: one another desk deleted
+        // since the list was read is refused, and its delete cannot pass while this post holds it.
+        const std::optional<QVariantMap> row = LockReferencedRow(m.DB(), QStringLiteral("PB_S_GRUPY_PAR_X"), QStringLiteral("ID_GRPAR"),
+                                                                 parent, {QStringLiteral("LEVEL_GRP"), QStringLiteral("KOD_R")});
+        if (!row) {
             ui::dialogs().error(kGrupaParentMissing);
             return std::nullopt;
         }
-        ParentFacts f{st.value(0).toInt(), st.value(1).toString().trimmed()};
-        st.close();
-        return f;
+        return ParentFacts{row->value(QStringLiteral("LEVEL_GRP")).toInt(), row->value(QStringLiteral("KOD_R")).toString().trimmed()};
+    } catch (const data::Abort&) {
+        return std::nullopt;  // another desk holds it: the lock message is shown
     } catch (const db::DbError& e) {
         ui::dialogs().error(e.text());
         return std::nullopt;

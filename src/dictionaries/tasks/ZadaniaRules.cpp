@@ -218,10 +218,24 @@ void checkPost(TdtmSlwB& m, data::DataSet& d)
     }
 }
 
+// A row the task names by `field` (its parent task, its statutory group): when the post sets or
+// changes it, the row as it stands now, locked until the post commits; one another desk deleted
+// since the lists were read refuses the post, and its delete cannot pass meanwhile.
+void requireNamedRow(TdtmSlwB& m, data::DataSet& d, const char* field, const QString& table, const QString& key, const QString& gone)
+{
+    const data::Field& named = f(d, field);
+    const int id = named.IsNull() ? 0 : named.AsInteger();
+    if (id == 0) return;
+    if (d.State() != data::DataSetState::Insert && !named.OldValue().isNull() && named.OldValue().toInt() == id) return;
+    if (!LockReferencedRow(m.DB(), table, key, id, {key})) refuse(gone, false);
+}
+
 // The work that goes with the row into the post's transaction, before the row is written.
 void writeFollowUps(TdtmSlwB& m, data::DataSet& d)
 {
     db::Connection& conn = m.DB();
+    requireNamedRow(m, d, "ZAD_PARENT", QStringLiteral("PB_ZADANIA"), QStringLiteral("ID_ZADANIA"), kParentTaskGone);
+    requireNamedRow(m, d, "GRUPA_WZP", QStringLiteral("PB_S_GRUPYZ"), QStringLiteral("ID_GRZ"), kTaskGroupGone);
     if (f(d, "ID_ZADANIA").AsInteger() == 0)
         f(d, "ID_ZADANIA").SetValue(conn.scalar(QStringLiteral("SELECT GEN_ID(GEN_PB, 1) FROM RDB$DATABASE")).toInt());
     if (m.qryPB_ZADANIA.Active() && m.qryPB_ZADANIA.IsEditing()) m.qryPB_ZADANIA.Post();
@@ -570,9 +584,34 @@ bool runCommitted(TdtmSlwB& m, const QString& sql, const QVariantMap& params)
 
 bool AssignGroup(TdtmSlwB& m, int idZadania, int idGrz, const QDate& od, const QDate& to)
 {
-    return runCommitted(m, QStringLiteral("insert into PB_GRUPY_Z (ID_ZADANIA,ID_GRZ,DATA_OD,DATA_DO) values (:ID_ZADANIA,:ID_GRZ,:DATA_OD,:DATA_DO)"),
-                        {{QStringLiteral("ID_ZADANIA"), idZadania}, {QStringLiteral("ID_GRZ"), idGrz}, {QStringLiteral("DATA_OD"), od},
-                         {QStringLiteral("DATA_DO"), to}});
+    m.DB().commit();
+    try {
+        // The group as it stands now, locked until the membership commits: one another desk
+        // deleted since the list was read takes no member, and its delete cannot pass meanwhile.
+        if (!LockReferencedRow(m.DB(), QStringLiteral("PB_S_GRUPYZ"), QStringLiteral("ID_GRZ"), idGrz, {QStringLiteral("ID_GRZ")})) {
+            rollbackQuietly(m.DB());
+            ui::dialogs().warning(kGroupGone);
+            return false;
+        }
+    } catch (const data::Abort&) {
+        rollbackQuietly(m.DB());  // another desk holds the group: the lock message is shown
+        return false;
+    } catch (const db::DbError& e) {
+        rollbackQuietly(m.DB());
+        ui::dialogs().error(e.text());
+        return false;
+    }
+    const db::SqlResult r =
+        m.ExecSql(QStringLiteral("insert into PB_GRUPY_Z (ID_ZADANIA,ID_GRZ,DATA_OD,DATA_DO) values (:ID_ZADANIA,:ID_GRZ,:DATA_OD,:DATA_DO)"),
+                  {{QStringLiteral("ID_ZADANIA"), idZadania}, {QStringLiteral("ID_GRZ"), idGrz}, {QStringLiteral("DATA_OD"), od},
+                   {QStringLiteral("DATA_DO"), to}});
+    if (!r.ok()) {
+        rollbackQuietly(m.DB());
+        if (r.status == db::SqlResult::Status::Error) ui::dialogs().error(r.errorText);
+        return false;
+    }
+    m.DB().commit();
+    return true;
 }
 
 bool RemoveGroup(TdtmSlwB& m, int idZadania, int idGrz)

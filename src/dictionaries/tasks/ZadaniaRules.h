@@ -41,6 +41,11 @@ inline const QString kVersionBeforePredecessor =
     QStringLiteral("Nowa wersja zadania musi obowiązywać od dnia późniejszego niż początek poprzedniej wersji.");
 inline const QString kTypWpfGuard = QStringLiteral("To zadanie jest rozpisane w przedsięwzieciach i nie można usunąć typu WPF.");
 inline const QString kSaveTaskFirst = QStringLiteral("Zpisz zadanie !!");
+// A membership in a group another desk deleted after the list was read.
+inline const QString kGroupGone = QStringLiteral("Wybrana grupa zadań już nie istnieje (usunął ją inny użytkownik).");
+// A task saved under a parent task or a statutory group another desk deleted meanwhile.
+inline const QString kParentTaskGone = QStringLiteral("Wybrane zadanie nadrzędne już nie istnieje (usunął je inny użytkownik).");
+inline const QString kTaskGroupGone = QStringLiteral("Wybrany rodzaj zadania już nie istnieje (usunął go inny użytkownik).");
 
 // Installs the rules on the module's task datasets (called once by the module).
 void SetupTaskRegister(TdtmSlwB& m);

@@ -172,6 +172,7 @@ void TExchangeTable::Clear()
 {
     fields_.clear();
     values_.clear();
+    written_.clear();
     rowCount_ = 0;
     cursor_ = 0;
 }

@@ -5,11 +5,16 @@
 //
 // Values by type: integers qint64, floats double, currency and BCD `tarvo::Decimal` (a double is
 // taken too), Booleans bool, dates QDate, date-times QDateTime, times QTime, texts (string, fixed
-// char, memo) QString, blobs QByteArray. NULL is an invalid QVariant.
+// char, memo) QString, blobs QByteArray. NULL is an invalid QVariant. A float read from a file with
+// more significant digits than a double keeps (922337203685477.5807) also keeps the text the file
+// wrote, so that a check can judge and quote the number as written.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvo::exchange {
@@ -75,7 +80,20 @@ public:
     int AppendRow();
     void Reserve(int rows) { values_.reserve(size_t(rows) * fields_.size()); }
     const QVariant& Value(int row, int field) const { return values_[size_t(row) * fields_.size() + size_t(field)]; }
-    void SetValue(int row, int field, QVariant v) { values_[size_t(row) * fields_.size() + size_t(field)] = std::move(v); }
+    void SetValue(int row, int field, QVariant v)
+    {
+        values_[size_t(row) * fields_.size() + size_t(field)] = std::move(v);
+        if (!written_.empty()) written_.erase(cellKey(row, field));
+    }
+    // The text a file wrote a value in, where the reader kept it (see above); empty otherwise. A
+    // value set afterwards drops it.
+    QByteArrayView WrittenText(int row, int field) const
+    {
+        if (written_.empty()) return {};
+        const auto it = written_.find(cellKey(row, field));
+        return it == written_.end() ? QByteArrayView() : QByteArrayView(it->second);
+    }
+    void SetWrittenText(int row, int field, QByteArray text) { written_[cellKey(row, field)] = std::move(text); }
     // By name; throws TExchangeError naming the field when the table lacks it.
     const QVariant& Value(int row, QStringView field) const;
     void SetValue(int row, QStringView field, QVariant v);
@@ -92,9 +110,11 @@ public:
 
 private:
     int requireField(QStringView name) const;
+    static quint64 cellKey(int row, int field) { return (quint64(quint32(row)) << 32) | quint32(field); }
 
     std::vector<TExchangeFieldDef> fields_;
     std::vector<QVariant> values_;
+    std::unordered_map<quint64, QByteArray> written_;
     int rowCount_ = 0;  // rows of a table without fields
     int cursor_ = 0;
 };

@@ -207,6 +207,23 @@ std::optional<double> ParseFloat(QByteArrayView t)
     return v;
 }
 
+bool BeyondFloatDigits(QByteArrayView t)
+{
+    if (t.size() <= 15) return false;
+    qsizetype first = -1, last = -1;
+    int digits = 0;  // from the first non-zero digit to the current one
+    for (qsizetype p = 0; p < t.size(); ++p) {
+        const char c = t[p];
+        if (c == 'e' || c == 'E') break;
+        if (!isDigit(c)) continue;
+        if (first < 0 && c == '0') continue;
+        if (first < 0) first = p;
+        ++digits;
+        if (c != '0') last = digits;
+    }
+    return first >= 0 && last > 15;
+}
+
 std::optional<Decimal> ParseDecimal(QByteArrayView t)
 {
     qsizetype p = 0;

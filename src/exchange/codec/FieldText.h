@@ -32,6 +32,9 @@ QByteArray FormatDecimal(const Decimal& v);
 
 std::optional<qint64> ParseInteger(QByteArrayView text);
 std::optional<double> ParseFloat(QByteArrayView text);
+// Whether a number's text has more significant digits (leading and trailing zeros aside) than
+// the 15 a double holds and gives back: the double read from it is not the number written.
+bool BeyondFloatDigits(QByteArrayView text);
 // The scale is the text's count of decimals (at most 18; further digits are rounded).
 std::optional<Decimal> ParseDecimal(QByteArrayView text);
 std::optional<QDate> ParseDate(QByteArrayView text);

@@ -67,14 +67,74 @@ void checkLayout(const TSchemaDataset& ds, const TExchangeTable* t)
 constexpr qint64 kAmountUnits = std::numeric_limits<qint64>::max() / 10000;
 static_assert(kAmountDecimals == 4);
 
-// Why an amount of the file is not taken, or nothing.
-std::optional<QString> amountFault(const QVariant& v)
+// The magnitude of an amount as the file writes it, the exponent applied: the digits before the
+// point without leading zeros ("" for none) and after it without trailing zeros (its decimals).
+struct TWrittenNumber {
+    QByteArray whole;
+    QByteArray fraction;
+};
+
+std::optional<TWrittenNumber> writtenNumber(QByteArrayView text)
+{
+    TWrittenNumber n;
+    qsizetype p = 0;
+    if (p < text.size() && (text[p] == '-' || text[p] == '+')) ++p;
+    QByteArray digits;
+    qsizetype point = -1;
+    for (; p < text.size(); ++p) {
+        const char c = text[p];
+        if (c >= '0' && c <= '9') digits.append(c);
+        else if (c == '.' && point < 0) point = digits.size();
+        else break;
+    }
+    if (digits.isEmpty()) return std::nullopt;
+    if (point < 0) point = digits.size();
+    if (p < text.size()) {
+        if (text[p] != 'e' && text[p] != 'E') return std::nullopt;
+        const std::optional<qint64> exponent = ParseInteger(text.sliced(p + 1).startsWith('+') ? text.sliced(p + 2) : text.sliced(p + 1));
+        // Beyond these the number is far outside the range, or zero in every kept decimal.
+        if (!exponent || *exponent > 4096 || *exponent < -4096) return std::nullopt;
+        point += *exponent;
+    }
+    if (point < 0) {
+        digits.prepend(QByteArray(-point, '0'));
+        point = 0;
+    } else if (point > digits.size()) {
+        digits.append(QByteArray(point - digits.size(), '0'));
+    }
+    n.whole = digits.left(point);
+    n.fraction = digits.mid(point);
+    while (!n.whole.isEmpty() && n.whole.front() == '0') n.whole.remove(0, 1);
+    while (!n.fraction.isEmpty() && n.fraction.back() == '0') n.fraction.chop(1);
+    return n;
+}
+
+// Whether a written number lies within the amounts' range: its magnitude compared digit by digit
+// with the largest amount.
+bool writtenInRange(const TWrittenNumber& n)
+{
+    static const QByteArray maxWhole = QByteArray::number(kAmountUnits);
+    static const QByteArray maxFraction = QByteArray::number(std::numeric_limits<qint64>::max() % 10000).rightJustified(kAmountDecimals, '0');
+    if (n.whole.size() != maxWhole.size()) return n.whole.size() < maxWhole.size();
+    if (n.whole != maxWhole) return n.whole < maxWhole;
+    const qsizetype width = std::max(n.fraction.size(), maxFraction.size());
+    return n.fraction.leftJustified(width, '0') <= maxFraction.leftJustified(width, '0');
+}
+
+// Why an amount of the file is not taken, or nothing. `written`, where the reader kept it, is the
+// text the file holds for a number with more digits than a double keeps.
+std::optional<QString> amountFault(const QVariant& v, QByteArrayView written)
 {
     if (!v.isValid()) return std::nullopt;
     int decimals = 0;
     QString text;
     bool inRange = true;
-    if (v.metaType() == QMetaType::fromType<Decimal>()) {
+    const std::optional<TWrittenNumber> asWritten = written.isEmpty() ? std::nullopt : writtenNumber(written);
+    if (asWritten) {
+        text = QString::fromLatin1(written.data(), written.size());
+        inRange = writtenInRange(*asWritten);
+        decimals = int(asWritten->fraction.size());
+    } else if (v.metaType() == QMetaType::fromType<Decimal>()) {
         const Decimal d = v.value<Decimal>();
         text = FormatDecimal(d);
         const qsizetype point = text.indexOf(QLatin1Char('.'));
@@ -103,6 +163,23 @@ std::optional<QString> amountFault(const QVariant& v)
     return std::nullopt;
 }
 
+// Why a text of the file is not taken, or nothing: a control character (a line break or a tab
+// only in a memo). A name with a line break would show as two lines, or split a line of a list or
+// a file it is written into.
+std::optional<QString> textFault(const QString& s, bool memo)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F);
+        if (!control) continue;
+        const bool lineBreak = u == u'\r' || u == u'\n';
+        if (memo && (lineBreak || u == u'\t')) continue;
+        if (lineBreak) return QStringLiteral("zawiera podział wiersza, a to pole ma jeden wiersz");
+        return QStringLiteral("zawiera znak sterujący (kod %1)").arg(int(u));
+    }
+    return std::nullopt;
+}
+
 // A key field's value as rows are told apart by it and the message shows it: numbers as the file
 // writes them, texts trimmed.
 QString keyValueText(const QVariant& v)
@@ -125,12 +202,20 @@ QString keyText(const TExchangeTable& t, int row, const std::vector<std::pair<QS
 void checkValues(const TSchemaDataset& ds, const TExchangeTable& t)
 {
     for (const TSchemaField& f : ds.fields) {
-        if (!f.amount) continue;
         const int i = t.FieldIndex(f.name);
-        for (int r = 0; r < t.RowCount(); ++r)
-            if (const std::optional<QString> fault = amountFault(t.Value(r, i)))
-                throw TExchangeValueError(
-                    QStringLiteral("Błąd: Kwota w polu %1 zbioru %2 (wiersz %3): %4").arg(f.name, ds.name).arg(r + 1).arg(*fault));
+        if (f.amount) {
+            for (int r = 0; r < t.RowCount(); ++r)
+                if (const std::optional<QString> fault = amountFault(t.Value(r, i), t.WrittenText(r, i)))
+                    throw TExchangeValueError(
+                        QStringLiteral("Błąd: Kwota w polu %1 zbioru %2 (wiersz %3): %4").arg(f.name, ds.name).arg(r + 1).arg(*fault));
+        }
+        if (f.typeClass != TTypeClass::Text) continue;
+        for (int r = 0; r < t.RowCount(); ++r) {
+            const QVariant& v = t.Value(r, i);
+            if (v.metaType().id() != QMetaType::QString) continue;
+            if (const std::optional<QString> fault = textFault(*static_cast<const QString*>(v.constData()), f.memo))
+                throw TExchangeValueError(QStringLiteral("Błąd: Tekst w polu %1 zbioru %2 (wiersz %3) %4!").arg(f.name, ds.name).arg(r + 1).arg(*fault));
+        }
     }
     if (ds.key.empty()) return;
     std::vector<std::pair<QString, int>> key;

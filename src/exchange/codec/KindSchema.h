@@ -4,8 +4,10 @@
 // and the fields that tell a dataset's rows apart (its key). `ValidateKind` checks a read file
 // against it before the importer takes a single value, so a file that lacks a dataset or a field,
 // carries a field of another type or a text too long for the own column, an amount beyond the
-// amounts' range or with more decimals than amounts keep, or two rows of one key stops with one
-// Polish message naming dataset, row and field, and nothing is written.
+// amounts' range or with more decimals than amounts keep, a text with a control character (a
+// memo may break its lines), or two rows of one key stops with one Polish message naming dataset,
+// row and field, and nothing is written. An amount is judged as the file writes it, digit for
+// digit, not as the nearest double.
 //
 // Every document kind registers its schema in `KindSchemas()` (and so in the fuzz target, which
 // runs every registered validator on every input).
@@ -26,6 +28,7 @@ struct TSchemaField {
     TTypeClass typeClass = TTypeClass::Text;
     int size = 0;        // the own column's length for texts; 0: no limit
     bool amount = false;  // an amount: within the amounts' range, at most kAmountDecimals decimals
+    bool memo = false;    // a text of several lines: line breaks (and tabs) are taken
 };
 
 struct TSchemaDataset {
@@ -45,7 +48,8 @@ struct TKindSchema {
 using TSlotTables = std::array<const TExchangeTable*, 21>;
 
 // Throws TExchangeError on the first fault found: first the datasets and fields of every slot,
-// then the values (TExchangeValueError: an amount or a repeated key of a file of the right layout).
+// then the values (TExchangeValueError: an amount, a control character or a repeated key of a file
+// of the right layout).
 void ValidateKind(const TKindSchema& schema, const TSlotTables& tables);
 
 // Whether a file's field of class `actual` may fill an own field of class `wanted`.

@@ -116,7 +116,8 @@ TKindSchema DatasetsSchema(const QString& kind, const std::vector<TPlanDatasetDe
         ds.slot = d.slot;
         ds.name = QLatin1String(d.name);
         for (const TPlanFieldDef& f : d.fields)
-            ds.fields.push_back({QLatin1String(f.name), TypeClassOf(f.type), f.size, f.role == TFieldRole::Amount});
+            ds.fields.push_back({QLatin1String(f.name), TypeClassOf(f.type), f.size, f.role == TFieldRole::Amount,
+                                 f.type == TFieldType::Memo || f.type == TFieldType::FmtMemo});
         for (const char* k : d.key) ds.key.push_back(QLatin1String(k));
         schema.datasets.push_back(std::move(ds));
     }

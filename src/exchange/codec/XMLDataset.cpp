@@ -617,10 +617,12 @@ private:
                 throw TExchangeError(QStringLiteral("Błąd: Pole %1 nie istnieje w zbiorze %2!").arg(text::decodeWin1250(name.data(), name.size()), dataset));
             if (isNull) {
                 table.SetValue(r, i, QVariant());
-            } else if (decoded_) {
-                table.SetValue(r, i, convert(table.Field(i), QByteArrayView(decodedText_)));
             } else {
-                table.SetValue(r, i, convert(table.Field(i), text));
+                const QByteArrayView value = decoded_ ? QByteArrayView(decodedText_) : text;
+                table.SetValue(r, i, convert(table.Field(i), value));
+                // A number written with more digits than its double keeps: the text, for the checks.
+                if (TypeClassOf(table.Field(i).type) == TTypeClass::Float && BeyondFloatDigits(value))
+                    table.SetWrittenText(r, i, QByteArray(value.data(), value.size()));
             }
             decoded_ = false;
         }

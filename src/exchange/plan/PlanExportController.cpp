@@ -202,6 +202,7 @@ std::vector<int> TPlanExportController::ChosenVersions() const
 bool TPlanExportController::Next()
 {
     const bool unitTab = tab_ == TExportTab::Unit;
+    refusal_.clear();
     switch (page_) {
     case kPageIntro: page_ = kPagePeriod; return true;
     case kPagePeriod:
@@ -214,7 +215,10 @@ bool TPlanExportController::Next()
         }
         return true;
     case kPagePlans:
-        if (ChosenVersions().empty()) return false;
+        if (ChosenVersions().empty()) {
+            refusal_ = planList.empty() ? (allPlans ? kNoPlansOfResolution : kNoPlansOfUnit) : kNoPlanTicked;
+            return false;
+        }
         page_ = kPageSummary;
         return true;
     case kPageOrganPlans:

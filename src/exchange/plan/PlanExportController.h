@@ -97,6 +97,10 @@ struct TExportOutcome {
 
 inline const QString kExported = QStringLiteral("Wyeksportowano!");
 inline const QString kExportFailed = QStringLiteral("Błąd przy eksporcie do pliku!");
+// Why "Dalej" keeps the plan list's page.
+inline const QString kNoPlanTicked = QStringLiteral("Nie zaznaczono żadnego planu do eksportu. Zaznacz na liście co najmniej jeden plan.");
+inline const QString kNoPlansOfUnit = QStringLiteral("Wybrana jednostka nie ma w bieżącej uchwale planu do eksportu. Wróć i wybierz inną jednostkę.");
+inline const QString kNoPlansOfResolution = QStringLiteral("W bieżącej uchwale nie ma planów jednostek do eksportu.");
 inline const QString kPlanSaveTitle = QStringLiteral("Eksport wybranego planu do pliku");
 inline const QString kBestiaSaveTitle = QStringLiteral("Eksport wybranego załącznika w formacie programu B@stia");
 
@@ -110,8 +114,10 @@ public:
 
     // ---- Pages ----
     int Page() const { return page_; }
-    // On the last page nothing moves (the window writes); false when the page stays.
+    // On the last page nothing moves (the window writes); false when the page stays, and then
+    // Refusal() says what is missing (or nothing, where the page has no more to say).
     bool Next();
+    const QString& Refusal() const { return refusal_; }
     void Back();
     bool LastPage() const { return page_ == kPageSummary; }
 
@@ -165,6 +171,7 @@ private:
     QString typeText() const { return resolution_.typText; }
 
     QString login_;
+    QString refusal_;
     int page_ = kPageIntro;
     TExportTab tab_ = TExportTab::Unit;
     TExportResolution resolution_;

@@ -584,6 +584,22 @@ std::vector<TImportPositionRow> TPlanImporter::Positions() const
 {
     std::vector<TImportPositionRow> out;
     const TExchangeTable& p = tables_[kPlanPositions];
+    const TExchangeTable& k = tables_[kPlanTaskAmounts];
+    const TExchangeTable& zf = tables_[kPlanSources];
+    QSet<int> withoutSource;
+    for (int r = 0; r < p.RowCount(); ++r)
+        if (IntOf(FileValue(p, r, "ID_ZRFIN")) == 0) withoutSource.insert(IntOf(FileValue(p, r, "IDD")));
+    // A source's amount of a position: its cost rows of the file (one per year as a rule).
+    QHash<QPair<int, int>, double> sourceAmounts;
+    if (carriesSources_)
+        for (int r = 0; r < k.RowCount(); ++r) {
+            const int idd = IntOf(FileValue(k, r, "IDD"));
+            if (idd != 0) sourceAmounts[{idd, IntOf(FileValue(k, r, "ID_ZF"))}] += FileValue(k, r, "KWOTA").toDouble();
+        }
+    QHash<int, QString> sources;
+    if (carriesSources_)
+        for (int r = 0; r < zf.RowCount(); ++r)
+            sources.insert(IntOf(FileValue(zf, r, "ID_ZRFIN")), (text(zf, r, "KOD_ZRFIN") + QLatin1Char(' ') + text(zf, r, "NAZWA")).trimmed());
     out.reserve(size_t(p.RowCount()));
     for (int r = 0; r < p.RowCount(); ++r) {
         TImportPositionRow x;
@@ -595,12 +611,22 @@ std::vector<TImportPositionRow> TPlanImporter::Positions() const
         x.rozdzial = text(p, r, "ROZDZIAL");
         x.par = text(p, r, "PAR");
         x.par4 = text(p, r, "PAR4");
-        x.wartosc = FileValue(p, r, "WARTOSC").toDouble();
+        x.idZrfin = IntOf(FileValue(p, r, "ID_ZRFIN"));
+        if (x.idZrfin != 0) x.source = sources.value(x.idZrfin, QString::number(x.idZrfin));
+        x.financing = x.idZrfin != 0 && withoutSource.contains(x.idd);
+        if (x.financing) {
+            x.przeplyw += QStringLiteral(" – źródło");
+            const auto amount = sourceAmounts.constFind({x.idd, x.idZrfin});
+            if (amount != sourceAmounts.cend()) x.wartosc = *amount;
+        } else if (const QVariant w = FileValue(p, r, "WARTOSC"); w.isValid()) {
+            x.wartosc = w.toDouble();
+        }
         out.push_back(std::move(x));
     }
+    // Each position followed by its sources.
     std::stable_sort(out.begin(), out.end(), [](const TImportPositionRow& a, const TImportPositionRow& b) {
-        return std::tie(a.idspraw, a.przeplywKol, a.dzial, a.rozdzial, a.par, a.par4) <
-               std::tie(b.idspraw, b.przeplywKol, b.dzial, b.rozdzial, b.par, b.par4);
+        return std::tie(a.idspraw, a.przeplywKol, a.dzial, a.rozdzial, a.par, a.par4, a.idd, a.financing, a.source) <
+               std::tie(b.idspraw, b.przeplywKol, b.dzial, b.rozdzial, b.par, b.par4, b.idd, b.financing, b.source);
     });
     return out;
 }
@@ -617,6 +643,7 @@ bool TPlanImporter::Import()
 {
     if (!CanImport() || !tx_ || !tx_->Active()) return false;
     stored_.clear();
+    demoted_.clear();
     storedPositions_ = 0;
     ownTasks_.clear();
     ownSources_.clear();
@@ -681,16 +708,19 @@ bool TPlanImporter::Import()
         tx_.reset();
         engine_.reset();
         loaded_ = false;
-        ui_.Box(int(ui::DialogKind::Information), QString(), kImportDone);
+        const QString demoted = DemotedText();
+        ui_.Box(int(ui::DialogKind::Information), QString(), demoted.isEmpty() ? kImportDone : kImportDone + QLatin1Char('\n') + demoted);
         return true;
     } catch (const db::DbError& e) {
         Cancel();
         stored_.clear();
+        demoted_.clear();
         ui_.Box(int(ui::DialogKind::Error), QString(),
                 kImportFailed + QLatin1Char('\n') + (e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text()));
     } catch (const TExchangeError& e) {
         Cancel();
         stored_.clear();
+        demoted_.clear();
         ui_.Box(int(ui::DialogKind::Error), QString(), kImportFailed + QLatin1Char('\n') + e.message());
     }
     return false;
@@ -784,6 +814,7 @@ void TPlanImporter::storePlans(int fileResolution, int ownResolution, bool keepS
         if (!storesVersion(h, fileResolution)) continue;
         const int fileStatus = IntOf(FileValue(v, h, "STATUS"));
         const int status = keepStatus ? fileStatus : 1;
+        if (status == 0) demoteFinalVersions(ownResolution);
         const int wersja = conn_.scalar(QStringLiteral("SELECT COALESCE(MAX(WERSJA), 0) + 1 FROM PB_BUDZET_J WHERE ID_UCHWALY = :U AND ID_JB = :JB"),
                                         {{QStringLiteral("U"), ownResolution}, {QStringLiteral("JB"), ownUnit_}})
                                .toInt();
@@ -842,6 +873,59 @@ void TPlanImporter::storePlans(int fileResolution, int ownResolution, bool keepS
             if (afterPosition) afterPosition(storedPositions_);
         }
     }
+}
+
+void TPlanImporter::demoteFinalVersions(int ownResolution)
+{
+    // A unit has at most one final version of its plan for a resolution: the one stored now. The
+    // earlier one is locked and goes back to working, as "Wersja ostateczna" does it by hand.
+    TMapping& m = engine_->Mapping();
+    db::Statement& q = m.Prepared(QStringLiteral("SELECT IDSPRAW, WERSJA FROM PB_BUDZET_J WHERE STATUS = 0 AND ID_UCHWALY = :U AND ID_JB = :JB"
+                                                 " FOR UPDATE WITH LOCK"));
+    q.bindAll({{QStringLiteral("U"), ownResolution}, {QStringLiteral("JB"), ownUnit_}});
+    q.execute();
+    std::vector<std::pair<int, int>> finals;
+    while (q.next()) finals.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
+    q.close();
+    std::sort(finals.begin(), finals.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    db::Statement& back = m.Prepared(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 1 WHERE IDSPRAW = :IDSPRAW AND STATUS = 0"));
+    for (const auto& [id, wersja] : finals) {
+        back.bindAll({{QStringLiteral("IDSPRAW"), id}});
+        back.execute();
+        back.close();
+        demoted_.push_back(wersja);
+    }
+}
+
+QStringList TPlanImporter::SummaryLines() const
+{
+    QStringList out;
+    if (!loaded_ || abort_ || wholeYear_ || adopted_ || ownUnit_ == 0) return out;
+    const TExchangeTable& v = tables_[kPlanVersions];
+    bool storesFinal = false;
+    for (int fileResolution : storedFileResolutions())
+        for (int h = 0; h < v.RowCount(); ++h)
+            if (storesVersion(h, fileResolution) && IntOf(FileValue(v, h, "STATUS")) == 0) storesFinal = true;
+    if (!storesFinal) return out;
+    QStringList versions;
+    db::Statement q(conn_, QStringLiteral("SELECT WERSJA FROM PB_BUDZET_J WHERE STATUS = 0 AND ID_UCHWALY = :U AND ID_JB = :JB ORDER BY WERSJA"));
+    q.bindAll({{QStringLiteral("U"), ownResolution_}, {QStringLiteral("JB"), ownUnit_}});
+    q.execute();
+    while (q.next()) versions << QString::number(q.intValue(0));
+    if (versions.isEmpty()) return out;
+    out << QStringLiteral("Importowany plan jest wersją ostateczną. Jednostka ma już wersję ostateczną planu dla tej uchwały (wersja %1):"
+                          " po imporcie będzie ona wersją roboczą, a ostateczną zostanie wersja zaimportowana.")
+               .arg(versions.join(QStringLiteral(", ")));
+    return out;
+}
+
+QString TPlanImporter::DemotedText() const
+{
+    if (demoted_.empty()) return {};
+    QStringList versions;
+    for (int w : demoted_) versions << QString::number(w);
+    return QStringLiteral("Dotychczasowa wersja ostateczna planu jednostki dla tej uchwały (wersja %1) jest teraz wersją roboczą.")
+        .arg(versions.join(QStringLiteral(", ")));
 }
 
 QVariantMap TPlanImporter::costRow(int r, int idd, int resolution)

@@ -64,11 +64,17 @@ struct TImportHeaderRow {
     QString jbStr, rok, statusStr, typSprStr;
     QDate dataRozp, dataZatw;
 };
-// A position as page 3 shows it, in the order of the list.
+// A position as page 3 shows it, in the order of the list. The export writes a financed position
+// once more for each of its financing sources (the same IDD, the source in ID_ZRFIN): such a row
+// is shown under its position as its source ("Wydatki – źródło"), with the source's amount of the
+// file's cost rows (none when the file carries no sources), and is not stored as a position.
 struct TImportPositionRow {
     int idd = 0, idspraw = 0, idZadania = 0;
     QString przeplyw, przeplywKol, dzial, rozdzial, par, par4;
-    double wartosc = 0;
+    std::optional<double> wartosc;
+    bool financing = false;  // a financing source of the position above it
+    int idZrfin = 0;
+    QString source;          // the source's code and name as the file gives them
 };
 
 // What the import asks of the user beyond the reconciliation dialogs.
@@ -125,6 +131,13 @@ public:
     std::vector<TImportPositionRow> Positions() const;  // the list's order
     // The new plan versions of the last import.
     const std::vector<int>& StoredVersions() const { return stored_; }
+    // A unit keeps one final version of its plan per resolution: a final version the import stores
+    // sends the unit's earlier final one of that resolution back to working, in the import's
+    // transaction. What the summary page says of it before the import (empty: nothing), the
+    // versions (WERSJA) the last import sent back, and the line "Zaimportowano!" adds for them.
+    QStringList SummaryLines() const;
+    const std::vector<int>& DemotedVersions() const { return demoted_; }
+    QString DemotedText() const;
 
     // How many positions Import() stores (the file's rows of the versions it stores, the export's
     // copies left out): the end of the progress that afterPosition reports.
@@ -154,6 +167,7 @@ private:
     void storePlans(int fileResolution, int ownResolution, bool keepStatus, bool approvalDates);
     void linkToOrganPlan(int ownResolution, int plan, int organStatus, bool allAdopted);
     void storeCostRows(int fileIdd, int newIdd);
+    void demoteFinalVersions(int ownResolution);
     // A file cost row under our task, source, position and resolution, and the writes of cost rows.
     QVariantMap costRow(int row, int idd, int resolution);
     std::pair<db::Statement*, db::Statement*> costWrites();  // update of the amount, insert
@@ -184,6 +198,7 @@ private:
     std::vector<std::pair<int, int>> resolutionPairs_;  // whole year: (file id, own id) in KOLEJ_U order
     std::vector<int> deleteResolutions_;                // whole year: ours the file lacks, to delete
     std::vector<int> stored_;
+    std::vector<int> demoted_;  // WERSJA of the final versions sent back to working
     int storedPositions_ = 0;
     QHash<int, int> ownTasks_, ownSources_;             // the sender's pairs, read once per import
     QHash<int, std::vector<int>> costRowsByIdd_;        // the file's cost rows by position

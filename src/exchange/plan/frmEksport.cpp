@@ -495,12 +495,14 @@ void TfrmEksport::next()
         write();
         return;
     }
+    bool moved = false;
     try {
         ui::WaitCursor wait;
-        ctrl_.Next();
+        moved = ctrl_.Next();
     } catch (const std::exception& e) {
         ui::dialogs().error(QString::fromStdString(e.what()));
     }
+    if (!moved && !ctrl_.Refusal().isEmpty()) ui::dialogs().warning(ctrl_.Refusal());
     showPage();
 }
 

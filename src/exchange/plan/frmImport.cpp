@@ -10,7 +10,9 @@
 #include "exchange/transfer/TransferFetch.h"
 #include "exchange/ui/ReconcileDialogs.h"
 #include "exchange/ui/ReconcileLists.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -23,7 +25,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,6 +36,9 @@ namespace tarvo::exchange {
 namespace {
 
 QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+// The amounts of the positions as the other amount columns show money.
+const QString kImportMoneyFormat = QStringLiteral("###,###,###,##0.00");
 
 }  // namespace
 
@@ -188,7 +192,8 @@ TfrmImport::TfrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QStrin
         auto* gpl = new QVBoxLayout(gp);
         grdPozycje = MakeWizardGrid(gp, "grdPozycje",
                               {QStringLiteral("Id planu"), QStringLiteral("Przepływ"), QStringLiteral("Dział"), QStringLiteral("Rozdział"),
-                               QStringLiteral("Paragraf"), QStringLiteral("Par4"), QStringLiteral("Wartość"), QStringLiteral("Id. Zadania")});
+                               QStringLiteral("Paragraf"), QStringLiteral("Par4"), QStringLiteral("Wartość"), QStringLiteral("Id. Zadania"),
+                               QStringLiteral("Źródło finansowania")});
         gpl->addWidget(grdPozycje);
         l->addWidget(gp, 2);
         pages->addWidget(p);
@@ -198,6 +203,10 @@ TfrmImport::TfrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QStrin
     {
         auto* p = new QWidget(pages);
         auto* l = new QVBoxLayout(p);
+        lblPodsumowanie = new QLabel(p);
+        lblPodsumowanie->setObjectName(QStringLiteral("lblPodsumowanie"));
+        lblPodsumowanie->setWordWrap(true);
+        l->addWidget(lblPodsumowanie);
         lblImport = new QLabel(QStringLiteral("Import pliku ..."), p);
         lblImport->setObjectName(QStringLiteral("lblImport"));
         pbImport = new QProgressBar(p);
@@ -298,10 +307,17 @@ void TfrmImport::next()
         fillContents();
         showPage(kImportContents);
         return;
-    case kImportContents:
+    case kImportContents: {
         if (!importer_->HasContents()) return;
+        try {
+            lblPodsumowanie->setText(importer_->SummaryLines().join(QLatin1Char('\n')));
+        } catch (const db::DbError& e) {
+            ui::dialogs().error(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text());
+            return;
+        }
         showPage(kImportSummary);
         return;
+    }
     case kImportSummary: {
         lblImport->show();
         pbImport->show();
@@ -367,7 +383,6 @@ void TfrmImport::fillPositions()
     std::vector<TImportPositionRow> all = importer_->Positions();
     std::erase_if(all, [&](const TImportPositionRow& p) { return p.idspraw != plan; });
     grdPozycje->setRowCount(int(all.size()));
-    const QLocale pl(QLocale::Polish, QLocale::Poland);
     for (int r = 0; r < int(all.size()); ++r) {
         const TImportPositionRow& p = all[size_t(r)];
         grdPozycje->setItem(r, 0, WizardCell(QString::number(p.idspraw), true));
@@ -376,8 +391,9 @@ void TfrmImport::fillPositions()
         grdPozycje->setItem(r, 3, WizardCell(p.rozdzial));
         grdPozycje->setItem(r, 4, WizardCell(p.par));
         grdPozycje->setItem(r, 5, WizardCell(p.par4));
-        grdPozycje->setItem(r, 6, WizardCell(pl.toString(p.wartosc, 'f', 2), true));
+        grdPozycje->setItem(r, 6, WizardCell(p.wartosc ? data::formatNumber(*p.wartosc, kImportMoneyFormat) : QString(), true));
         grdPozycje->setItem(r, 7, WizardCell(p.idZadania == 0 ? QString() : QString::number(p.idZadania), true));
+        grdPozycje->setItem(r, 8, WizardCell(p.source));
     }
     FitWizardColumns(grdPozycje);
 }

@@ -59,6 +59,7 @@ public:
     // Page 3
     QTableWidget *grdNaglowek, *grdPozycje;
     // Page 4
+    QLabel* lblPodsumowanie;  // what the import will do beyond storing the file's versions
     QLabel* lblImport;
     QProgressBar* pbImport;
     // The transfer program's wait (tests replace the wait window).

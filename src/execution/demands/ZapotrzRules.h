@@ -62,6 +62,13 @@ inline const QString kAskTransferUnitSchedule =
 inline const QString kTransferOverPlan =
     QStringLiteral("Przelew powoduje przekroczenie planu budżetu jednostki.\r\rNie można kontynuować!!!");
 inline const QString kAskApproveTransfer = QStringLiteral("Czy zatwierdzić przelew?\r\rTa operacja jest nieodwracalna!!!");
+// A save, change or delete of a demand or transfer another desk approved or deleted meanwhile.
+inline const QString kDemandClosedForSave = QStringLiteral(
+    "Zapotrzebowanie zostało w międzyczasie zatwierdzone lub usunięte przez innego użytkownika.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
+inline const QString kTransferClosedForSave = QStringLiteral(
+    "Przelew został w międzyczasie zatwierdzony lub usunięty przez innego użytkownika.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
 
 // The key of a chapter of one flow, and of such a chapter in one month.
 QString ChapterKey(const QString& flow, const QString& dzial, const QString& rozdzial);

@@ -2,6 +2,7 @@
 
 #include "core/SqlRoutines.h"
 #include "platform/data/LoadedRows.h"
+#include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -283,6 +284,14 @@ void TZapotrzWork::lockUnitPlan(int unit)
         conn_.scalar(s("SELECT IDSPRAW FROM PB_BUDZET_J WHERE IDSPRAW = :S WITH LOCK"), {{s("S"), first}});
 }
 
+void TZapotrzWork::requireNotApproved(const char* header, const char* key, int id, const QString& refusal)
+{
+    // The demand's or transfer's row as it stands now, locked until the end: another desk may
+    // have approved or deleted it since the window read it.
+    data::RequireRowState(conn_, QLatin1String(header), {QLatin1String(key)}, {id}, {s("STATUS")},
+                          [](const QVariantMap& row) { return row.value(s("STATUS")).toInt() != zsApproved; }, refusal);
+}
+
 TZapResult TZapotrzWork::guarded(const std::function<TZapResult()>& work)
 {
     try {
@@ -377,6 +386,7 @@ bool TZapotrzWork::UpdateDemandHeader(int idZapotrzeb, const QString& prefix, co
     return guarded([&] {
                const int unit = conn_.scalar(s("SELECT ID_JB FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{s("Z"), idZapotrzeb}}).toInt();
                lockUnitPlan(unit);
+               requireNotApproved("PB_ZAPOTRZEB", "ID_ZAPOTRZEB", idZapotrzeb, kDemandClosedForSave);
                if (numberTaken(unit, prefix, numer, postfix, idZapotrzeb)) return TZapResult::Refused;
                const int n = conn_.execute(s("UPDATE PB_ZAPOTRZEB SET PREFIX = :PRE, NUMER = :NR, POSTFIX = :POST, OKRES = :M,"
                                              " DATA_OD = :OD, DATA_DO = :DO, UWAGI = :U WHERE ID_ZAPOTRZEB = :Z AND STATUS <> 20"),
@@ -392,22 +402,23 @@ bool TZapotrzWork::UpdateDemandHeader(int idZapotrzeb, const QString& prefix, co
            }) == TZapResult::Done;
 }
 
-bool TZapotrzWork::deleteWithLines(const char* header, const char* lines, const char* key, int id)
+bool TZapotrzWork::deleteWithLines(const char* header, const char* lines, const char* key, int id, const QString& refusal)
 {
     // The names come from this file only; the key is bound.
     const QString k = QString::fromLatin1(key);
     const QVariantMap p{{s("ID"), id}};
     return guarded([&] {
-               if (conn_.scalar(QStringLiteral("SELECT STATUS FROM %1 WHERE %2 = :ID WITH LOCK").arg(QLatin1String(header), k), p).toInt() ==
-                   zsApproved)
-                   return TZapResult::Refused;
+               requireNotApproved(header, key, id, refusal);
                conn_.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :ID").arg(QLatin1String(lines), k), p);
                conn_.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :ID").arg(QLatin1String(header), k), p);
                return TZapResult::Done;
            }) == TZapResult::Done;
 }
 
-bool TZapotrzWork::DeleteDemand(int idZapotrzeb) { return deleteWithLines("PB_ZAPOTRZEB", "PB_ZAPOTRZEB_POZ", "ID_ZAPOTRZEB", idZapotrzeb); }
+bool TZapotrzWork::DeleteDemand(int idZapotrzeb)
+{
+    return deleteWithLines("PB_ZAPOTRZEB", "PB_ZAPOTRZEB_POZ", "ID_ZAPOTRZEB", idZapotrzeb, kDemandClosedForSave);
+}
 
 TZapResult TZapotrzWork::SaveDemand(int unit, int idZapotrzeb, const std::vector<TDemandLine>& lines, const std::vector<TDayRow>& days,
                                     const std::vector<TDayRow>& loaded, const QString& flow, const TAsk& ask)
@@ -418,6 +429,7 @@ TZapResult TZapotrzWork::SaveDemand(int unit, int idZapotrzeb, const std::vector
     for (const TDayRow& d : loaded) rows.Add({d.id}, values(d));
     return guarded([&] {
         lockUnitPlan(unit);
+        requireNotApproved("PB_ZAPOTRZEB", "ID_ZAPOTRZEB", idZapotrzeb, kDemandClosedForSave);
         const TDemandHeader h = demand(idZapotrzeb);
         if (!h.id || h.status == zsApproved) return TZapResult::Refused;
         if (const QString error = CheckDayRows(days, loaded, rok_, h.okres); !error.isEmpty()) {
@@ -479,12 +491,13 @@ int TZapotrzWork::NewTransfer(int unit)
 
 bool TZapotrzWork::DeleteTransfer(int idPrzelew)
 {
-    return deleteWithLines("PB_PRZELEWY", "PB_PRZELEWY_ZAPOTRZEB", "ID_PRZELEW", idPrzelew);
+    return deleteWithLines("PB_PRZELEWY", "PB_PRZELEWY_ZAPOTRZEB", "ID_PRZELEW", idPrzelew, kTransferClosedForSave);
 }
 
 bool TZapotrzWork::SetTransferUnits(int idPrzelew, int idOd, int idDo)
 {
     return guarded([&] {
+               requireNotApproved("PB_PRZELEWY", "ID_PRZELEW", idPrzelew, kTransferClosedForSave);
                const int n = conn_.execute(s("UPDATE PB_PRZELEWY SET ID_OD = :OD, ID_DO = :DO WHERE ID_PRZELEW = :P AND STATUS <> 20"),
                                            {{s("OD"), idOd}, {s("DO"), idDo}, {s("P"), idPrzelew}});
                return n == 1 ? TZapResult::Done : TZapResult::Refused;
@@ -519,8 +532,7 @@ TZapResult TZapotrzWork::SaveTransfer(int unit, int idPrzelew, int idZapotrzeb, 
         }
     return guarded([&] {
         lockUnitPlan(unit);
-        if (conn_.scalar(s("SELECT STATUS FROM PB_PRZELEWY WHERE ID_PRZELEW = :P WITH LOCK"), {{s("P"), idPrzelew}}).toInt() == zsApproved)
-            return TZapResult::Refused;
+        requireNotApproved("PB_PRZELEWY", "ID_PRZELEW", idPrzelew, kTransferClosedForSave);
         const TZapFigures f = ReadFigures(unit);
         // The figures as they stand now, the user's choices over them.
         QHash<int, const TTransferRow*> typed;

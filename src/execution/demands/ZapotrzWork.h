@@ -112,7 +112,10 @@ private:
     TZapResult guarded(const std::function<TZapResult()>& work);
     bool write(const std::function<void()>& work);
     // Deletes a header that is not approved with its lines, in one transaction.
-    bool deleteWithLines(const char* header, const char* lines, const char* key, int id);
+    bool deleteWithLines(const char* header, const char* lines, const char* key, int id, const QString& refusal);
+    // The demand's or transfer's row locked and read again in the operation's transaction;
+    // refused (data::StateChanged with `refusal`) when it is gone or approved.
+    void requireNotApproved(const char* header, const char* key, int id, const QString& refusal);
 
     db::Connection& conn_;
     QString rok_;

@@ -277,6 +277,7 @@ int TdtmZapotrzPrzel::CurrentDemandStatus() const
 
 int TdtmZapotrzPrzel::NewDemand(int okres, const QString& prefix, const QString& numer, const QString& postfix)
 {
+    if (!unit_ || unitRight(unit_) != core::rlReadWrite) return 0;  // a unit only read gets no demand
     const int id = work_->NewDemand(unit_, okres ? okres : month_, prefix, numer, postfix);
     if (id) {
         Reload();

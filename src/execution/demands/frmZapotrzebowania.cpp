@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -750,11 +751,25 @@ TfrmPrzelewy::~TfrmPrzelewy() = default;
 void TfrmPrzelewy::fillUnitCombos()
 {
     dictionaries::TdtmSlwB& slw = dm_.Slw();
-    for (QComboBox* c : {cbOd, cbDo}) {
-        c->clear();
-        for (slw.qryJB.First(); !slw.qryJB.Eof(); slw.qryJB.Next())
-            c->addItem(slw.qryJB.FieldByName("KOD_JB").AsString() + QStringLiteral(" - ") + slw.qryJB.FieldByName("NAZWA").AsString(),
-                       slw.qryJB.FieldByName("ID_JB").AsInteger());
+    cbDo->clear();
+    for (slw.qryJB.First(); !slw.qryJB.Eof(); slw.qryJB.Next())
+        cbDo->addItem(slw.qryJB.FieldByName("KOD_JB").AsString() + QStringLiteral(" - ") + slw.qryJB.FieldByName("NAZWA").AsString(),
+                      slw.qryJB.FieldByName("ID_JB").AsInteger());
+    senderListOf_ = -1;
+}
+
+void TfrmPrzelewy::fillSenderCombo(bool approved)
+{
+    if (senderListOf_ == int(approved)) return;
+    senderListOf_ = int(approved);
+    // An approved transfer shows its sender among every unit; any other is sent only from a unit
+    // the user writes (the window's own unit list).
+    data::DataSet& units = approved ? static_cast<data::DataSet&>(dm_.Slw().qryJB) : dm_.qryFilteredJB;
+    QSignalBlocker block(cbOd);
+    cbOd->clear();
+    for (int row = 0; row < units.RecordCount(); ++row) {
+        const auto value = [&](const char* field) { return units.ValueAt(row, units.FieldByName(QLatin1String(field)).Index()); };
+        cbOd->addItem(value("KOD_JB").toString() + QStringLiteral(" - ") + value("NAZWA").toString(), value("ID_JB").toInt());
     }
 }
 
@@ -777,6 +792,7 @@ void TfrmPrzelewy::UpdateControls()
     const data::DataSet& p = dm_.qryPrzelewy;
     const data::DataSet& z = dm_.qryZapotrz;
     const bool any = !p.IsEmpty();
+    fillSenderCombo(any && p.FieldByName("STATUS").AsInteger() == zsApproved);
     if (any) {
         cbOd->setCurrentIndex(cbOd->findData(p.FieldByName("ID_OD").AsInteger()));
         cbDo->setCurrentIndex(cbDo->findData(p.FieldByName("ID_DO").AsInteger()));

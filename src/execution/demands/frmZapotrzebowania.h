@@ -157,9 +157,11 @@ private:
     void reloadAll();
     void refreshDayViews(const QDate& day);
     void fillUnitCombos();
+    void fillSenderCombo(bool approved);
 
     TdtmZapotrzPrzel& dm_;
     bool editMode_ = false;
+    int senderListOf_ = -1;  // the "Od:" list holds: 1 every unit (an approved transfer), 0 the units written
 };
 
 // The openers: acquire the module, show the window modally, release everything (also on errors).

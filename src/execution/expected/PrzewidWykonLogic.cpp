@@ -76,25 +76,29 @@ TPWykButtons PWykButtons(const TPWykFacts& f)
     const bool working = f.hasUnitDocuments && f.unitStatus == 1 && !approved;
     b.dodajDoc = f.rights.R_PWn;
     b.szacowanieBand = f.windowKind == 0 && !f.noInit;
-    b.approve = f.hasDocuments && f.rights.R_PWz;
+    // Approving the document approves every unit's part of it.
+    b.approve = f.hasDocuments && f.rights.R_PWz && f.allUnitsWritable;
     b.uwagiReadOnly = !f.hasDocuments;
     b.drukujVisible = f.page != ppWykonanie;
     b.drukujEnabled = b.drukujVisible && f.hasUnitDocuments;
     if (f.page == ppJednostkowe) {
         b.nowe = f.hasDocuments && !approved && f.rights.R_PWnj;
-        const bool withUnits = f.hasDocuments && !approved && f.hasUnitDocuments;
+        // A unit document of a unit the user only reads is looked at, never changed.
+        const bool withUnits = f.hasDocuments && !approved && f.hasUnitDocuments && f.unitWritable;
         b.ostateczna = withUnits && f.rights.R_PWoj;
         b.cofnij = withUnits && f.rights.R_PWoj;
         b.usun = withUnits && f.rights.R_PWuj;
         b.szacowanieUnit = f.docTyp == 1;
     }
-    const bool editable = working && f.pageHasRows && f.rights.R_PWe;
+    b.positionsEditable = f.hasUnitDocuments && f.unitWritable;
+    b.uwagiJReadOnly = !b.positionsEditable;
+    const bool editable = working && f.pageHasRows && f.rights.R_PWe && f.unitWritable;
     if (f.page == ppDochodyWydatki) {
         b.przeliczDWVisible = f.docTyp == 1;
         b.przeliczDW = editable;
         b.zapiszDW = editable;
         b.dodajPozVisible = f.incomeChosen;
-        b.dodajPoz = f.incomeChosen && working && f.rights.R_PWe;
+        b.dodajPoz = f.incomeChosen && working && f.rights.R_PWe && f.unitWritable;
     }
     if (f.page == ppPrzychodyRozchody) {
         b.przeliczPRVisible = f.docTyp == 1;

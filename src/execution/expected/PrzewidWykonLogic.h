@@ -60,6 +60,10 @@ struct TPWykFacts {
     bool incomeChosen = true;  // "Dochody" on "Dochody/Wydatki"
     bool noInit = false;       // "Bez inicjowania jednostek"
     TPWykRights rights;
+    // The user may change the current unit document's unit (its unit level is 5), and every
+    // unit that has a document in the current document.
+    bool unitWritable = true;
+    bool allUnitsWritable = true;
 };
 
 struct TPWykButtons {
@@ -73,6 +77,8 @@ struct TPWykButtons {
     bool przeliczDWVisible = false, przeliczDW = false, zapiszDW = false;
     bool dodajPozVisible = false, dodajPoz = false;
     bool przeliczPRVisible = false, przeliczPR = false, zapiszPR = false;
+    bool positionsEditable = false;  // the amounts of the positions grids take typing
+    bool uwagiJReadOnly = true;      // the unit document's remarks
 };
 // The rules of each page, then the rights (a gated button only when its rule and its right allow).
 TPWykButtons PWykButtons(const TPWykFacts& f);

@@ -7,6 +7,7 @@
 #include "dictionaries/dtmSlwB.h"
 #include "platform/db/Connection.h"
 #include "platform/data/LoadedRows.h"
+#include "platform/data/RowState.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -341,6 +342,31 @@ void TdtmPrzewidWykon::buildRightUnits()
     }
     qryJBRight.Open();
     for (qryJBRight.First(); !qryJBRight.Eof(); qryJBRight.Next()) rightUnits_.insert(qryJBRight.FieldByName("ID_JB").AsInteger());
+    unitLevels_ = rights_ ? rights_->ReadUnitRights() : core::TUnitRights(core::rlReadWrite);
+}
+
+bool TdtmPrzewidWykon::UnitWritable(int idJb) const
+{
+    return !RightsFilterOn || !rights_ || unitLevels_.Level(idJb) == core::rlReadWrite;
+}
+
+bool TdtmPrzewidWykon::currentUnitWritable() const
+{
+    return CurrentUnitDocument() == 0 || UnitWritable(qryPB_PWYK_J.FieldByName("ID_JB").AsInteger());
+}
+
+bool TdtmPrzewidWykon::AllUnitDocumentsWritable()
+{
+    const int doc = CurrentDocument();
+    if (!doc || !RightsFilterOn || !rights_ || rights_->GetRightLevel(s("I_JB")) == core::rlReadWrite) return true;
+    // Every unit document counts, also those of units the list does not show.
+    db::Statement st(DB(), s("select distinct ID_JB from PB_PWYK_J where ID_PWYK = :ID"));
+    st.bind(s("ID"), doc);
+    st.execute();
+    bool all = true;
+    while (all && st.next()) all = UnitWritable(st.value(0).toInt());
+    st.close();
+    return all;
 }
 
 bool TdtmPrzewidWykon::unitRowShown(DataSet& d)
@@ -379,7 +405,36 @@ bool TdtmPrzewidWykon::command(const std::function<void()>& work)
         if (e.is(db::ErrorKind::LockConflict) && !e.is(db::ErrorKind::UniqueViolation)) ui::dialogs().warning(core::kLockMessage);
         else ui::dialogs().error(e.text());
         return false;
+    } catch (const data::StateChanged& e) {
+        conn.rollback();
+        ui::dialogs().warning(e.text());
+        return false;
     }
+}
+
+void TdtmPrzewidWykon::requireHeader(int idPwyk, bool working)
+{
+    // The document as it stands now, locked until the operation ends: another desk may have
+    // approved it since the window read it.
+    data::RequireRowState(DB(), s("PB_PWYK"), {s("ID_PWYK")}, {idPwyk}, {s("STATUS")},
+                          [working](const QVariantMap& row) {
+                              const int status = row.value(s("STATUS")).toInt();
+                              return working ? status == pwWorking : status != pwApproved;
+                          },
+                          kPWykClosedForSave);
+}
+
+void TdtmPrzewidWykon::requireUnitDocumentWorking(int idPwykJ)
+{
+    // The unit's document as it stands now, locked until the save ends: another desk may have
+    // made it final or approved the whole document since the window read it. An approval of the
+    // document changes this row too, so under its lock the document's own status is read as it
+    // stands.
+    const QVariantMap unit = data::RequireRowState(DB(), s("PB_PWYK_J"), {s("ID_PWYK_J")}, {idPwykJ}, {s("STATUS"), s("ID_PWYK")},
+                                                   [](const QVariantMap& row) { return row.value(s("STATUS")).toInt() == pwWorking; },
+                                                   kPWykClosedForSave);
+    const QVariant header = DB().scalar(s("SELECT STATUS FROM PB_PWYK WHERE ID_PWYK = :P"), {{s("P"), unit.value(s("ID_PWYK"))}});
+    if (header.isNull() || header.toInt() == pwApproved) throw data::StateChanged(kPWykClosedForSave);
 }
 
 void TdtmPrzewidWykon::refreshKeep(data::QueryDataSet& q, const QString& keyField, int id)
@@ -451,11 +506,12 @@ int TdtmPrzewidWykon::DodajWykonJednost(int coefficient)
     int id = 0;
     const int unit = kbmJBLookup.IsEmpty() ? 0 : kbmJBLookup.FieldByName("ID_JB").AsInteger();
     const int doc = CurrentDocument();
-    if (doc && unit && qryPB_PWYK.FieldByName("STATUS").AsInteger() == pwWorking) {
+    if (doc && unit && UnitWritable(unit) && qryPB_PWYK.FieldByName("STATUS").AsInteger() == pwWorking) {
         const QString rok = qryPB_PWYK.FieldByName("ROKB").AsString();
         const QDate date = qryPB_PWYK.FieldByName("DATA_PWYK").Value().toDate();
         int made = 0;
         if (command([&] {
+                requireHeader(doc, true);
                 made = InsertUnitDocument(doc, unit);
                 InitUnitFromPlan(made, unit, coefficient, rok, date);
             }))
@@ -473,8 +529,12 @@ int TdtmPrzewidWykon::DodajWykonJednost(int coefficient)
 bool TdtmPrzewidWykon::DeleteUnitDocument()
 {
     const int id = CurrentUnitDocument();
-    if (!id) return false;
-    const bool ok = command([&] { DB().execute(s("DELETE FROM PB_PWYK_J WHERE ID_PWYK_J = :ID"), {{s("ID"), id}}); });
+    if (!id || !currentUnitWritable()) return false;
+    const int doc = CurrentDocument();
+    const bool ok = command([&] {
+        requireHeader(doc, false);
+        DB().execute(s("DELETE FROM PB_PWYK_J WHERE ID_PWYK_J = :ID"), {{s("ID"), id}});
+    });
     refreshKeep(qryPB_PWYK_J, s("ID_PWYK_J"), 0);
     return ok;
 }
@@ -500,7 +560,7 @@ bool TdtmPrzewidWykon::ZatwierdzWykonNagl()
 bool TdtmPrzewidWykon::ZatwierdzWykonJednost(int status)
 {
     const int id = CurrentUnitDocument();
-    if (!id || qryPB_PWYK_J.FieldByName("STATUS").AsInteger() == pwApproved) return false;
+    if (!id || !currentUnitWritable() || qryPB_PWYK_J.FieldByName("STATUS").AsInteger() == pwApproved) return false;
     const bool ok = command([&] {
         DB().execute(s("UPDATE PB_PWYK_J SET STATUS = :S, DATAZATW = :NOW, ZATWOPER = :U, LASTMODIFY = :NOW, LASTOPERMOD = :U"
                        " WHERE ID_PWYK_J = :ID AND STATUS <> 9"),
@@ -514,7 +574,7 @@ bool TdtmPrzewidWykon::CofnijZatwierdzJedn()
 {
     const int id = CurrentUnitDocument();
     bool ok = true;
-    if (id && qryPB_PWYK_J.FieldByName("STATUS").AsInteger() == pwFinal)
+    if (id && currentUnitWritable() && qryPB_PWYK_J.FieldByName("STATUS").AsInteger() == pwFinal)
         ok = command([&] {
             DB().execute(s("UPDATE PB_PWYK_J SET STATUS = 1, DATAZATW = NULL, ZATWOPER = NULL, LASTMODIFY = :NOW,"
                            " LASTOPERMOD = :U WHERE ID_PWYK_J = :ID AND STATUS = 0"),
@@ -636,6 +696,7 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
     if (!loadedPoz_) loadedPoz_ = std::make_unique<data::LoadedRows>(conn, s("PB_PWYK_J_POZ"), QStringList{s("ID_PWYK_J_POZ")}, QStringList{s("WARTOSC")});
     std::vector<std::pair<int, int>> assigned;  // row position -> new key, kept only after the commit
     QHash<QString, int> added;                    // classification -> new key, likewise
+    bool wrote = false;
     try {
         data::SaveInTransaction(conn, {loadedPoz_.get()}, [&] {
             // A row of the working copy is a stored position by its key, or else by its
@@ -650,7 +711,7 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
                 if (!id || !loadedPoz_->Contains({id})) id = loadedPozByKey_.value(key, 0);
                 if (!id) id = added.value(key, 0);
                 if (id) {
-                    if (loadedPoz_->Contains({id})) loadedPoz_->Update({id}, {value});
+                    if (loadedPoz_->Contains({id}) && loadedPoz_->Update({id}, {value})) wrote = true;
                     continue;
                 }
                 QVariantMap fixed{{s("ID_PWYK_J_POZ"), 0}, {s("ID_PWYK_J"), idPwykJ}, {s("ID_ZADANIA"), w.FieldByName("ID_ZADANIA").AsInteger()}};
@@ -660,7 +721,9 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
                                       .toInt();
                 added.insert(key, newId);
                 assigned.emplace_back(row, newId);
+                wrote = true;
             }
+            if (wrote) requireUnitDocumentWorking(idPwykJ);
         });
     } catch (const std::exception& e) {
         const QString conflict = data::SaveFailureText(e, QString());
@@ -747,7 +810,8 @@ QList<int> TdtmPrzewidWykon::UnitsFor(const QDate& date, const QString& types)
     st.execute();
     while (st.next()) {
         const int unit = st.value(0).toInt();
-        if (RightsFilterOn && (!UnitAllowed(unit) || (rights_ && rights_->GetUnitRightLevel(unit) == core::rlNone))) continue;
+        // A new document starts the units the user may change; the others are left to their own.
+        if (RightsFilterOn && (!UnitAllowed(unit) || !UnitWritable(unit))) continue;
         const QString typ = st.value(1).toString().trimmed();
         if (!types.isEmpty() && !types.contains(QLatin1Char(',') + typ + QLatin1Char(','))) continue;
         out << unit;

@@ -5,6 +5,7 @@
 // and is then edited in the working copy `kbmPB_PWYK_J_POZ`, which `Zapis_PozWyk` writes back.
 // Every operation that changes the database is one committed transaction.
 
+#include "core/signin/Rights.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -41,6 +42,10 @@ QString PWykTypText(int typ);
 inline const QString kNoUnits = QStringLiteral("Brak zainicjowanych jednostek w systemie!");
 inline const QString kNoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
 inline const QString kPozSaveError = QStringLiteral("Błąd podczas zapisu do bazy danych. Zmiany nie zostały zapisne!");
+// A save into a document (or a unit's document) another desk approved or made final meanwhile.
+inline const QString kPWykClosedForSave = QStringLiteral(
+    "Dokument przewidywanego wykonania nie może być już zmieniany: inny użytkownik w międzyczasie go zatwierdził.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
 
 // The budget year of expected execution, shared by the module and the window's openers.
 extern QString PWykWorkingYear;
@@ -92,6 +97,12 @@ public:
 
     bool RightsFilterOn = false;
     bool UnitAllowed(int idJb) const { return rightUnits_.contains(idJb); }
+    // While the window shows (RightsFilterOn): whether the signed-in user may change the unit's
+    // documents, its unit level being 5; a unit only read is looked at. Outside the window (the
+    // exchange wizards) every unit.
+    bool UnitWritable(int idJb) const;
+    // Every unit document of the current document is of a unit the user may change.
+    bool AllUnitDocumentsWritable();
     // The flow filter of the working copy ("" shows nothing; letters shown, e.g. "DWS" or "PR").
     void SetWorkingFlows(const QString& flows);
 
@@ -168,12 +179,20 @@ private:
     void openPlan(int idJb, const QString& rok, const QDate& naDzien);
     void mergePlanRow(bool keepValue);
     bool command(const std::function<void()>& work);
+    // The document locked and read again in the operation's transaction: refused
+    // (data::StateChanged) unless it is working (`working`) or at least not approved.
+    void requireHeader(int idPwyk, bool working);
+    // The unit's document locked and read again in the save's transaction: refused unless it and
+    // its document are still working.
+    void requireUnitDocumentWorking(int idPwykJ);
     void refreshKeep(data::QueryDataSet& q, const QString& keyField, int id);
 
     dictionaries::TdtmSlwB& slwB_;
     core::TdtmMain& main_;
     core::TRights* rights_;
     QSet<int> rightUnits_;
+    core::TUnitRights unitLevels_;  // the signed-in user's level of every unit, read at creation
+    bool currentUnitWritable() const;
     QString flows_;
 };
 

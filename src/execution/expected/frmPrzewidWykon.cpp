@@ -389,10 +389,14 @@ void TfrmPrzewidWykon::fillUnitChoice()
     cbJednostka->clear();
     data::QueryDataSet& q = dm_.qryJB;
     if (!q.Active()) return;
-    for (int row = 0; row < q.RecordCount(); ++row)
+    // A unit document is added only for a unit the user may change.
+    for (int row = 0; row < q.RecordCount(); ++row) {
+        const int unit = q.ValueAt(row, q.FieldByName("ID_JB").Index()).toInt();
+        if (!dm_.UnitWritable(unit)) continue;
         cbJednostka->addItem(q.ValueAt(row, q.FieldByName("KOD_JB").Index()).toString().trimmed() + s("  ") +
                                  q.ValueAt(row, q.FieldByName("NAZWA").Index()).toString(),
-                             q.ValueAt(row, q.FieldByName("ID_JB").Index()));
+                             unit);
+    }
     cbJednostka->setCurrentIndex(-1);
 }
 
@@ -435,7 +439,11 @@ TPWykFacts TfrmPrzewidWykon::Facts() const
         f.docTyp = dm_.qryPB_PWYK.FieldByName("TYP_WYK").AsInteger();
     }
     f.hasUnitDocuments = dm_.CurrentUnitDocument() != 0;
-    if (f.hasUnitDocuments) f.unitStatus = dm_.qryPB_PWYK_J.FieldByName("STATUS").AsInteger();
+    if (f.hasUnitDocuments) {
+        f.unitStatus = dm_.qryPB_PWYK_J.FieldByName("STATUS").AsInteger();
+        f.unitWritable = dm_.UnitWritable(dm_.qryPB_PWYK_J.FieldByName("ID_JB").AsInteger());
+    }
+    f.allUnitsWritable = dm_.AllUnitDocumentsWritable();
     f.pageHasRows = !dm_.kbmPB_PWYK_J_POZ.IsEmpty();
     f.incomeChosen = rgFlowDW->checkedId() == 0;
     f.noInit = rgInit->checkedId() == 2;
@@ -466,6 +474,9 @@ void TfrmPrzewidWykon::UpdateButtons()
     btnPrzeliczPR->setVisible(b.przeliczPRVisible);
     btnPrzeliczPR->setEnabled(b.przeliczPR);
     btnZapiszPR->setEnabled(b.zapiszPR);
+    gridDW->tableModel()->setEditable(b.positionsEditable);
+    gridPR->tableModel()->setEditable(b.positionsEditable);
+    memoUwagiJ->setReadOnly(b.uwagiJReadOnly);
     btnReset->setEnabled(g_env.operatorsRight && g_env.operatorsRight() && !b.uwagiReadOnly);
 }
 
@@ -595,7 +606,8 @@ void TfrmPrzewidWykon::SavePositions()
 {
     data::MemTable& w = dm_.kbmPB_PWYK_J_POZ;
     if (w.IsEditing()) w.Post();
-    if (const int unit = dm_.CurrentUnitDocument()) dm_.Zapis_PozWyk(unit);
+    const int unit = dm_.CurrentUnitDocument();
+    if (unit && dm_.UnitWritable(dm_.qryPB_PWYK_J.FieldByName("ID_JB").AsInteger())) dm_.Zapis_PozWyk(unit);
     UpdateButtons();
 }
 

@@ -9,6 +9,7 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/data/LoadedRows.h"
+#include "platform/data/RowState.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
@@ -404,12 +405,18 @@ void TdtmHarmJ::SetFlow(int flow)
 
 // ---- rights -----------------------------------------------------------------------------------
 
+bool TdtmHarmJ::unitWritable()
+{
+    if (!rights_) return true;
+    if (!slwB_.qryJB.Active() || slwB_.qryJB.IsEmpty()) return false;
+    return rights_->GetUnitRightLevel(slwB_.qryJB.FieldByName("ID_JB").AsInteger()) == core::rlReadWrite;
+}
+
 bool TdtmHarmJ::VersionPanelVisible()
 {
     if (!rights_ || SchedulesAdopted() || budgetResolution_) return false;
     if (rights_->GetRightLevel(s("P_HJ")) != core::rlReadWrite) return false;
-    if (!slwB_.qryJB.Active() || slwB_.qryJB.IsEmpty()) return false;
-    return rights_->GetUnitRightLevel(slwB_.qryJB.FieldByName("ID_JB").AsInteger()) == core::rlReadWrite;
+    return unitWritable();
 }
 
 bool TdtmHarmJ::VersionEditable()
@@ -418,8 +425,7 @@ bool TdtmHarmJ::VersionEditable()
     if (qryHarmJ.FieldByName("STATUS").AsInteger() != hjWorking) return false;
     if (!qryHarmJ.FieldByName("DATAZATW").IsNull() && RightIsOne(s("P_HJze"))) return false;
     if (!rights_ || rights_->GetRightLevel(s("P_HJ")) != core::rlReadWrite) return false;
-    if (!slwB_.qryJB.Active() || slwB_.qryJB.IsEmpty()) return false;
-    return rights_->GetUnitRightLevel(slwB_.qryJB.FieldByName("ID_JB").AsInteger()) == core::rlReadWrite;
+    return unitWritable();
 }
 
 // ---- loading and saving the lines -------------------------------------------------------------
@@ -632,6 +638,7 @@ bool TdtmHarmJ::SaveSchedule()
         }
     }
     int current = -1;
+    bool wrote = false;
     try {
         for (int r = 0; r < rows; ++r) {
             current = r;
@@ -655,8 +662,23 @@ bool TdtmHarmJ::SaveSchedule()
             info->wartosc -= wartosc;
             now << memQryPoz.ValueAt(g->row, fSchema);
             for (int i = 0; i < kMonths; ++i) now << memQryPoz.ValueAt(g->row, fS[i]);
-            if (stored.Contains(key)) stored.Update(key, now);
-            else stored.Insert(now, {{s("ID_HARM"), key[0]}, {s("ID_BUDZET_J_POZ"), key[1]}}, {s("ID_HARM"), s("ID_BUDZET_J_POZ")});
+            if (!stored.Contains(key)) {
+                stored.Insert(now, {{s("ID_HARM"), key[0]}, {s("ID_BUDZET_J_POZ"), key[1]}}, {s("ID_HARM"), s("ID_BUDZET_J_POZ")});
+                wrote = true;
+            } else if (stored.Update(key, now)) {
+                wrote = true;
+            }
+        }
+        current = -1;
+        // Lines written into a version another desk approved, adopted or archived since the window
+        // read it are taken back: the version as it stands now, locked until the commit.
+        if (wrote) {
+            const bool editApproved = !RightIsOne(s("P_HJze"));
+            data::RequireRowState(conn, s("PB_HARM_J"), {s("ID_HARM")}, {version}, {s("STATUS"), s("DATAZATW")},
+                                  [&](const QVariantMap& row) {
+                                      return row.value(s("STATUS")).toInt() == hjWorking && (row.value(s("DATAZATW")).isNull() || editApproved);
+                                  },
+                                  kScheduleClosedForSave);
         }
         conn.commit();
     } catch (const db::DbError& e) {
@@ -884,7 +906,7 @@ int TdtmHarmJ::insertVersion()
 
 bool TdtmHarmJ::NewVersion()
 {
-    if (!currentPlanId() || budgetResolution_) return false;
+    if (!currentPlanId() || budgetResolution_ || !unitWritable()) return false;
     ui::ShowWaitMessage(QString());
     int id = 0;
     const bool ok = versionCommand([&] {
@@ -897,7 +919,7 @@ bool TdtmHarmJ::NewVersion()
 
 bool TdtmHarmJ::CopyVersion()
 {
-    if (!currentPlanId() || budgetResolution_) return false;
+    if (!currentPlanId() || budgetResolution_ || !unitWritable()) return false;
     const int source = currentVersionId();
     ui::ShowWaitMessage(kCopyWait);
     int id = 0;
@@ -920,7 +942,7 @@ bool TdtmHarmJ::CopyVersion()
 // One change of the current version after the user's yes: `set` names its columns.
 bool TdtmHarmJ::changeVersion(const QString& question, const QString& set, bool irreversible)
 {
-    if (currentVersionArchived()) return false;
+    if (currentVersionArchived() || !unitWritable()) return false;
     if (!ui::dialogs().confirm(question, irreversible ? ui::Button::No : ui::Button::Yes)) return false;
     const int id = currentVersionId();
     const bool ok = versionCommand([&] {
@@ -937,7 +959,7 @@ bool TdtmHarmJ::ArchiveVersion() { return changeVersion(kAskArchive, s("STATUS =
 
 bool TdtmHarmJ::MakeFinalVersion()
 {
-    if (currentVersionArchived()) return false;
+    if (currentVersionArchived() || !unitWritable()) return false;
     if (!ui::dialogs().confirm(kAskFinal)) return false;
     const int id = currentVersionId();
     ui::ShowWaitMessage(QString());

@@ -38,6 +38,10 @@ inline const QString kCopyWait = QStringLiteral("Trwa kopiowanie danych...");
 inline const QString kSaveValueError = QStringLiteral("Błąd zapisu pozycji harmonogramu (zapis wartości): ");
 inline const QString kSaveMissingError = QStringLiteral("Błąd zapisu pozycji harmonogramu (brak pozycji): ");
 inline const QString kSaveExternalError = QStringLiteral("Błąd zapisu pozycji harmonogramu (zewnętrzny): ");
+// Lines saved into a version another desk approved, adopted or archived meanwhile.
+inline const QString kScheduleClosedForSave = QStringLiteral(
+    "Wersja harmonogramu nie może być już zmieniana: inny użytkownik w międzyczasie ją zatwierdził, przyjął lub przeniósł do archiwum.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
 inline const QString kAskApprove = QStringLiteral("Czy chcesz zatwierdzić ten harmonogram?");
 inline const QString kAskArchive = QStringLiteral("Czy chcesz zablokować ten harmonogram i przenieść do archiwum?");
 inline const QString kAskFinal = QStringLiteral("Czy chcesz aby ta wersja harmonogramu stała się ostateczną?");
@@ -147,6 +151,8 @@ public:
     std::function<void()> VersionChanged;
 
 private:
+    // The signed-in user writes the current unit (its unit level is 5); without rights every unit.
+    bool unitWritable();
     void setupDataSets();
     void setupLineFields(data::DataSet& ds, bool lookups);
     void applyLineDefaults(data::DataSet& ds);

@@ -2,12 +2,14 @@
 
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
+#include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDateTime>
 #include <charconv>
+#include <optional>
 
 namespace tarvo::execution {
 
@@ -213,13 +215,15 @@ THarmEditState HarmEditRules(const THarmEditFacts& f)
     THarmEditState s;
     s.levelsEnabled = f.levelsRight;
     s.unapproveShown = f.serviceFunctions;
-    s.harmRemarksEditable = f.hasSchedule && f.unitLevel == core::rlReadWrite;
+    // Every command that writes a schedule or a version of the unit needs its write level.
+    const bool unitWritable = f.unitLevel == core::rlReadWrite;
+    s.harmRemarksEditable = f.hasSchedule && unitWritable;
     const bool pageUsable = !f.resolutionPage || f.resolutionExists;
-    s.naTenDzienEnabled = f.newRight && pageUsable;
+    s.naTenDzienEnabled = f.newRight && pageUsable && unitWritable;
     s.hasVersions = f.hasVersions;
-    s.versionEditable = f.hasVersions && f.unitLevel == core::rlReadWrite && f.versionStatus == hwRobocza;
-    s.nowaWersja = f.newRight && pageUsable;
-    s.kopiaWersji = f.newRight && pageUsable && f.hasVersions;
+    s.versionEditable = f.hasVersions && unitWritable && f.versionStatus == hwRobocza;
+    s.nowaWersja = f.newRight && pageUsable && unitWritable;
+    s.kopiaWersji = s.nowaWersja && f.hasVersions;
     s.zatwierdz = s.versionEditable && f.approveRight;
     s.archiwum = s.versionEditable && f.archiveRight;
     return s;
@@ -311,10 +315,11 @@ void TdtmHarmonogramy::setupDatasets()
     qryHarm.AfterInsert = [](DataSet& d) { d.FieldByName("ID_HARMONOGRAMY").SetAsInteger(0); };
     qryHarm.BeforePost = [this](DataSet& d) { scheduleDefaults(d); };
     qryHarm.BeforeEdit = [this](DataSet&) {
-        if (ctx_.UnitRightLevel && ctx_.UnitRightLevel(currentUnit()) != core::rlReadWrite) throw data::Abort();
+        if (!unitWritable()) throw data::Abort();
     };
     // A schedule with versions stays; one without goes after the navigator's confirmation.
     qryHarm.BeforeDelete = [this](DataSet&) {
+        if (!unitWritable()) throw data::Abort();
         if (qryHarmVer.Active() && !qryHarmVer.IsEmpty()) throw data::Abort();
         const db::SqlResult n = core::QueryValue(*ctx_.DB,
                                                  QStringLiteral("SELECT COUNT(*) AS WARTOSC FROM PB_HARM_WERSJE WHERE ID_HARMONOGRAMY = :H"),
@@ -353,7 +358,15 @@ void TdtmHarmonogramy::setupDatasets()
     };
     qryHarmVer.OnFilterRecord = [this](DataSet& d) { return statusFilter_.contains(d.FieldByName("STATUS").AsInteger()); };
     qryHarmVer.AfterInsert = [](DataSet& d) { d.FieldByName("ID_HARM_WERSJE").SetAsInteger(0); };
-    qryHarmVer.BeforePost = [this](DataSet& d) { versionDefaults(d); };
+    qryHarmVer.BeforePost = [this](DataSet& d) {
+        // The edit locked the version and read it again: one another desk approved or archived
+        // before that is not written.
+        if (d.State() == data::DataSetState::Edit && num(d, "STATUS") != hwRobocza) {
+            ui::dialogs().warning(kVersionClosedForSave);
+            throw data::Abort();
+        }
+        versionDefaults(d);
+    };
     qryHarmVer.BeforeEdit = [this](DataSet&) {
         if (!versionEditable()) throw data::Abort();
     };
@@ -379,11 +392,18 @@ void TdtmHarmonogramy::setupDatasets()
     qryHarmPos.SetMasterSource(&qryHarmVer, QStringLiteral("ID_HARM_WERSJE"), QStringLiteral("ID_HARM_WERSJE"));
     SetupHarmPositionFields(qryHarmPos, [this](const DataSet& d) { return PlanValue(d); });
     qryHarmPos.AfterInsert = [](DataSet& d) { d.FieldByName("ID_HARM_POS").SetAsInteger(0); };
-    qryHarmPos.BeforePost = [this](DataSet& d) { positionDefaults(d); };
-    for (DataSet::Event* e : {&qryHarmPos.BeforeEdit, &qryHarmPos.BeforeInsert, &qryHarmPos.BeforeDelete})
+    qryHarmPos.BeforePost = [this](DataSet& d) {
+        positionDefaults(d);
+        requireVersionWorking(d.FieldByName("ID_HARM_WERSJE").AsInteger());
+    };
+    for (DataSet::Event* e : {&qryHarmPos.BeforeEdit, &qryHarmPos.BeforeInsert})
         *e = [this](DataSet&) {
             if (!versionEditable()) throw data::Abort();
         };
+    qryHarmPos.BeforeDelete = [this](DataSet&) {
+        if (!versionEditable()) throw data::Abort();
+        requireVersionWorking(currentVersion());
+    };
 
     qryHarmKlasB.Name = QStringLiteral("qryHarmKlasB");
     qryHarmKlasB.SetSql(QStringLiteral("SELECT ROKB, PRZEPLYW, KLAS_B, STATUS FROM PB_HARM_KLAS_B WHERE ROKB = :ROKB\n"
@@ -459,10 +479,15 @@ int TdtmHarmonogramy::currentResolution() const
 
 bool TdtmHarmonogramy::levelRight() { return !ctx_.RightLevel || ctx_.RightLevel(QStringLiteral("P_HJkb")) != core::rlNone; }
 
+bool TdtmHarmonogramy::unitWritable()
+{
+    return !ctx_.UnitRightLevel || ctx_.UnitRightLevel(currentUnit()) == core::rlReadWrite;
+}
+
 bool TdtmHarmonogramy::versionEditable()
 {
     if (currentVersion() == 0 || qryHarmVer.FieldByName("STATUS").AsInteger() != hwRobocza) return false;
-    return !ctx_.UnitRightLevel || ctx_.UnitRightLevel(currentUnit()) == core::rlReadWrite;
+    return unitWritable();
 }
 
 // ---- defaults of posted rows -------------------------------------------------------------------
@@ -500,6 +525,25 @@ void TdtmHarmonogramy::versionDefaults(DataSet& d)
     }
     d.FieldByName("LAST_DATE").SetAsDateTime(today);
     d.FieldByName("LAST_USER").SetAsInteger(ctx_.UserId);
+}
+
+void TdtmHarmonogramy::requireVersionWorking(int version)
+{
+    // The version as it stands now, locked until the position's write commits: another desk may
+    // have approved or archived it since the window read it.
+    db::Connection& conn = *ctx_.DB;
+    try {
+        const std::optional<QVariantMap> row =
+            data::LockRowState(conn, QStringLiteral("PB_HARM_WERSJE"), {QStringLiteral("ID_HARM_WERSJE")}, {version}, {QStringLiteral("STATUS")});
+        if (row && row->value(QStringLiteral("STATUS")).toInt() == hwRobocza) return;
+        // Nothing is written: the version's lock goes at once, the row stays as the user left it.
+        if (row) conn.rollback();
+        ui::dialogs().warning(kVersionClosedForSave);
+    } catch (const db::DbError& e) {
+        if (!e.is(db::ErrorKind::LockConflict)) throw;
+        ui::dialogs().warning(core::kLockMessage);
+    }
+    throw data::Abort();
 }
 
 void TdtmHarmonogramy::positionDefaults(DataSet& d)
@@ -634,6 +678,10 @@ void TdtmHarmonogramy::AddPositionsFromPlan()
             if (present.contains(k)) continue;
             present.insert(k);
             if (!insert) {
+                // Only while the version is still a working one, as it stands now.
+                const std::optional<QVariantMap> v = data::LockRowState(*ctx_.DB, QStringLiteral("PB_HARM_WERSJE"),
+                                                                        {QStringLiteral("ID_HARM_WERSJE")}, {version}, {QStringLiteral("STATUS")});
+                if (!v || v->value(QStringLiteral("STATUS")).toInt() != hwRobocza) return;
                 insert.emplace(*ctx_.DB, QStringLiteral("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, %1)\n"
                                                         "VALUES (0, :V, :PRZEPLYW, :DZIAL, :ROZDZIAL, :ID_GR_PAR, :PAR, :PAR4, :ID_GR_ZAD,"
                                                         " :ID_ZADANIA, :ID_GR_ZF, :ID_ZF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)")
@@ -795,7 +843,7 @@ void TdtmHarmonogramy::CopyVersion(int sourceVersion, int targetVersion)
 
 void TdtmHarmonogramy::NowaWersja(int kind)
 {
-    if (!yes(kAskNowaWersja)) return;
+    if (!unitWritable() || !yes(kAskNowaWersja)) return;
     // No approved version: an empty one, filled from the plan when its positions are shown.
     createVersion(kind, [this](int id) {
         const int source = newestApprovedVersion();
@@ -805,7 +853,7 @@ void TdtmHarmonogramy::NowaWersja(int kind)
 
 void TdtmHarmonogramy::KopiaWersji(int kind)
 {
-    if (!yes(kAskKopiaWersji)) return;
+    if (!unitWritable() || !yes(kAskKopiaWersji)) return;
     const int source = currentVersion();
     if (source == 0) return;
     createVersion(kind, [this, source](int id) { copyPositions(source, id); });

@@ -52,6 +52,10 @@ inline const QString kNewVersionFailed = QStringLiteral("Nie utworzono nowej wer
 inline const QString kCopyFailed = QStringLiteral("Nie skopiowano pozycji harmonogramu: ");
 inline const QString kPlanPositionsFailed = QStringLiteral("Nie dodano pozycji z planu: ");
 inline const QString kOperationFailed = QStringLiteral("Operacja nie została wykonana: ");
+// A position or remark saved into a version another desk approved or archived meanwhile.
+inline const QString kVersionClosedForSave = QStringLiteral(
+    "Wersja harmonogramu nie może być już zmieniana: inny użytkownik w międzyczasie ją zatwierdził lub przeniósł do archiwum.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
 
 // "Czy na pewno chcesz zatwierdzić szczegółowość: …" and the other two level questions.
 QString AskApproveKlasB(const QString& klasBLabel, const QString& flowLabel);
@@ -145,9 +149,13 @@ private:
     void scheduleDefaults(data::DataSet& ds);
     void versionDefaults(data::DataSet& ds);
     void positionDefaults(data::DataSet& ds);
+    // The version locked and read again before a position of it is written or deleted; refused
+    // (its message shown, data::Abort) unless it is still a working one.
+    void requireVersionWorking(int version);
     void refilterSchedules();
     void refreshVersions(int locateId = 0);
     bool versionEditable();
+    bool unitWritable();  // the signed-in user may write the current unit
     int currentUnit() const;
     int currentSchedule() const;
     int currentVersion() const;

@@ -43,6 +43,7 @@ QString TdtmSlownikWPF::StandardItemText()
 }
 QString TdtmSlownikWPF::NotDeletableText() { return s("Tej pozycji nie można usunąć."); }
 QString TdtmSlownikWPF::OwnParentText() { return s("Pozycja nie może być swoją pozycją nadrzędną."); }
+QString TdtmSlownikWPF::ParentGoneText() { return s("Wybrana pozycja nadrzędna już nie istnieje (usunął ją lub przenumerował inny użytkownik)."); }
 
 TdtmSlownikWPF::TdtmSlownikWPF(core::TdtmMain& main) : tblPB_S_WPF(main.DB), qryParents(main.DB), qryKolejOst(main.DB), main_(main)
 {
@@ -214,6 +215,12 @@ void TdtmSlownikWPF::beforePost(data::DataSet& d)
         d.FieldByName(QStringLiteral("USUWANIE")).SetValue(1);
         d.FieldByName(QStringLiteral("EDYCJA")).SetValue(1);
     }
+    // Last, a parent set or changed here, as it stands now and locked until the post commits: one
+    // another desk deleted or renumbered since the tree was read is refused, and that desk's
+    // change cannot pass meanwhile.
+    if (parent != 0 && (inserting || changed(d, "PARENT")) &&
+        !dictionaries::LockReferencedRow(main_.DB, QStringLiteral("PB_S_WPF"), QStringLiteral("KOLEJ"), parent, {QStringLiteral("KOLEJ")}))
+        refuse(ParentGoneText());
 }
 
 void TdtmSlownikWPF::beforeDelete(data::DataSet& d)

@@ -47,6 +47,7 @@ public:
     static QString StandardItemText();   // a standard item's identity changed
     static QString NotDeletableText();   // an item USUWANIE 0
     static QString OwnParentText();      // an item chosen as its own parent
+    static QString ParentGoneText();     // a parent another desk deleted or renumbered meanwhile
 
 private:
     void beforePost(data::DataSet& d);

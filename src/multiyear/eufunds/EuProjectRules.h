@@ -17,6 +17,10 @@ namespace tarvo::multiyear {
 inline const QString kProjektNoKod = QStringLiteral("Należy wypełnić kod projektu!");
 inline const QString kProjektNoKlas = QStringLiteral("Należy podać pozycję klasyfikacji funduszy strukturalnych!");
 inline const QString kProjektDates = QStringLiteral("Data od nie może być późniejsza niż data do!");
+// A project saved with a classification item or a category another desk deleted meanwhile.
+inline const QString kProjektKlasGone =
+    QStringLiteral("Wybrana pozycja klasyfikacji funduszy strukturalnych już nie istnieje (usunął ją inny użytkownik).");
+inline const QString kProjektKategoriaGone = QStringLiteral("Wybrana kategoria interwencji już nie istnieje (usunął ją inny użytkownik).");
 inline const QString kProjektOutsideProgramme =
     QStringLiteral("Czas realizacji projektu UE wykracza poza okres obowiązywania programu operacyjnego!\rCzy zapisać mimo to?");
 inline const QString kLimitNotUnique = QStringLiteral("[Rok][Żródło finansowania] - Wartosc musi byc unikalna!");

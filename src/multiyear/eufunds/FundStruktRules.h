@@ -18,6 +18,9 @@ inline const QString kKlasUENoKod = QStringLiteral("Należy wypełnić kod pozyc
 inline const QString kKlasUENoParent = QStringLiteral("Należy podać pozycję nadrzędną dla danej pozycji!");
 inline const QString kKlasUENoLevel = QStringLiteral("Należy podać nazwę poziomu pozycji!");
 inline const QString kKlasUEDates = QStringLiteral("Data od nie może być późniejsza niż data do!");
+// The parent chosen for an item was deleted on another workstation after the list was read.
+inline const QString kKlasUEParentGone =
+    QStringLiteral("Wybrana pozycja nadrzędna już nie istnieje (usunął ją inny użytkownik). Wybierz inną pozycję nadrzędną.");
 inline const QString kPoziomNoKod = QStringLiteral("Należy wypełnić kod poziomu!");
 inline const QString kKategoriaNoKod = QStringLiteral("Należy wypełnić kod kategorii!");
 inline const QString kWojNoneTicked = QStringLiteral("Należy wybrać przynajmniej jedno województwo!");

@@ -33,7 +33,6 @@ const QString kParentsList = QStringLiteral(
     "SELECT ID_KLAS_UE, POZIOM, KOD, NAZWA, ID_PARENT, DATA_OD, DATA_DO, ID_POZIOM, WOJEWODZTWA FROM PB_S_KLAS_UE");
 // The index's rows in one read, handed out depth by depth as the table gives them.
 const QString kIndexRows = QStringLiteral("SELECT ID_KLAS_UE, KOD, ID_PARENT, POZIOM FROM PB_S_KLAS_UE");
-const QString kParentRow = QStringLiteral("SELECT POZIOM, DATA_OD, DATA_DO FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID");
 // Level codes are CHAR and stored padded; the database layer gives them trimmed.
 const QString kPoziomy = QStringLiteral("SELECT * FROM PB_S_POZ_KLAS_UE");
 const QString kWojewodztwa = QStringLiteral(
@@ -243,15 +242,27 @@ void TdtmFundStrukt::setupDataSets()
         it.dataDo = dateOf(d, "DATA_DO");
         std::optional<TKlasUEParent> parent;
         if (it.parent && *it.parent != it.id && !it.kod.trimmed().isEmpty() && it.hasLevel) {
-            db::Statement st(main_.DB, kParentRow);
-            st.bind(QStringLiteral("ID"), *it.parent);
-            st.execute();
-            if (st.next()) parent = TKlasUEParent{st.value(0).toInt(), st.value(1).toDate(), st.value(2).toDate()};
+            // The parent as it stands now, locked until the post commits: one another desk
+            // deleted since the list was read refuses the post, and the delete's guard cannot
+            // pass while this post holds it.
+            const std::optional<QVariantMap> row = dictionaries::LockReferencedRow(
+                main_.DB, QStringLiteral("PB_S_KLAS_UE"), kIdKlas, *it.parent, {QStringLiteral("POZIOM"), QStringLiteral("DATA_OD"), QStringLiteral("DATA_DO")});
+            if (row) {
+                parent = TKlasUEParent{row->value(QStringLiteral("POZIOM")).toInt(), row->value(QStringLiteral("DATA_OD")).toDate(),
+                                       row->value(QStringLiteral("DATA_DO")).toDate()};
+            } else if (*it.parent != 0 && (d.State() == data::DataSetState::Insert || F(d, "ID_PARENT").OldValue().isNull() ||
+                                               F(d, "ID_PARENT").OldValue().toInt() != *it.parent)) {
+                // A parent the stored item already named without it stays as it was read.
+                refuse(kKlasUEParentGone);
+            }
         }
         F(d, "LASTMODIFY").SetValue(QDateTime::currentDateTime());
         F(d, "LASTOPERMOD").SetValue(main_.UserId);
         const QString refusal = CheckKlasUE(it, parent);
-        if (!refusal.isEmpty()) refuse(refusal);
+        if (!refusal.isEmpty()) {
+            if (parent) main_.DB.rollback();  // nothing is written: the parent's lock goes at once
+            refuse(refusal);
+        }
         F(d, "DATA_OD").SetValue(it.dataOd);
         F(d, "DATA_DO").SetValue(it.dataDo);
         F(d, "POZIOM").SetValue(it.poziom);

@@ -117,6 +117,22 @@ void TdtmUE::setupDataSets()
         F(d, "DATA_OD").SetValue(p.dataOd);
         F(d, "DATA_DO").SetValue(p.dataDo);
         if (v.check == TProjektCheck::AskOutside && !ui::dialogs().confirm(v.message)) throw data::Abort();
+        // The classification item and the category the project names, when set or changed here,
+        // as they stand now and locked until the post commits: one another desk deleted since the
+        // lists were read is refused, and its delete cannot pass meanwhile.
+        const auto requireNamed = [&](const char* field, const QString& table, const QString& gone) {
+            const data::Field& named = F(d, field);
+            const int id = named.IsNull() ? 0 : named.AsInteger();
+            if (id == 0) return;
+            if (d.State() != data::DataSetState::Insert && !named.OldValue().isNull() && named.OldValue().toInt() == id) return;
+            if (!dictionaries::LockReferencedRow(main_.DB, table, QLatin1String(field), id, {QLatin1String(field)})) {
+                main_.DB.rollback();  // nothing is written: a lock taken for the item goes at once
+                ui::dialogs().error(gone);
+                throw data::Abort();
+            }
+        };
+        requireNamed("ID_KLAS_UE", QStringLiteral("PB_S_KLAS_UE"), kProjektKlasGone);
+        requireNamed("ID_KAT", QStringLiteral("PB_S_KATEGORIE_UE"), kProjektKategoriaGone);
     };
     project.afterCommit = [this](data::DataSet&) { ProjectScrolled(); };
     dictionaries::BindEditProtocol(qryProjektyUE, {QStringLiteral("PB_ZADANIA_UE"), QStringLiteral("ID_UE"), QStringLiteral("ID_UE"), true, {},
@@ -249,6 +265,24 @@ void TdtmUE::ProjectScrolled()
     }
 }
 
+void TdtmUE::SetUnitRights(std::function<int(int unit)> unitLevel, bool limitedToWritableUnits)
+{
+    filter_.unitRight = std::move(unitLevel);
+    filter_.limitedToWritableUnits = limitedToWritableUnits;
+    if (qryZadaniaUE.Active()) {
+        qryZadaniaUE.Refilter();
+        qryZadaniaUE.First();
+    }
+}
+
+bool TdtmUE::TaskWritable() const
+{
+    if (!canWrite_ || !SelectedTask()) return false;
+    if (!filter_.unitRight) return true;
+    const data::Field& unit = F(qryZadaniaUE, "ID_JB");
+    return !unit.IsNull() && filter_.unitRight(unit.AsInteger()) == 5;
+}
+
 int TdtmUE::SelectedTask() const
 {
     if (!qryZadaniaUE.Active() || qryZadaniaUE.IsEmpty()) return 0;
@@ -346,7 +380,7 @@ bool TdtmUE::CurrentLimitIsPlaceholder() const
 
 bool TdtmUE::ApplyChange(TUeChangeEditor editor, const Decimal& typed)
 {
-    if (!canWrite_ || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty()) return false;
+    if (!TaskWritable() || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty()) return false;
     data::DataSet& k = qryZadaniaKUE;
     const Decimal kwota = ChangeAmount(editor, typed, decimalOf(F(k, "C_PRZED").Value()));
     QVariantMap p{{QStringLiteral("ID_ZADANIA"), F(k, "ID_ZADANIA").Value()}, {QStringLiteral("ROKB"), F(k, "ROKB").Value()},
@@ -387,7 +421,7 @@ bool TdtmUE::ApplyChange(TUeChangeEditor editor, const Decimal& typed)
 
 bool TdtmUE::AddLimit(const QString& rok, int idZf, const Decimal& kwota)
 {
-    if (!canWrite_ || !SelectedTask()) return false;
+    if (!TaskWritable()) return false;
     const bool ok = write([&] {
         main_.DB.execute(kInsertRow, {{QStringLiteral("ID_ZADANIA"), SelectedTask()},
                                       {QStringLiteral("ROK"), rok},
@@ -415,7 +449,7 @@ bool TdtmUE::SetLimitAmount(const Decimal& kwota)
 
 bool TdtmUE::DeleteLimit()
 {
-    if (!canWrite_ || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty() || CurrentLimitIsPlaceholder()) return false;
+    if (!TaskWritable() || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty() || CurrentLimitIsPlaceholder()) return false;
     QVariantList key;
     const std::unique_ptr<data::LoadedRows> rows = currentRow(qryZadaniaKUE, key);
     const bool ok = write([&] { rows->Delete(key); });
@@ -426,7 +460,7 @@ bool TdtmUE::DeleteLimit()
 bool TdtmUE::CopyPlanToLimits()
 {
     const int task = SelectedTask();
-    if (!canWrite_ || !task) return false;
+    if (!TaskWritable() || !task) return false;
     const QString y = resolution_.rokb;
     const bool ok = write([&] {
         db::Connection& c = main_.DB;
@@ -477,7 +511,7 @@ bool TdtmUE::CopyPlanToLimits()
 bool TdtmUE::AddIncurred(const QString& rok, int idZf, const Decimal& kwota, const QDate& data)
 {
     const int task = SelectedTask();
-    if (!canWrite_ || !task) return false;
+    if (!TaskWritable() || !task) return false;
     const QVariant first = main_.DB.scalar(QStringLiteral("SELECT FIRST 1 ID_UCHWALY FROM PB_UCHWALY WHERE ROKB = :Y ORDER BY DATA_U"),
                                            {{QStringLiteral("Y"), resolution_.rokb}});
     main_.DB.commit();
@@ -503,7 +537,7 @@ bool TdtmUE::AddIncurred(const QString& rok, int idZf, const Decimal& kwota, con
 
 bool TdtmUE::DeleteIncurred()
 {
-    if (!canWrite_ || !qryZadaniaKUEu.Active() || qryZadaniaKUEu.IsEmpty()) return false;
+    if (!TaskWritable() || !qryZadaniaKUEu.Active() || qryZadaniaKUEu.IsEmpty()) return false;
     QVariantList key;
     const std::unique_ptr<data::LoadedRows> rows = currentRow(qryZadaniaKUEu, key);
     const bool ok = write([&] { rows->Delete(key); });

@@ -494,10 +494,13 @@ void TfrmUE::FormShow()
 void TfrmUE::applyRights()
 {
     const bool w = dm_.CanWrite();
-    for (QWidget* e : std::initializer_list<QWidget*>{edRok, edZrFin, KwotaCalcEdit, PoCalcEdit, ZmCalcEdit, ZwCalcEdit, btnDodajLimit, btnUsunLimit,
-                                                      Ed_KodGrp, Ed_NazwaGrp, Ed_KatGrp, Ed_KlasUEGrp, Ed_DataOdGrp, Ed_DataDoGrp, Ed_Opis, NavGrp2,
-                                                      ButtonBJToUE, edRokN, edZrFinN, KwotaN, btnDodajNaklad, btnUsunNaklad})
+    for (QWidget* e : std::initializer_list<QWidget*>{Ed_KodGrp, Ed_NazwaGrp, Ed_KatGrp, Ed_KlasUEGrp, Ed_DataOdGrp, Ed_DataDoGrp, Ed_Opis, NavGrp2})
         e->setEnabled(w);
+    // A task's limits and costs belong to its unit: they change only where the user writes the unit.
+    const bool task = dm_.TaskWritable();
+    for (QWidget* e : std::initializer_list<QWidget*>{edRok, edZrFin, KwotaCalcEdit, PoCalcEdit, ZmCalcEdit, ZwCalcEdit, btnDodajLimit, btnUsunLimit,
+                                                      ButtonBJToUE, edRokN, edZrFinN, KwotaN, btnDodajNaklad, btnUsunNaklad})
+        e->setEnabled(task);
 }
 
 void TfrmUE::ApplyResolutionLayout()
@@ -543,6 +546,7 @@ void TfrmUE::RefreshTaskTotals()
     edRokN->clear();
     edRokN->addItems(totals_.incurredYears);
     PageControl->setTabEnabled(PageControl->indexOf(tsNaklady), totals_.startsBeforeBudgetYear);
+    applyRights();
     showTotals();
 }
 
@@ -584,7 +588,7 @@ void TfrmUE::showChangeEditors()
         edRok->setCurrentText(k.FieldByName("ROK").AsString().trimmed());
         if (const int i = edZrFin->findData(k.FieldByName("ID_ZF").AsInteger()); i >= 0) edZrFin->setCurrentIndex(i);
     }
-    btnUsunLimit->setEnabled(dm_.CanWrite() && row && !dm_.CurrentLimitIsPlaceholder());
+    btnUsunLimit->setEnabled(dm_.TaskWritable() && row && !dm_.CurrentLimitIsPlaceholder());
 }
 
 bool TfrmUE::onCurrentRow() const
@@ -675,6 +679,9 @@ void ShowUE(const TUEContext& context, QWidget* parent)
     try {
         fundStrukt = std::make_unique<TdtmFundStrukt>(*main);
         dm = std::make_unique<TdtmUE>(*main, *fundStrukt, TdtmUE::CurrentResolution(*main), canWrite);
+        if (rights)
+            dm->SetUnitRights([levels = rights->ReadUnitRights()](int unit) { return int(levels.Level(unit)); },
+                              rights->GetRightLevel(QStringLiteral("I_JB_RW")) != core::rlNone);
     } catch (const std::exception&) {
         wait.restore();
         dm.reset();

@@ -2,6 +2,7 @@
 
 #include "core/mainwindow/dmMain.h"
 #include "multiyear/investments/WpiRules.h"
+#include "multiyear/ResolutionState.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -21,6 +22,7 @@ TWpiSave transaction(TdtmWPI& m, const std::function<bool(db::Connection&)>& wor
     db::Connection& db = m.Main().DB;
     try {
         db.commit();  // nothing earlier joins the save
+        RequireResolutionOpen(db, m.IdUchwaly());
         if (!work(db)) {
             db.rollback();
             return TWpiSave::Refused;

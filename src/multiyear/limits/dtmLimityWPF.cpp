@@ -4,6 +4,7 @@
 #include "core/SharedModule.h"
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
+#include "multiyear/ResolutionState.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/db/DbError.h"
@@ -453,6 +454,7 @@ bool TdtmLimityWPF::Save(const TLimitSave& save)
     try {
         // Whatever the shared connection had pending is not this save's.
         c.commit();
+        RequireResolutionOpen(c, r_.id);
         const TKey key = keyOf(level);
         QVariantMap p = withR(key.params, r_);
         p.insert(s("ROK"), year);
@@ -565,6 +567,7 @@ bool TdtmLimityWPF::Delete(TLimitLevel level)
     db::Connection& c = main_.DB;
     try {
         c.commit();
+        RequireResolutionOpen(c, r_.id);
         // R's row as the list read it; a year R has no row of deletes nothing.
         QVariantList key;
         const std::unique_ptr<data::LoadedRows> rows = rOf(level, year, key, true);

@@ -6,6 +6,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "unit_budget/WaitScope.h"
 #include "platform/data/LoadedRows.h"
+#include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
@@ -512,21 +513,39 @@ bool TdtmWnioskiWPI::StoreRequestText(int idWniosku, const QString& column, cons
 
 TRequestRow TdtmWnioskiWPI::lockRequest(int idWniosku)
 {
-    db::Statement st(main_.DB, s("select ID_JB, NR_W, STATUS, DATAZATW, DATAWERYF, ID_UCHWALY from PB_WNIOSKI_WPI"
-                                 " where ID_WNIOSKU=:W with lock"));
-    st.bind(s("W"), idWniosku);
-    st.execute();
+    const std::optional<QVariantMap> row =
+        data::LockRowState(main_.DB, s("PB_WNIOSKI_WPI"), {s("ID_WNIOSKU")}, {idWniosku},
+                           {s("ID_JB"), s("NR_W"), s("STATUS"), s("DATAZATW"), s("DATAWERYF"), s("ID_UCHWALY")});
+    if (!row) throw Refusal(kRequestChanged);
     TRequestRow r;
-    if (!st.next()) throw Refusal(kRequestChanged);
     r.id = idWniosku;
-    r.idJb = st.value(0).toInt();
-    r.nr = st.value(1).toString().trimmed();
-    r.status = st.value(2).toInt();
-    r.dataZatw = st.value(3).toDate();
-    r.dataWeryf = st.value(4).toDateTime();
-    r.idUchwaly = st.value(5).toInt();
-    st.close();
+    r.idJb = row->value(s("ID_JB")).toInt();
+    r.nr = row->value(s("NR_W")).toString().trimmed();
+    r.status = row->value(s("STATUS")).toInt();
+    r.dataZatw = row->value(s("DATAZATW")).toDate();
+    r.dataWeryf = row->value(s("DATAWERYF")).toDateTime();
+    r.idUchwaly = row->value(s("ID_UCHWALY")).toInt();
     return r;
+}
+
+void TdtmWnioskiWPI::requireItemsEditable(int idWniosku)
+{
+    // Another desk may have approved, verified, archived or included the request since the window
+    // read it: its items change only while it is open and not approved.
+    const std::optional<QVariantMap> row =
+        data::LockRowState(main_.DB, s("PB_WNIOSKI_WPI"), {s("ID_WNIOSKU")}, {idWniosku}, {s("STATUS"), s("DATAZATW"), s("DATAWERYF")});
+    const TRequestState state{bool(row), row ? row->value(s("STATUS")).toInt() : 0, row && !row->value(s("DATAZATW")).isNull(),
+                              row && !row->value(s("DATAWERYF")).isNull(), 0};
+    if (!ItemsEditable(state, CanWrite())) throw data::StateChanged(kRequestNotOpen);
+}
+
+int TdtmWnioskiWPI::lockResolutionStatus()
+{
+    // The resolution the requests follow, as it stands now (budget and forecast resolutions alike
+    // in the table behind the view PB_UCHWALY); -1 when it is gone.
+    const std::optional<QVariantMap> row =
+        data::LockRowState(main_.DB, s("PB_UCHWALY_N"), {s("ID_UCHWALY")}, {idUchwaly_}, {s("STATUS")});
+    return row ? row->value(s("STATUS")).toInt() : -1;
 }
 
 // ---------------------------------------------------------------- items
@@ -675,6 +694,7 @@ bool TdtmWnioskiWPI::SaveEdit()
     db::Connection& c = main_.DB;
     const QStringList cols = proposalColumns(c);
     try {
+        requireItemsEditable(e.idWniosku);
         QVariantMap p = e.proposal;
         p[s("DATAH_OD")] = p.value(s("DATA_OD"));
         p[s("DATAH_DO")] = kOpenEnd;
@@ -757,6 +777,7 @@ bool TdtmWnioskiWPI::FinancingOnlyItem(int idWniosku, int idZadania, bool* edite
     if (!BeginNewVersion(idWniosku, idZadania)) return false;
     const QStringList cols = proposalColumns(c);
     try {
+        requireItemsEditable(idWniosku);
         QVariantMap p = edit_.proposal;
         p[s("DATAH_OD")] = p.value(s("DATA_OD"));
         p[s("DATAH_DO")] = kOpenEnd;
@@ -777,9 +798,9 @@ bool TdtmWnioskiWPI::FinancingOnlyItem(int idWniosku, int idZadania, bool* edite
         qryWnioskiWPI_Zad.Locate(s("ID_ZADANIA"), idZadania);
         LoadFinancingGrid(TItemEditMode::Existing, idWniosku, idZadania);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         edit_ = TEdit();
-        failWith(kTaskSaveFailed, c);
+        failWith(data::SaveFailureText(e, kTaskSaveFailed), c);
         ReopenRequests(idWniosku);
         return false;
     }
@@ -790,6 +811,7 @@ bool TdtmWnioskiWPI::DeleteItem(int idWniosku, int idZadania)
     if (!ui::dialogs().confirm(s("Czy jesteś pewien, że chcesz usunąć pozycję z wniosku ?"))) return false;
     db::Connection& c = main_.DB;
     try {
+        requireItemsEditable(idWniosku);
         // The proposal is locked first: an item another desk is editing is not taken away.
         c.scalar(s("select ID_ZADANIA from PB_ZADANIA where ID_ZADANIA=:Z and ID_UCHWALY=:U with lock"), {{s("Z"), idZadania}, {s("U"), -idWniosku}});
         const QVariantMap k{{s("W"), idWniosku}, {s("Z"), idZadania}, {s("U"), -idWniosku}};
@@ -801,8 +823,8 @@ bool TdtmWnioskiWPI::DeleteItem(int idWniosku, int idZadania)
         return true;
     } catch (const db::DbError& e) {
         failWith(e, kItemDeleteFailed, c);
-    } catch (const std::exception&) {
-        failWith(kItemDeleteFailed, c);
+    } catch (const std::exception& e) {
+        failWith(data::SaveFailureText(e, kItemDeleteFailed), c);
     }
     return false;
 }
@@ -910,6 +932,7 @@ bool TdtmWnioskiWPI::CommitFinancing(int idWniosku, int idZadania)
     // so that it never writes under another desk's open edit of the item.
     const bool editing = edit_.active && edit_.mode == TItemEditMode::Existing && edit_.idWniosku == idWniosku && edit_.idZadania == idZadania;
     try {
+        requireItemsEditable(idWniosku);
         if (!editing && c.scalar(s("select ID_ZADANIA from PB_ZADANIA where ID_ZADANIA=:Z and ID_UCHWALY=:U with lock"),
                                  {{s("Z"), idZadania}, {s("U"), -idWniosku}})
                             .isNull())
@@ -1018,6 +1041,10 @@ bool TdtmWnioskiWPI::Run(TAction action, int idWniosku)
         if (now.status != before.status || now.dataZatw != before.dataZatw || now.dataWeryf.isValid() != before.dataWeryf.isValid() ||
             now.idUchwaly != before.idUchwaly || !enabled(WorkflowButtons(now.State(), CanWrite(), idUchwaly_, uchwalaStatus_), action))
             throw Refusal(kRequestChanged);
+        // An inclusion or exclusion also needs the resolution still open, as it stands now.
+        if ((action == TAction::Include || action == TAction::Exclude) &&
+            !enabled(WorkflowButtons(now.State(), CanWrite(), idUchwaly_, lockResolutionStatus()), action))
+            throw Refusal(kResolutionNotOpen);
         const int op = UserId();
         const QDate today = Today();
         const QDateTime now_ = QDateTime(today, QTime::currentTime());

@@ -199,6 +199,11 @@ private:
     void include(const TRequestRow& r);
     void exclude(const TRequestRow& r);
     TRequestRow lockRequest(int idWniosku);
+    // The request's row locked and read again in the operation's transaction; refused
+    // (data::StateChanged, kRequestNotOpen) unless its items may still change.
+    void requireItemsEditable(int idWniosku);
+    // The current resolution's row locked and its STATUS read again (-1: gone).
+    int lockResolutionStatus();
     std::vector<TStoredChange> changesOf(int idWniosku, int idZadania);
     void filterRequests();
 
@@ -231,6 +236,14 @@ inline const QString kItemDeleteFailed = QStringLiteral("Wystąpił błąd. Pozy
 inline const QString kIncludeFailed = QStringLiteral("Wystąpił błąd w czasie włączania wniosku do uchwały !");
 inline const QString kExcludeFailed = QStringLiteral("Wystąpił błąd w czasie usuwania wniosku z uchwały !");
 inline const QString kRequestChanged = QStringLiteral("Wniosek został zmieniony przez innego użytkownika.");
+// An item's save, financing change or delete after another desk approved (or otherwise closed)
+// the request.
+inline const QString kRequestNotOpen = QStringLiteral(
+    "Wniosek nie jest już otwarty: inny użytkownik w międzyczasie go zatwierdził lub zmienił jego stan.\n"
+    "Zmian pozycji wniosku nie zapisano.");
+// An inclusion or exclusion after another desk adopted (or otherwise closed) the resolution.
+inline const QString kResolutionNotOpen = QStringLiteral(
+    "Uchwała nie jest już otwarta: inny użytkownik w międzyczasie zmienił jej stan. Operacji nie wykonano.");
 inline const QString kDuplicateNumber = QStringLiteral("Wniosek o tym numerze już istnieje w jednostce.");
 
 }  // namespace tarvo::multiyear

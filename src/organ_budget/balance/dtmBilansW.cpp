@@ -190,6 +190,7 @@ void TdtmBilansW::LoadPermitted(const std::function<void(int)>& start, const std
         if (step) step();
     }
     Permitted = ids.join(QLatin1Char(','));
+    unitLevels_ = rights;
     qryJBAll.Close();
     weryfikujLevel_ = int(rightLevel(kWeryfikujRight));
 }
@@ -376,9 +377,12 @@ TWeryfikacjaResult TdtmBilansW::Weryfikuj()
     std::vector<int> requests;
     const int spraw = qryWnioski.FieldByName("IDSPRAW").Index();
     const int wniosek = qryWnioski.FieldByName("ID_WNIOSKU").Index();
+    const int unit = qryWnioski.FieldByName("ID_JB").Index();
     for (int version : IdListInts(Wnioski)) {
         for (int i = 0; i < qryWnioski.RecordCount(); ++i) {
             if (qryWnioski.ValueAt(i, spraw).toInt() != version) continue;
+            // A request of a unit the user only reads is listed, never verified here.
+            if (unitLevels_.Level(qryWnioski.ValueAt(i, unit).toInt()) != core::rlReadWrite) break;
             const int id = qryWnioski.ValueAt(i, wniosek).toInt();
             if (std::find(requests.begin(), requests.end(), id) == requests.end()) requests.push_back(id);
             break;

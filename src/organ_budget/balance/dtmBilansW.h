@@ -151,6 +151,7 @@ private:
     bool haveBuilt_ = false;
     bool wnioskiOpened_ = false;
     int weryfikujLevel_ = -1;
+    core::TUnitRights unitLevels_{core::rlReadWrite};  // read with the permitted units
 };
 
 // The module's one instance while anybody holds it, else nullptr.

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace tarvo::organ_budget {
 
 using data::FieldDef;
@@ -107,6 +109,7 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
       qryUWdet(dm.DB(), QStringLiteral("qryUWdet")), qryBOxGrP(dm.DB(), QStringLiteral("qryBOxGrP")),
       qryBOxGrP0(dm.DB(), QStringLiteral("qryBOxGrP0")), qryBOxGrPSum(dm.DB(), QStringLiteral("qryBOxGrPSum")),
       qryBOxGrPSumU(dm.DB(), QStringLiteral("qryBOxGrPSumU")), qryBOxGrPSumPWyk(dm.DB(), QStringLiteral("qryBOxGrPSumPWyk")),
+      qryBOxFlowSum(dm.DB(), QStringLiteral("qryBOxFlowSum")), qryBOxFlowSumU(dm.DB(), QStringLiteral("qryBOxFlowSumU")),
       qryBOZrF(dm.DB(), QStringLiteral("qryBOZrF")),
       qryBOrJB(dm.DB(), QStringLiteral("qryBOrJB")), qryBOrZad(dm.DB(), QStringLiteral("qryBOrZad")), dm_(dm), env_(std::move(env))
 {
@@ -207,7 +210,7 @@ std::vector<TReportQuery*> TBudzetODruk::AllQueries()
             &qryBOPoZPJB, &qryBOPoZZad,  &qryBOUbR,    &qryBOUbRJB,   &qryBOUbRD,   &qryBOUbRR,    &qryBOUbRP,  &qryBOUbRKodZ,
             &qryBOUbRSum, &qryBOPWyk,    &qryBOPWykJB, &qryBOPWykD,   &qryBOPWykR,  &qryBOPWykP,   &qryBOPWykKodZ,
             &qryBOPWykSum, &qryBOZrFSum, &qryBOPoZZrF, &qryUchwUW,    &qryUWdet,
-            &qryBOxGrP,   &qryBOxGrP0,   &qryBOxGrPSum, &qryBOxGrPSumU, &qryBOxGrPSumPWyk,
+            &qryBOxGrP,   &qryBOxGrP0,   &qryBOxGrPSum, &qryBOxGrPSumU, &qryBOxGrPSumPWyk, &qryBOxFlowSum, &qryBOxFlowSumU,
             &qryBOZrF,    &qryBOrJB,     &qryBOrZad};
 }
 
@@ -484,38 +487,6 @@ QString TBudzetODruk::LastYearCondition(const QString& year)
     const TBoundList l = BindIds(QStringLiteral("poz.IDSPRAW"), ids, QStringLiteral("LY%1").arg(year));
     ListParams.insert(l.params);
     return lastYearConditions_[year] = l.condition;
-}
-
-QStringList TBudzetODruk::VanishedBeforeBranch(bool sameUnit)
-{
-    if (!Ctx.current.isPlan() || Choices.ubRok) return {};
-    // The keys of the printed plans and those of last year's, each read grouped once; a key of
-    // last year's that the printed plans lack joins by the first of its positions, so that it
-    // prints once whatever the number of resolutions that made it.
-    const auto keys = [&](const QString& condition) {
-        std::map<QString, int> out;
-        const QString unit = sameUnit ? QStringLiteral("bj.ID_JB") : QStringLiteral("0");
-        db::Statement st(DB(), QStringLiteral("SELECT poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, %1, MIN(poz.IDD)"
-                                              " FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW WHERE %2"
-                                              " GROUP BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA%3")
-                                   .arg(unit, condition, sameUnit ? QStringLiteral(", bj.ID_JB") : QString()));
-        st.bindAll(ListParams);
-        st.execute();
-        while (st.next()) {
-            QStringList key;
-            for (int i = 0; i < 7; ++i) key << st.value(i).toString().trimmed();
-            out.emplace(key.join(QLatin1Char('|')), st.value(7).toInt());
-        }
-        return out;
-    };
-    const std::map<QString, int> printed = keys(LinkedCondition());
-    std::vector<int> vanished;
-    for (const auto& [key, idd] : keys(LastYearCondition(Ctx.cmpYear)))
-        if (!printed.count(key)) vanished.push_back(idd);
-    if (vanished.empty()) return {};
-    const TBoundList l = BindIds(QStringLiteral("poz.IDD"), vanished, uniqueParam(QStringLiteral("VAN")));
-    ListParams.insert(l.params);
-    return {QStringLiteral(" OR ") + l.condition + QLatin1Char(' ')};
 }
 
 QStringList TBudzetODruk::ExecutiveBranch() const { return {QStringLiteral("  OR ") + executiveCondition_ + QLatin1Char(' ')}; }
@@ -1134,7 +1105,7 @@ bool TBudzetODruk::IsUOnList(int idUchwaly)
     return qryUWdet.ds.Lookup(QStringLiteral("ID_UCHWALY"), {idUchwaly}, QStringLiteral("ID_UCHWALY")).isValid();
 }
 
-tarvo::Decimal TBudzetODruk::PlanBeforeTotal(const data::DataSet& ds, int idJb) const
+tarvo::Decimal TBudzetODruk::PlanBeforeTotal(const data::DataSet& ds, int idJb, const QString& onlyFlow) const
 {
     tarvo::Decimal total = tarvo::Decimal::fromInt(0, 4);
     if (!ds.Active()) return total;
@@ -1145,11 +1116,40 @@ tarvo::Decimal TBudzetODruk::PlanBeforeTotal(const data::DataSet& ds, int idJb) 
     for (int row = 0; row < ds.RecordCount(); ++row) {
         const QString f = ds.ValueAt(row, flow->Index()).toString().trimmed();
         if (f.isEmpty() || (!ReportFlows.isEmpty() && !ReportFlows.contains(f))) continue;
+        if (!onlyFlow.isEmpty() && f != onlyFlow) continue;
         if (unit && ds.ValueAt(row, unit->Index()).toInt() != idJb) continue;
         const QVariant v = ds.ValueAt(row, amount->Index());
         if (!v.isNull()) total = total + data::toFieldValue(data::FieldType::Decimal, v, 4).value<tarvo::Decimal>();
     }
     return total;
+}
+
+tarvo::Decimal TBudzetODruk::PlanBeforeOfFlow(const QString& lookup, const QString& flow)
+{
+    const tarvo::Decimal zero = tarvo::Decimal::fromInt(0, 4);
+    data::DataSet& bo = qryBO.ds;
+    const data::Field* field = bo.FindField(lookup);
+    const QString letter = flow.trimmed().toUpper();
+    if (!field || field->Kind() != data::FieldKind::Lookup || letter.isEmpty() || !bo.Active() || bo.IsEmpty()) return zero;
+    const FieldDef& def = field->Def();
+    data::DataSet* before = def.lookupDataSet;
+    if (!before || !before->Active()) return zero;
+    const QStringList keys = def.keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList beforeKeys = def.lookupKeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVariantList values;
+    for (const QString& k : keys) values << bo.FieldByName(k.trimmed()).Value();
+    QString result = QStringLiteral("PLANPOZ_") + letter;
+    if (!before->FindField(result)) {
+        // One row per flow: the same key with the flow asked for.
+        const auto at = std::find_if(beforeKeys.begin(), beforeKeys.end(),
+                                     [](const QString& k) { return k.trimmed().compare(QLatin1String("PRZEPLYW"), Qt::CaseInsensitive) == 0; });
+        if (at == beforeKeys.end() || values.size() != beforeKeys.size()) return zero;  // the flows summed together
+        values[int(at - beforeKeys.begin())] = letter;
+        result = QStringLiteral("PLANPOZ");
+    }
+    const QVariant v = before->Lookup(def.lookupKeyFields, values, result);
+    if (v.isNull()) return zero;
+    return data::toFieldValue(data::FieldType::Decimal, v, 4).value<tarvo::Decimal>();
 }
 
 QVariantMap TBudzetODruk::Variables() const
@@ -1191,11 +1191,17 @@ void TBudzetODruk::Bind(report::Report& r)
     });
     // The plan before the change of the whole report and of one unit, over the report's flows:
     // the totals of that column where a group spans several flows.
-    r.AddFunction(QStringLiteral("PlanPoZ_Sum"), [this](const QString&, const QVariantList&) -> QVariant {
-        return QVariant::fromValue(PlanBeforeTotal(qryBOPoZSum.ds, 0));
+    // With a flow letter, of that flow alone: a total never adds the flows together where a report
+    // holds several.
+    r.AddFunction(QStringLiteral("PlanPoZ_Sum"), [this](const QString&, const QVariantList& args) -> QVariant {
+        return QVariant::fromValue(PlanBeforeTotal(qryBOPoZSum.ds, 0, args.value(0).toString().trimmed().toUpper()));
     });
     r.AddFunction(QStringLiteral("PlanPoZ_JB"), [this](const QString&, const QVariantList& args) -> QVariant {
-        return QVariant::fromValue(PlanBeforeTotal(qryBOPoZJB.ds, args.isEmpty() ? 0 : args[0].toInt()));
+        return QVariant::fromValue(
+            PlanBeforeTotal(qryBOPoZJB.ds, args.isEmpty() ? 0 : args[0].toInt(), args.value(1).toString().trimmed().toUpper()));
+    });
+    r.AddFunction(QStringLiteral("PlanPoZ_Przeplyw"), [this](const QString&, const QVariantList& args) -> QVariant {
+        return QVariant::fromValue(PlanBeforeOfFlow(args.value(0).toString(), args.value(1).toString()));
     });
 }
 

@@ -174,6 +174,9 @@ public:
     TReportQuery qryBOZrFSum, qryBOPoZZrF;
     TReportQuery qryUchwUW, qryUWdet;
     TReportQuery qryBOxGrP, qryBOxGrP0, qryBOxGrPSum, qryBOxGrPSumU, qryBOxGrPSumPWyk;
+    // The totals by flow of the two paragraph-group sums: every position of the flow once (a group
+    // nests sub-groups and groups overlap, so the group rows do not add up to the flow).
+    TReportQuery qryBOxFlowSum, qryBOxFlowSumU;
     TReportQuery qryBOZrF, qryBOrJB, qryBOrZad;
     // The paragraph-group memberships (PB_GRUPY_PAR valid at the resolution) of the current
     // position's paragraph, for the unit kinds.
@@ -209,13 +212,8 @@ public:
     // The adopted plans of `year` (the last-year comparison), as a list on poz.IDSPRAW; read once
     // per year and print.
     QString LastYearCondition(const QString& year);
-    // The plan before a plan resolution is last year's whole adopted plan: " OR " and, once per
-    // key, a position of last year's adopted plans whose flow, classification and task (and unit,
-    // with `sameUnit`) no printed plan holds, so that every amount the plan-before totals count
-    // prints on a row of its own, with no amount of the year (YearAmount). Nothing for a change,
-    // when "uwzględnij dane z ub.roku" joins last year's plans anyway, or when no key is missing.
-    QStringList VanishedBeforeBranch(bool sameUnit);
-    // The amount of a printed position: the year's own, 0 on a row of last year.
+    // The amount of a printed position: the year's own, 0 on a row of last year (with
+    // "uwzględnij dane z ub.roku").
     static QString YearAmount() { return QStringLiteral("CASE WHEN bj.ROK = :ROK THEN poz.WARTOSC ELSE 0 END"); }
     // Option filter lines (values bound through ListParams).
     QStringList UnitTypeFilter(const QString& lead = QStringLiteral("  AND ")) ;
@@ -246,9 +244,15 @@ public:
     bool IsUOnList(int idUchwaly);
     // The report variables now.
     QVariantMap Variables() const;
-    // The plan before the change summed over the report's flows (of one unit when `idJb` is not 0)
-    // from a plan-before dataset with PRZEPLYW (and ID_JB): the functions PlanPoZ_Sum and PlanPoZ_JB.
-    tarvo::Decimal PlanBeforeTotal(const data::DataSet& ds, int idJb) const;
+    // The plan before the change summed over the report's flows, or of the one flow `onlyFlow` when it
+    // is given (of one unit when `idJb` is not 0), from a plan-before dataset with PRZEPLYW (and
+    // ID_JB): the functions PlanPoZ_Sum([flow]) and PlanPoZ_JB(id[, flow]).
+    tarvo::Decimal PlanBeforeTotal(const data::DataSet& ds, int idJb, const QString& onlyFlow = QString()) const;
+    // The plan before the change of one flow at the level of one plan-before lookup of the positions
+    // (PlanD, PlanR, PlanJB, ...) for the current position: its flow's column (PLANPOZ_D, _W, _S)
+    // where the lookup's rows hold the flows side by side, else its row of that flow; 0 when the
+    // lookup has no such figure. The function PlanPoZ_Przeplyw(lookup, flow).
+    tarvo::Decimal PlanBeforeOfFlow(const QString& lookup, const QString& flow);
     // Binds the report links, variables and functions.
     void Bind(report::Report& r);
     // Report links a kind pointed at its own datasets in this print; bound after the defaults.

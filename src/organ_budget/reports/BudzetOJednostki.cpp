@@ -14,9 +14,7 @@ const QString kFlowSplit = QStringLiteral(
 // every flow; the row filter of qryBO keeps D, W and S.
 TSqlLines unitPositions(TBudzetODruk& d)
 {
-    const QStringList vanished = d.VanishedBeforeBranch(true);
-    TSqlLines s{vanished.isEmpty() ? QStringLiteral(" SELECT bj.ID_UCHWALY, poz.WARTOSC, poz.PRZEPLYW, ")
-                                   : QStringLiteral(" SELECT bj.ID_UCHWALY, ") + TBudzetODruk::YearAmount() + QStringLiteral(" AS WARTOSC, poz.PRZEPLYW, "),
+    TSqlLines s{QStringLiteral(" SELECT bj.ID_UCHWALY, poz.WARTOSC, poz.PRZEPLYW, "),
                 QStringLiteral(" poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, "),
                 QStringLiteral(" poz.IDD as IDD, "),
                 QStringLiteral(" zad.RODZAJ, "),
@@ -30,7 +28,6 @@ TSqlLines unitPositions(TBudzetODruk& d)
     linked[0] = QStringLiteral(" WHERE (") + linked[0];
     s.Add(linked);
     if (d.Choices.pokazPozycje == 1) s.Add(d.EarlierPlans(true));
-    s.Add(vanished);
     s.Add(QStringLiteral(" ) "));
     return s;
 }

@@ -65,16 +65,18 @@ QStringList changeColumns(bool leadingCommas)
 }
 
 // The state columns by the print dates (bound as parameters), with "M" their county twins; each
-// line as `lead` + column + `trail`.
-QStringList stateColumns(const QString& param, const QString& lead, const QString& trail)
+// line as `lead` + column + `trail`. Over the group's fourth digits, or over every position of the
+// flow without `groupTest`.
+QStringList stateColumns(const QString& param, const QString& lead, const QString& trail, bool groupTest = true)
 {
     static const std::pair<const char*, const char*> cols[] = {{"dataStan", "Plan_UPoZ"}, {"dataUchwB", "Plan_UUchw"}, {"dataProj", "Plan_UProj"}};
+    const QString inSet = groupTest ? QStringLiteral(" AND ") + kInSet : QString();
     QStringList out;
     for (const QString& part : {QString(), QStringLiteral("zad.TYP_PG = 'P' AND ")}) {
         if (!part.isEmpty() && !has(param, 'M')) break;
         for (const auto& [p, c] : cols)
-            out << lead + QStringLiteral("SUM(case when %1uchw.DATA_U <= :%2 AND %3 then poz.WARTOSC else 0 end) as %4%5")
-                              .arg(part, QLatin1String(p), kInSet, QLatin1String(c), part.isEmpty() ? QString() : QStringLiteral("_P")) +
+            out << lead + QStringLiteral("SUM(case when %1uchw.DATA_U <= :%2%3 then poz.WARTOSC else 0 end) as %4%5")
+                              .arg(part, QLatin1String(p), inSet, QLatin1String(c), part.isEmpty() ? QString() : QStringLiteral("_P")) +
                        trail;
     }
     return out;
@@ -115,6 +117,38 @@ void bindGroupStatement(TBudzetODruk& d, TReportQuery& q, const QString& flow)
     d.Apply(q);
     const QString summed = SumsBeforeGroupJoin(q.sql);
     if (!summed.isEmpty()) q.ds.SetSql(summed);  // the bound values stay
+}
+
+// ---- the flow totals of the group sums ----
+
+// The positions of the flow with the report's filters, without the paragraph groups: the from-part
+// of the totals by flow, each position counted once.
+TSqlLines flowFromPart(TBudzetODruk& d)
+{
+    TSqlLines b{QStringLiteral(" FROM PB_BUDZET_J_POZ poz "), QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW ")};
+    b.Add(d.TaskJoin());
+    b.Add({QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "), QStringLiteral(" JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
+           QStringLiteral(" WHERE 1=1 "), QStringLiteral(" AND poz.PRZEPLYW=:PRZEPLYW ")});
+    return b;
+}
+
+// The select of a total by flow: the amount, with "M" its county twin.
+QStringList flowSelect(const QString& param)
+{
+    QStringList l{QStringLiteral(" SELECT poz.PRZEPLYW, SUM(poz.WARTOSC) AS WARTOSC ")};
+    if (has(param, 'M')) l << QStringLiteral(", SUM(case when zad.TYP_PG = 'P' then poz.WARTOSC else 0 end) as WARTOSC_P ");
+    return l;
+}
+
+// A total by flow bound as the group sums are (the same dates, the state dates, the flow) and
+// opened.
+void openFlowTotal(TBudzetODruk& d, TReportQuery& q, const QString& flow)
+{
+    d.SetParamsSQL(q);
+    q.params.insert(QStringLiteral("PRZEPLYW"), flow);
+    bindStateDates(d, q);
+    d.Apply(q);
+    q.ds.Open();
 }
 
 void link(TReportQuery& q, TReportQuery& master, const QString& fields)
@@ -211,9 +245,7 @@ TSqlLines positions(TBudzetODruk& d, int kind)
     const QString param = d.Param();
     const bool income = incomeKind(kind);
     TSqlLines s{QStringLiteral(" SELECT bj.ID_UCHWALY, ")};
-    const QStringList vanished = d.VanishedBeforeBranch(unitKind(kind));
-    s.Add(d.Choices.ubRok || !vanished.isEmpty() ? QStringLiteral(" ") + TBudzetODruk::YearAmount() + QStringLiteral(" AS WARTOSC, ")
-                                                 : QStringLiteral(" poz.WARTOSC, "));
+    s.Add(d.Choices.ubRok ? QStringLiteral(" ") + TBudzetODruk::YearAmount() + QStringLiteral(" AS WARTOSC, ") : QStringLiteral(" poz.WARTOSC, "));
     s.Add({QStringLiteral(" poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, "), QStringLiteral(" poz.IDD as IDD, ")});
     if (has(param, 'R')) s.Add(rodzajColumn(QStringLiteral(", ")));
     else s.Add(QStringLiteral(" zad.RODZAJ, "));
@@ -233,7 +265,6 @@ TSqlLines positions(TBudzetODruk& d, int kind)
     s.Add(QStringLiteral(" WHERE ((") + d.LinkedCondition() + QLatin1Char(' '));
     const bool all = d.Choices.pokazPozycje == 1;
     if (all && (income || !d.Ctx.current.isPlan())) s.Add(d.EarlierPlans(false));
-    s.Add(vanished);
     // Last year's adopted plans join with the option "ubiegły rok" (their amounts zeroed above).
     const QString lastYear = d.Choices.ubRok ? QStringLiteral("OR ") + d.LastYearCondition(QString::number(d.Ctx.current.rokb.toInt() - 1)) +
                                                    QStringLiteral(" ) ")
@@ -384,8 +415,10 @@ TKindBuild TBudzetOKlasyf::Build(TBudzetODruk& d, int kind)
     d.qryBO.params.clear();
     TSqlLines bo = positions(d, kind);
     const TKlasFilters f = klasFilters(d, kind);
-    // 3. The classification body.
+    // 3. The classification body, and beside it the from-part of the totals by flow, which gets
+    // every filter of the body but the choice of the groups summed.
     TSqlLines body = classificationBody(d, kind);
+    TSqlLines flowBody = flowFromPart(d);
     const std::vector<TReportQuery*> before = {&d.qryBOPoZD, &d.qryBOPoZR, &d.qryBOPoZP, &d.qryBOPoZJB, &d.qryBOPoZSum, &d.qryBOPoZKodZ};
     const auto toBefore = [&](const QStringList& lines) {
         for (TReportQuery* q : before) q->sql.Add(lines);
@@ -396,6 +429,7 @@ TKindBuild TBudzetOKlasyf::Build(TBudzetODruk& d, int kind)
     const auto filter = [&](const QStringList& lines, bool inPlan) {
         bo.Add(lines);
         body.Add(lines);
+        flowBody.Add(lines);
         if (!inPlan) return;
         execution << lines;
         comparison << lines;
@@ -411,6 +445,7 @@ TKindBuild TBudzetOKlasyf::Build(TBudzetODruk& d, int kind)
     const QStringList part = d.PartFilter();
     bo.Add(part);
     body.Add(part);
+    flowBody.Add(part);
     execution << part;
     comparison << part;
     bo.Add(f.parGroups);
@@ -418,12 +453,14 @@ TKindBuild TBudzetOKlasyf::Build(TBudzetODruk& d, int kind)
         comparison << f.parGroups;
         toBefore(f.parGroups);
         body.Add(f.parGroups);
+        flowBody.Add(f.parGroups);
         if (income) execution << f.parGroups;
     }
     body.Add(f.parGroupSums);
     const QStringList unitTypes = d.UnitTypeFilter();
     bo.Add(unitTypes);
     body.Add(unitTypes);
+    flowBody.Add(unitTypes);
     if (d.Choices.unitTypesInPlan) {
         execution << unitTypes;
         comparison << unitTypes;
@@ -436,13 +473,15 @@ TKindBuild TBudzetOKlasyf::Build(TBudzetODruk& d, int kind)
     // 6. The chapter and parent-task filters reach the body too.
     body.Add(chapters);
     body.Add(parents);
+    flowBody.Add(chapters);
+    flowBody.Add(parents);
     d.qryBO.sql = bo;
     d.ExecutionList = execution;
     d.ComparisonList = comparison;
 
     // 7. The paragraph-group datasets.
     d.qryBOx.Reset(body.Lines());
-    SetQryGrPar(d, flow, units ? gpmUnits : gpmTotals);
+    SetQryGrPar(d, flow, units ? gpmUnits : gpmTotals, flowBody);
     SetQryBOxPWyk(d, flow, kind, execution);
 
     // 8. Task-kind columns and the plan before as details of the positions.
@@ -474,7 +513,7 @@ TKindBuild TBudzetOKlasyf::Build(TBudzetODruk& d, int kind)
 
 // ---- the paragraph-group builders ----
 
-void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
+void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode, const TSqlLines& flowBody)
 {
     const QString param = d.Param();
     const bool noChapter = d.NoChapterLevel;
@@ -487,7 +526,22 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
     const QStringList fromBody = fromPart(body, {QStringLiteral("GROUP")});
     const QString selectGroup = QStringLiteral(" SELECT ") + GroupSumColumn() + QStringLiteral(", ") + uCol + QStringLiteral("poz.PRZEPLYW, poz.DZIAL, ") + kGroupCols;
     const QString groupByGroup = QStringLiteral(" GROUP BY ") + uCol + QStringLiteral("poz.PRZEPLYW, poz.DZIAL, ") + kGroupCols;
-    for (TReportQuery* q : {&d.qryBOx, &d.qryBOxU, &d.qryBOx1, &d.qryBOxGrP, &d.qryBOxGrP0, &d.qryBOxGrPSum, &d.qryBOxGrPSumU}) q->Reset();
+    for (TReportQuery* q : {&d.qryBOx, &d.qryBOxU, &d.qryBOx1, &d.qryBOxGrP, &d.qryBOxGrP0, &d.qryBOxGrPSum, &d.qryBOxGrPSumU, &d.qryBOxFlowSum,
+                            &d.qryBOxFlowSumU})
+        q->Reset();
+    // The totals by flow: the plan of the printed positions, and the comparison year's state beside
+    // the group sums of that state.
+    TReportQuery& flowSum = d.qryBOxFlowSum;
+    TReportQuery& flowSumU = d.qryBOxFlowSumU;
+    const QStringList comparisonState = {QStringLiteral(" AND bj.ROK = :RokU "), QStringLiteral(" AND bj.STATUS = :StatusU "),
+                                         QStringLiteral(" AND uchw.DATA_U <= :Data_U ")};
+    const auto stateTotal = [&] {
+        flowSumU.sql.Add(flowSelect(param));
+        if (has(param, '1')) flowSumU.sql.Add(stateColumns(param, QStringLiteral(", "), QStringLiteral(" "), false));
+        flowSumU.sql.Add(flowBody.Lines());
+        flowSumU.sql.Add(comparisonState);
+        flowSumU.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW "));
+    };
     TReportQuery& x = d.qryBOx;
     const QString flowKey = (mode == gpmUnits ? QStringLiteral(" KOD_JB; PRZEPLYW; DZIAL") : QStringLiteral(" PRZEPLYW; DZIAL")) + chapterKey +
                             QStringLiteral("; KOD_GRPAR");
@@ -565,10 +619,20 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
             link(su, sum, QStringLiteral("PRZEPLYW;KOD_GRPAR"));
             bindGroupStatement(d, su, flow);
             su.ds.Open();
+            stateTotal();
+            openFlowTotal(d, flowSumU, flow);
         }
         bindGroupStatement(d, sum, flow);
         sum.ds.Open();
         d.Links[QStringLiteral("frxDS5")] = &sum.ds;
+        // The plan after the change by flow, with its increase, decrease and plan before.
+        flowSum.sql.Add(flowSelect(param));
+        flowSum.sql.Add({QStringLiteral(", SUM(CASE WHEN (poz.WARTOSC >= 0) AND (bj.ID_UCHWALY=:ID_UCHWALY) THEN poz.WARTOSC ELSE 0 END) AS Zwiekszenie "),
+                         QStringLiteral(", SUM(CASE WHEN (poz.WARTOSC < 0) AND (bj.ID_UCHWALY=:ID_UCHWALY) THEN -poz.WARTOSC ELSE 0 END) AS Zmniejszenie "),
+                         QStringLiteral(", SUM(CASE WHEN bj.ID_UCHWALY<>:ID_UCHWALY THEN poz.WARTOSC ELSE 0 END) AS PlanPoZ ")});
+        flowSum.sql.Add(flowBody.Lines());
+        flowSum.sql.Add({bothCondition(d), QStringLiteral(" GROUP BY poz.PRZEPLYW ")});
+        openFlowTotal(d, flowSum, flow);
         x.sql.Add(noChapter ? QStringLiteral(" ORDER BY 3, 4, 6, 1 ") : QStringLiteral(" ORDER BY 3, 4, 5, 6, 1 "));
         // Increase, decrease and the plan before by section, chapter and group; the body's sums,
         // its flow column and any filter on the group's digits left out.
@@ -632,6 +696,12 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode)
         d.qryBOxGrPSum.ds.Open();
         bindGroupStatement(d, d.qryBOxGrPSumU, flow);
         d.qryBOxGrPSumU.ds.Open();
+        flowSum.sql.Add(flowSelect(param));
+        flowSum.sql.Add(flowBody.Lines());
+        flowSum.sql.Add({linked, QStringLiteral(" GROUP BY poz.PRZEPLYW ")});
+        openFlowTotal(d, flowSum, flow);
+        stateTotal();
+        openFlowTotal(d, flowSumU, flow);
         const QString order = QStringLiteral(" ORDER BY ") + uCol + QStringLiteral("poz.PRZEPLYW, poz.DZIAL") +
                               (noChapter ? QString() : QStringLiteral(", poz.ROZDZIAL")) + QStringLiteral(", sgrp.KOD_GRPAR");
         x.sql.Add(order);
@@ -736,8 +806,8 @@ void SetKolumnowy(TBudzetODruk& d, const QString& flow)
 {
     const QString param = d.Param();
     if (!has(param, 'C')) return;
-    // The year's amounts: rows of last year that print for their plan before add nothing.
-    const bool lastYearRows = d.qryBO.sql.Text().contains(QLatin1String("CASE WHEN bj.ROK = :ROK")) && !d.Choices.ubRok;
+    // The year's amounts: last year's plans joined with "uwzględnij dane z ub.roku" add nothing.
+    const bool lastYearRows = d.Choices.ubRok;
     TSqlLines s{(lastYearRows ? QStringLiteral(" SELECT SUM(") + TBudzetODruk::YearAmount() + QStringLiteral(") AS WARTOSC, poz.PRZEPLYW ")
                               : QStringLiteral(" SELECT SUM(poz.WARTOSC) AS WARTOSC, poz.PRZEPLYW ")),
                 QStringLiteral(" , poz.DZIAL "),

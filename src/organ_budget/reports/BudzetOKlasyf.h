@@ -25,8 +25,10 @@ enum TGrParMode { gpmUnits = 1, gpmTotals = 2 };
 // The paragraph-group datasets from the classification body left in qryBOx: qryBOx (the plan by
 // section, chapter and group; for a change in rows 'M' decreases, 'P' increases and 'S' the state
 // before, the first column named TYP), qryBOxU, qryBOx1, qryBOxGrP, qryBOxGrP0, qryBOxGrPSum and
-// qryBOxGrPSumU. Opens all but qryBOx and qryBOxU, whose parameters it binds.
-void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode);
+// qryBOxGrPSumU, and beside the two group sums their totals by flow, qryBOxFlowSum and
+// qryBOxFlowSumU, over `flowBody` (the positions of the flow with the report's filters: a from-part
+// with its WHERE). Opens all but qryBOx and qryBOxU, whose parameters it binds.
+void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode, const TSqlLines& flowBody);
 // qryBOxU of a change with "1": the comparison year's state by the print dates.
 void SetQryBOxU(TBudzetODruk& d, const QString& flow, int mode, const TSqlLines& body);
 // The execution by classification and group: qryBOxPWyk (bound, not opened) and

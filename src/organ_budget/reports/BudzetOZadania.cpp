@@ -155,6 +155,8 @@ void buildMultiYear(TBudzetODruk& d, int kind, const QStringList& filters)
                QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA_K zk ON zad.ID_ZADANIA = zk.ID_ZADANIA "),
                QStringLiteral(" JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN=zk.ID_ZF "), QStringLiteral(" WHERE "),
                kind == rkWPI ? QStringLiteral(" zad.STATUS_WPI=1 ") : QStringLiteral(" zad.STATUS_WPI<>1 "),
+               // Property tasks only, as in the layout by plan positions.
+               QStringLiteral(" AND zad.RODZAJ='M' "),
                QStringLiteral(" AND (:DATA_U between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ")});
     r.sql.Add(filters);
     r.sql.Add({QStringLiteral(" AND zk.RODZAJ IN ('U', 'P') "),

@@ -1,6 +1,7 @@
 #include "platform/data/LoadedRows.h"
 
 #include "platform/data/Field.h"
+#include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
@@ -536,6 +537,7 @@ void SaveInTransaction(db::Connection& conn, std::initializer_list<LoadedRows*> 
 
 QString SaveFailureText(const std::exception& e, const QString& otherwise)
 {
+    if (const auto* s = dynamic_cast<const StateChanged*>(&e)) return s->text();
     if (const auto* d = dynamic_cast<const DataError*>(&e)) {
         if (d->kind() == ErrorKind::RowChanged) return kRowsChangedMessage;
         if (d->kind() == ErrorKind::LockConflict) return db::kLockConflictMessage;

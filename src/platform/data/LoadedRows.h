@@ -274,8 +274,9 @@ private:
 // of kind RowChanged; a row another workstation holds as DbError of kind LockConflict.
 void SaveInTransaction(db::Connection& conn, std::initializer_list<LoadedRows*> rows, const std::function<void()>& work);
 
-// The message a failed save of memory rows shows: the changed-rows or the lock message, else
-// `otherwise` (the save's own error text).
+// The message a failed save of memory rows shows: the refusal of a state another workstation
+// changed (RowState.h), the changed-rows or the lock message, else `otherwise` (the save's own
+// error text).
 QString SaveFailureText(const std::exception& e, const QString& otherwise);
 
 }  // namespace tarvo::data

@@ -206,7 +206,9 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
     if (!index.isValid()) return Qt::NoItemFlags;
     if (index.row() == footerRow()) return Qt::ItemIsEnabled;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editable_ && ds_->CanModify() && !ds_->FieldAt(cols_[index.column()]).Def().readOnly) fl |= Qt::ItemIsEditable;
+    if (editable_ && ds_->CanModify() && !ds_->FieldAt(cols_[index.column()]).Def().readOnly &&
+        (!cellEditable || cellEditable(index.row(), index.column())))
+        fl |= Qt::ItemIsEditable;
     return fl;
 }
 

@@ -52,6 +52,9 @@ public:
 
     // Cells may be edited in place: the dataset moves there and goes into edit.
     void setEditable(bool on) { editable_ = on; }
+    // A cell of an editable model that its row does not use: false keeps it read-only (no editor
+    // opens, nothing is written). Unset: every cell of an editable field.
+    std::function<bool(int row, int column)> cellEditable;
 
     // Extra roles of a cell (colours, fonts): return an invalid QVariant to keep the default.
     std::function<QVariant(int row, int column, int role)> cellRole;

@@ -77,9 +77,14 @@ TRightsReading ReadRightSlots(int mode, const TResolutionFacts& r,
     return out;
 }
 
-TRightLevel UnitLevelAfterMove(const TRightSlots& rightSlots, TRightLevel kept, TRightLevel unitOwn)
+bool UnitLevelNeeded(const TRightSlots& rightSlots, TRightLevel windowLevel)
 {
-    return rightSlots[slGeneral] == core::rlNone ? unitOwn : kept;
+    return windowLevel == core::rlReadWrite && rightSlots[slAllUnits] != core::rlReadWrite;
+}
+
+TRightLevel UnitLevelAfterMove(const TRightSlots& rightSlots, TRightLevel windowLevel, TRightLevel unitOwn)
+{
+    return UnitLevelNeeded(rightSlots, windowLevel) ? unitOwn : windowLevel;
 }
 
 TBudzetJStates BudzetJStates(const TBudzetJFacts& f)
@@ -115,13 +120,14 @@ TBudzetJStates BudzetJStates(const TBudzetJFacts& f)
         }
     }
 
-    // Tasks.
+    // Tasks: the proposals belong to the unit's version, so they change only with its write level.
+    st.unitWritable = unit5;
     st.taskPanelVisible = s[slTasks] == core::rlReadWrite;
-    const bool approveTasks = Yes(s, slApproveTasks);
+    const bool approveTasks = Yes(s, slApproveTasks) && unit5;
     if (f.task.exists) {
         st.approveTask = f.task.approvedRows == 0 && approveTasks;
         st.unapproveTask = f.task.approvedRows == 1 && approveTasks;
-        st.changeTask = f.task.approvedRows == 0;
+        st.changeTask = f.task.approvedRows == 0 && unit5;
     }
     st.approveAllTasks = f.task.unapprovedProposals && approveTasks;
 

@@ -69,9 +69,13 @@ struct TRightsReading {
 TRightsReading ReadRightSlots(int mode, const TResolutionFacts& r,
                               const std::function<core::TRightLevel(const QString&)>& level);
 
-// The unit level after the unit list moved: the unit's own level when the general right is at 1,
-// else the level kept.
-core::TRightLevel UnitLevelAfterMove(const TRightSlots& rightSlots, core::TRightLevel kept, core::TRightLevel unitOwn);
+// The level that applies to the current unit once the unit list is on it. `windowLevel` is the
+// first reading's (read only under a budget resolution, whatever the unit). Without read and
+// write on every unit (I_JB below 5) the unit's own level applies: a unit the user may only
+// read is read only here, whatever the function rights say.
+core::TRightLevel UnitLevelAfterMove(const TRightSlots& rightSlots, core::TRightLevel windowLevel, core::TRightLevel unitOwn);
+// Whether the unit's own level is needed at all (false: every unit takes the window's level).
+bool UnitLevelNeeded(const TRightSlots& rightSlots, core::TRightLevel windowLevel);
 
 // The current plan or request version.
 struct TVersionFacts {
@@ -128,6 +132,8 @@ struct TBudzetJStates {
     bool organRemarksEdit = false;
     // Memo editors (version remark, request content, justifications) write only for unit level 5.
     bool memosWritable = false;
+    // The unit's level is 5: its versions, requests and task proposals may be changed.
+    bool unitWritable = false;
     // Tasks.
     bool taskPanelVisible = false;
     bool approveTask = false;

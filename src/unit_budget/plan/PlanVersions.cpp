@@ -116,6 +116,7 @@ TCommandResult TdtmBudzetJ::changeStatus(const std::vector<std::pair<QString, QV
 
 TCommandResult TdtmBudzetJ::CmdNewVersion(bool fromMenu)
 {
+    if (!unitMayChange()) return TCommandResult::Refused;
     if (!askYesCancel(kAskNewVersion)) return TCommandResult::Cancelled;
     const int id = NewVersion();
     if (!id) return TCommandResult::Failed;
@@ -133,6 +134,7 @@ TCommandResult TdtmBudzetJ::CmdApprove()
         refreshVersions(version);
         return TCommandResult::Skipped;
     }
+    if (!unitMayChange()) return TCommandResult::Refused;
     if (!askYesCancel(kAskApprove, ui::Button::Cancel)) {  // approving cannot be undone: Enter cancels
         refreshVersions(version);
         return TCommandResult::Cancelled;
@@ -303,6 +305,7 @@ TCommandResult TdtmBudzetJ::CmdCopyVersion()
     const int source = CurrentVersion();
     const int unit = CurrentJb(), parent = versionParent();
     if (!source || !unit || !parent) return TCommandResult::Skipped;
+    if (!unitMayChange()) return TCommandResult::Refused;
     if (!askYesCancel(kAskCopyVersion + qryBudzetJ.FieldByName("WERSJA").AsString() + QLatin1Char('?')))
         return TCommandResult::Cancelled;
     int id = 0;
@@ -461,6 +464,7 @@ TCommandResult TdtmBudzetJ::CmdCopyPreviousYear()
         ui::dialogs().warning(kPreviousYearOnlyProject);
         return TCommandResult::Refused;
     }
+    if (!unitMayChange()) return TCommandResult::Refused;
     if (!askYesCancel(kAskCopyPreviousYear)) return TCommandResult::Cancelled;
     const QString flow = Window.CurrentFlow;
     const bool open = Window.windowOpen;

@@ -5,7 +5,7 @@ namespace tarvo::unit_budget {
 TTaskButtons TaskButtons(const TTaskButtonFacts& f)
 {
     TTaskButtons b;
-    const bool working = f.ownerStatus == bsWorking && !f.ownerApproved;
+    const bool working = f.ownerStatus == bsWorking && !f.ownerApproved && f.states.unitWritable;
     b.noweZadanie = b.nowaWersja = working;
     b.zmienCaption = working ? QStringLiteral("Zmień") : QStringLiteral("Podgląd");
     if (f.proposalsEmpty) return b;

@@ -694,6 +694,34 @@ void TdtmBudzetJ::LoadExpectedExecution()
     qryPlanPrzew.Open();
 }
 
+void TdtmBudzetJ::SetPriorPlanParams(bool changeLayout)
+{
+    const int uchwala = CurrentUchwala();
+    const data::DataSet& u = main_.qryUchwaly;
+    qryPlanPoZ.SetParam(QStringLiteral("ROK"), uchwala ? u.FieldByName("ROKB").AsString() : CurrentYear());
+    if (IsPlanMode()) {
+        // The resolutions before this one: dated before the day it takes effect, or on that day
+        // with a lower order number.
+        qryPlanPoZ.SetParam(QStringLiteral("ID_UCHWALY"), uchwala);
+        qryPlanPoZ.SetParam(QStringLiteral("DATA_U"), uchwala ? u.FieldByName("DATA_UOD").Value() : QVariant());
+        qryPlanPoZ.SetParam(QStringLiteral("KOLEJ_U"), uchwala ? u.FieldByName("KOLEJ_U").Value() : QVariant());
+        // A change compares with no version of its own resolution; a project with none until a
+        // version names one.
+        qryPlanPoZ.SetParam(QStringLiteral("WERSJA"), changeLayout ? QVariant() : QVariant(kNothingCompared));
+    } else {
+        const int request = CurrentWniosek();
+        qryPlanPoZ.SetParam(QStringLiteral("ID_UCHWALY"), request);
+        const bool included = request && qryWnioski.FieldByName("STATUS").AsInteger() == wsAdopted;
+        qryPlanPoZ.SetParam(QStringLiteral("ID_W_UCHWALY"), included ? qryWnioski.FieldByName("ID_UCHWALY").AsInteger() : 0);
+        qryPlanPoZ.SetParam(QStringLiteral("DATA_U"), request ? qryWnioski.FieldByName("DATA_W").Value() : QVariant());
+        // Requests compare with no version of a project.
+        qryPlanPoZ.SetParam(QStringLiteral("WERSJA"), QVariant());
+    }
+    // Set for each version when the plan before is opened.
+    qryPlanPoZ.SetParam(QStringLiteral("ID_JB"), CurrentJb());
+    qryPlanPoZ.SetParam(QStringLiteral("StatusU"), QVariant());
+}
+
 void TdtmBudzetJ::OpenPriorPlan()
 {
     qryPlanPoZ.Close();
@@ -704,13 +732,16 @@ void TdtmBudzetJ::OpenPriorPlan()
     const int unit = CurrentVersion() ? qryBudzetJ.FieldByName("ID_JB").AsInteger() : CurrentJb();
     qryPlanPoZ.SetParam(QStringLiteral("ID_JB"), unit);
     if (CurrentTypSpr() != QLatin1String("PB") || IsWnioskiMode()) {
+        // The adopted versions of the resolutions before.
         qryPlanPoZ.SetParam(QStringLiteral("StatusU"), int(bsAdopted));
-    } else if (CurrentVersion()) {
-        const QVariant compare = qryBudzetJ.FieldByName("ID_COMPARE").Value();
-        if (!compare.isNull() && compare.toInt() != qryPlanPoZ.Param(QStringLiteral("WERSJA")).toInt())
-            qryPlanPoZ.SetParam(QStringLiteral("WERSJA"), compare.toInt());
+    } else {
+        // A project: only the version the current one names counts, no adopted version.
+        qryPlanPoZ.SetParam(QStringLiteral("StatusU"), QVariant());
+        if (CurrentVersion()) {
+            const QVariant compare = qryBudzetJ.FieldByName("ID_COMPARE").Value();
+            qryPlanPoZ.SetParam(QStringLiteral("WERSJA"), compare.isNull() ? kNothingCompared : compare.toInt());
+        }
     }
-    if (qryPlanPoZ.Param(QStringLiteral("WERSJA")).isNull()) qryPlanPoZ.SetParam(QStringLiteral("WERSJA"), 9999);
     qryPlanPoZ.Open();
 }
 

@@ -61,6 +61,16 @@ inline const QString kCopyingPlan = QStringLiteral("Kopiowanie planu ...");
 inline const QString kCopyingSources = QStringLiteral("Kopiowanie źródeł finansowania ...");
 inline const QString kSourcesReadFailed = QStringLiteral("Nie udało się pobieranie źródeł finansowania z poprzedniego roku.");
 inline const QString kVersionStateChanged = QStringLiteral("Stan wersji zmienił się w międzyczasie.");
+// A save of positions into a version or request another desk closed since the window read it.
+inline const QString kVersionClosedForSave = QStringLiteral(
+    "Wersja planu nie może być już zmieniana: inny użytkownik w międzyczasie ją zatwierdził, uchwalił lub przeniósł do archiwum.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
+// An inclusion or removal of a request under a resolution another desk adopted meanwhile.
+inline const QString kResolutionClosed = QStringLiteral(
+    "Uchwała została w międzyczasie uchwalona przez innego użytkownika. Operacji nie wykonano.");
+inline const QString kRequestClosedForSave = QStringLiteral(
+    "Wniosek nie może być już zmieniany: inny użytkownik w międzyczasie zmienił jego stan.\n"
+    "Zmian nie zapisano; pozostają na ekranie.");
 inline const QString kNoUnitWriteRight = QStringLiteral("Brak uprawnień do zmiany wersji tej jednostki.");
 inline const QString kLoadingPlan = QStringLiteral("Wczytuję plan ...");
 inline const QString kSavingPlan = QStringLiteral("Zapisuję plan ...");
@@ -206,8 +216,16 @@ public:
     void LoadLastYearPlan(int status, bool rebuild);
     // The latest expected execution of last year for the current unit into qryPlanPrzew.
     void LoadExpectedExecution();
-    // The plan before the change (qryPlanPoZ) for the current version or request.
+    // The parameters of the plan before the change that the window sets when it opens: the year,
+    // the resolution with the day it takes effect and its order number (plans) or the request with
+    // its date (requests), and the version compared (none in the change layout and in requests).
+    void SetPriorPlanParams(bool changeLayout);
+    // The plan before the change (qryPlanPoZ) for the current version or request: the adopted
+    // versions of the unit in the resolutions before, or under a project the version the current
+    // one names in ID_COMPARE.
     void OpenPriorPlan();
+    // WERSJA of the plan before when no version is compared.
+    static constexpr int kNothingCompared = 9999;
     // Creates a version filled from last year's plan with its financing sources; the new
     // IDSPRAW, or 0 when nothing was created (Cancel, nothing to copy, failure).
     int CopyPreviousYearPlan();

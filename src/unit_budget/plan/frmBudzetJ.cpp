@@ -288,7 +288,11 @@ void TfrmBudzetJ::PrzewWykClick()
     dm_.qryJB.Locate(QStringLiteral("ID_JB"), unit);
     if (version) dm_.qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), version);
     dm_.LoadExpectedExecution();
-    if (editor_->memBudzet_J_POZ.Active()) editor_->memBudzet_J_POZ.RecalcFields();
+    if (editor_->memBudzet_J_POZ.Active()) {
+        editor_->memBudzet_J_POZ.RecalcFields();
+        editor_->ComputeColumnTotals();
+        for (ui::DataGrid* g : {dbgrBJPoz, dbgrBJPozPR}) g->viewport()->update();
+    }
 }
 
 void TfrmBudzetJ::UnitSearch()
@@ -318,13 +322,28 @@ void TfrmBudzetJ::ApplyRights()
             return rights ? rights->GetRightLevel(code) : core::rlNone;
         });
         slots_ = reading.rightSlots;
-        unitLevel_ = reading.unitLevel;
+        windowLevel_ = unitLevel_ = reading.unitLevel;
+        unitLevelOf_ = -1;
         rightsLoaded_ = true;
-        return;
     }
+    refreshUnitLevel();
+}
+
+void TfrmBudzetJ::refreshUnitLevel()
+{
+    if (!rightsLoaded_) return;
     const int unit = dm_.CurrentJb();
-    if (unit && rights && slots_[slGeneral] == core::rlNone)
-        unitLevel_ = UnitLevelAfterMove(slots_, unitLevel_, rights->GetUnitRightLevel(unit));
+    core::TRights* rights = dm_.Rights();
+    if (!UnitLevelNeeded(slots_, windowLevel_) || !rights) {
+        unitLevel_ = windowLevel_;
+    } else if (!unit) {
+        // No unit in view: nothing of a unit may be changed.
+        unitLevel_ = core::rlNone;
+    } else if (unit != unitLevelOf_) {
+        unitLevel_ = UnitLevelAfterMove(slots_, windowLevel_, rights->GetUnitRightLevel(unit));
+    }
+    // (The same unit again keeps its level: the check reads the database.)
+    unitLevelOf_ = unit;
 }
 
 TBudzetJFacts TfrmBudzetJ::CurrentFacts() const
@@ -359,6 +378,8 @@ TBudzetJFacts TfrmBudzetJ::CurrentFacts() const
 
 void TfrmBudzetJ::UpdateStates()
 {
+    // The unit list may have moved without telling (a refilter, a refresh): the level follows it.
+    if (dm_.CurrentJb() != unitLevelOf_) refreshUnitLevel();
     states_ = BudzetJStates(CurrentFacts());
     dm_.Window.UnitRightLevel = unitLevel_;
     btnNowaWersja->setEnabled(states_.newVersion);
@@ -412,9 +433,13 @@ void TfrmBudzetJ::prepare()
     btnPrzepisz->setVisible(IsPlanMode() && pb);
     btnPrzewWyk->setVisible(IsPlanMode() && pb && own);
     // The compare-version edit: the plan-values layout of a window with its own versions.
-    const bool compare = IsPlanMode() && own && !IsChangeLayout(mode_, r);
+    const bool changeLayout = IsChangeLayout(mode_, r);
+    const bool compare = IsPlanMode() && own && !changeLayout;
     lblID_COMPARE->setVisible(compare);
     edID_COMPARE->setVisible(compare);
+    // Under a budget resolution the plan is the organ's: no versions of the unit's own to show.
+    dbgrBudzetJ->parentWidget()->setVisible(own);
+    dm_.SetPriorPlanParams(changeLayout);
     dm_.Window.windowOpen = true;
     dm_.Window.mode = mode_;
     dm_.Window.allUnitsLevel = slots_[slAllUnits];

@@ -93,6 +93,8 @@ public:
 
     // Reads the rights (first call) or the current unit's level (later calls).
     void ApplyRights();
+    // The level that applies to the current unit (5 lets its data be changed).
+    core::TRightLevel UnitLevel() const { return unitLevel_; }
     // The facts of the current rows and the states they give; applied to the widgets.
     TBudzetJFacts CurrentFacts() const;
     const TBudzetJStates& States() const { return states_; }
@@ -326,6 +328,7 @@ private:
     friend class TBudzetJVersionsPage;
 
     void build();
+    void refreshUnitLevel();
     void prepare();
     void pageChanged(int index);
     // The unit list at the left of the plans and the requests page, under its filter boxes.
@@ -343,6 +346,8 @@ private:
     bool rightsLoaded_ = false;
     TRightSlots slots_{};
     core::TRightLevel unitLevel_ = core::rlReadWrite;
+    core::TRightLevel windowLevel_ = core::rlReadWrite;  // the first reading's level of every unit
+    int unitLevelOf_ = -1;                                // the unit unitLevel_ was read for (-1 none yet)
     TBudzetJStates states_;
     int currentPage_ = -1;
     bool prepared_ = false;

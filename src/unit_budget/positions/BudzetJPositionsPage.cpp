@@ -356,7 +356,8 @@ void TBudzetJPositionsPage::bindPositionEditors()
     };
     // The mismatch marking has colours of its own for the selected row.
     ui::KeepCellColoursWhenSelected(w_.dbgrBJPoz);
-    w_.dbgrBJPoz->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+    w_.dbgrBJPoz->tableModel()->cellRole = [this](int row, int col, int role) -> QVariant {
+        if (row == w_.dbgrBJPoz->tableModel()->footerRow()) return totalCell(*w_.dbgrBJPoz, col, role);
         const data::DataSet& d = w_.editor_->memBudzet_J_POZ;
         const bool selected = row == d.CurrentIndex();
         if (role == Qt::BackgroundRole) {
@@ -366,6 +367,9 @@ void TBudzetJPositionsPage::bindPositionEditors()
             ToCurrency(d.ValueAt(row, d.FieldByName("PlanNowy").Index())).units() < 0)
             return QColor(Qt::red);
         return {};
+    };
+    w_.dbgrBJPozPR->tableModel()->cellRole = [this](int row, int col, int role) -> QVariant {
+        return row == w_.dbgrBJPozPR->tableModel()->footerRow() ? totalCell(*w_.dbgrBJPozPR, col, role) : QVariant();
     };
 
     // Insert buttons append at the end and hand the focus to the first picker.
@@ -446,6 +450,17 @@ void TBudzetJPositionsPage::bindPositionEditors()
     };
     w_.editor_->EditingChanged = [this] { editingChanged(); };
     w_.editor_->SummaryChanged = [this] { w_.sources_->updateSourceSummary(); };
+}
+
+QVariant TBudzetJPositionsPage::totalCell(ui::DataGrid& grid, int col, int role) const
+{
+    // The editor's totals: amounts summed, a percentage as the ratio of its columns' totals (a sum
+    // of the rows' percentages means nothing). The caption under the task stays the grid's own.
+    if (role != Qt::DisplayRole) return {};
+    const data::TableModel& model = *grid.tableModel();
+    const data::Field& f = model.dataSet()->FieldAt(model.fieldOfColumn(col));
+    if (f.DataType() != data::FieldType::Float && f.DataType() != data::FieldType::Decimal) return {};
+    return w_.editor_->ColumnTotals.text(f.FieldName());
 }
 
 void TBudzetJPositionsPage::editingChanged()
@@ -573,6 +588,8 @@ void TBudzetJPositionsPage::LoadPositions()
     w_.UpdateStates();
     c.editable = page == w_.tabZadania ? w_.states_.taskPanelVisible : pr ? w_.states_.positionsPREditable : w_.states_.positionsEditable;
     w_.editor_->Facts = PositionFactsOf(dm_, c);
+    // The tasks of the flow being loaded: the positions' task codes and the task pickers.
+    if (dm_.tblZadania.Active()) dm_.tblZadania.Refilter();
     w_.editor_->LoadPositions();
     InstallZrFinFilter(dm_, *w_.editor_);
     (pr ? w_.dbgrBJPozPR : w_.dbgrBJPoz)->setEnabled(true);

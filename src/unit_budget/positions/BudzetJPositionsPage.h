@@ -4,6 +4,7 @@
 // view, the keys of the pages, and the load and save of the page's flow through the position editor.
 
 #include <QString>
+#include <QVariant>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -13,6 +14,7 @@ class QScrollBar;
 class QWidget;
 
 namespace tarvo::ui {
+class DataGrid;
 class DBMemo;
 class NavigatorBar;
 }
@@ -44,6 +46,8 @@ private:
     void editorTail(QGridLayout* g, QHBoxLayout* outer, int columns, const char* navName, const char* memoName, const char* barName,
                     ui::NavigatorBar*& nav, ui::DBMemo*& memo, QScrollBar*& bar);
     void editingChanged();
+    // The totals row's text under a column of `grid` (an invalid value leaves the cell to the grid).
+    QVariant totalCell(ui::DataGrid& grid, int col, int role) const;
     void updatePercentBoxes();
     void applyFlowWidgets();
     void insertPosition();

@@ -100,15 +100,16 @@ TPositionEditorFacts PositionFactsOf(TdtmBudzetJ& m, const TPositionWindowChoice
         f.resolutionDataU = main.qryUchwaly.FieldByName("DATA_U").AsDate();
     }
     f.userId = main.UserId;
+    const core::TRightLevel editApproved =
+        m.Rights() ? m.Rights()->GetRightLevel(mode == bmPlans ? QStringLiteral("P_BJze") : QStringLiteral("P_Wze")) : core::rlYes;
+    f.editApproved = editApproved == core::rlYes;
     if (mode == bmPlans) {
         f.stampTable = ModeVersionTable[bmPlans];
         f.stampKey = QStringLiteral("IDSPRAW");
         f.stampId = f.versionId;
-        if (f.versionId) {
-            const core::TRightLevel editApproved = m.Rights() ? m.Rights()->GetRightLevel(QStringLiteral("P_BJze")) : core::rlYes;
+        if (f.versionId)
             f.versionEditable = VersionEditable(m.qryBudzetJ.FieldByName("STATUS").AsInteger(),
                                                 !m.qryBudzetJ.FieldByName("DATAZATW").IsNull(), editApproved);
-        }
     } else {
         f.stampTable = ModeParentTable[bmWnioski];
         f.stampKey = ModeParentKey[bmWnioski];

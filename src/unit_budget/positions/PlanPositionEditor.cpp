@@ -3,6 +3,7 @@
 #include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Rtf.h"
 #include "platform/ui/DialogService.h"
@@ -54,10 +55,13 @@ const QStringList& storedChangeFields()
     return f;
 }
 
+// How every amount of the position and source grids shows.
+const char* const kAmountFormat = "### ### ### ##0.00";
+
 FieldDef amountField(const char* name)
 {
     FieldDef d = FieldDef::data(s(name), FieldType::Float);
-    d.displayFormat = s("### ### ### ##0.00");
+    d.displayFormat = s(kAmountFormat);
     return d;
 }
 
@@ -167,13 +171,18 @@ void TPlanPositionEditor::defineTables()
     m.AddField(FieldDef::lookup(s("KodZadania"), FieldType::String, 15, L.tblZadania, s("ID_ZADANIA"), s("ID_ZADANIA"), s("KOD_Z")));
     m.AddField(FieldDef::lookup(s("Podmiot"), FieldType::String, 200, L.tblKontr, s("ID_KONTR"), s("ID_KONTR"), s("NAZWA")));
     m.AddField(FieldDef::lookup(s("ZrFin"), FieldType::String, 240, L.tblZrFin, s("ID_ZRFIN"), s("ID_ZRFIN"), s("NAZWA")));
+    // The looked-up amounts show as every other amount of the grid.
+    const auto amount = [](FieldDef d) {
+        d.displayFormat = s(kAmountFormat);
+        return d;
+    };
     const QString seven = s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;ID_ZRFIN;ID_KONTR");
-    m.AddField(FieldDef::lookup(s("PlanPoZm"), FieldType::Float, 0, L.qryPlanPoZ, seven, seven, s("PLANPOZ")));
+    m.AddField(amount(FieldDef::lookup(s("PlanPoZm"), FieldType::Float, 0, L.qryPlanPoZ, seven, seven, s("PLANPOZ"))));
     const QString four = s("ROZDZIAL;PAR;PAR4;ID_ZADANIA");
-    m.AddField(FieldDef::lookup(s("PlanUb"), FieldType::Float, 0, L.qryPlanStary, four, four, s("PLANWARTOSC")));
-    m.AddField(FieldDef::lookup(s("WykPrzew"), FieldType::Float, 0, L.qryPlanPrzew, four, four, s("PLANWARTOSC")));
+    m.AddField(amount(FieldDef::lookup(s("PlanUb"), FieldType::Float, 0, L.qryPlanStary, four, four, s("PLANWARTOSC"))));
+    m.AddField(amount(FieldDef::lookup(s("WykPrzew"), FieldType::Float, 0, L.qryPlanPrzew, four, four, s("PLANWARTOSC"))));
     FieldDef planNowy = FieldDef::calculated(s("PlanNowy"), FieldType::Decimal);
-    planNowy.displayFormat = s("### ### ### ##0.00");
+    planNowy.displayFormat = s(kAmountFormat);
     m.AddField(planNowy);
     for (const char* name : {"5_6", "8_10", "8_14"}) {
         FieldDef d = FieldDef::calculated(s(name), FieldType::Float);
@@ -202,7 +211,7 @@ void TPlanPositionEditor::defineTables()
     k.AddField(FieldDef::data(s("UWAGI"), FieldType::Memo));
     k.AddField(FieldDef::lookup(s("ZrFin"), FieldType::String, 255, L.tblZrFin, s("ID_ZF"), s("ID_ZRFIN"), s("NAZWA")));
     FieldDef srcNowy = FieldDef::calculated(s("PlanNowy"), FieldType::Decimal);
-    srcNowy.displayFormat = s("### ### ### ##0.00");
+    srcNowy.displayFormat = s(kAmountFormat);
     k.AddField(srcNowy);
     k.AddUniqueIndex(s("IX_ZRF"), s("IDD;ID_ZF"));
 
@@ -1357,7 +1366,10 @@ bool TPlanPositionEditor::SavePositions()
                 ed.kbmZadaniaK.EnableControls();
             }
         } restore{*this};
-        data::SaveInTransaction(conn_, {storedPositions_.get(), storedSources_.get(), storedRemarks_.get()}, [&] { saveRows(newKeys); });
+        data::SaveInTransaction(conn_, {storedPositions_.get(), storedSources_.get(), storedRemarks_.get()}, [&] {
+            requireWritableState();
+            saveRows(newKeys);
+        });
     } catch (const std::exception& e) {
         unwait();
         // Changed by another workstation since the load: the edits stay, a reload shows theirs.
@@ -1389,6 +1401,26 @@ bool TPlanPositionEditor::SavePositions()
     Modified = false;
     Busy = false;
     return true;
+}
+
+void TPlanPositionEditor::requireWritableState()
+{
+    // The version (plans) or the request (requests) as it stands now, locked until the save ends:
+    // another desk may have approved, adopted, archived or decided it since the window read it.
+    const auto approvedWritable = [this](const QVariantMap& row) { return row.value(s("DATAZATW")).isNull() || Facts.editApproved; };
+    if (Facts.mode == 0) {
+        if (!Facts.versionId) return;
+        data::RequireRowState(conn_, Facts.versionTable, {s("IDSPRAW")}, {Facts.versionId}, {s("STATUS"), s("DATAZATW")},
+                              [&](const QVariantMap& row) {
+                                  const int status = row.value(s("STATUS")).toInt();
+                                  return status != bsAdopted && status != bsArchived && approvedWritable(row);
+                              },
+                              kVersionClosedForSave);
+    } else if (Facts.requestId) {
+        data::RequireRowState(conn_, ModeParentTable[bmWnioski], {ModeParentKey[bmWnioski]}, {Facts.requestId}, {s("STATUS"), s("DATAZATW")},
+                              [&](const QVariantMap& row) { return row.value(s("STATUS")).toInt() < 2 && approvedWritable(row); },
+                              kRequestClosedForSave);
+    }
 }
 
 // ---- justification and memo columns -------------------------------------------------------------

@@ -47,6 +47,7 @@ struct TPositionEditorFacts {
     bool changeLayout = false;                      // IsChangeLayout
     bool editable = true;                           // the page's editor is enabled (UpdateEditability)
     bool versionEditable = true;                    // plan mode: the version may be written
+    bool editApproved = true;                       // the edit-approved right: an approved version or request is written
     int versionId = 0;                              // IDSPRAW of the current version
     int requestId = 0;                              // request mode: ID_WNIOSKU of the current request
     bool requestIncluded = false;                   // request mode: the request's STATUS is 9
@@ -209,6 +210,9 @@ private:
     struct SaveRow;
     void wait(const QString& text);
     void unwait();
+    // The version or request the positions belong to, locked and read again in the save's
+    // transaction; refused (data::StateChanged) when it may no longer be written.
+    void requireWritableState();
     bool saveMemo(data::LoadedRows& rows, const std::function<void()>& work);
     QVariantList justificationKey() const;
     void loadJustification() const;

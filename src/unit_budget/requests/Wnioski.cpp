@@ -9,6 +9,7 @@
 #include "unit_budget/plan/dtmBudzetJ.h"
 
 #include "core/mainwindow/dmMain.h"
+#include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -97,6 +98,7 @@ void TdtmBudzetJ::refreshWnioski(int idWniosku)
 
 TCommandResult TdtmBudzetJ::CmdNewWniosek(const QString& nrW, bool copyCurrent)
 {
+    if (!unitMayChange()) return TCommandResult::Refused;
     db_.commit();
     const int source = copyCurrent ? CurrentVersion() : 0;
     const int jb = CurrentJb();
@@ -301,6 +303,7 @@ TCommandResult TdtmBudzetJ::wniosekCommand(TWniosekCommand command, const QStrin
         ui::dialogs().warning(kNoWnioski);
         return TCommandResult::Refused;
     }
+    if (!unitMayChange()) return TCommandResult::Refused;
     const TWniosekMachineState state = CurrentWniosekState();
     if (auto r = judged(WniosekTransition(command, state))) return *r;
     // Approving and rejecting cannot be undone: "Nie" is their default.
@@ -360,6 +363,7 @@ TCommandResult TdtmBudzetJ::includeOrExclude(bool include)
         ui::dialogs().warning(kNoWnioski);
         return TCommandResult::Refused;
     }
+    if (!unitMayChange()) return TCommandResult::Refused;
     const int version = CurrentVersion();
     const TWniosekMachineState state = CurrentWniosekState();
     if (auto r = judged(WniosekTransition(include ? TWniosekCommand::Include : TWniosekCommand::Remove, state))) return *r;
@@ -382,6 +386,10 @@ TCommandResult TdtmBudzetJ::includeOrExclude(bool include)
     bool refusedTasks = false;
     try {
         db_.commit();
+        // The resolution as it stands now (its table behind the view), locked until the end:
+        // another desk may have adopted it since the window read it.
+        data::RequireRowState(db_, QStringLiteral("PB_UCHWALY_N"), {ModeParentKey[bmPlans]}, {CurrentUchwala()}, {QStringLiteral("STATUS")},
+                              [](const QVariantMap& row) { return row.value(QStringLiteral("STATUS")).toInt() != 9; }, kResolutionClosed);
         if (include) {
             AddWniosekToPlans(id);
             if (FailAfterMerge) throw db::DbError::plain(QStringLiteral("include stopped on purpose"));
@@ -416,6 +424,12 @@ TCommandResult TdtmBudzetJ::includeOrExclude(bool include)
         } else {
             db_.commit();
         }
+    } catch (const data::StateChanged& e) {
+        db_.rollback();
+        wait.hide();
+        ui::dialogs().warning(e.text());
+        refreshWnioski(id);
+        return TCommandResult::Refused;
     } catch (const db::DbError&) {
         db_.rollback();
         wait.hide();

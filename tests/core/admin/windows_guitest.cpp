@@ -2,12 +2,17 @@
 // the pages and the close button, a view-only user gets nothing that writes. Each window's
 // picture is written into the build folder.
 #include "AdminFixture.h"
+#include "support/ModalShown.h"
+#include "support/PdfText.h"
+#include "support/WindowHands.h"
 
 #include "core/admin/ParamsPB.h"
 #include "core/Profile.h"
 #include "core/admin/frmParams.h"
 #include "core/admin/frmUzytkownicy.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -17,7 +22,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace tarvo;
 using namespace tarvo::core;
@@ -200,6 +207,165 @@ TEST_F(OperatorsWindow, WithoutTheOperatorsWriteNothingWritesIsOffered)
     for (QWidget* w : std::initializer_list<QWidget*>{frm.btnNew, frm.btnHaslo, frm.BtDeleteUser, frm.UserRights.panel,
                                                       frm.UnitRights.panel, frm.GroupRights.panel, frm.BitBtnEditGrp})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    frm.accept();
+}
+
+// The row of the account list that shows `login`; -1 when none does.
+int rowOf(ui::DataGrid* grid, const QString& login)
+{
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, 0).data().toString().trimmed() == login) return r;
+    return -1;
+}
+
+// The edit of the account page bound to `field` of the account list.
+ui::DBLineEdit* editOf(TfrmUzytkownicy& w, TdtmUzytkownicy& dm, const char* field)
+{
+    for (ui::DBLineEdit* e : w.findChildren<ui::DBLineEdit*>())
+        if (e->link().dataSet() == &dm.qryUsers && e->link().field() && e->link().field()->FieldName() == QLatin1String(field)) return e;
+    ADD_FAILURE() << "no edit of " << field;
+    return nullptr;
+}
+
+// A password set in this window is handed out only while it is in memory: "Drukuj hasło ..." and
+// "Wyślij hasło ..." go on right after a new account is saved (its random first password) and
+// after "Zmień hasło ..."; the sheet and the mail hold the very password whose digest is stored;
+// both go off for good once the list has moved to another account.
+TEST_F(OperatorsWindow, APasswordJustSetIsPrintedAndMailedUntilTheListMoves)
+{
+    populate();
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    hands::Activate(frm);
+    QTemporaryDir out;
+    const auto askBefore = report::ReportPreview::askPdfPath;
+    report::ReportPreview::askPdfPath = [&](QWidget*, const QString&) { return out.filePath(QStringLiteral("haslo.pdf")); };
+    struct Restore {
+        std::function<QString(QWidget*, const QString&)> ask;
+        ~Restore() { report::ReportPreview::askPdfPath = ask; }
+    } restore{askBefore};
+    const auto handedOut = [&](bool on) {
+        EXPECT_EQ(frm.btnPrint->isEnabled(), on);
+        EXPECT_EQ(frm.btnSend->isEnabled(), on);
+    };
+    // "Drukuj hasło ...": the sheet written to PDF from its preview.
+    const auto printed = [&] {
+        bool previewed = false;
+        WhenModalReady<report::ReportPreview>([&](report::ReportPreview& p) {
+            previewed = true;
+            p.pdfButton()->click();
+            p.reject();
+        });
+        hands::Click(frm.btnPrint);
+        EXPECT_TRUE(previewed);
+        return PdfText(out.filePath(QStringLiteral("haslo.pdf")));
+    };
+    // "Wyślij hasło ...": the password the mail carries.
+    const auto mailedPassword = [&] {
+        const size_t before = mailed.size();
+        hands::Click(frm.btnSend);
+        EXPECT_EQ(mailed.size(), before + 1);
+        if (mailed.size() != before + 1) return QString();
+        return QUrlQuery(mailed.back()).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded).section(QStringLiteral("Hasło: "), 1);
+    };
+
+    // A new account typed in and saved.
+    hands::Click(frm.btnNew);
+    hands::TypeInto(editOf(frm, *dm, "USERID"), QStringLiteral("ZIELIN"));
+    hands::ChooseTab(frm.UserPages, 1);
+    hands::TypeInto(editOf(frm, *dm, "IMIE"), QStringLiteral("Ewa"));
+    hands::TypeInto(editOf(frm, *dm, "NAZWISKO"), QStringLiteral("Zielinska"));
+    hands::TypeInto(editOf(frm, *dm, "CONTACT"), QStringLiteral("ewa@gmina.pl"));
+    hands::Click(frm.btnPost);
+    ASSERT_EQ(rdb.column(QStringLiteral("ZIELIN"), QStringLiteral("ISACTIVE")).toInt(), -1);
+    handedOut(true);
+    const QString first = mailedPassword();
+    EXPECT_EQ(first.size(), 10);
+    EXPECT_TRUE(PasswordMatches(first, rdb.column(QStringLiteral("ZIELIN"), QStringLiteral("PAS")).toString(), phArgon2idMustChange));
+    const QString sheet = printed();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("ZIELIN"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(first)) << sheet.toStdString();
+
+    // Another account: the password is gone, also when the list comes back to its account.
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("KOWAL")));
+    ASSERT_EQ(dm->qryUsers.FieldByName(QStringLiteral("USERID")).AsString().trimmed(), QStringLiteral("KOWAL"));
+    handedOut(false);
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("ZIELIN")));
+    handedOut(false);
+
+    // "Zmień hasło ..." on KOWAL: the administrator's own password, then the new one twice.
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("KOWAL")));
+    const QString fresh = QStringLiteral("Nowe.Haslo7");
+    passAnswers = {{QStringLiteral("ADMIN"), adminPassword()}, {fresh, fresh}};
+    hands::Click(frm.btnHaslo);
+    EXPECT_TRUE(passAnswers.empty());
+    ASSERT_EQ(dm->qryUsers.FieldByName(QStringLiteral("USERID")).AsString().trimmed(), QStringLiteral("KOWAL"));
+    handedOut(true);
+    EXPECT_EQ(mailedPassword(), fresh);
+    EXPECT_TRUE(PasswordMatches(fresh, rdb.column(QStringLiteral("KOWAL"), QStringLiteral("PAS")).toString(), phArgon2idMustChange));
+    EXPECT_TRUE(printed().contains(fresh));
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("NOWAK")));
+    handedOut(false);
+    frm.accept();
+}
+
+// In the function-rights grids a cell its entry's kind does not use is empty and read-only, also
+// while the rights are edited: no key opens an editor on it and nothing is stored for it; the
+// cells the kind uses are edited as before.
+TEST_F(OperatorsWindow, CellsAnEntryDoesNotUseStayEmptyAndReadOnly)
+{
+    populate();
+    const int kowal = rdb.column(QStringLiteral("KOWAL"), QStringLiteral("ID")).toInt();
+    // KOWAL's effective level of every function, as the database gives it.
+    const auto levels = [&] {
+        std::vector<int> out;
+        for (const SecMenuEntry& e : RightsCatalogue()) out.push_back(int(rights.GetRightLevel(QLatin1String(e.kodPoz), kowal)));
+        return out;
+    };
+    const std::vector<int> before = levels();
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    hands::Activate(frm);
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("KOWAL")));
+    hands::ChooseTab(frm.PageControl, 1);
+    hands::Click(frm.UserRights.edit);
+    ui::DataGrid* grid = frm.GridMenuRights;
+    data::DataSet& mem = dm->memSSecMenuUser;
+    struct Case {
+        const char* code;  // of kind: P_BJ read/write, P_BJn and P_HO yes/no, Plan_0 a group
+        const char* field;
+        bool used;
+    };
+    const Case cases[] = {
+        {"P_BJ", "RIGHTS", false}, {"P_BJ", "READ", true},    {"P_BJ", "WRITE", true},  {"P_BJn", "READ", false},
+        {"P_BJn", "WRITE", false}, {"P_BJn", "RIGHTS", true}, {"P_HO", "WRITE", false}, {"Plan_0", "RIGHTS", false},
+        {"Plan_0", "READ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.field);
+        ASSERT_TRUE(mem.Locate(QStringLiteral("KOD_POZ"), QString::fromLatin1(c.code)));
+        const int row = mem.CurrentIndex();
+        const QModelIndex cell = grid->model()->index(row, grid->tableModel()->columnOfField(QLatin1String(c.field)));
+        EXPECT_EQ(mem.FieldByName(QLatin1String(c.field)).IsNull(), !c.used);
+        if (!c.used) {
+            EXPECT_TRUE(cell.data().toString().isEmpty()) << cell.data().toString().toStdString();
+        }
+        for (const Qt::Key key : {Qt::Key_F2, Qt::Key_T}) {
+            grid->setFocus();
+            hands::ClickRow(grid, row, cell.column());
+            QTest::keyClick(grid, key);
+            QWidget* editor = grid->indexWidget(cell);
+            EXPECT_EQ(editor != nullptr, c.used);
+            if (editor) QTest::keyClick(editor, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(mem.FieldByName(QLatin1String(c.field)).IsNull(), !c.used);
+    }
+    hands::Click(frm.UserRights.save);
+    EXPECT_EQ(frm.Editing(), TfrmUzytkownicy::TEditKind::None);
+    EXPECT_EQ(levels(), before);
     frm.accept();
 }
 

@@ -291,6 +291,54 @@ TEST_F(GrupyParTest, TheSecondWorkstationCannotEditWhatTheFirstEdits)
     second.Destroy();
 }
 
+// Two desks, on the embedded engine and through the test run's server: this desk adds a subgroup
+// under a parent the other desk deletes meanwhile. Committed, the delete refuses the post with the
+// missing-parent message; still uncommitted, the other desk holds the parent (the lock message).
+// Either way nothing is stored and the new row stays as typed.
+class GrupyParDesks : public GrupyParTest, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !throughServer()) GTEST_SKIP() << kNoServer;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, GrupyParDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
+TEST_P(GrupyParDesks, ASubgroupUnderAParentTheOtherDeskDeletedIsRefused)
+{
+    const int p1 = AddParagraphGroup(seed(), {QStringLiteral("P1")});
+    const int p2 = AddParagraphGroup(seed(), {QStringLiteral("P2")});
+    start();
+    auto& m = groups();
+    const struct {
+        int parent;
+        bool commits;
+        QString refusal;
+    } cases[] = {{p1, true, dictionaries::kGrupaParentMissing}, {p2, false, core::kLockMessage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commits ? "committed" : "uncommitted");
+        data::DataSet& g = m.qryPB_S_GRUPYP;
+        g.Append();
+        set(g, "KOD_GRPAR", QStringLiteral("S1"));
+        set(g, "NAZWA", QStringLiteral("Podgrupa"));
+        set(g, "PARENT", c.parent);
+        auto other = desk();
+        EXPECT_EQ(other->execute(QStringLiteral("DELETE FROM PB_S_GRUPY_PAR_X WHERE ID_GRPAR = :ID"), {{QStringLiteral("ID"), c.parent}}), 1);
+        if (c.commits) other->commit();
+        dialogs.clear();
+        EXPECT_FALSE(post(g));
+        other->rollback();
+        other->close();
+        EXPECT_EQ(dialogs.texts(), QStringList{c.refusal});
+        EXPECT_EQ(g.State(), data::DataSetState::Insert);
+        EXPECT_EQ(text(g, "KOD_GRPAR"), QStringLiteral("S1"));
+        g.Cancel();
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_GRUPY_PAR_X WHERE KOD_GRPAR = 'S1'")).toInt(), 0);
+    }
+}
+
 // ---- the standard groups of 2010 ---------------------------------------------------------------
 
 TEST(GrPar2010Parse, CodesEveryFifthPosition)

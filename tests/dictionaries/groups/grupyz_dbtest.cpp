@@ -334,3 +334,47 @@ TEST_F(GrupyZTest, TheReplacedStatementsComeBackWhenTheWindowCloses)
     EXPECT_TRUE(m.qryPB_SL_ZADANIA.Active());
     EXPECT_EQ(m.GrupyZWindow, nullptr);
 }
+
+// Two desks, on the embedded engine and through the test run's server: this desk adds a task to a
+// group the other desk deletes meanwhile (its memberships and itself). Committed, the delete
+// refuses the membership with its message; still uncommitted, the other desk holds the group (the
+// lock message). Either way the task joins nothing.
+class GrupyZDesks : public GrupyZTest, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !throughServer()) GTEST_SKIP() << kNoServer;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, GrupyZDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
+TEST_P(GrupyZDesks, ATaskJoinsNoGroupTheOtherDeskDeleted)
+{
+    const int task = AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1")});
+    const int second = AddTaskGroup(seed(), TaskGroupSpec{QStringLiteral("GW2"), QStringLiteral("Druga grupa wydatków"), 0, QStringLiteral("W")});
+    auto& z = open();
+    TdtmSlwB& m = module();
+    const struct {
+        int group;
+        bool commits;
+        QString refusal;
+    } cases[] = {{ownW, true, kGroupGone}, {second, false, core::kLockMessage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commits ? "committed" : "uncommitted");
+        ASSERT_TRUE(m.qryPB_S_GRUPYZ.Locate(QStringLiteral("ID_GRZ"), c.group));
+        z.SetTasksPage(true);
+        ASSERT_TRUE(m.qryPB_SL_ZADANIA.Locate(QStringLiteral("ID_ZADANIA"), task));
+        auto other = desk();
+        other->execute(QStringLiteral("DELETE FROM PB_GRUPY_Z WHERE ID_GRZ = :G"), {{QStringLiteral("G"), c.group}});
+        EXPECT_EQ(other->execute(QStringLiteral("DELETE FROM PB_S_GRUPYZ WHERE ID_GRZ = :G"), {{QStringLiteral("G"), c.group}}), 1);
+        if (c.commits) other->commit();
+        dialogs.clear();
+        EXPECT_FALSE(z.AddTask());
+        other->rollback();
+        other->close();
+        EXPECT_EQ(dialogs.texts(), QStringList{c.refusal});
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_GRUPY_Z WHERE ID_ZADANIA = :Z"), {{QStringLiteral("Z"), task}}), 0);
+    }
+}

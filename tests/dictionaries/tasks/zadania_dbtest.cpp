@@ -1,5 +1,6 @@
 #include "dictionaries/SlwBFixture.h"
 
+#include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/tasks/ZadaniaRules.h"
 #include "platform/ui/DataGrid.h"
@@ -542,4 +543,63 @@ TEST_F(TaskRegisterTest, ARequiredFieldLeftEmptyIsRefusedNamingIt)
     // The same row with every field given is written.
     EXPECT_TRUE(newTask(m, seeded.unitAll, S("ZP"))) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(committed(S("SELECT COUNT(*) FROM PB_ZADANIA")).toInt(), before + 1);
+}
+
+// Two desks, on the embedded engine and through the test run's server: this desk adds a task under
+// a parent task, or of a statutory group, that the other desk deletes meanwhile. Committed, the
+// delete refuses the post with its message; still uncommitted, the other desk holds the row (the
+// lock message). Either way nothing is stored and the new row stays as typed.
+class TaskRegisterDesks : public TaskRegisterTest, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !throughServer()) GTEST_SKIP() << kNoServer;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, TaskRegisterDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
+TEST_P(TaskRegisterDesks, ATaskUnderAParentOrGroupTheOtherDeskDeletedIsRefused)
+{
+    const int parent1 = AddTask(seed(), {seeded.unitAll, QStringLiteral("P1")});
+    const int parent2 = AddTask(seed(), {seeded.unitAll, QStringLiteral("P2")});
+    const int group = AddTaskGroup(seed(), QStringLiteral("G9"), QStringLiteral("Rodzaj do usunięcia"), 1);
+    auto& m = open();
+    const struct {
+        const char* name;
+        const char* field;
+        int id;
+        const char* deletes;
+        bool commits;
+        QString refusal;
+    } cases[] = {
+        {"a parent task deleted", "ZAD_PARENT", parent1, "DELETE FROM PB_ZADANIA WHERE ID_ZADANIA = :ID", true, kParentTaskGone},
+        {"a parent task's delete not committed", "ZAD_PARENT", parent2, "DELETE FROM PB_ZADANIA WHERE ID_ZADANIA = :ID", false, core::kLockMessage},
+        {"a statutory group deleted", "GRUPA_WZP", group, "DELETE FROM PB_S_GRUPYZ WHERE ID_GRZ = :ID", true, kTaskGroupGone},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString kod = QStringLiteral("N%1").arg(++n);
+        data::DataSet& gl = m.qryPB_ZADANIA_GL;
+        gl.Append();
+        gl.FieldByName(QStringLiteral("ID_JB")).SetValue(seeded.unitAll);
+        gl.FieldByName(QStringLiteral("KOD_Z")).SetValue(kod);
+        gl.FieldByName(QStringLiteral("NAZWA")).SetValue(QStringLiteral("Zadanie ") + kod);
+        gl.FieldByName(QStringLiteral("DATAH_OD")).SetValue(QDate(2010, 1, 1));
+        gl.FieldByName(QLatin1String(c.field)).SetValue(c.id);
+        auto other = desk();
+        EXPECT_EQ(other->execute(QLatin1String(c.deletes), {{QStringLiteral("ID"), c.id}}), 1);
+        if (c.commits) other->commit();
+        dialogs.clear();
+        EXPECT_FALSE(post(gl));
+        other->rollback();
+        other->close();
+        EXPECT_EQ(dialogs.texts(), QStringList{c.refusal});
+        EXPECT_EQ(gl.State(), data::DataSetState::Insert);
+        EXPECT_EQ(gl.FieldByName(QStringLiteral("KOD_Z")).AsString(), kod);
+        gl.Cancel();
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA WHERE KOD_Z = :K"), {{"K", kod}}).toInt(), 0);
+    }
 }

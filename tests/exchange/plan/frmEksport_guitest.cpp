@@ -126,9 +126,10 @@ TEST_F(EksportWindow, TheUnitTabsRoadWritesTheChosenPlanIntoTheFileTypedInTheSav
         EXPECT_EQ(f.lblCaption->text(), QStringLiteral("Dostępne plany budżetowe"));
         ASSERT_EQ(f.grdPlany->rowCount(), 2);
         EXPECT_FALSE(f.pnlZaznacz->isVisible());
-        // Nothing ticked: the page stays.
+        // Nothing ticked: the page stays and says what is missing.
         QTest::mouseClick(f.btnDalej, Qt::LeftButton);
         EXPECT_EQ(f.pages->currentIndex(), kPagePlans);
+        EXPECT_EQ(dialogs.texts(), QStringList{kNoPlanTicked});
         // The first version ticked with the space key.
         f.grdPlany->setFocus();
         f.grdPlany->setCurrentCell(0, 0);
@@ -152,7 +153,7 @@ TEST_F(EksportWindow, TheUnitTabsRoadWritesTheChosenPlanIntoTheFileTypedInTheSav
     EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
     EXPECT_TRUE(reached);
     EXPECT_EQ(saveTitle, kPlanSaveTitle);
-    EXPECT_EQ(dialogs.texts(), QStringList{kExported});
+    EXPECT_EQ(dialogs.texts(), (QStringList{kNoPlanTicked, kExported}));
     ASSERT_TRUE(QFile::exists(target + QStringLiteral(".xml")));
     const test::FileContents c = test::readPlanFile(target + QStringLiteral(".xml"));
     EXPECT_EQ(c.unitCode, QStringLiteral("JB10"));
@@ -260,4 +261,29 @@ TEST_F(EksportWindow, ThePlanListShowsTheUnitsNamesWhole)
                    EXPECT_EQ(test::WindowFaults(&f, 60).join(QLatin1Char('\n')).toStdString(), "");
                    picture(f, "frmEksport_plany.png");
                });
+}
+
+// A unit without a plan in the resolution: its list is empty, and "Dalej" says so rather than
+// asking for a tick.
+TEST_F(EksportWindow, APlanListWithNothingToTickSaysSoOnDalej)
+{
+    test::ExportPlace place(false);
+    start(plan.project);
+    bool reached = false;
+    test::WhenModalShown<TfrmEksport>([&](TfrmEksport& f) {
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        f.cbJednostka->setFocus();
+        QTest::keyClicks(f.cbJednostka, QStringLiteral("JB12"));
+        ASSERT_TRUE(f.cbJednostka->currentText().startsWith(QStringLiteral("JB12"))) << f.cbJednostka->currentText().toStdString();
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        ASSERT_EQ(f.pages->currentIndex(), kPagePlans);
+        EXPECT_EQ(f.grdPlany->rowCount(), 0);
+        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        EXPECT_EQ(f.pages->currentIndex(), kPagePlans);
+        reached = true;
+        QTest::mouseClick(f.btnAnuluj, Qt::LeftButton);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(dialogs.texts(), QStringList{kNoPlansOfUnit});
 }

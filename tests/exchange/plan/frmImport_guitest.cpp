@@ -11,6 +11,7 @@
 #include "exchange/Exchange.h"
 #include "exchange/plan/frmImport.h"
 #include "exchange/ui/ReconcileDialogs.h"
+#include "support/FileBytes.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/UnitPlanFixture.h"
@@ -30,11 +31,18 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 
 using namespace tarvo;
 using namespace tarvo::exchange;
 
 namespace {
+
+// What "Zaimportowano!" adds when the import stores a final version of a unit whose final version
+// of the resolution was its first (B's seed: version 1 of the project is final).
+const QString kVersion1BackToWorking =
+    QStringLiteral("Dotychczasowa wersja ostateczna planu jednostki dla tej uchwały (wersja 1) jest teraz wersją roboczą.");
 
 void picture(QWidget& w, const char* name)
 {
@@ -119,7 +127,7 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
         // Under "Zaimportowano!" the progress stands at its end, though the file's position rows
         // hold the export's sourced copies, which are not stored.
         dialogs.onShow = [&](const ui::DialogRequest& r) {
-            if (r.text != kImportDone) return;
+            if (!r.text.startsWith(kImportDone)) return;
             EXPECT_TRUE(f.pbImport->isVisible());
             EXPECT_EQ(f.pbImport->value(), f.pbImport->maximum());
             EXPECT_GT(f.pbImport->maximum(), 1);
@@ -129,7 +137,8 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
     });
     EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
     EXPECT_TRUE(reached);
-    EXPECT_EQ(dialogs.texts(), (QStringList{kImportChooseFile, kImportDone}));
+    // The file's first version is final: B's own final version 1 went back to working.
+    EXPECT_EQ(dialogs.texts(), (QStringList{kImportChooseFile, kImportDone + QLatin1Char('\n') + kVersion1BackToWorking}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_JB = :J"), {{QStringLiteral("J"), plan.unitPlan}}), versionsBefore + 2);
     // A's W 600 60016 430 of the first version arrived with its amount.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW"
@@ -138,21 +147,34 @@ TEST_F(ImportWindow, AFileTypedIntoThePageIsCheckedShownAndStoredAsNewVersions)
               1);
 }
 
-TEST_F(ImportWindow, AFileWithAnAmountBeyondTheRangeOrARepeatedRowIsRefusedOnTheFilePage)
+// A file with a value the reader does not take stops on the file page with the dataset, row and
+// field named, and nothing of it is stored: no version, position, task, pair, and no task's name
+// changed, though the paired tasks' versions are to be overwritten from the file.
+TEST_F(ImportWindow, AFileWithAValueTheReaderRefusesStopsOnTheFilePageAndStoresNothing)
 {
     test::ExportPlace place(false);
     place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
     place.params.Roz_uchw_nazw = true;
+    place.params.NadpisZad = true;
     place.params.Save();
+    const auto taskName = [](const QString& name) {
+        return [name](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanTasks)->SetValue(0, u"NAZWA", name); };
+    };
     const struct {
         const char* what;
         test::PlanFileEdit edit;
         QString refusal;
+        QByteArray written = {}, typed = {};  // a number of the file retyped as a hand would
     } cases[] = {
         {"a position of 1e308",
          [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanPositions)->SetValue(0, u"WARTOSC", 1e308); },
          QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 1E308 jest poza zakresem kwot"
                         " (od -922337203685477,5807 do 922337203685477,5807).")},
+        {"a position one unit above the amounts' maximum, typed in full",
+         [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanPositions)->SetValue(0, u"WARTOSC", 4321.25); },
+         QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 922337203685477,5808 jest poza zakresem kwot"
+                        " (od -922337203685477,5807 do 922337203685477,5807)."),
+         "value=\"4321.25\"", "value=\"922337203685477.5808\""},
         {"every version twice",
          [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) {
              TExchangeTable& v = *xml.DataSet(kPlanVersions);
@@ -162,28 +184,50 @@ TEST_F(ImportWindow, AFileWithAnAmountBeyondTheRangeOrARepeatedRowIsRefusedOnThe
              }
          },
          QStringLiteral("Błąd: Wiersz 3 zbioru BUDZET_J powtarza klucz wiersza 1 (IDSPRAW = %1)!").arg(planA.projectV1)},
+        {"a task's name with a control character", taskName(QStringLiteral("A\x01" "B")),
+         QStringLiteral("Błąd: Tekst w polu NAZWA zbioru PB_ZADANIA (wiersz 1) zawiera znak sterujący (kod 1)!")},
+        {"a task's name of two lines", taskName(QStringLiteral("Ala\r\nma kota")),
+         QStringLiteral("Błąd: Tekst w polu NAZWA zbioru PB_ZADANIA (wiersz 1) zawiera podział wiersza, a to pole ma jeden wiersz!")},
+        {"a task's name with a lone line feed", taskName(QStringLiteral("Ala\nma kota")),
+         QStringLiteral("Błąd: Tekst w polu NAZWA zbioru PB_ZADANIA (wiersz 1) zawiera podział wiersza, a to pole ma jeden wiersz!")},
+        {"a source's code with a tab",
+         [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanSources)->SetValue(0, u"KOD_ZRFIN", QStringLiteral("Z\tF")); },
+         QStringLiteral("Błąd: Tekst w polu KOD_ZRFIN zbioru PB_S_ZRFIN (wiersz 1) zawiera znak sterujący (kod 9)!")},
     };
     start(plan.project);
-    const int versionsBefore = count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J"));
-    const int positionsBefore = count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ"));
+    // What an import would change, read on another desk.
+    const auto stored = [&] {
+        auto other = desk();
+        QStringList out;
+        for (const char* t : {"PB_BUDZET_J", "PB_BUDZET_J_POZ", "PB_ZADANIA", "PB_ZADANIA_K", "PB_MAPOWANIE", "PB_MAPOWANIE_ZF", "PB_S_ZRFIN"})
+            out << QStringLiteral("%1 %2").arg(QLatin1String(t)).arg(other->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toInt());
+        db::Statement q(*other, QStringLiteral("SELECT ID_ZADANIA, ID_ZHIST, NAZWA FROM PB_ZADANIA ORDER BY ID_ZADANIA, ID_ZHIST"));
+        q.execute();
+        while (q.next()) out << QStringLiteral("%1/%2 %3").arg(q.intValue(0)).arg(q.intValue(1)).arg(q.value(2).toString());
+        return out;
+    };
+    const QStringList before = stored();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
         test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1, planA.projectV2}, file, c.edit);
+        if (!c.written.isEmpty()) {
+            QByteArray bytes = test::readFileBytes(file);
+            ASSERT_EQ(bytes.count(c.written), 1);
+            test::writeFileBytes(file, bytes.replace(c.written, c.typed));
+        }
         dialogs.clear();
         test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
-            QTest::mouseClick(f.btnDalej, Qt::LeftButton);
-            f.edtPlik->setFocus();
-            QTest::keyClicks(f.edtPlik, file);
+            tarvo::test::hands::Click(f.btnDalej);
+            tarvo::test::hands::TypeInto(f.edtPlik, file);
             QTest::keyClick(f.edtPlik, Qt::Key_Return);
             EXPECT_EQ(f.Page(), kImportFile);
             EXPECT_TRUE(f.isVisible());
-            QTest::mouseClick(f.btnAnuluj, Qt::LeftButton);
+            tarvo::test::hands::Click(f.btnAnuluj);
         });
         EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
         EXPECT_EQ(dialogs.texts(), QStringList{kImportBadFormat + QLatin1Char('\n') + c.refusal});
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J")), versionsBefore);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ")), positionsBefore);
+        EXPECT_EQ(stored(), before);
     }
 }
 
@@ -249,7 +293,7 @@ TEST_F(ImportWindow, APlanSentThroughTheTransferProgramIsFetchedOnDalejAndImport
     });
     EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
     EXPECT_TRUE(reached);
-    EXPECT_EQ(dialogs.texts(), QStringList{kImportDone});
+    EXPECT_EQ(dialogs.texts(), QStringList{kImportDone + QLatin1Char('\n') + kVersion1BackToWorking});
     // The program's record of fetched files names it.
     EXPECT_EQ(test::readFileBytes(place.main + QStringLiteral("Import.log")), QByteArray("JB10_plan.xml\r\n"));
     // The new versions hold A's positions, cost rows and remarks, equal by natural keys.
@@ -366,4 +410,159 @@ TEST_F(ImportWindow, TheFilesContentsShowTheSendingUnitsNameWhole)
     });
     EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
     EXPECT_TRUE(reached);
+}
+
+// The file's contents page lists each financed position once, in its flow, with its financing
+// sources under it marked as sources with their own amounts, every amount in the money format;
+// a position that names its source itself shows it. Figures read from the sender's database.
+TEST_F(ImportWindow, TheContentsPageListsAFinancedPositionOnceWithItsSourcesUnderIt)
+{
+    test::ExportPlace place(false);
+    const QString file = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
+    test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1}, file);
+    place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+    place.params.Roz_uchw_nazw = true;
+    place.params.Save();
+
+    // The money format by hand: blanks between thousands, a comma and two decimals.
+    const auto money = [](double x) {
+        QString whole = QString::number(std::llround(std::fabs(x) * 100) / 100);
+        for (int i = int(whole.size()) - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(' '));
+        return (x < 0 ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') +
+               QStringLiteral("%1").arg(std::llround(std::fabs(x) * 100) % 100, 2, 10, QLatin1Char('0'));
+    };
+    const auto flow = [](const QString& f) {
+        return f == QLatin1String("D") ? QStringLiteral("Dochody") : f == QLatin1String("W") ? QStringLiteral("Wydatki")
+             : f == QLatin1String("P") ? QStringLiteral("Przychody") : f == QLatin1String("R") ? QStringLiteral("Rozchody") : QString();
+    };
+    QStringList expected;
+    {
+        db::Statement q(*a, QStringLiteral("SELECT p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4, p.WARTOSC, p.ID_ZADANIA, f.KOD_ZRFIN, f.NAZWA"
+                                           " FROM PB_BUDZET_J_POZ p LEFT JOIN PB_S_ZRFIN f ON f.ID_ZRFIN = p.ID_ZRFIN WHERE p.IDSPRAW = :V"));
+        q.bindAll({{QStringLiteral("V"), planA.projectV1}});
+        q.execute();
+        while (q.next())
+            expected << QStringList{QString::number(planA.projectV1), flow(q.value(0).toString()), q.value(1).toString().trimmed(),
+                                    q.value(2).toString().trimmed(), q.value(3).toString().trimmed(), q.value(4).toString().trimmed(),
+                                    money(q.value(5).toDouble()), q.intValue(6) == 0 ? QString() : QString::number(q.intValue(6)),
+                                    (q.value(7).toString().trimmed() + QLatin1Char(' ') + q.value(8).toString().trimmed()).trimmed()}
+                            .join(QLatin1Char('|'));
+        db::Statement k(*a, QStringLiteral("SELECT p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4, SUM(k.KWOTA), p.ID_ZADANIA, f.KOD_ZRFIN, f.NAZWA"
+                                           " FROM PB_BUDZET_J_POZ p JOIN PB_ZADANIA_K k ON k.IDD = p.IDD JOIN PB_S_ZRFIN f ON f.ID_ZRFIN = k.ID_ZF"
+                                           " WHERE p.IDSPRAW = :V AND p.ID_ZRFIN = 0"
+                                           " GROUP BY p.IDD, p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4, p.ID_ZADANIA, f.KOD_ZRFIN, f.NAZWA"));
+        k.bindAll({{QStringLiteral("V"), planA.projectV1}});
+        k.execute();
+        while (k.next())
+            expected << QStringList{QString::number(planA.projectV1), flow(k.value(0).toString()) + QStringLiteral(" – źródło"),
+                                    k.value(1).toString().trimmed(), k.value(2).toString().trimmed(), k.value(3).toString().trimmed(),
+                                    k.value(4).toString().trimmed(), money(k.value(5).toDouble()),
+                                    k.intValue(6) == 0 ? QString() : QString::number(k.intValue(6)),
+                                    k.value(7).toString().trimmed() + QLatin1Char(' ') + k.value(8).toString().trimmed()}
+                            .join(QLatin1Char('|'));
+        a->commit();
+    }
+    ASSERT_TRUE(expected.filter(QStringLiteral(" – źródło")).size() >= 2);
+    ASSERT_TRUE(expected.contains(QStringLiteral("%1|Wydatki|600|60016|430|0|1 200,50|%2|").arg(planA.projectV1).arg(planA.taskW)));
+
+    start(plan.project);
+    QStringList shown;
+    test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+        tarvo::test::hands::Click(f.btnDalej);
+        tarvo::test::hands::TypeInto(f.edtPlik, file);
+        tarvo::test::hands::Click(f.btnDalej);
+        ASSERT_EQ(f.Page(), kImportWarnings);
+        tarvo::test::hands::Click(f.btnDalej);
+        ASSERT_EQ(f.Page(), kImportContents);
+        for (int r = 0; r < f.grdPozycje->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < f.grdPozycje->columnCount(); ++c) cells << f.grdPozycje->item(r, c)->text();
+            shown << cells.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(f.grdPozycje->horizontalHeaderItem(8)->text(), QStringLiteral("Źródło finansowania"));
+        EXPECT_EQ(test::WindowFaults(&f, 60).join(QLatin1Char('\n')).toStdString(), "");
+        tarvo::test::hands::Click(f.btnAnuluj);
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    // Each source stands right under its position.
+    for (int r = 0; r < shown.size(); ++r) {
+        const QStringList cells = shown[r].split(QLatin1Char('|'));
+        if (!cells[1].endsWith(QStringLiteral(" – źródło"))) continue;
+        ASSERT_GT(r, 0);
+        int above = r - 1;
+        while (above > 0 && shown[above].split(QLatin1Char('|'))[1].endsWith(QStringLiteral(" – źródło"))) --above;
+        const QStringList position = shown[above].split(QLatin1Char('|'));
+        EXPECT_EQ(position[1] + QStringLiteral(" – źródło"), cells[1]) << shown[r].toStdString();
+        EXPECT_EQ(position.mid(2, 4), cells.mid(2, 4)) << shown[r].toStdString();
+    }
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
+
+// A file of a final version imported twice: each import leaves the unit one final version of its
+// plan for the resolution, the one it stored; the summary page says before the import which final
+// version goes back to working, and "Zaimportowano!" says it went. The version's remarks, a memo,
+// keep their line breaks.
+TEST_F(ImportWindow, ImportingAFinalVersionLeavesTheUnitOneFinalVersion)
+{
+    test::ExportPlace place(false);
+    const QString file = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
+    const QString remarks = QStringLiteral("Plan po uzgodnieniach:\r\n- wydatki bieżące\r\n\t- remonty");
+    test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1}, file, [&](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) {
+        ASSERT_EQ(xml.DataSet(kPlanVersions)->Value(0, u"STATUS").toInt(), 0);
+        xml.DataSet(kPlanVersions)->SetValue(0, u"UWAGI", remarks);
+    });
+    place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+    place.params.Roz_uchw_nazw = true;
+    place.params.Save();
+    start(plan.project);
+    const QVariantMap unit{{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("U"), plan.project}};
+    const auto finals = [&] {
+        auto other = desk();
+        db::Statement q(*other, QStringLiteral("SELECT WERSJA FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U AND STATUS = 0 ORDER BY WERSJA"));
+        q.bindAll(unit);
+        q.execute();
+        QList<int> out;
+        while (q.next()) out << int(q.intValue(0));
+        return out;
+    };
+    ASSERT_EQ(finals(), QList<int>{1});  // B's own first version
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int earlier = finals().value(0);
+        const int next = count(QStringLiteral("SELECT MAX(WERSJA) FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U"), unit) + 1;
+        dialogs.clear();
+        QString summary;
+        test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+            tarvo::test::hands::Click(f.btnDalej);
+            tarvo::test::hands::TypeInto(f.edtPlik, file);
+            tarvo::test::hands::Click(f.btnDalej);
+            ASSERT_EQ(f.Page(), kImportWarnings) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+            tarvo::test::hands::Click(f.btnDalej);
+            tarvo::test::hands::Click(f.btnDalej);
+            ASSERT_EQ(f.Page(), kImportSummary);
+            EXPECT_TRUE(f.lblPodsumowanie->isVisible());
+            summary = f.lblPodsumowanie->text();
+            EXPECT_EQ(test::WindowFaults(&f, 60).join(QLatin1Char('\n')).toStdString(), "");
+            if (round == 1) picture(f, "frmImport_podsumowanie.png");
+            tarvo::test::hands::Click(f.btnDalej);
+        });
+        EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+        EXPECT_EQ(summary, QStringLiteral("Importowany plan jest wersją ostateczną. Jednostka ma już wersję ostateczną planu dla tej uchwały"
+                                          " (wersja %1): po imporcie będzie ona wersją roboczą, a ostateczną zostanie wersja zaimportowana.")
+                               .arg(earlier));
+        EXPECT_EQ(dialogs.texts(), QStringList{kImportDone + QStringLiteral("\nDotychczasowa wersja ostateczna planu jednostki dla tej uchwały"
+                                                                            " (wersja %1) jest teraz wersją roboczą.")
+                                                                 .arg(earlier)});
+        EXPECT_EQ(finals(), QList<int>{next});
+        EXPECT_EQ(committed(QStringLiteral("SELECT STATUS FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U AND WERSJA = :W"),
+                            {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("U"), plan.project}, {QStringLiteral("W"), earlier}})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(committed(QStringLiteral("SELECT UWAGI FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U AND WERSJA = :W"),
+                            {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("U"), plan.project}, {QStringLiteral("W"), next}})
+                      .toString(),
+                  remarks);
+    }
 }

@@ -125,7 +125,10 @@ TEST_F(PlanImportDb, APlanTravelsFromAToBAsNewVersionsEqualByNaturalKeys)
     // Same names: no warning lines beyond the two names.
     EXPECT_EQ(imp.Warnings().size(), 2) << imp.Warnings().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(imp.Import()) << ui.boxes.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(ui.lastBox(), kImportDone);
+    // The file's first version is final: B's own final version 1 went back to working.
+    EXPECT_EQ(ui.lastBox(), kImportDone + QStringLiteral("\nDotychczasowa wersja ostateczna planu jednostki dla tej uchwały (wersja 1)"
+                                                         " jest teraz wersją roboczą."));
+    EXPECT_EQ(imp.DemotedVersions(), std::vector<int>{1});
     ASSERT_EQ(imp.StoredVersions().size(), 2u);
     // New versions beside the old ones, numbered on.
     EXPECT_EQ(versionsOf(*s.b, s.planB.unitPlan, s.planB.project).size(), before.size() + 2);
@@ -152,10 +155,23 @@ TEST_F(PlanImportDb, APlanTravelsFromAToBAsNewVersionsEqualByNaturalKeys)
     TPlanImporter again = importer();
     ASSERT_TRUE(again.LoadAndCheck(file));
     ASSERT_TRUE(again.Import());
-    // Only the new versions' positions are new.
+    // Only the new versions' positions are new; the first import's final version (4) went back to
+    // working, its positions now listed with status 1.
     const QStringList added = test::CompareContents(dictionaries, test::NaturalContents(*s.b));
-    EXPECT_EQ(text(added.filter(QRegularExpression(QStringLiteral("^(?!\\+ POZ\\|)")))), "");
-    EXPECT_EQ(added.size(), 6);
+    const QStringList removed = added.filter(QRegularExpression(QStringLiteral("^- ")));
+    EXPECT_EQ(text(added.filter(QRegularExpression(QStringLiteral("^(?![+-] POZ\\|)")))), "");
+    EXPECT_EQ(again.DemotedVersions(), std::vector<int>{4});
+    ASSERT_FALSE(removed.isEmpty());
+    for (const QString& line : removed) {
+        const QStringList parts = line.split(QLatin1Char('|'));
+        ASSERT_GT(parts.size(), 4);
+        EXPECT_EQ(parts.mid(3, 2), (QStringList{QStringLiteral("0"), QStringLiteral("4")})) << line.toStdString();
+        QStringList working = parts;
+        working[0] = QStringLiteral("+ POZ");
+        working[3] = QStringLiteral("1");
+        EXPECT_TRUE(added.contains(working.join(QLatin1Char('|')))) << line.toStdString();
+    }
+    EXPECT_EQ(added.size() - 2 * removed.size(), 6);
 }
 
 TEST_F(PlanImportDb, TheFilePageRefusesWhatCannotBeRead)
@@ -570,4 +586,32 @@ TEST_F(PlanImportDb, EuProjectAndProgrammeCostsOfTheResolutionAreStoredUnderOurs
         imp.Cancel();
         EXPECT_EQ(text(test::CompareContents(before, contentsB())), "");
     }
+}
+
+// The final version that an import of a final version sends back to working is locked first:
+// while another desk edits it, the import stores nothing and says why; once that desk is done, the
+// same import goes through and the unit keeps one final version, the one imported.
+TEST_F(PlanImportDb, AnotherDeskEditingTheEarlierFinalVersionStopsTheImportWhole)
+{
+    const QString file = path(QStringLiteral("plan.xml"));
+    s.writeFile(file, s.planA.project, {s.planA.projectV1});
+    const QStringList before = contentsB();
+    auto desk = s.two.B.connect();
+    desk->execute(QStringLiteral("UPDATE PB_BUDZET_J SET UWAGI = 'w edycji' WHERE IDSPRAW = :V"), {{QStringLiteral("V"), s.planB.projectV1}});
+
+    TPlanImporter imp = importer();
+    ASSERT_TRUE(imp.LoadAndCheck(file)) << ui.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(imp.Import());
+    EXPECT_EQ(ui.lastBox(), kImportFailed + QLatin1Char('\n') + db::kLockConflictMessage);
+    EXPECT_TRUE(imp.StoredVersions().empty());
+    EXPECT_EQ(text(test::CompareContents(before, contentsB())), "");
+
+    desk->commit();
+    TPlanImporter again = importer();
+    ASSERT_TRUE(again.LoadAndCheck(file)) << ui.boxes.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(again.Import()) << ui.boxes.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(again.StoredVersions().size(), 1u);
+    EXPECT_EQ(versionsOf(*s.b, s.planB.unitPlan, s.planB.project, QStringLiteral("AND STATUS = 0")), again.StoredVersions());
+    EXPECT_EQ(count(*s.b, QStringLiteral("SELECT STATUS FROM PB_BUDZET_J WHERE IDSPRAW = :V"), {{QStringLiteral("V"), s.planB.projectV1}}), 1);
+    s.b->commit();
 }

@@ -644,3 +644,103 @@ TEST_P(ZapotrzDesks, TransferSaveKeepsTheOtherDesksRowsOrIsRefused)
         dialogs.clear();
     }
 }
+
+// B works on a demand or a transfer that the other desk approves after B loaded it: B's save of
+// its days or rows, its change of the header or the units, or its delete reads the row again under
+// lock in its own transaction and is refused with the message; nothing of it is written. An
+// approval not committed yet holds the row: the lock message.
+TEST_P(ZapotrzDesks, AWorkOnADemandOrTransferTheOtherDeskApprovedIsRefused)
+{
+    enum class Op { DemandDays, DemandHeader, DemandDelete, TransferRows, TransferUnits, TransferDelete };
+    const struct {
+        const char* name;
+        Op op;
+        bool commits;
+    } cases[] = {
+        {"a demand's days", Op::DemandDays, true},
+        {"a demand's header", Op::DemandHeader, true},
+        {"a demand's delete", Op::DemandDelete, true},
+        {"a transfer's rows", Op::TransferRows, true},
+        {"a transfer's units", Op::TransferUnits, true},
+        {"a transfer's delete", Op::TransferDelete, true},
+        {"a demand's days while the approval is not committed", Op::DemandDays, false},
+    };
+    db::Connection& c = seed();
+    struct Made {
+        int demand, transfer;
+    };
+    std::vector<Made> made;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const bool transfer = cases[i].op >= Op::TransferRows;
+        // A transfer pays an approved demand's lines; a demand waits for its own approval.
+        const int z = AddDemand(c, {unit, k2011, 3, transfer ? 20 : 1, QString::number(140 + i)});
+        const int l1 = AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 100);
+        AddDemandLine(c, z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+        int t = 0;
+        if (transfer) {
+            t = AddTransfer(c, unit, unit, k2011, 1);
+            AddTransferLine(c, t, l1, 100);
+        }
+        made.push_back({z, t});
+    }
+    openDesks();
+    TZapotrzWork wb(*b, k2011, 1, false);
+    // What the other desk reads of the demand and the transfer.
+    const auto stored = [&](const Made& m) {
+        return rows(QStringLiteral("SELECT NUMER, (SELECT LIST(EXTRACT(DAY FROM DZIEN) || '=' || CAST(WARTOSC AS INTEGER), ' ')"
+                                   " FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = z.ID_ZAPOTRZEB) FROM PB_ZAPOTRZEB z WHERE ID_ZAPOTRZEB = :Z"),
+                    m.demand) +
+               QLatin1Char('|') +
+               rows(QStringLiteral("SELECT ID_DO, (SELECT LIST(CAST(WARTOSC AS INTEGER), ' ') FROM PB_PRZELEWY_ZAPOTRZEB"
+                                   " WHERE ID_PRZELEW = p.ID_PRZELEW) FROM PB_PRZELEWY p WHERE ID_PRZELEW = :T"),
+                    m.transfer);
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& t = cases[i];
+        SCOPED_TRACE(t.name);
+        const Made m = made[i];
+        const bool transfer = t.op >= Op::TransferRows;
+        // B loads.
+        const std::vector<TDayRow> loadedDays = wb.StoredLines(m.demand);
+        std::vector<TTransferRow> loadedRows;
+        if (transfer)
+            for (const TTransferRow& r : wb.TransferRows(unit, m.transfer, 3, kW, wb.ReadFigures(unit)))
+                if (r.idZapotrzeb == m.demand) loadedRows.push_back(r);
+        b->commit();
+        const QString before = stored(m);
+        // The other desk approves the transfer, or the demand.
+        a->execute(transfer ? QStringLiteral("UPDATE PB_PRZELEWY SET STATUS = 20 WHERE ID_PRZELEW = :K")
+                            : QStringLiteral("UPDATE PB_ZAPOTRZEB SET STATUS = 20 WHERE ID_ZAPOTRZEB = :K"),
+                   {{"K", transfer ? m.transfer : m.demand}});
+        if (t.commits) a->commit();
+        dialogs.clear();
+        bool done = true;
+        switch (t.op) {
+        case Op::DemandDays: {
+            std::vector<TDayRow> days = loadedDays;
+            setDay("85401", 10, 150)(days);
+            const std::vector<TDemandLine> lines = BuildDemandLines(wb.PlanChapters(unit), wb.ReadFigures(unit), m.demand, 3, days);
+            done = wb.SaveDemand(unit, m.demand, lines, days, loadedDays, kW, yes) == TZapResult::Done;
+            break;
+        }
+        case Op::DemandHeader: done = wb.UpdateDemandHeader(m.demand, QString(), QStringLiteral("999"), QString(), 3, QStringLiteral("B")); break;
+        case Op::DemandDelete: done = wb.DeleteDemand(m.demand); break;
+        case Op::TransferRows: {
+            std::vector<TTransferRow> rowsNow = loadedRows;
+            ASSERT_FALSE(rowsNow.empty());
+            rowsNow[0].wartosc = Decimal::fromDouble(60, 4);
+            rowsNow[0].used = UsedAfterEdit(rowsNow[0].wartosc);
+            done = wb.SaveTransfer(unit, m.transfer, m.demand, 3, kW, rowsNow, loadedRows, yes) == TZapResult::Done;
+            break;
+        }
+        case Op::TransferUnits: done = wb.SetTransferUnits(m.transfer, unit, other); break;
+        case Op::TransferDelete: done = wb.DeleteTransfer(m.transfer); break;
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(dialogs.texts(), QStringList{!t.commits      ? core::kLockMessage
+                                               : transfer      ? kTransferClosedForSave
+                                                               : kDemandClosedForSave});
+        if (!t.commits) a->rollback();
+        EXPECT_EQ(stored(m), before);
+    }
+}

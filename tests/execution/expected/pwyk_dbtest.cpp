@@ -301,6 +301,64 @@ TEST_P(PWykDesks, AnotherDesksAmountStaysAndItsChangeToTheSameAmountRefusesTheSa
     EXPECT_EQ(working(m), (QStringList{q("401/0=60/100"), q("430/0=2/100")}));
 }
 
+// The other desk makes this unit's document final or approves the whole document after this desk
+// read the positions: the save reads both again under lock in its own transaction and is refused
+// with the message, nothing written and the typed amounts kept; a change not committed yet holds
+// the unit's document (the lock message). Adding a unit to a document the other desk approved,
+// and deleting a unit's document of it, are refused alike.
+TEST_P(PWykDesks, ASaveIntoADocumentTheOtherDeskClosedIsRefused)
+{
+    position(plan, "430", 0, 100);
+    TdtmPrzewidWykon& m = open();
+    const int doc = newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    const struct {
+        const char* name;
+        const char* change;
+        bool commits;
+        QString refusal;
+    } cases[] = {
+        {"the unit's document made final", "UPDATE PB_PWYK_J SET STATUS = 0 WHERE ID_PWYK_J = :J", true, execution::kPWykClosedForSave},
+        {"the document approved", "UPDATE PB_PWYK SET STATUS = 9 WHERE ID_PWYK = :D", true, execution::kPWykClosedForSave},
+        {"made final, not committed yet", "UPDATE PB_PWYK_J SET STATUS = 0 WHERE ID_PWYK_J = :J", false, core::kLockMessage},
+    };
+    auto other = desk();
+    const auto reopen = [&] {
+        other->execute(q("UPDATE PB_PWYK SET STATUS = 1 WHERE ID_PWYK = :D"), {{q("D"), doc}});
+        other->execute(q("UPDATE PB_PWYK_J SET STATUS = 1 WHERE ID_PWYK_J = :J"), {{q("J"), unitDoc}});
+        other->commit();
+    };
+    double typed = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen();
+        typed += 1;
+        setValue(m, "430", 0, typed);
+        other->execute(QLatin1String(c.change), {{q("J"), unitDoc}, {q("D"), doc}});
+        if (c.commits) other->commit();
+        dialogs.clear();
+        EXPECT_FALSE(m.Zapis_PozWyk(unitDoc));
+        other->rollback();
+        EXPECT_EQ(dialogs.texts(), QStringList{c.refusal});
+        EXPECT_EQ(stored(unitDoc), QStringList{q("430/0/W=100")});
+        EXPECT_EQ(working(m), QStringList{q("430/0=%1/100").arg(typed)});
+    }
+    // The document approved as its command does, both rows: no unit joins it, none leaves it.
+    reopen();
+    other->execute(q("UPDATE PB_PWYK SET STATUS = 9 WHERE ID_PWYK = :D"), {{q("D"), doc}});
+    other->execute(q("UPDATE PB_PWYK_J SET STATUS = 9 WHERE ID_PWYK = :D"), {{q("D"), doc}});
+    other->commit();
+    other->close();
+    m.kbmJBLookup.Append();
+    m.kbmJBLookup.FieldByName("ID_JB").SetAsInteger(seeded.unitMarch05);
+    m.kbmJBLookup.Post();
+    dialogs.clear();
+    EXPECT_EQ(m.DodajWykonJednost(), 0);
+    EXPECT_FALSE(m.DeleteUnitDocument());
+    EXPECT_EQ(dialogs.texts(), (QStringList{execution::kPWykClosedForSave, execution::kPWykClosedForSave}));
+    EXPECT_EQ(committed(q("SELECT LIST(ID_PWYK_J) FROM PB_PWYK_J WHERE ID_PWYK = :D"), {{q("D"), doc}}).toString(), QString::number(unitDoc));
+}
+
 }  // namespace
 }  // namespace tarvo::test
 

@@ -93,23 +93,35 @@ TEST(PWykWindow, ButtonStatesWithRights)
     EXPECT_FALSE(b.ostateczna || b.cofnij || b.usun || b.drukujEnabled);
     units.rights.R_PWnj = false;
     EXPECT_FALSE(PWykButtons(units).nowe);
+    // A unit document of a unit the user only reads: looked at, never changed ("Nowe" offers the
+    // units written, so it stays).
+    units.rights.R_PWnj = true;
+    units.hasUnitDocuments = true;
+    units.unitWritable = false;
+    b = PWykButtons(units);
+    EXPECT_TRUE(b.nowe && b.drukujEnabled);
+    EXPECT_FALSE(b.ostateczna || b.cofnij || b.usun || b.positionsEditable);
+    EXPECT_TRUE(b.uwagiJReadOnly);
 
     // Positions pages: "Zapisz zmiany " needs a working unit document with rows and R_PWe,
     // on both pages; "Dodaj pozycję" only under "Dochody".
+    // A unit only read takes nothing on either page.
     struct Case {
         int page;
         int unitStatus;
-        bool rows, income, rightE;
+        bool rows, income, rightE, unit;
         bool save, add, addShown;
     };
     const Case cases[] = {
-        {ppDochodyWydatki, 1, true, true, true, true, true, true},
-        {ppDochodyWydatki, 1, true, true, false, false, false, true},
-        {ppDochodyWydatki, 0, true, true, true, false, false, true},
-        {ppDochodyWydatki, 1, false, true, true, false, true, true},
-        {ppDochodyWydatki, 1, true, false, true, true, false, false},
-        {ppPrzychodyRozchody, 1, true, true, true, true, false, false},
-        {ppPrzychodyRozchody, 1, true, true, false, false, false, false},
+        {ppDochodyWydatki, 1, true, true, true, true, true, true, true},
+        {ppDochodyWydatki, 1, true, true, false, true, false, false, true},
+        {ppDochodyWydatki, 0, true, true, true, true, false, false, true},
+        {ppDochodyWydatki, 1, false, true, true, true, false, true, true},
+        {ppDochodyWydatki, 1, true, false, true, true, true, false, false},
+        {ppDochodyWydatki, 1, true, true, true, false, false, false, true},
+        {ppPrzychodyRozchody, 1, true, true, true, true, true, false, false},
+        {ppPrzychodyRozchody, 1, true, true, false, true, false, false, false},
+        {ppPrzychodyRozchody, 1, true, true, true, false, false, false, false},
     };
     for (const Case& c : cases) {
         TPWykFacts f;
@@ -119,13 +131,15 @@ TEST(PWykWindow, ButtonStatesWithRights)
         f.pageHasRows = c.rows;
         f.incomeChosen = c.income;
         f.rights.R_PWe = c.rightE;
+        f.unitWritable = c.unit;
         const TPWykButtons r = PWykButtons(f);
         const bool save = c.page == ppDochodyWydatki ? r.zapiszDW : r.zapiszPR;
         const bool recalc = c.page == ppDochodyWydatki ? r.przeliczDW : r.przeliczPR;
-        EXPECT_EQ(save, c.save) << c.page << c.unitStatus << c.rows << c.income << c.rightE;
+        EXPECT_EQ(save, c.save) << c.page << c.unitStatus << c.rows << c.income << c.rightE << c.unit;
         EXPECT_EQ(recalc, c.save);
         EXPECT_EQ(r.dodajPoz, c.add);
         EXPECT_EQ(r.dodajPozVisible, c.addShown);
+        EXPECT_EQ(r.positionsEditable, c.unit);
     }
     // "Wykonanie": approve with documents and R_PWz; printing hidden; "Szacowanie " for kind 0.
     TPWykFacts docs;
@@ -133,6 +147,9 @@ TEST(PWykWindow, ButtonStatesWithRights)
     EXPECT_TRUE(PWykButtons(docs).approve);
     EXPECT_FALSE(PWykButtons(docs).drukujVisible);
     EXPECT_TRUE(PWykButtons(docs).szacowanieBand);
+    docs.allUnitsWritable = false;  // approving reaches a unit the user only reads
+    EXPECT_FALSE(PWykButtons(docs).approve);
+    docs.allUnitsWritable = true;
     docs.rights.R_PWz = false;
     EXPECT_FALSE(PWykButtons(docs).approve);
     docs.windowKind = 2;

@@ -348,3 +348,71 @@ TEST_P(HarmJDesks, AnotherDesksLineStaysAndItsChangeToTheSameLineRefusesTheSave)
         }
     }
 }
+
+// B's changed lines saved into a version the other desk closed after B loaded them (made final,
+// adopted, archived): the version is read again under lock in the save's transaction and the save
+// refused with its message, nothing written and B's lines kept; an approval the user may edit over
+// still takes them, and one not committed yet holds the version (the lock message). A save that
+// changes nothing writes nothing and says nothing, whatever the version's state.
+TEST_P(HarmJDesks, LinesSavedIntoAVersionTheOtherDeskClosedAreRefused)
+{
+    const int a = position(125, QStringLiteral("430"));
+    const int h = version();
+    ScheduleLineSpec l{h, a};
+    l.months[0] = 1;
+    AddScheduleLine(seed(), l);
+    open();
+    const struct {
+        const char* name;
+        const char* change;
+        bool commits;
+        QString refusal;  // empty: saved
+    } cases[] = {
+        {"approved, with the edit-approved right", "DATAZATW = '2010-06-01'", true, {}},
+        {"made final", "STATUS = 0", true, execution::kScheduleClosedForSave},
+        {"adopted", "STATUS = 9", true, execution::kScheduleClosedForSave},
+        {"archived", "STATUS = 10", true, execution::kScheduleClosedForSave},
+        {"an approval not committed yet", "DATAZATW = '2010-06-01'", false, core::kLockMessage},
+    };
+    int january = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        harm->ReadPositions();
+        harm->LoadScheduleLines();
+        auto other = desk();
+        other->execute(QStringLiteral("UPDATE PB_HARM_J SET STATUS = 1, DATAZATW = NULL WHERE ID_HARM = :H"), {{QStringLiteral("H"), h}});
+        other->commit();
+        other->execute(QStringLiteral("UPDATE PB_HARM_J SET %1 WHERE ID_HARM = :H").arg(QLatin1String(c.change)), {{QStringLiteral("H"), h}});
+        if (c.commits) other->commit();
+        ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), a));
+        // 10 a month, the rest in January or December, as the line did not hold it.
+        const int rest = january == 1 ? 11 : 0;
+        harm->GenerateSchema(0, 0, rest, {}, false);
+        const QString before = lines();
+        dialogs.clear();
+        EXPECT_EQ(harm->SaveSchedule(), c.refusal.isEmpty());
+        other->rollback();
+        other->close();
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+            january = int(months(h, a).value(0));
+        } else {
+            EXPECT_EQ(dialogs.texts(), QStringList{c.refusal});
+            EXPECT_EQ(lines(), before);
+            EXPECT_FALSE(harm->LinesSaved());
+            // The lines as generated stay for another try.
+            ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), a));
+            EXPECT_EQ(harm->memQryPoz.FieldByName("M1").AsFloat(), rest == 0 ? 15.0 : 10.0);
+        }
+    }
+    // Nothing changed: an archived version is not asked for.
+    auto other = desk();
+    other->execute(QStringLiteral("UPDATE PB_HARM_J SET STATUS = 10 WHERE ID_HARM = :H"), {{QStringLiteral("H"), h}});
+    other->commit();
+    other->close();
+    harm->ReadPositions();
+    harm->LoadScheduleLines();
+    dialogs.clear();
+    EXPECT_TRUE(harm->SaveSchedule());
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+}

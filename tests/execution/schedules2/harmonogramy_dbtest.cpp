@@ -425,3 +425,69 @@ TEST_F(HarmonogramyDb, AFailedVersionNumberReadIsReportedNotTakenForOne)
     EXPECT_TRUE(dialogs.texts()[0].startsWith(kNewVersionFailed + kVersionNumberFailed)) << dialogs.texts()[0].toStdString();
     EXPECT_EQ(count(QStringLiteral("PB_HARM_WERSJE")), 0);
 }
+
+// Two desks on one schedule version, on the embedded engine and through the test run's server:
+// this one edits a position of a working version while the other approves or archives the
+// version. The post (or a delete) reads the version again under lock and is refused with its
+// message, nothing written and the row left in edit with what was typed; a change the other desk
+// has not committed holds the version (the lock message).
+class HarmonogramyDesks : public HarmonogramyDb, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !throughServer()) GTEST_SKIP() << kNoServer;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, HarmonogramyDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
+TEST_P(HarmonogramyDesks, APositionWrittenIntoAVersionTheOtherDeskClosedIsRefused)
+{
+    level(QStringLiteral("W"), QStringLiteral(";DZIAL;ROZDZIAL;PAR;PAR4"), hkZatwierdzona);
+    const int v = scheduleWithVersion();
+    AddHarmPos(seed(), {v, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0")});
+    TdtmHarmonogramy& m = open();
+    locateUnit(m);
+    m.SetPrzeplyw(QStringLiteral("W"));
+    ASSERT_EQ(m.qryHarmVer.FieldByName("ID_HARM_WERSJE").AsInteger(), v);
+    const struct {
+        const char* name;
+        int status;
+        bool commits;
+        bool remove;  // a delete instead of an edit
+        QString refusal;
+    } cases[] = {
+        {"approved", hwZatwierdzona, true, false, kVersionClosedForSave},
+        {"archived", hwArchiwalna, true, false, kVersionClosedForSave},
+        {"approved, then a delete", hwZatwierdzona, true, true, kVersionClosedForSave},
+        {"an approval not committed yet", hwZatwierdzona, false, false, core::kLockMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        data::DataSet& p = m.qryHarmPos;
+        ASSERT_FALSE(p.IsEmpty());
+        p.First();
+        if (!c.remove) {
+            ASSERT_TRUE(ui::runDataAction([&] { p.Edit(); }));
+            p.FieldByName("M1").SetValue(5);
+        }
+        auto other = desk();
+        other->execute(QStringLiteral("UPDATE PB_HARM_WERSJE SET STATUS = :S WHERE ID_HARM_WERSJE = :V"), {{"S", c.status}, {"V", v}});
+        if (c.commits) other->commit();
+        dialogs.clear();
+        EXPECT_FALSE(c.remove ? DeleteRow(p) : PostRow(p));
+        other->rollback();
+        EXPECT_EQ(texts(dialogs), QStringList{c.refusal});
+        EXPECT_EQ(count(QStringLiteral("PB_HARM_POS WHERE ID_HARM_WERSJE = :V AND M1 = 0"), {{"V", v}}), 1);
+        if (!c.remove) {
+            EXPECT_EQ(p.State(), data::DataSetState::Edit);
+            EXPECT_EQ(p.FieldByName("M1").AsInteger(), 5);
+            p.Cancel();
+        }
+        // The version is a working one again for the next case.
+        other->execute(QStringLiteral("UPDATE PB_HARM_WERSJE SET STATUS = 1 WHERE ID_HARM_WERSJE = :V"), {{"V", v}});
+        other->commit();
+        other->close();
+    }
+}

@@ -194,7 +194,12 @@ TEST(HarmEditRules, RightsAndVersionState)
         {"approved version", [](THarmEditFacts& f) { f.versionStatus = hwZatwierdzona; },
          [](const THarmEditState& s) { return !s.versionEditable && !s.zatwierdz && !s.archiwum && s.nowaWersja; }},
         {"unit read only", [](THarmEditFacts& f) { f.unitLevel = 3; },
-         [](const THarmEditState& s) { return !s.versionEditable && !s.harmRemarksEditable && !s.zatwierdz; }},
+         [](const THarmEditState& s) {
+             return !s.versionEditable && !s.harmRemarksEditable && !s.zatwierdz && !s.archiwum && !s.nowaWersja &&
+                    !s.kopiaWersji && !s.naTenDzienEnabled && s.hasVersions;
+         }},
+        {"no unit right", [](THarmEditFacts& f) { f.unitLevel = 1; },
+         [](const THarmEditState& s) { return !s.versionEditable && !s.nowaWersja && !s.naTenDzienEnabled; }},
         {"no approve right", [](THarmEditFacts& f) { f.approveRight = false; },
          [](const THarmEditState& s) { return s.versionEditable && !s.zatwierdz && s.archiwum; }},
         {"no versions", [](THarmEditFacts& f) { f.hasVersions = false; },

@@ -3,6 +3,7 @@
 
 #include "multiyear/dictionary/dtmSlownikWPF.h"
 
+#include "support/Desks.h"
 #include "support/MainModule.h"
 
 #include "core/SqlRoutines.h"
@@ -225,6 +226,59 @@ TEST_F(SlownikWpf, AnItemHeldByAnotherDeskIsNotEdited)
     EXPECT_EQ(d.tblPB_S_WPF.State(), data::DataSetState::Browse);
     other->rollback();
     other->close();
+}
+
+// Two desks, on the embedded engine and through the test run's server: this desk adds a child under
+// an item the other desk deletes meanwhile. Committed, the delete refuses the post with its
+// message; still uncommitted, the other desk holds the parent (the lock message). Either way
+// nothing is stored and the new item stays as typed.
+class SlownikWpfDesks : public SlownikWpf, public ::testing::WithParamInterface<test::DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == test::DeskLink::Server && !throughServer()) GTEST_SKIP() << test::kNoServer;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, SlownikWpfDesks, ::testing::Values(test::DeskLink::Embedded, test::DeskLink::Server),
+                         [](const auto& info) { return test::DeskLinkName(info.param); });
+
+TEST_P(SlownikWpfDesks, AChildUnderAnItemTheOtherDeskDeletedIsRefused)
+{
+    TdtmSlownikWPF& d = open();
+    data::DataSet& t = d.tblPB_S_WPF;
+    // Two parents of this desk's own, under the last top-level item.
+    for (const char* id : {"X150", "X160"}) {
+        ASSERT_TRUE(go("Z100"));
+        ASSERT_TRUE(d.InsertChild());
+        set(t, "ID", QString::fromLatin1(id));
+        set(t, "NAZWA", QStringLiteral("rodzic ") + QLatin1String(id));
+        ASSERT_TRUE(post(t)) << dialogs.texts().join('|').toStdString();
+    }
+    const struct {
+        const char* parent;
+        bool commits;
+        QString refusal;
+    } cases[] = {{"X150", true, TdtmSlownikWPF::ParentGoneText()}, {"X160", false, core::kLockMessage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parent);
+        ASSERT_TRUE(go(c.parent));
+        ASSERT_TRUE(d.InsertChild());
+        set(t, "ID", QStringLiteral("C1"));
+        set(t, "NAZWA", QStringLiteral("dziecko"));
+        auto other = desk();
+        EXPECT_EQ(other->execute(QStringLiteral("DELETE FROM PB_S_WPF WHERE ID = :ID"), {{QStringLiteral("ID"), QLatin1String(c.parent)}}), 1);
+        if (c.commits) other->commit();
+        dialogs.clear();
+        EXPECT_FALSE(post(t));
+        other->rollback();
+        other->close();
+        EXPECT_EQ(dialogs.texts(), QStringList{c.refusal});
+        EXPECT_EQ(t.State(), data::DataSetState::Insert);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ID")).AsString().trimmed(), QStringLiteral("C1"));
+        t.Cancel();
+        EXPECT_TRUE(items("ID = 'C1'").isEmpty());
+    }
 }
 
 }  // namespace

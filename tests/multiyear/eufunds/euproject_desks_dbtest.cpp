@@ -8,6 +8,8 @@
 #include "support/EuFunds.h"
 #include "support/SlwBFixture.h"
 
+#include "core/SqlRoutines.h"
+
 #include "multiyear/eufunds/dtmFundStrukt.h"
 #include "multiyear/eufunds/dtmUE.h"
 #include "platform/data/LoadedRows.h"
@@ -155,4 +157,53 @@ TEST_P(EuProjectDesks, ACostChangedAtAnotherDeskIsNotDeleted)
     dialogs.clear();
     EXPECT_TRUE(m.DeleteIncurred());
     EXPECT_EQ(amountOf(plan, "2009", "U"), -1.0);
+}
+
+// A new project named with a classification item or a category of intervention the other desk
+// deletes meanwhile: committed, the delete refuses the post with its message; still uncommitted,
+// the other desk holds the row (the lock message). Either way no project is stored and the row
+// stays as typed.
+TEST_P(EuProjectDesks, AProjectOfAnItemOrCategoryTheOtherDeskDeletedIsRefused)
+{
+    // An item and two categories nothing names yet, made before the lists are read.
+    const int parentItem = other->scalar(QStringLiteral("SELECT FIRST 1 ID_KLAS_UE FROM PB_S_KLAS_UE WHERE POZIOM = 2")).toInt();
+    const int poziom = other->scalar(QStringLiteral("SELECT FIRST 1 ID_POZIOM FROM PB_S_POZ_KLAS_UE")).toInt();
+    const int leaf = AddKlasUE(*other, {QStringLiteral("LZ"), parentItem, 3, poziom});
+    const int category1 = AddKategoriaUE(*other, QStringLiteral("K1"));
+    const int category2 = AddKategoriaUE(*other, QStringLiteral("K2"));
+    TdtmUE& m = open(change, QStringLiteral("KP"), QDate(2010, 3, 10));
+    const struct {
+        const char* name;
+        int klas, kat;
+        const char* deletes;
+        int deleted;
+        bool commits;
+        QString refusal;
+    } cases[] = {
+        {"an item deleted", leaf, 0, "DELETE FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID", leaf, true, kProjektKlasGone},
+        {"a category deleted", parentItem, category1, "DELETE FROM PB_S_KATEGORIE_UE WHERE ID_KAT = :ID", category1, true, kProjektKategoriaGone},
+        {"a category's delete not committed", parentItem, category2, "DELETE FROM PB_S_KATEGORIE_UE WHERE ID_KAT = :ID", category2, false,
+         core::kLockMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        data::DataSet& p = m.qryProjektyUE;
+        p.Append();
+        p.FieldByName("KOD").SetValue(QStringLiteral("UE-NOWY"));
+        p.FieldByName("ID_KLAS_UE").SetValue(c.klas);
+        if (c.kat) p.FieldByName("ID_KAT").SetValue(c.kat);
+        p.FieldByName("DATA_OD").SetValue(QDate(2010, 1, 1));
+        p.FieldByName("DATA_DO").SetValue(QDate(2012, 12, 31));
+        EXPECT_EQ(other->execute(QLatin1String(c.deletes), {{"ID", c.deleted}}), 1);
+        if (c.commits) other->commit();
+        dialogs.clear();
+        EXPECT_FALSE(PostRow(p));
+        other->rollback();
+        EXPECT_EQ(dialogs.texts(), QStringList{c.refusal});
+        EXPECT_EQ(p.State(), data::DataSetState::Insert);
+        EXPECT_EQ(p.FieldByName("KOD").AsString().trimmed(), QStringLiteral("UE-NOWY"));
+        p.Cancel();
+        EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA_UE WHERE KOD = 'UE-NOWY'")).toInt(), 0);
+        other->commit();
+    }
 }

@@ -2,6 +2,7 @@
 // item, an item added under a programme and found in its place after reopening, the voivodeship
 // ticks, the states of roots and used items, and the window below the right to write.
 
+#include "support/Desks.h"
 #include "support/EuFunds.h"
 #include "support/OpenDispatchHost.h"
 #include "support/Picture.h"
@@ -10,6 +11,7 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
+#include "core/SqlRoutines.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/signin/Passwords.h"
 #include "multiyear/Multiyear.h"
@@ -301,4 +303,78 @@ TEST_F(FundStruktWindow, TheMainWindowsMenuItemOpensTheWindow)
     item->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Two desks: this window changes an item and picks as its parent ("Należy do", listed before) a
+// leaf the other desk deletes meanwhile. Committed, the delete refuses the post with its message;
+// still uncommitted, the other desk holds the leaf and the post gets the lock message. Either way
+// the item is stored as it was (no parent that does not exist, its depth kept) and the editors
+// keep what was typed. On the embedded engine and through the test run's server.
+class FundStruktWindowDesks : public FundStruktWindow, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    FundStruktWindowDesks()
+    {
+        for (const char* kod : {"X1", "L1", "L2"})
+            items.push_back(AddKlasUE(seed(), {QLatin1String(kod), programme, 3, priorytet, QStringLiteral("Działanie ") + QLatin1String(kod)}));
+    }
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !throughServer()) GTEST_SKIP() << kNoServer;
+    }
+    std::vector<int> items;  // X1, L1, L2
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, FundStruktWindowDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
+TEST_P(FundStruktWindowDesks, AParentTheOtherDeskDeletedIsRefusedWithTheEditsKept)
+{
+    const int item = items[0];
+    const struct {
+        int leaf;
+        bool commits;
+        QString refusal;
+    } cases[] = {{items[1], true, kKlasUEParentGone}, {items[2], false, core::kLockMessage}};
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commits ? "committed" : "uncommitted");
+        dialogs.clear();
+        WhenModalShown<TfrmFundStrukt>([&](TfrmFundStrukt& f) {
+            HideOnExit guard{f};
+            hands::Activate(f);
+            TdtmFundStrukt& m = f.Module();
+            hands::ClickRow(f.gridKlasUE, rowOf(m.qryKlasUE, "ID_KLAS_UE", item), 1);
+            ASSERT_EQ(m.qryKlasUE.FieldByName("ID_KLAS_UE").AsInteger(), item);
+            hands::Click(f.navKlasUEEdit, ui::NavButton::Edit);
+            ASSERT_EQ(m.qryKlasUE.State(), data::DataSetState::Edit);
+            hands::TypeInto(f.edNazwa, QStringLiteral("Dzialanie przeniesione"));
+            StepLookupTo(f.cbParent, c.leaf);
+            // The other desk deletes the leaf as its "Usuń" does.
+            auto other = desk();
+            EXPECT_EQ(other->execute(QStringLiteral("DELETE FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"
+                                                    " AND NOT EXISTS (SELECT 1 FROM PB_S_KLAS_UE c WHERE c.ID_PARENT = :ID)"),
+                                     {{"ID", c.leaf}}),
+                      1);
+            if (c.commits) other->commit();
+            hands::Click(f.navKlasUEEdit, ui::NavButton::Post);
+            other->rollback();
+            other->close();
+            // Still in edit, with what was typed and chosen.
+            EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Edit);
+            EXPECT_EQ(f.edNazwa->text(), QStringLiteral("Dzialanie przeniesione"));
+            EXPECT_EQ(f.cbParent->keyValue().toInt(), c.leaf);
+            hands::Click(f.navKlasUEEdit, ui::NavButton::Cancel);
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+        EXPECT_EQ(dialogs.texts(), QStringList{c.refusal}) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(committed(QStringLiteral("SELECT ID_PARENT || '/' || POZIOM || '/' || TRIM(NAZWA) FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"),
+                            {{"ID", item}})
+                      .toString(),
+                  QStringLiteral("%1/3/Działanie X1").arg(programme));
+    }
+    // The leaf whose delete was not committed is still there; the other is gone.
+    EXPECT_EQ(committed(QStringLiteral("SELECT LIST(KOD, ',') FROM PB_S_KLAS_UE WHERE ID_KLAS_UE IN (:A, :B)"), {{"A", items[1]}, {"B", items[2]}})
+                  .toString(),
+              QStringLiteral("L2"));
 }

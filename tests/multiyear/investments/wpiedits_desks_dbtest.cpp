@@ -6,6 +6,8 @@
 
 #include "WpiFixture.h"
 
+#include "core/SqlRoutines.h"
+#include "multiyear/ResolutionState.h"
 #include "multiyear/investments/WpiEdits.h"
 #include "platform/data/LoadedRows.h"
 #include "support/Desks.h"
@@ -141,6 +143,68 @@ TEST_P(WpiDesks, ALineSavedKeepsTheOtherDesksRowsOrIsRefused)
         texts.removeAll(kWpiDeleteQuestion);
         EXPECT_EQ(texts, c.refused ? QStringList{data::kRowsChangedMessage} : QStringList{});
         for (const auto& [kind, rok, value] : c.after) EXPECT_EQ(cell(kind, rok, ids.task), value) << kind << ' ' << rok;
+    }
+    other->close();
+}
+
+// The other desk adopts the resolution after this desk read the task's pages: each line's save or
+// delete reads the resolution again under lock in its own transaction and is refused with the
+// message, nothing written; an adoption not committed yet holds the resolution (the lock message).
+TEST_P(WpiDesks, ALineSavedUnderAResolutionTheOtherDeskAdoptedIsRefused)
+{
+    const struct {
+        const char* name;
+        Save save;
+        bool commits;
+        QString refusal;
+    } cases[] = {
+        {"a limit line", limit("2012", 150), true, kResolutionClosedForSave},
+        {"a limit line deleted", dropLimit("2012"), true, kResolutionClosedForSave},
+        {"a group line", group("2012", 60), true, kResolutionClosedForSave},
+        {"a cost", cost("2009", 140), true, kResolutionClosedForSave},
+        {"a limit line while the adoption is not committed", limit("2012", 150), false, core::kLockMessage},
+    };
+    const int r = resolution(QStringLiteral("2011"), QStringLiteral("KW"), QDate(2011, 3, 10));
+    const int zf = test::AddFinancingSource(seed(), QStringLiteral("Z1"));
+    test::ParagraphGroupSpec g;
+    g.kod = QStringLiteral("WM");
+    g.nazwa = QStringLiteral("Wydatki majątkowe");
+    const int grp = test::AddParagraphGroup(seed(), g);
+    seed().execute(QStringLiteral("UPDATE PB_S_GRUPY_PAR_X SET WPF = 'T'"));
+    const int t = task(QStringLiteral("T1"));
+    row(t, QStringLiteral("P"), QStringLiteral("2012"), zf, 100, r);
+    row(t, QStringLiteral("U"), QStringLiteral("2009"), zf, 120);
+    seed().execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :U, '2012', 20)"),
+                   {{"Z", t}, {"G", grp}, {"U", r}});
+    seed().commit();
+    TdtmWPI& m = open(QStringLiteral("2011"), r);
+    auto other = desk();
+    // The task's rows as another desk reads them.
+    const auto stored = [&] {
+        const QString v = other->scalar(QStringLiteral("SELECT (SELECT LIST(RODZAJ || ROK || '=' || CAST(KWOTA AS INTEGER), ' ') FROM PB_ZADANIA_K"
+                                                       " WHERE ID_ZADANIA = :Z) || '|' || (SELECT LIST(ROK || '=' || CAST(WARTOSC AS INTEGER))"
+                                                       " FROM PB_GRPAR_WPF WHERE ID_ZADANIA = :Z) FROM RDB$DATABASE"),
+                                        {{"Z", t}})
+                                .toString();
+        other->commit();
+        return v;
+    };
+    const QString before = stored();
+    ASSERT_TRUE(m.qryListZadWPI.Locate(QStringLiteral("ID_ZADANIA"), t));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->execute(QStringLiteral("UPDATE PB_UCHWALY_N SET STATUS = 9 WHERE ID_UCHWALY = :U"), {{"U", r}});
+        if (c.commits) other->commit();
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        EXPECT_EQ(c.save(m, {t, r, zf, grp}), TWpiSave::Failed);
+        other->rollback();
+        QStringList texts = dialogs.texts();
+        texts.removeAll(kWpiDeleteQuestion);
+        EXPECT_EQ(texts, QStringList{c.refusal});
+        EXPECT_EQ(stored(), before);
+        other->execute(QStringLiteral("UPDATE PB_UCHWALY_N SET STATUS = 1 WHERE ID_UCHWALY = :U"), {{"U", r}});
+        other->commit();
     }
     other->close();
 }

@@ -7,6 +7,7 @@
 #include "multiyear/limits/LimitsFixture.h"
 
 #include "core/SqlRoutines.h"
+#include "multiyear/ResolutionState.h"
 
 #include "platform/data/LoadedRows.h"
 #include "support/Desks.h"
@@ -143,6 +144,42 @@ TEST_P(LimitsDesks, ARetryAfterALockRefusalDoesNotWriteOverTheOtherDesksSave)
     dialogs.clear();
     EXPECT_TRUE(m.Save(typed));
     EXPECT_EQ(rOf(*other, "PB_LIMITY_WPF_JB"), QStringList{QStringLiteral("%1|2012|-1000").arg(unit)});
+    other->close();
+}
+
+// The other desk adopts the resolution after this desk read its limits: this desk's save or
+// delete reads the resolution again under lock in its own transaction and is refused with the
+// message, nothing written; an adoption not committed yet holds the resolution (the lock message).
+TEST_P(LimitsDesks, ASaveOrDeleteUnderAResolutionTheOtherDeskAdoptedIsRefused)
+{
+    unitLimit(earlier, "2012", 100);
+    unitLimit(r, "2012", 30);
+    TdtmLimityWPF& m = open();
+    choose(m, unit);
+    auto other = desk();
+    const struct {
+        const char* name;
+        bool isDelete;
+        bool commits;
+        QString refusal;
+    } cases[] = {
+        {"a save", false, true, kResolutionClosedForSave},
+        {"a delete", true, true, kResolutionClosedForSave},
+        {"a save while the adoption is not committed", false, false, core::kLockMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m.qryJBLimity.Locate(q("ROK"), q("2012")));
+        other->execute(q("UPDATE PB_UCHWALY_N SET STATUS = 9 WHERE ID_UCHWALY = :U"), {{q("U"), r}});
+        if (c.commits) other->commit();
+        dialogs.clear();
+        EXPECT_FALSE(c.isDelete ? m.Delete(TLimitLevel::Unit) : m.Save({TLimitLevel::Unit, false, q("2012"), q("40"), q("0")}));
+        other->rollback();
+        EXPECT_EQ(dialogs.texts(), QStringList{c.refusal});
+        EXPECT_EQ(rOf(*other, "PB_LIMITY_WPF_JB"), QStringList{QStringLiteral("%1|2012|30").arg(unit)});
+        other->execute(q("UPDATE PB_UCHWALY_N SET STATUS = 1 WHERE ID_UCHWALY = :U"), {{q("U"), r}});
+        other->commit();
+    }
     other->close();
 }
 

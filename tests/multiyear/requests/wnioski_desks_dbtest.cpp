@@ -181,4 +181,126 @@ TEST_P(WnioskiDesks, ARequestsTextKeepsTheOtherDesksTextOrIsRefused)
     desk2->close();
 }
 
+// What an item's operation does after another desk changed the request's state and committed (or
+// holds the change uncommitted): it reads the request again under lock in its own transaction and
+// is refused with its message; nothing of it is stored and what the user typed stays.
+TEST_P(WnioskiDesks, AnItemsOperationAfterTheOtherDeskClosedTheRequestIsRefused)
+{
+    enum class Op { EditItem, NewVersion, ChangeAmount, FinancingOnly, Delete };
+    struct Case {
+        const char* name;
+        Op op;
+        const char* closes;  // the other desk's change of the request
+        bool commits;
+    } cases[] = {
+        {"an item's edit after an approval", Op::EditItem, "DATAZATW = '2010-06-01'", true},
+        {"a new version after a verification", Op::NewVersion, "DATAZATW = '2010-06-01', DATAWERYF = '2010-06-02 10:00:00'", true},
+        {"\"Zmień kwotę\" after an inclusion", Op::ChangeAmount, "STATUS = 9, ID_UCHWALY = :R", true},
+        {"a financing-only item after archiving", Op::FinancingOnly, "STATUS = 10, ID_UCHWALY = :R", true},
+        {"a delete after an approval", Op::Delete, "DATAZATW = '2010-06-01'", true},
+        {"an item's edit while the approval is not committed", Op::EditItem, "DATAZATW = '2010-06-01'", false},
+    };
+    zf = financingSource("ZF1");
+    const int before = adopted();
+    struct Seeded {
+        int w, t, other;
+    };
+    std::vector<Seeded> seededRows;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int t = task(QStringLiteral("T%1").arg(i));
+        const int other = task(QStringLiteral("U%1").arg(i));
+        for (int task : {t, other}) plan(task, QStringLiteral("2011"), zf, 40, before);
+        const int w = request(QStringLiteral("W%1").arg(i));
+        item(w, t, QStringLiteral("+Z"), 2);
+        change(w, t, zf, QStringLiteral("2011"), 7);
+        seededRows.push_back({w, t, other});
+    }
+    // What another desk reads of a request's items: the proposals' names and the changes.
+    const auto stored = [&](const Seeded& s) {
+        return other(QStringLiteral("SELECT (SELECT LIST(COALESCE(TRIM(z.NAZWA), '') || '/' || pz.STAT_KONTR, ' ') FROM PB_WNIOSKI_WPI_ZAD pz JOIN PB_ZADANIA z"
+                                    " ON z.ID_ZADANIA = pz.ID_ZADANIA AND z.ID_UCHWALY = -pz.ID_WNIOSKU WHERE pz.ID_WNIOSKU = :W) || '|' ||"
+                                    " COALESCE((SELECT LIST(ROK || ':' || CAST(KWOTA AS INTEGER), ' ') FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :W), '')"
+                                    " FROM RDB$DATABASE"),
+                     {{"W", s.w}})
+            .toString();
+    };
+    TdtmWnioskiWPI& m = open(QStringLiteral("2010"), seeded.resolutionPB);
+    auto desk2 = desk();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const Seeded s = seededRows[i];
+        const QString was = stored(s);
+        dialogs.clear();
+        // The user starts the operation on the open request.
+        switch (c.op) {
+        case Op::EditItem: ASSERT_TRUE(m.BeginEditItem(s.w, s.t)); break;
+        case Op::NewVersion: ASSERT_TRUE(m.BeginNewVersion(s.w, s.other)); break;
+        case Op::ChangeAmount:
+        case Op::FinancingOnly:
+        case Op::Delete: m.LoadFinancingGrid(TItemEditMode::Existing, s.w, s.t); break;
+        }
+        if (m.Edit().active) m.EditRef().proposal["NAZWA"] = QStringLiteral("Nazwa z edycji");
+        // The other desk closes the request meanwhile.
+        desk2->execute(QStringLiteral("UPDATE PB_WNIOSKI_WPI SET ") + QLatin1String(c.closes) + QStringLiteral(" WHERE ID_WNIOSKU = :W"),
+                       QString::fromLatin1(c.closes).contains(QLatin1String(":R")) ? QVariantMap{{"W", s.w}, {"R", seeded.resolutionPB}}
+                                                                                    : QVariantMap{{"W", s.w}});
+        if (c.commits) desk2->commit();
+        bool done = true;
+        switch (c.op) {
+        case Op::EditItem:
+        case Op::NewVersion: done = m.SaveEdit(); break;
+        case Op::ChangeAmount: {
+            const int row = rowOf(m, "2011");
+            m.grid.SetAmounts(row, OnIncrease(m.grid.Rows()[size_t(row)].plan, QStringLiteral("17")));
+            done = m.CommitFinancing(s.w, s.t);
+            // The typed change stays in the grid.
+            EXPECT_EQ(m.grid.Rows()[size_t(rowOf(m, "2011"))].zw, money("17"));
+            break;
+        }
+        case Op::FinancingOnly: done = m.FinancingOnlyItem(s.w, s.other); break;
+        case Op::Delete:
+            dialogs.answer(ui::Button::Yes);
+            done = m.DeleteItem(s.w, s.t);
+            break;
+        }
+        EXPECT_FALSE(done);
+        const QString refusal = c.commits ? kRequestNotOpen : db::kLockConflictMessage;
+        EXPECT_EQ(dialogs.texts().value(dialogs.texts().size() - 1), refusal) << dialogs.texts().join('|').toStdString();
+        if (!c.commits) desk2->rollback();
+        EXPECT_EQ(stored(s), was);
+        if (c.op == Op::EditItem || c.op == Op::NewVersion) {
+            // The editor stays open with what the user typed.
+            EXPECT_TRUE(m.Edit().active);
+            EXPECT_EQ(m.Edit().proposal.value("NAZWA").toString(), QStringLiteral("Nazwa z edycji"));
+            m.CancelEdit();
+        }
+    }
+    desk2->close();
+}
+
+// An inclusion under a resolution the other desk adopted meanwhile: the resolution is read again
+// under lock, the inclusion refused and the request left as it was.
+TEST_P(WnioskiDesks, AnInclusionAfterTheOtherDeskAdoptedTheResolutionIsRefused)
+{
+    zf = financingSource("ZF1");
+    const int t = task(QStringLiteral("T1"));
+    const int w = request(QStringLiteral("W1"), 1, true);
+    item(w, t, QStringLiteral("+Z"), 2);
+    change(w, t, zf, QStringLiteral("2011"), 7);
+    TdtmWnioskiWPI& m = open(QStringLiteral("2010"), seeded.resolutionPB);
+    auto desk2 = desk();
+    desk2->execute(QStringLiteral("UPDATE PB_UCHWALY_N SET STATUS = 9 WHERE ID_UCHWALY = :U"), {{"U", seeded.resolutionPB}});
+    desk2->commit();
+    dialogs.answer(ui::Button::Yes);
+    EXPECT_FALSE(m.Run(TdtmWnioskiWPI::TAction::Include, w));
+    EXPECT_EQ(dialogs.texts().value(1), kResolutionNotOpen) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(other(QStringLiteral("SELECT STATUS || '/' || COALESCE(ID_UCHWALY, 0) FROM PB_WNIOSKI_WPI WHERE ID_WNIOSKU = :W"), {{"W", w}}).toString(),
+              QStringLiteral("1/0"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA_K WHERE ID_UCHWALY = :U AND ID_ZADANIA = :Z AND ROK = '2011'"),
+                    {{"U", seeded.resolutionPB}, {"Z", t}}),
+              0);
+    desk2->close();
+}
+
 }  // namespace tarvo::multiyear

@@ -9,6 +9,7 @@
 #include "support/OpenDispatchHost.h"
 #include "support/PdfText.h"
 #include "support/Picture.h"
+#include "support/Desks.h"
 #include "support/TestDatabase.h"
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
@@ -841,6 +842,81 @@ TEST_F(WnioskiWindow, TabbingThroughAZeroDecreaseKeepsTheTypedIncrease)
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(other(QStringLiteral("SELECT CAST(KWOTA AS INTEGER) FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :W"), {{"W", w}}).toInt(), 30);
+}
+
+// Two desks: this window types a new task into an open request while the other desk approves the
+// request ("Zatwierdź", "Tak"). Committed before "Zapisz", the approval refuses the save with its
+// message; still uncommitted, the other desk holds the request and the save gets the lock
+// message. Either way nothing of the task is stored and the editor keeps what was typed. On the
+// embedded engine and through the test run's server.
+class WnioskiWindowDesks : public WnioskiWindow, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !throughServer()) GTEST_SKIP() << kNoServer;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, WnioskiWindowDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
+TEST_P(WnioskiWindowDesks, ANewTaskSavedAfterTheOtherDeskApprovedTheRequestIsRefusedWithItsEditsKept)
+{
+    const int zf = financingSource("ZF1");
+    const struct {
+        const char* nr;
+        bool commits;
+        QString refusal;
+    } cases[] = {{"W/1", true, kRequestNotOpen}, {"W/2", false, db::kLockConflictMessage}};
+    std::vector<int> requests;  // seeded before any desk attaches
+    for (const auto& c : cases) requests.push_back(request(QLatin1String(c.nr)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.nr);
+        const int w = requests[i];
+        begin();
+        dialogs.clear();
+        WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+            openRequest(f, QLatin1String(c.nr));
+            ChooseFromMenu(f.btnNoweZadanie, f.actNoweZadanie);
+            ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+            hands::TypeInto(f.edKod, QStringLiteral("SZK/1"));
+            hands::TypeInto(f.edNazwa->Tresc, QStringLiteral("Budowa drogi"));
+            hands::TypeInto(f.edWartosc, QStringLiteral("500000"));
+            TypeDate(f.edOd, QStringLiteral("2010-01-01"));
+            TypeDate(f.edDo, QStringLiteral("2012-12-31"));
+            hands::StepListTo(f.lcRodzaj, seeded.group10);
+            hands::Click(f.btnDodajZrodlo);
+            hands::TypeIntoList(f.cbRok, QStringLiteral("2011"));
+            hands::StepListTo(f.lcZrodlo, zf);
+            hands::TypeInto(f.edKwota, QStringLiteral("10"));
+            hands::Click(f.btnFinOk);
+            ASSERT_EQ(f.gridZrFin->rowCount(), 1);
+            // The other desk approves the request as its "Zatwierdź" does.
+            auto other = desk();
+            other->execute(QStringLiteral("UPDATE PB_WNIOSKI_WPI SET DATAZATW = :D, ZATWOPER = 1, LASTMODIFY = :D, LASTOPERMOD = 1"
+                                          " WHERE ID_WNIOSKU = :W"),
+                           {{"D", today}, {"W", w}});
+            if (c.commits) other->commit();
+            hands::Click(f.btnZapisz);
+            other->rollback();
+            other->close();
+            // The editor is still there with what was typed.
+            EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+            EXPECT_EQ(f.edKod->text(), QStringLiteral("SZK/1"));
+            EXPECT_EQ(f.edNazwa->Tresc->toPlainText(), QStringLiteral("Budowa drogi"));
+            EXPECT_EQ(f.gridZrFin->rowCount(), 1);
+            EXPECT_EQ(f.gridZrFin->item(0, 0)->text(), QStringLiteral("2011"));
+            hands::Click(f.btnAnulujEdycje);
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+        EXPECT_EQ(dialogs.texts(), QStringList{c.refusal}) << dialogs.texts().join('|').toStdString();
+        for (const char* sql : {"SELECT COUNT(*) FROM PB_ZADANIA WHERE ID_UCHWALY = :M", "SELECT COUNT(*) FROM PB_WNIOSKI_WPI_ZAD WHERE ID_WNIOSKU = :W",
+                                "SELECT COUNT(*) FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :W"})
+            EXPECT_EQ(count(QLatin1String(sql), {{"M", -w}, {"W", w}}), 0) << sql;
+        closeMainModule();
+    }
 }
 
 }  // namespace

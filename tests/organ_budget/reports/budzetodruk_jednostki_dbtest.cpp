@@ -436,14 +436,18 @@ TEST_F(BudzetOJednostkiSweep, BudgetProject)
 }
 
 // The shipped templates of the three kinds read back as text; the PDFs stay in the build folder.
+// The footer text closes the print when one is typed (and adds no page of its own when none is).
 class BudzetOJednostkiPrint : public BudzetOJednostkiDb {
 protected:
-    void expectGolden(const QString& typ)
+    void expectGolden(const QString& typ, const QString& footer = QString())
     {
         for (int kind : {int(rkJednostki), int(rkDWJedKlas), int(rkDWJedPar)}) {
             TBudzetODruk d(module(), env());
             d.ChooseKind(kind);
             ASSERT_FALSE(d.Listed.empty());
+            d.memNag.Edit();
+            d.memNag.FieldByName("Nag0f").SetValue(footer);
+            d.memNag.Post();
             for (int i = 0; i < int(d.Listed.size()); ++i) {
                 d.ChooseTemplate(i);
                 const QString name = QStringLiteral("%1_%2").arg(d.Listed[i].fmt, typ);
@@ -466,7 +470,7 @@ TEST_F(BudzetOJednostkiPrint, ChangeResolution)
 {
     changeFixture();
     compute();
-    expectGolden(QStringLiteral("KP"));
+    expectGolden(QStringLiteral("KP"), QStringLiteral("Sporządził: Skarbnik Gminy"));
 }
 
 TEST_F(BudzetOJednostkiPrint, BudgetProject)

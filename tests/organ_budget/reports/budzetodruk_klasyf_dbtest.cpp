@@ -136,12 +136,13 @@ protected:
 
     // A budget project of 2011 of 1 December made current after the start, its organ version
     // selected; `positions` fills its unit plan.
-    // An adopted budget of 2010 with 401 of 700.
-    void lastYear(const QString& par = QStringLiteral("401"), double amount = 700)
+    // An adopted budget of 2010 with 401 of 700; its plan.
+    int lastYear(const QString& par = QStringLiteral("401"), double amount = 700)
     {
         const int r2010 = AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 20), 1, QStringLiteral("PB/2010")});
         const int p2010 = AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2010"), 9, 1, QStringLiteral("W"), r2010});
         position(p2010, amount, par);
+        return p2010;
     }
 
     int gW1 = 0, gW2 = 0, gD1 = 0;
@@ -506,10 +507,12 @@ TEST_F(KlasyfDb, PositionsAreOrderedByKindLettersAndLevel)
 }
 
 // "C": the positions summed by flow, classification, task and unit; "R" names the current
-// expenditure paragraphs 'B'.
+// expenditure paragraphs 'B'. With "uwzględnij dane z ub.roku" last year's plan (401 of 700) joins
+// the rows but adds nothing to the year's amounts.
 TEST_F(KlasyfDb, TheColumnLayoutSumsThePositionsOfTheFlow)
 {
     changeFixture([this] {
+        lastYear();
         const int second = plan(seeded.unitAll, kp, 0);
         position(second, 50, QStringLiteral("401"));
         LinkOrganVersion(seed(), version, second);
@@ -522,12 +525,14 @@ TEST_F(KlasyfDb, TheColumnLayoutSumsThePositionsOfTheFlow)
         int rowCount;
         const char* rodzaj401;
         const char* rodzaj411;
+        bool ubRok = false;
     };
-    const Case cases[] = {{"C", true, 2, "-", "-"}, {"C", false, 3, "-", "-"}, {"CR", true, 2, "B", "M"}};
+    const Case cases[] = {{"C", true, 2, "-", "-"}, {"C", false, 3, "-", "-"}, {"CR", true, 2, "B", "M"}, {"C", true, 2, "-", "-", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.letters << " hide zero " << c.hideZero);
+        SCOPED_TRACE(testing::Message() << c.letters << " hide zero " << c.hideZero << " last year " << c.ubRok);
         auto d = druk(rkWydatkiKlas, QLatin1String(c.letters));
         d->Controls.ukryjPozZerowe = c.hideZero;
+        d->Choices.ubRok = c.ubRok;
         d->BuildDatasets();
         data::DataSet& bo = d->qryBO.ds;
         EXPECT_EQ(bo.RecordCount(), c.rowCount);
@@ -638,12 +643,19 @@ TEST_F(KlasyfDb, EachKindPrintsItsSectionsAndTotals)
             const QString name = QStringLiteral("budzeto_klasyf_%1_%2").arg(QLatin1String(typspr)).arg(kind);
             const QString text = printed(d, name);
             ExpectGoldenText(sourceDir() + QStringLiteral("/tests/organ_budget/reports/golden/") + name + QStringLiteral(".txt"), text);
-            EXPECT_TRUE(text.contains(QStringLiteral("Ogółem")));
+            // One flow closes with "Ogółem"; the income and funds of kind 8 each with their own.
+            if (kind == rkDochodyJedKlas) {
+                EXPECT_FALSE(text.contains(QStringLiteral("Ogółem"))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("Dochody ogółem"))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("Stan środków ogółem"))) << text.toStdString();
+            } else {
+                EXPECT_TRUE(text.contains(QStringLiteral("Ogółem")));
+            }
             EXPECT_TRUE(text.contains(QStringLiteral(" razem")));
             // Every total line fills both amount columns: the plan before and the amount.
             for (const QString& line : text.split(QLatin1Char('\n'))) {
                 const QString t = line.trimmed();
-                if (t.contains(QStringLiteral(" razem")) || t.startsWith(QStringLiteral("Ogółem")))
+                if (t.contains(QStringLiteral(" razem")) || t.startsWith(QStringLiteral("Ogółem")) || t.contains(QStringLiteral(" ogółem")))
                     EXPECT_GE(t.split(QRegularExpression(QStringLiteral("\\s{2,}"))).size(), 3) << line.toStdString();
             }
             // The year's first resolution had no plan before it: its amount is not printed as one.
@@ -670,5 +682,80 @@ TEST_F(KlasyfDb, GroupTemplatesPrintTheCountyPartAndTheState)
         const QString text = printed(d, QStringLiteral("budzeto_") + fmt);
         EXPECT_TRUE(text.contains(QStringLiteral("Ogółem"))) << text.toStdString();
         EXPECT_TRUE(text.contains(kind == rkDochodyKlas ? QStringLiteral("D01") : QStringLiteral("W01"))) << text.toStdString();
+    }
+}
+
+// The group-sum templates total each flow as its positions sum, each position once: a group holds
+// its sub-groups, another group may hold the same paragraphs and a paragraph may be in none, so
+// the group rows add up to more (or less) than the flow. The county part's template totals the
+// project's income and its county part; the state's template the comparison year's expenditure
+// at the resolution's date and at the print dates.
+TEST_F(KlasyfDb, GroupTemplatesTotalTheFlowOnceWhateverGroupsHoldItsPositions)
+{
+    projectFixture([this] {
+        position(lastYear(), 45, QStringLiteral("430"));  // of no group
+        // A parent of the expenditure groups (W01: 401, 411; W02: 421), a group beside W01 and a
+        // parent of the income group.
+        const int all = AddParagraphGroup(seed(), {.kod = QStringLiteral("W00"), .level = 1, .nazwa = QStringLiteral("Wydatki bieżące")});
+        for (const char* par : {"401", "411", "421"}) AddGroupParagraph(seed(), all, QLatin1String(par));
+        const int salaries = AddParagraphGroup(seed(), {.kod = QStringLiteral("WYN"), .level = 1, .nazwa = QStringLiteral("Wynagrodzenia")});
+        AddGroupParagraph(seed(), salaries, QStringLiteral("401"));
+        const int income = AddParagraphGroup(seed(), {.kod = QStringLiteral("D00"), .przeplyw = QStringLiteral("D"), .level = 1});
+        AddGroupParagraph(seed(), income, QStringLiteral("097"));
+        const int task = AddTask(seed(), {.idJb = seeded.unitAll, .kod = QStringLiteral("ZP"), .nazwa = QStringLiteral("Zadanie powiatu")});
+        seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET TYP_PG = 'P' WHERE ID_ZADANIA = :Z"), {{QStringLiteral("Z"), task}});
+        const int county = plan(seeded.unitAll, project, 0);
+        position(county, 150, QStringLiteral("097"), task, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
+        LinkOrganVersion(seed(), version, county);
+        seed().commit();
+    });
+    const auto sum = [&](const QString& sql) { return dm->DB.scalar(sql, {{QStringLiteral("V"), version}}).toDouble(); };
+    const auto whole = [](double v) { return QString::number(v, 'f', 0); };
+    // The project's income and its county part; last year's expenditure adopted by the day the
+    // project takes effect, then as at the budget resolution of last year (the state date and the
+    // project date are left empty).
+    const double income = sum(QStringLiteral("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J_POZ p ON p.IDSPRAW = oj.ID_BUD_J"
+                                             " WHERE oj.IDSPRAW = :V AND p.PRZEPLYW = 'D'"));
+    const double incomeCounty = sum(QStringLiteral("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J_POZ p ON p.IDSPRAW = oj.ID_BUD_J"
+                                                   " JOIN PB_ZADANIA z ON z.ID_ZADANIA = p.ID_ZADANIA WHERE oj.IDSPRAW = :V AND p.PRZEPLYW = 'D'"
+                                                   " AND z.TYP_PG = 'P'"));
+    const double lastYearsPlan = sum(QStringLiteral("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                                                    " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE bj.ROK = '2010' AND bj.STATUS = 9"
+                                                    " AND u.DATA_U <= '2011-01-01' AND p.PRZEPLYW = 'W'"));
+    ASSERT_EQ(incomeCounty, 150);
+    ASSERT_EQ(lastYearsPlan, 745);
+    struct Case {
+        int kind;
+        const char* fmt;
+        const char* flow;
+        QStringList figures;  // of the flow's line and of "Ogółem"
+        TReportQuery TBudzetODruk::*groups;
+    };
+    const Case cases[] = {{rkDochodyKlas, "BO_KlasM", "Dochody razem", {whole(income), whole(incomeCounty)}, &TBudzetODruk::qryBOxGrPSum},
+                          {rkWydatkiKlas, "BO_Klas1", "Wydatki razem", {whole(lastYearsPlan), "0", whole(lastYearsPlan), "0"}, &TBudzetODruk::qryBOxGrPSumU}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fmt);
+        TBudzetODruk d(module(), env(QStringLiteral("M")));
+        d.ChooseKind(c.kind);
+        const auto it = std::find_if(d.Listed.begin(), d.Listed.end(), [&](const TFmtRow& r) { return r.fmt == QLatin1String(c.fmt); });
+        ASSERT_NE(it, d.Listed.end());
+        d.ChooseTemplate(int(it - d.Listed.begin()));
+        QList<QStringList> lines;
+        report::Report r;
+        ASSERT_TRUE(d.Print(r, [&](report::Report& rep, bool) {
+            rep.PrepareReport();
+            for (int p = 0; p < rep.PageCount(); ++p) lines << rep.Prepared().pageLines(p);
+        }));
+        std::map<std::string, std::string> totals;
+        for (const QStringList& cells : lines)
+            if (cells.first() == QLatin1String(c.flow) || cells.first() == QStringLiteral("Ogółem"))
+                totals[cells.first().toStdString()] = cells.mid(1).join(QLatin1Char('|')).remove(QRegularExpression(QStringLiteral("\\s"))).toStdString();
+        const std::string figures = c.figures.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(totals, (std::map<std::string, std::string>{{c.flow, figures}, {"Ogółem", figures}}));
+        // The group rows of the flow add up to more than it: the fixture's groups nest and overlap.
+        double rows = 0;
+        data::DataSet& g = (d.*c.groups).ds;
+        for (g.First(); !g.Eof(); g.Next()) rows += g.FieldByName("WARTOSC").AsFloat();
+        EXPECT_GT(rows, c.figures.first().toDouble());
     }
 }

@@ -159,6 +159,9 @@ TEST_F(BudzetOZadaniaDb, OutlayColumnsAreRunningTotalsOfTheTasksOwnRowsUpToTheBu
 
 TEST_F(BudzetOZadaniaDb, TheProgrammeKindAndTheOneYearKindSplitThePropertyTasksByStatus)
 {
+    // Outlays of the task that is no property task: neither layout lists it.
+    AddPositionSource(seed(), {0, other, budget, 15, QStringLiteral("2011"), pb});
+    seed().commit();
     struct Case {
         int kind;
         QString letters;

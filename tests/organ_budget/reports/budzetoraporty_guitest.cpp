@@ -275,11 +275,11 @@ TEST_F(BudzetORaportyWindow, OptionPagesGridsChoicesAndBoxesReachThePrint)
     });
 }
 
-// A budget project compares with last year's whole adopted plan: a position of last year that the
-// project no longer has (the road grant of section 600) is counted in "Plan przed zmianą" of the
-// flow and of the whole, so it prints on a row and a section of its own, with no amount of the
-// year; every printed total of the column is then the sum of the sections printed above it.
-TEST_F(BudzetORaportyWindow, AProjectsPlanBeforeTotalsAddUpToThePrintedSections)
+// A budget project compares with last year's whole adopted plan, but lists its own positions only:
+// a position of last year that the project no longer has (the road grant of section 600) prints
+// on no row and no section of its own, while "Plan przed zmianą" of the flow and of the whole
+// counts it as the database holds it.
+TEST_F(BudzetORaportyWindow, AProjectListsItsOwnPositionsAndComparesWithLastYearsWholePlan)
 {
     const int lastYear = AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2009, 12, 20), 1, QStringLiteral("PB/2010")});
     const int adopted = AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2010"), 9, 1, QStringLiteral("W"), lastYear});
@@ -313,10 +313,10 @@ TEST_F(BudzetORaportyWindow, AProjectsPlanBeforeTotalsAddUpToThePrintedSections)
                 if (line.trimmed().startsWith(caption)) return line.mid(line.indexOf(caption) + caption.size()).simplified();
             return QString();
         };
-        EXPECT_EQ(figures(QStringLiteral("Dział 600 razem")), QStringLiteral("1 350 0")) << printed.toStdString();
+        EXPECT_FALSE(printed.contains(QStringLiteral("Dział 600"))) << printed.toStdString();
+        EXPECT_EQ(printed.count(QStringLiteral("6290")), 0) << printed.toStdString();
         EXPECT_EQ(figures(QStringLiteral("Dział 756 razem")), QStringLiteral("1 000 1 200")) << printed.toStdString();
         EXPECT_EQ(figures(QStringLiteral("Dochody razem")), QStringLiteral("2 350 1 200")) << printed.toStdString();
         EXPECT_EQ(figures(QStringLiteral("Ogółem")), QStringLiteral("2 350 1 200")) << printed.toStdString();
-        EXPECT_EQ(printed.count(QStringLiteral("6290")), 1) << printed.toStdString();
     });
 }

@@ -580,6 +580,7 @@ TEST_F(BudzetJFixture, EveryBuiltStatementPrepares)
         m().OpenTaskProposals(QStringLiteral("F"));
         m().OpenNewTasksOfVersion(plan.projectV1);
         m().OpenRemarks(plan.projectV1);
+        m().SetPriorPlanParams(c.mode == unit_budget::bmPlans && c.uchwala == plan.correction);
         m().OpenPriorPlan();
         m().LoadExpectedExecution();
         const QStringList statements = m().BuiltStatements();
@@ -604,10 +605,8 @@ TEST_F(BudzetJFixture, ComparisonQueries)
     dm->DB.commit();
     data::RefreshDataSet(m().qryBudzetJ);
     ASSERT_TRUE(toVersion(plan.projectV2));
-    m().qryPlanPoZ.SetParam(QStringLiteral("ROK"), QStringLiteral("2011"));
-    m().qryPlanPoZ.SetParam(QStringLiteral("ID_UCHWALY"), plan.project);
-    m().qryPlanPoZ.SetParam(QStringLiteral("DATA_U"), QDate(2011, 1, 1));
-    m().qryPlanPoZ.SetParam(QStringLiteral("KOLEJ_U"), 1);
+    // What the window binds when it opens, then the version's own.
+    m().SetPriorPlanParams(false);
     m().OpenPriorPlan();
     double sum = 0;
     for (int i = 0; i < m().qryPlanPoZ.RecordCount(); ++i)

@@ -83,34 +83,57 @@ TEST(UnitBudgetRights, ProjectResolutionReadsRequestRights)
     EXPECT_FALSE(BudzetJStates(own).positionsEditable);
 }
 
-TEST(UnitBudgetRights, UnitLevelDecidesOnlyWhenGeneralRightIsOne)
+TEST(UnitBudgetRights, WithoutWriteOnEveryUnitTheUnitsOwnLevelDecides)
 {
+    using Named = std::pair<const char*, bool>;
+    // The general right is read and write throughout (the window opens); `unitOwn` is what the
+    // unit check answers for the unit in view (the all-units level raised by the unit's own row).
     struct Case {
-        TRightLevel general;
+        TRightLevel allUnits;
         TRightLevel unitOwn;
         TRightLevel expected;
     };
     const Case cases[] = {
-        {core::rlNone, core::rlRead, core::rlRead},
-        {core::rlNone, core::rlReadWrite, core::rlReadWrite},
-        {core::rlReadWrite, core::rlRead, core::rlReadWrite},
-        {core::rlRead, core::rlNone, core::rlReadWrite},
+        {core::rlNone, core::rlRead, core::rlRead},            // read only on the unit
+        {core::rlNone, core::rlReadWrite, core::rlReadWrite},  // read and write on the unit
+        {core::rlNone, core::rlNone, core::rlNone},
+        {core::rlRead, core::rlRead, core::rlRead},            // every unit read, this one not written
+        {core::rlRead, core::rlReadWrite, core::rlReadWrite},
+        {core::rlReadWrite, core::rlReadWrite, core::rlReadWrite},
     };
     for (const Case& c : cases) {
-        TBudzetJFacts f = Facts(bmPlans, kOwnDraft, Levels({{QStringLiteral("P_BJ"), c.general}}));
+        TBudzetJFacts f = Facts(bmPlans, kOwnDraft, Levels({{QStringLiteral("I_JB"), c.allUnits}}));
+        ASSERT_EQ(f.rightSlots[slGeneral], core::rlReadWrite);
+        EXPECT_EQ(UnitLevelNeeded(f.rightSlots, f.unitLevel), c.allUnits != core::rlReadWrite);
         f.unitLevel = UnitLevelAfterMove(f.rightSlots, f.unitLevel, c.unitOwn);
-        EXPECT_EQ(f.unitLevel, c.expected) << int(c.general) << " " << int(c.unitOwn);
+        EXPECT_EQ(f.unitLevel, c.expected) << int(c.allUnits) << " " << int(c.unitOwn);
+        f.task = {true, 0, true};
         const TBudzetJStates st = BudzetJStates(f);
         const bool unit5 = c.expected == core::rlReadWrite;
         // The versions stay visible (the list is not the states' business); unit-5 commands follow.
-        EXPECT_EQ(st.newVersion, unit5);
-        EXPECT_EQ(st.approveVersion, unit5);
-        EXPECT_EQ(st.archiveVersion, unit5);
-        EXPECT_EQ(st.makeFinal, unit5);
-        EXPECT_EQ(st.memosWritable, unit5);
-        EXPECT_EQ(st.positionsEditable, unit5);
+        const Named states[] = {{"newVersion", st.newVersion},         {"approveVersion", st.approveVersion},
+                                {"archiveVersion", st.archiveVersion}, {"makeFinal", st.makeFinal},
+                                {"memosWritable", st.memosWritable},   {"positionsEditable", st.positionsEditable},
+                                {"unitWritable", st.unitWritable},     {"approveTask", st.approveTask},
+                                {"changeTask", st.changeTask},         {"approveAllTasks", st.approveAllTasks}};
+        for (const auto& [name, state] : states)
+            EXPECT_EQ(state, unit5) << name << " " << int(c.allUnits) << " " << int(c.unitOwn);
         EXPECT_TRUE(st.printing);
     }
+    // Requests the same: nothing of a read-only unit's requests changes.
+    TBudzetJFacts w = Facts(bmWnioski, kBudget, Levels({{QStringLiteral("I_JB"), core::rlNone}}));
+    w.unitLevel = UnitLevelAfterMove(w.rightSlots, w.unitLevel, core::rlRead);
+    const TBudzetJStates sw = BudzetJStates(w);
+    const Named requestStates[] = {{"newRequest", sw.newRequest},
+                                   {"approveRequest", sw.approveRequest},
+                                   {"requestHeaderEditable", sw.requestHeaderEditable},
+                                   {"rejectRequest", sw.rejectRequest},
+                                   {"archiveRequest", sw.archiveRequest},
+                                   {"positionsEditable", sw.positionsEditable}};
+    for (const auto& [name, state] : requestStates) EXPECT_FALSE(state) << name;
+    // Under a budget resolution every unit stays read only, a unit written or not.
+    const TRightsReading budget = ReadRightSlots(bmPlans, kBudget, Levels({{QStringLiteral("I_JB"), core::rlNone}}));
+    EXPECT_EQ(UnitLevelAfterMove(budget.rightSlots, budget.unitLevel, core::rlReadWrite), core::rlRead);
 }
 
 TEST(UnitBudgetRights, BudgetResolutionIsReadOnlyButPrints)

@@ -10,6 +10,7 @@
 #include "support/TestDatabase.h"
 
 #include "platform/data/LoadedRows.h"
+#include "unit_budget/plan/dtmBudzetJ.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
@@ -49,6 +50,15 @@ protected:
             p2 = position(*c, 200, "426");
             AddRemark(*c, {version, QStringLiteral("POZB"), {}, p2, 0, QStringLiteral("uwaga p2")});
             request = AddRequest(*c, {unit, QStringLiteral("2010"), QStringLiteral("W/1")});
+            requestVersion = AddRequestVersion(*c, request, unit, QStringLiteral("2010"));
+            PositionSpec rp;
+            rp.idSpraw = requestVersion;
+            rp.dzial = QStringLiteral("801");
+            rp.rozdzial = QStringLiteral("80101");
+            rp.par = QStringLiteral("421");
+            rp.wartosc = 30;
+            rp.przeplyw = QStringLiteral("W");
+            rp1 = AddPosition(*c, rp, QStringLiteral("PB_WNIOSEK_J_POZ"));
             c->commit();
             c->close();
         }
@@ -102,7 +112,7 @@ protected:
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<db::Connection> a, b;
     std::unique_ptr<TPlanPositionEditor> edA, edB;
-    int version = 0, p1 = 0, p2 = 0, request = 0;
+    int version = 0, p1 = 0, p2 = 0, request = 0, requestVersion = 0, rp1 = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(Desks, PositionDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
@@ -251,4 +261,74 @@ TEST_P(PositionDesks, MemoSavesKeepTheOtherDesksTextOrAreRefused)
     EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
     EXPECT_EQ(a->scalar("SELECT COUNT(*) FROM PB_UWAGI WHERE IDSPRAW = :V AND IDD IS NULL", {{"V", version}}).toInt(), 1);
     a->commit();
+}
+
+// B saves positions into a version or a request that the other desk closed after B loaded it
+// (approved, adopted, archived; the request approved or decided): the row is read again under lock
+// in the save's transaction and the save refused with its message, nothing of it stored and B's
+// edits kept. An approved one is still written with the edit-approved right; a change the other
+// desk has not committed holds the row and refuses with the lock message.
+TEST_P(PositionDesks, ASaveIntoAVersionOrRequestTheOtherDeskClosedIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool requestMode;
+        const char* change;  // of the version (plans) or of the request
+        bool editApproved;
+        bool commits;
+        QString refusal;  // empty: saved
+    } cases[] = {
+        {"an approved version", false, "DATAZATW = '2010-06-01'", false, true, kVersionClosedForSave},
+        {"an approved version, with the edit-approved right", false, "DATAZATW = '2010-06-01'", true, true, {}},
+        {"an adopted version", false, "STATUS = 9", true, true, kVersionClosedForSave},
+        {"an archived version", false, "STATUS = 10", true, true, kVersionClosedForSave},
+        {"an approval not committed yet", false, "DATAZATW = '2010-06-01'", false, false, db::kLockConflictMessage},
+        {"an approved request", true, "DATAZATW = '2010-06-01'", false, true, kRequestClosedForSave},
+        {"a request included in a resolution", true, "STATUS = 9", true, true, kRequestClosedForSave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        TPlanPositionEditor& ed = *edB;
+        ed.Facts.editApproved = c.editApproved;
+        if (c.requestMode) {
+            ed.Facts.mode = 1;
+            ed.Facts.positionTable = QStringLiteral("PB_WNIOSEK_J_POZ");
+            ed.Facts.versionTable = QStringLiteral("PB_WNIOSEK_J");
+            ed.Facts.remarkSuffix = QStringLiteral("W");
+            ed.Facts.stampTable = QStringLiteral("PB_WNIOSKI");
+            ed.Facts.stampKey = QStringLiteral("ID_WNIOSKU");
+            ed.Facts.stampId = request;
+            ed.Facts.versionId = requestVersion;
+        }
+        const int idd = c.requestMode ? rp1 : p1;
+        const QString table = c.requestMode ? QStringLiteral("PB_WNIOSEK_J_POZ") : QStringLiteral("PB_BUDZET_J_POZ");
+        const auto storedValue = [&] {
+            const double v = a->scalar(QStringLiteral("SELECT WARTOSC FROM %1 WHERE IDD = :I").arg(table), {{"I", idd}}).toDouble();
+            a->commit();
+            return v;
+        };
+        const double was = storedValue();
+        ed.LoadPositions();
+        b->commit();
+        const auto other = AttachDesk(db->path(), GetParam());
+        other->execute(c.requestMode ? QStringLiteral("UPDATE PB_WNIOSKI SET %1 WHERE ID_WNIOSKU = :K").arg(QLatin1String(c.change))
+                                     : QStringLiteral("UPDATE PB_BUDZET_J SET %1 WHERE IDSPRAW = :K").arg(QLatin1String(c.change)),
+                       {{"K", c.requestMode ? request : version}});
+        if (c.commits) other->commit();
+        dialogs.clear();
+        int row = idd;
+        setField(row, "PLAN", 150.0)(ed);
+        EXPECT_EQ(ed.SavePositions(), c.refusal.isEmpty());
+        other->rollback();
+        other->close();
+        EXPECT_EQ(dialogs.texts(), c.refusal.isEmpty() ? QStringList{} : QStringList{c.refusal});
+        EXPECT_EQ(storedValue(), c.refusal.isEmpty() ? 150.0 : was);
+        if (!c.refusal.isEmpty()) {
+            // B's edit stays on screen.
+            EXPECT_TRUE(ed.Modified);
+            ASSERT_TRUE(ed.memBudzet_J_POZ.Locate(QStringLiteral("IDD_SRC"), idd));
+            EXPECT_EQ(ed.memBudzet_J_POZ.FieldByName("PLAN").AsFloat(), 150.0);
+        }
+    }
 }

@@ -85,7 +85,7 @@ protected:
     // Every plan position of the unit with its financing rows, as committed.
     QStringList planSnapshot()
     {
-        auto other = db.connect();
+        auto other = desk();
         QStringList rows;
         db::Statement s(*other, QStringLiteral(
                                     "select b.WERSJA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PRZEPLYW, p.WARTOSC,"
@@ -235,6 +235,44 @@ TEST_F(WnioskiMergeDb, LockedPlanPositionFailsTheIncludeAndChangesNothing)
     other->close();
     EXPECT_EQ(planSnapshot(), before);
     EXPECT_EQ(requestStatus(req), 1);
+}
+
+// Two desks, on the embedded engine and through the test run's server: the other desk adopts the
+// resolution after this desk read it. The inclusion reads the resolution again under lock and is
+// refused with the message, the plans and the request as they were; an adoption not committed yet
+// holds the resolution and the inclusion fails, changing nothing.
+class WnioskiMergeDesks : public WnioskiMergeDb, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !throughServer()) GTEST_SKIP() << kNoServer;
+        WnioskiMergeDb::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, WnioskiMergeDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
+TEST_P(WnioskiMergeDesks, AnInclusionUnderAResolutionTheOtherDeskAdoptedIsRefused)
+{
+    openOn(req, reqV);  // the seeding attachment closes first: through the server every one goes that way
+    const QStringList before = planSnapshot();
+    for (const bool commits : {false, true}) {
+        SCOPED_TRACE(commits ? "committed" : "uncommitted");
+        auto other = desk();
+        other->execute(QStringLiteral("update PB_UCHWALY_N set STATUS = 9 where ID_UCHWALY = :U"), {{QStringLiteral("U"), plan.project}});
+        if (commits) other->commit();
+        dialogs.clear();
+        EXPECT_EQ(include(), commits ? TCommandResult::Refused : TCommandResult::Failed);
+        other->rollback();
+        other->close();
+        EXPECT_EQ(dialogs.texts().value(dialogs.texts().size() - 1), commits ? unit_budget::kResolutionClosed : unit_budget::kIncludeFailed)
+            << shown();
+        EXPECT_EQ(planSnapshot(), before);
+        EXPECT_EQ(requestStatus(req), 1);
+        EXPECT_EQ(requestVersionStatus(reqV), 0);
+        ASSERT_TRUE(m().qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), QVariant(req)));
+    }
 }
 
 TEST_F(WnioskiMergeDb, RemoveWithMissingPositionsInsertsNegatives)

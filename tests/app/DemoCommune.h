@@ -1,0 +1,98 @@
+#pragma once
+// The demo commune of `tarvo-db create --demo` and the program over it as scripts/run starts it:
+// one demo database per test suite, made by the tool, a copy of it for each test, the main
+// window with every subsystem's openers, and the first sign-in of an account with the empty
+// password (ADM unless a test signs in another).
+
+#include "support/QuietUpgradeUi.h"
+#include "support/TestDatabase.h"
+#include "support/ToolRun.h"
+
+#include "app/Openers.h"
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/MainForm.h"
+#include "core/mainwindow/dmMain.h"
+#include "core/signin/PassDlg.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/DialogService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tarvo::test {
+
+class DemoCommune : public ::testing::Test {
+protected:
+    static QTemporaryDir*& demoDir()
+    {
+        static QTemporaryDir* dir = nullptr;
+        return dir;
+    }
+    static QString demoPath() { return demoDir()->filePath(QStringLiteral("demo.fdb")); }
+    static void SetUpTestSuite()
+    {
+        demoDir() = new QTemporaryDir;
+        const ToolRun r = runTool({QStringLiteral("create"), demoPath(), QStringLiteral("--demo")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete demoDir();
+        demoDir() = nullptr;
+    }
+
+    // The program as scripts/run starts it: the data files and reports of the source tree, the
+    // second-generation schedules; the account `signInLogin` signs in with the empty password and
+    // sets a new one.
+    void start()
+    {
+        ASSERT_TRUE(QFile::exists(demoPath()));
+        const QString exePath = QDir(config.dir()).filePath(QStringLiteral("tarvo"));
+        const QString iniPath = QDir(config.dir()).filePath(QStringLiteral("Tarvo.ini"));
+        QFile win(config.winIni());
+        ASSERT_TRUE(win.open(QIODevice::WriteOnly));
+        win.write(QStringLiteral("[KWENDOR]\ntarvo=%1\n").arg(iniPath).toUtf8());
+        win.close();
+        QFile ini(iniPath);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Config]\nMainPath=%1/src/app/\nDataPath=%2/\nDBPath=%3/\nDBBase=%4\nFrmPath=%1/reports/\nVerHarm=1\n")
+                      .arg(sourceDir(), config.dir(), db.dir(), QFileInfo(db.path()).fileName())
+                      .toUtf8());
+        ini.close();
+        form = std::make_unique<core::TMainForm>(registry);
+        app::RegisterOpeners(registry, *form);
+        form->UpgradeMessages = &upgradeUi;
+        form->SignIn.ShowDialog = [this](core::TPassDlg& d) {
+            const QString chosen = QStringLiteral("Zielona-Laka-2027!");
+            const bool change = d.mode() == core::TPassDlgMode::Change;
+            return (change ? d.Ok(chosen, chosen) : d.Ok(signInLogin, QString())).outcome == core::TPassDlg::Outcome::Accept;
+        };
+        ASSERT_TRUE(form->FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(form->User.UserLogin, signInLogin);
+        // The forced change of the empty password is the one message of the first sign-in.
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Hasło zostało zmienione.")});
+        dialogs.clear();
+    }
+    // Makes a resolution of the demo current by its number.
+    void current(const QString& rokb, const QString& nr)
+    {
+        ASSERT_TRUE(form->dtmMain->SetYear(rokb));
+        ASSERT_TRUE(form->dtmMain->qryUchwaly.Locate(QStringLiteral("NR_U"), nr)) << nr.toStdString();
+    }
+    double scalar(const QString& sql, const QVariantMap& params) { return form->dtmMain->DB.scalar(sql, params).toDouble(); }
+
+    QString signInLogin = QStringLiteral("ADM");
+    TempConfig config;
+    TestDatabase db{demoPath()};
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scopedDialogs{&dialogs};
+    QuietUpgradeUi upgradeUi;
+    core::TCommandRegistry registry;
+    std::unique_ptr<core::TMainForm> form;
+};
+
+}  // namespace tarvo::test
