@@ -17,6 +17,7 @@
 #include "organ_budget/resolutions/frmUchwaly.h"
 #include "platform/report/Report.h"
 #include "platform/ui/CollapsibleBand.h"
+#include "platform/ui/DataWidgets.h"
 #include "support/PdfText.h"
 #include "support/Picture.h"
 #include "support/TestDatabase.h"

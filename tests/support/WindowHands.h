@@ -7,6 +7,7 @@
 
 #include "support/Picture.h"
 
+#include "platform/ui/DialogService.h"
 #include "platform/ui/NavigatorBar.h"
 
 #include <QAbstractButton>
@@ -120,6 +121,114 @@ inline void TypeIntoCell(QAbstractItemView* grid, int row, int column, const QSt
     // The delegate commits and closes the editor from the event loop.
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->indexWidget(grid->model()->index(row, column)), nullptr) << "the editor stayed open";
+}
+
+// Lets run what the program left to run once the work in hand ends (a message said after an edit,
+// an editor opened again), as the event loop does between two keys.
+inline void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Whether a cell editor of `grid` stands open (an editor closed and not yet deleted is hidden).
+inline bool EditorOpen(const QAbstractItemView* grid)
+{
+    for (const QWidget* w : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(grid->viewport())) return true;
+    return false;
+}
+
+// While it lives, the scripted dialogs answer as a modal box does: the box's own event loop runs
+// what was posted meanwhile, deletions of closed editors included. `editing` tells, for each box,
+// whether a cell editor of `grid` was open when the box showed.
+class ModalLoopAnswers {
+public:
+    ModalLoopAnswers(ui::ScriptedDialogService& dialogs, QAbstractItemView* grid) : dialogs_(dialogs), previous_(dialogs.onShow)
+    {
+        dialogs.onShow = [this, grid](const ui::DialogRequest&) {
+            editing << EditorOpen(grid);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+    }
+    ~ModalLoopAnswers() { dialogs_.onShow = previous_; }
+    ModalLoopAnswers(const ModalLoopAnswers&) = delete;
+    ModalLoopAnswers& operator=(const ModalLoopAnswers&) = delete;
+
+    QList<bool> editing;
+
+private:
+    ui::ScriptedDialogService& dialogs_;
+    std::function<void(const ui::DialogRequest&)> previous_;
+};
+
+// The road of a value a cell refuses, as the hands go: `refused` typed onto the cell (the keys open
+// its editor), Enter; the program says why (one message, containing `message`, shown once the
+// editor has closed, the scripted dialog answering as a modal box does) and opens the editor on the
+// same cell again with the typed text; `retyped` typed over it, Enter: the cell takes it, with
+// nothing more said. The grid's window may move on Enter as it likes.
+inline void RefuseThenRetype(QAbstractItemView* grid, int row, int column, const QString& refused, const QString& message,
+                             const QString& retyped, ui::ScriptedDialogService& dialogs)
+{
+    const QModelIndex cell = grid->model()->index(row, column);
+    ASSERT_TRUE(cell.isValid());
+    Activate(*grid->window());
+    grid->scrollTo(cell);
+    grid->setFocus();
+    ClickRow(grid, row, column);
+    ASSERT_EQ(grid->currentIndex(), cell) << "the click did not reach the cell";
+    dialogs.clear();
+    {
+        ModalLoopAnswers answers(dialogs, grid);
+        for (const QChar c : refused) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr) << "nothing has the focus";
+            KeyClicks(focus, QString(c));
+        }
+        QWidget* editor = grid->indexWidget(cell);
+        ASSERT_NE(editor, nullptr) << "typing opened no editor";
+        QTest::keyClick(editor, Qt::Key_Return);
+        Settle();
+        ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(dialogs.texts().front().contains(message)) << dialogs.texts().front().toStdString();
+        EXPECT_EQ(answers.editing, QList<bool>{false}) << "the message showed while the editor was open";
+    }
+    ASSERT_TRUE(grid->isVisible()) << "the window closed";
+    EXPECT_EQ(grid->currentIndex(), cell) << "the cursor did not come back to the refused cell";
+    auto* again = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+    ASSERT_NE(again, nullptr) << "the editor did not open again on the refused cell";
+    EXPECT_EQ(again->text(), refused);
+    EXPECT_EQ(QApplication::focusWidget(), again);
+    dialogs.clear();
+    again->selectAll();
+    QTest::keyClicks(again, retyped);
+    QTest::keyClick(again, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(grid->indexWidget(cell), nullptr) << "the editor stayed open";
+}
+
+// Types `text` over a cell as TypeIntoCell does, for a text the cell refuses: once the message has
+// been said, the editor stands open again on the cell with the text (left open for the test).
+inline void TypeRefusedIntoCell(QAbstractItemView* grid, int row, int column, const QString& text)
+{
+    Activate(*grid->window());
+    grid->setFocus();
+    ClickRow(grid, row, column);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    ASSERT_NE(editor, nullptr) << "no editor opened";
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    auto* again = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(row, column)));
+    ASSERT_NE(again, nullptr) << "the editor did not open again on the refused cell";
+    EXPECT_EQ(again->text(), text);
+    EXPECT_EQ(QApplication::focusWidget(), again);
 }
 
 // Types into a closed list, which takes the letters as a search for its item: a new search once

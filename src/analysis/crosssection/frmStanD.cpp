@@ -7,6 +7,7 @@
 #include "platform/data/NumberFormat.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
@@ -187,7 +188,7 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     auto* columnsBox = new QGridLayout;
     cbxPlan_1 = NamedCheck(s("Plan na rok ") + y1, "cbxPlan_1", JvScrollMaxBand3->content());
     cbxPlanPoZ = NamedCheck(s("Plan po zmianach na dzień"), "cbxPlanPoZ", JvScrollMaxBand3->content());
-    JvDateEdit1 = new QDateEdit(JvScrollMaxBand3->content());
+    JvDateEdit1 = new ui::DateEdit(JvScrollMaxBand3->content());
     JvDateEdit1->setObjectName(QStringLiteral("JvDateEdit1"));
     JvDateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     JvDateEdit1->setDateRange(QDate(y1.toInt(), 1, 1), QDate(y1.toInt(), 12, 31));
@@ -210,12 +211,12 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     ui::connectGuarded(cbxPrzWyk, &QCheckBox::toggled, this, [this](bool) { executionLookups(); });
     ui::connectGuarded(cbxWyk, &QCheckBox::toggled, this, [this](bool) { executionLookups(); });
     // Expanding either band collapses the other.
-    connect(JvScrollMaxBand3, &ui::CollapsibleBand::aboutToExpand, this, [this] { Panel->JvScrollMaxBand2->setExpanded(false); });
-    connect(Panel->JvScrollMaxBand2, &ui::CollapsibleBand::aboutToExpand, this, [this] {
+    ui::connectGuarded(JvScrollMaxBand3, &ui::CollapsibleBand::aboutToExpand, this, [this] { Panel->JvScrollMaxBand2->setExpanded(false); });
+    ui::connectGuarded(Panel->JvScrollMaxBand2, &ui::CollapsibleBand::aboutToExpand, this, [this] {
         JvScrollMaxBand3->setExpanded(false);
         if (pnlOpcjeWydruku) pnlOpcjeWydruku->setVisible(false);
     });
-    connect(JvScrollMaxBand3, &ui::CollapsibleBand::aboutToExpand, this, [this] {
+    ui::connectGuarded(JvScrollMaxBand3, &ui::CollapsibleBand::aboutToExpand, this, [this] {
         if (pnlOpcjeWydruku) pnlOpcjeWydruku->setVisible(false);
     });
 
@@ -232,7 +233,7 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
         g->verticalHeader()->setVisible(false);
         v->addWidget(g, 1);
         layout->addWidget(box, 1);
-        connect(g->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showNames(dm_.Grid()); });
+        ui::connectGuarded(g->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showNames(dm_.Grid()); });
         return g;
     };
     DBGrid1 = makeGrid(&dm_.qryKP, "ScrollBox1", "DBGrid1", ScrollBox1);

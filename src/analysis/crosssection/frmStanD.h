@@ -13,7 +13,6 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +20,7 @@ class QRadioButton;
 class QWidget;
 
 namespace tarvo::ui {
+class DateEdit;
 class CollapsibleBand;
 class DataGrid;
 }
@@ -75,7 +75,7 @@ public:
     ui::CollapsibleBand* JvScrollMaxBand3 = nullptr;  // "Ustawienia kolumn"
     QCheckBox* cbxPlan_1 = nullptr;
     QCheckBox* cbxPlanPoZ = nullptr;
-    QDateEdit* JvDateEdit1 = nullptr;
+    ui::DateEdit* JvDateEdit1 = nullptr;
     QCheckBox* cbxPrzWyk = nullptr;
     QCheckBox* cbxWyk = nullptr;
     QCheckBox* cbxPlan_2 = nullptr;

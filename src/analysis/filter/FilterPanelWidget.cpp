@@ -258,8 +258,8 @@ TFilterPanelWidget::TFilterPanelWidget(TFilterPanel& panel, TFilterSources sourc
     // One band open at a time; both start closed.
     JvScrollMaxBand1->setExpanded(false);
     JvScrollMaxBand2->setExpanded(false);
-    connect(JvScrollMaxBand1, &ui::CollapsibleBand::aboutToExpand, this, [this] { JvScrollMaxBand2->setExpanded(false); });
-    connect(JvScrollMaxBand2, &ui::CollapsibleBand::aboutToExpand, this, [this] { JvScrollMaxBand1->setExpanded(false); });
+    ui::connectGuarded(JvScrollMaxBand1, &ui::CollapsibleBand::aboutToExpand, this, [this] { JvScrollMaxBand2->setExpanded(false); });
+    ui::connectGuarded(JvScrollMaxBand2, &ui::CollapsibleBand::aboutToExpand, this, [this] { JvScrollMaxBand1->setExpanded(false); });
     SetSourceLevel(false);
 }
 

@@ -188,7 +188,7 @@ void TAnalysisWindow::addServicePanel(QBoxLayout* layout, const QStringList& dat
     scrlMaxSQL->contentLayout()->addWidget(Memo1);
     if (unfolded > 0) {
         const auto width = [this, folded, unfolded](bool on) { scrlMaxSQL->setFixedWidth(on ? unfolded : folded); };
-        connect(scrlMaxSQL, &ui::CollapsibleBand::expandedChanged, this, width);
+        ui::connectGuarded(scrlMaxSQL, &ui::CollapsibleBand::expandedChanged, this, width);
         width(false);
     }
     scrlMaxSQL->setExpanded(false);

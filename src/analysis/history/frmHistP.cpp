@@ -100,7 +100,7 @@ TfrmHistP::TfrmHistP(TdtmHistP& dm, THistPWindowContext context, QWidget* parent
         else if (f == QLatin1String("NR_U")) Label2Click();
         else if (f == QLatin1String("DATA_U")) Label6Click();
     });
-    connect(DBGrid1->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showNames(dm_.qryHistP); });
+    ui::connectGuarded(DBGrid1->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showNames(dm_.qryHistP); });
     layout->addWidget(DBGrid1, 1);
 
     addNameMemos(layout);

@@ -39,7 +39,7 @@ bool EndOnTerminationSignals(TMainForm& form)
 {
     if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &form);
-    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+    ui::connectGuarded(notifier, &QSocketNotifier::activated, &form, [&form] {
         char byte = 0;
         const int signal = ::read(g_signalPipe[0], &byte, 1) == 1 ? int(byte) : SIGTERM;
         // The one trace of an end that no window shows.

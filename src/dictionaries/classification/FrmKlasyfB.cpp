@@ -145,7 +145,7 @@ TFrmKlasyfB::TFrmKlasyfB(TdtmKlasyFb& dm, const TKlasyfContext& ctx, QWidget* pa
     // The year and the date share one place: the choice shows one of them at most.
     edRok = new QLineEdit(this);
     edRok->setFixedWidth(110);
-    edData = new QDateEdit(this);
+    edData = new ui::DateEdit(this);
     edData->setCalendarPopup(true);
     edData->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edData->setFixedWidth(110);

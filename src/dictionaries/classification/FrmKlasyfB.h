@@ -12,7 +12,6 @@
 #include <functional>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -26,6 +25,7 @@ class TMainForm;
 }
 
 namespace tarvo::ui {
+class DateEdit;
 class DataGrid;
 class DBDateEdit;
 class DBLineEdit;
@@ -87,7 +87,7 @@ public:
     QLabel* lblHint = nullptr;
     QComboBox* cbPokaz = nullptr;
     QLineEdit* edRok = nullptr;
-    QDateEdit* edData = nullptr;
+    ui::DateEdit* edData = nullptr;
     QPushButton* btnZamknij = nullptr;
 
     bool Operation() const { return operation_; }

@@ -310,7 +310,7 @@ QWidget* TfrmGrupyP::buildParagraphsPage(int t)
     tb.pokaz = new QComboBox(tb.band->content());
     tb.pokaz->addItems({QStringLiteral("wszystkie"), QStringLiteral("tylko dla roku b."), QStringLiteral("wg stanu na dzień")});
     tb.pokaz->setCurrentIndex(1);
-    tb.data = new QDateEdit(QDate(ctx_.Rokb, 1, 1), tb.band->content());
+    tb.data = new ui::DateEdit(QDate(ctx_.Rokb, 1, 1), tb.band->content());
     tb.data->setCalendarPopup(true);
     tb.data->hide();
     tb.band->contentLayout()->addWidget(new QLabel(QStringLiteral("Pokaż na lićie"), tb.band->content()));

@@ -13,7 +13,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,6 +30,7 @@ class ParentTreeModel;
 }
 
 namespace tarvo::ui {
+class DateEdit;
 class CollapsibleBand;
 class DataGrid;
 class DBCheckBox;
@@ -82,7 +82,7 @@ public:
         QPushButton* btnUsun = nullptr;
         ui::CollapsibleBand* band = nullptr;
         QComboBox* pokaz = nullptr;
-        QDateEdit* data = nullptr;
+        ui::DateEdit* data = nullptr;
     };
 
     QTabWidget* PageControl = nullptr;

@@ -201,7 +201,7 @@ QWidget* TfrmGrupyZ::buildTasksPage()
     auto* hl = new QHBoxLayout(gbHistoria);
     auto* when = new QWidget(gbHistoria);
     rgHistoria = radios(when, {QStringLiteral("Na dzień uchwały"), QStringLiteral("Na wybrany dzień")});
-    edDataHist = new QDateEdit(QDate::currentDate(), gbHistoria);
+    edDataHist = new ui::DateEdit(QDate::currentDate(), gbHistoria);
     edDataHist->setObjectName(QStringLiteral("edDataHist"));
     edDataHist->setCalendarPopup(true);
     edDataHist->hide();

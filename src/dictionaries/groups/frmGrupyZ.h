@@ -11,7 +11,6 @@
 #include <memory>
 
 class QButtonGroup;
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +21,7 @@ class TCommandRegistry;
 }
 
 namespace tarvo::ui {
+class DateEdit;
 class DataGrid;
 class DBDateEdit;
 class DBLineEdit;
@@ -73,7 +73,7 @@ public:
     QGroupBox* gbHistoria = nullptr;
     QButtonGroup* rgHistoria = nullptr;  // 0 "Na dzień uchwały", 1 "Na wybrany dzień"
     QButtonGroup* rgAktualne = nullptr;  // 0 "Aktualne", 1 "Wszystkie"
-    QDateEdit* edDataHist = nullptr;
+    ui::DateEdit* edDataHist = nullptr;
     QPushButton* btnZamknij = nullptr;
 
     // The letters and digits typed in a task list so far, and the timer that looks them up.

@@ -268,7 +268,7 @@ QWidget* TfrmZadania::buildFilters()
     rbAktualne = new QRadioButton(QStringLiteral("Aktualne"));
     rbWszystkie = new QRadioButton(QStringLiteral("Wszystkie "));
     rbAktualne->setChecked(true);
-    edHistDate = new QDateEdit(options_.today);
+    edHistDate = new ui::DateEdit(options_.today);
     edHistDate->setCalendarPopup(true);
     auto* hist = new QGroupBox(s("Historia zadań"));
     auto* hl = new QGridLayout(hist);

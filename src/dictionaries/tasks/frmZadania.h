@@ -16,7 +16,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -29,6 +28,7 @@ class TCommandRegistry;
 class TdtmMain;
 }
 namespace tarvo::ui {
+class DateEdit;
 class DataGrid;
 class DBCheckBox;
 class DBDateEdit;
@@ -111,7 +111,7 @@ public:
     QRadioButton* rbNaWybranyDzien = nullptr;
     QRadioButton* rbAktualne = nullptr;
     QRadioButton* rbWszystkie = nullptr;
-    QDateEdit* edHistDate = nullptr;
+    ui::DateEdit* edHistDate = nullptr;
     // The task.
     ui::DBLineEdit* edKod = nullptr;
     ui::DBLineEdit* edNazwa = nullptr;

@@ -1,4 +1,5 @@
 #include "exchange/bestia/frmWPFBestia.h"
+#include "platform/ui/Guarded.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "exchange/bestia/BestiaWPF.h"
@@ -44,8 +45,8 @@ TfrmWPFBestia::TfrmWPFBestia(core::TdtmMain& dm, core::TParamsPB& params, const 
         buttons->addWidget(b);
     }
     root->addLayout(buttons);
-    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnWykonaj, &QPushButton::clicked, this, &TfrmWPFBestia::execute);
+    ui::connectGuarded(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
+    ui::connectGuarded(btnWykonaj, &QPushButton::clicked, this, &TfrmWPFBestia::execute);
     // Enter in the category writes nothing and never closes the dialog.
     ui::StopEnterAtWindow(this);
 }

@@ -1,4 +1,5 @@
 #include "exchange/expected/frmPWykExport.h"
+#include "platform/ui/Guarded.h"
 
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/ui/DialogService.h"
@@ -74,13 +75,13 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         tabs->addTab(all, s("Wszystkie Zatwierdzone"));
         l->addWidget(tabs);
     }
-    connect(grdDokumenty, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.documentRow = row; });
-    connect(cbJednostka, &QComboBox::currentIndexChanged, this, &TfrmPWykExport::unitChosen);
-    connect(tabs, &QTabWidget::currentChanged, this, [this](int i) {
+    ui::connectGuarded(grdDokumenty, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.documentRow = row; });
+    ui::connectGuarded(cbJednostka, &QComboBox::currentIndexChanged, this, &TfrmPWykExport::unitChosen);
+    ui::connectGuarded(tabs, &QTabWidget::currentChanged, this, [this](int i) {
         ctrl_.tab = i == 1 ? TPWykExportTab::AllApproved : TPWykExportTab::ChosenUnit;
         btnDalej->setEnabled(ctrl_.NextEnabled());
     });
-    connect(grdZatwierdzone, &QTableWidget::currentCellChanged, this, [this](int row) {
+    ui::connectGuarded(grdZatwierdzone, &QTableWidget::currentCellChanged, this, [this](int row) {
         const std::vector<TPWykUnitRow> parts = ctrl_.ApprovedParts();
         mmUwagi->setPlainText(row >= 0 && size_t(row) < parts.size() ? parts[size_t(row)].values.value(s("UWAGI")).toString() : QString());
     });

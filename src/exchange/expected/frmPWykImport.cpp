@@ -1,4 +1,5 @@
 #include "exchange/expected/frmPWykImport.h"
+#include "platform/ui/Guarded.h"
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
@@ -76,7 +77,7 @@ TfrmPWykImport::TfrmPWykImport(core::TdtmMain& dm, core::TParamsPB& params, cons
         show_ = MakeShowBoxes(l, {.tasks = TShowBox{s("Pokaż formatkę mapowanie zadań"), "chkMapZad"}});
         chkMapZad = show_.tasks;
     }
-    connect(rbJakWPliku, &QRadioButton::toggled, this, [this](bool on) {
+    ui::connectGuarded(rbJakWPliku, &QRadioButton::toggled, this, [this](bool on) {
         ctrl_.ChooseFileStatus(on);
         if (on && !ctrl_.FileStatusChosen()) rbRobocze->setChecked(true);
     });

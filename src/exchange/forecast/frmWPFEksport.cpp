@@ -1,4 +1,5 @@
 #include "exchange/forecast/frmWPFEksport.h"
+#include "platform/ui/Guarded.h"
 
 #include "exchange/wizard/WizardFrame.h"
 #include "exchange/wizard/WizardPages.h"
@@ -48,13 +49,13 @@ TfrmWPFEksport::TfrmWPFEksport(core::TdtmMain& dm, core::TParamsPB& params, QWid
     }
     memPodsumowanie = MakeSummaryPage(frame_.AddPage(), "memPodsumowanie", true).memo;
     lblEksport = MakeRunPage(frame_.AddPage(), "lblEksport");
-    connect(btnWstecz, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
-    connect(btnDalej, &QPushButton::clicked, this, &TfrmWPFEksport::next);
-    connect(grdUchwaly, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.resolutionRow = row; });
-    connect(grdWnioski, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.forecastRow = row; });
+    ui::connectGuarded(btnDalej, &QPushButton::clicked, this, &TfrmWPFEksport::next);
+    ui::connectGuarded(grdUchwaly, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.resolutionRow = row; });
+    ui::connectGuarded(grdWnioski, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.forecastRow = row; });
     {
         ui::WaitCursor wait;
         ctrl_.Open();

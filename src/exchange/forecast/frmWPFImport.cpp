@@ -1,4 +1,5 @@
 #include "exchange/forecast/frmWPFImport.h"
+#include "platform/ui/Guarded.h"
 
 #include "core/admin/ParamsPB.h"
 #include "exchange/folders/ExchangeFolders.h"
@@ -50,11 +51,11 @@ TfrmWPFImport::TfrmWPFImport(core::TdtmMain& dm, core::TParamsPB& params, QWidge
         l->addWidget(grdWPF);
     }
     lblImport = MakeRunPage(frame_.AddPage(), "lblImport");
-    connect(btnWstecz, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnWstecz, &QPushButton::clicked, this, [this] {
         ctrl_.Back();
         showPage();
     });
-    connect(btnDalej, &QPushButton::clicked, this, &TfrmWPFImport::next);
+    ui::connectGuarded(btnDalej, &QPushButton::clicked, this, &TfrmWPFImport::next);
     ctrl_.Open();
     showPage();
 }

@@ -1,9 +1,11 @@
 #include "exchange/plan/frmEksport.h"
+#include "platform/ui/Guarded.h"
 
 #include "exchange/wizard/WizardFrame.h"
 #include "exchange/wizard/WizardPages.h"
 
 #include "core/mainwindow/dmMain.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -223,11 +225,11 @@ TfrmEksport::TfrmEksport(core::TdtmMain& dm, core::TParamsPB& params, const QStr
         l->addRow(QStringLiteral("Rok budżetowy"), edRok);
         edNumer = lineEdit(p, "edNumer");
         l->addRow(QStringLiteral("Numer dokumentu"), edNumer);
-        deDataWejscia = new QDateEdit(p);
+        deDataWejscia = new ui::DateEdit(p);
         deDataWejscia->setObjectName(QStringLiteral("deDataWejscia"));
-        deDataPodjecia = new QDateEdit(p);
+        deDataPodjecia = new ui::DateEdit(p);
         deDataPodjecia->setObjectName(QStringLiteral("deDataPodjecia"));
-        for (QDateEdit* d : {deDataWejscia, deDataPodjecia}) {
+        for (ui::DateEdit* d : {deDataWejscia, deDataPodjecia}) {
             d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             d->setCalendarPopup(true);
         }
@@ -255,34 +257,34 @@ TfrmEksport::TfrmEksport(core::TdtmMain& dm, core::TParamsPB& params, const QStr
     btnDalej = buttons.next;
     btnAnuluj = buttons.cancel;
 
-    connect(btnDalej, &QPushButton::clicked, this, [this] { next(); });
-    connect(btnWstecz, &QPushButton::clicked, this, [this] { back(); });
-    connect(btnAnuluj, &QPushButton::clicked, this, [this] { reject(); });
-    connect(tabs, &QTabWidget::currentChanged, this, [this](int i) { tabChanged(i); });
-    connect(rbWszystkiePlany, &QRadioButton::toggled, this, [this] {
+    ui::connectGuarded(btnDalej, &QPushButton::clicked, this, [this] { next(); });
+    ui::connectGuarded(btnWstecz, &QPushButton::clicked, this, [this] { back(); });
+    ui::connectGuarded(btnAnuluj, &QPushButton::clicked, this, [this] { reject(); });
+    ui::connectGuarded(tabs, &QTabWidget::currentChanged, this, [this](int i) { tabChanged(i); });
+    ui::connectGuarded(rbWszystkiePlany, &QRadioButton::toggled, this, [this] {
         ctrl_.allPlans = rbWszystkiePlany->isChecked();
         pnlJednostka->setVisible(!ctrl_.allPlans);
     });
-    connect(cbJednostka, &QComboBox::currentIndexChanged, this, [this] { unitChanged(); });
+    ui::connectGuarded(cbJednostka, &QComboBox::currentIndexChanged, this, [this] { unitChanged(); });
     for (QRadioButton* r : {rbWszystkieJ, rbWybraneTypy, rbWybraneJ})
-        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+        ui::connectGuarded(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on) organUnitsChanged();
         });
-    connect(grdJednostki, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { toggleChoice(grdJednostki, row); });
-    connect(grdTypy, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { toggleChoice(grdTypy, row); });
-    connect(rbTypyWybrane, &QRadioButton::toggled, this, [this](bool on) {
+    ui::connectGuarded(grdJednostki, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { toggleChoice(grdJednostki, row); });
+    ui::connectGuarded(grdTypy, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { toggleChoice(grdTypy, row); });
+    ui::connectGuarded(rbTypyWybrane, &QRadioButton::toggled, this, [this](bool on) {
         ctrl_.typesChosen = on;
         if (!on) {
             ctrl_.chosen.clear();
             fillChoiceGrid(grdTypy, ctrl_.UnitTypes(), {});
         }
     });
-    connect(btnZaznacz, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnZaznacz, &QPushButton::clicked, this, [this] {
         takePlanTicks();
         ctrl_.TickAll(true);
         fillPlanGrid();
     });
-    connect(btnOdznacz, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnOdznacz, &QPushButton::clicked, this, [this] {
         takePlanTicks();
         ctrl_.TickAll(false);
         fillPlanGrid();
@@ -373,14 +375,16 @@ void TfrmEksport::toggleChoice(QTableWidget* grid, int row)
 
 bool TfrmEksport::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-        if (watched == grdJednostki || watched == grdTypy) {
-            auto* g = static_cast<QTableWidget*>(watched);
-            toggleChoice(g, g->currentRow());
-            return true;
+    return ui::GuardedEvent(this, [&] {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+            if (watched == grdJednostki || watched == grdTypy) {
+                auto* g = static_cast<QTableWidget*>(watched);
+                toggleChoice(g, g->currentRow());
+                return true;
+            }
         }
-    }
-    return GuardedDialog::eventFilter(watched, event);
+        return GuardedDialog::eventFilter(watched, event);
+    });
 }
 
 void TfrmEksport::fillPlanGrid()

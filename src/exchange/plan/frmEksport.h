@@ -12,7 +12,6 @@
 #include <optional>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,6 +22,9 @@ class QTabWidget;
 class QTableWidget;
 class QWidget;
 
+namespace tarvo::ui {
+class DateEdit;
+}
 namespace tarvo::core {
 class TdtmMain;
 class TParamsPB;
@@ -62,7 +64,7 @@ public:
     // Page 4
     QLineEdit *edNazwa, *edWK, *edPK, *edGK, *edGT, *edPT, *edRegon, *edSymbol, *edRok, *edNumer;
     QComboBox *cbKategoria, *cbTyp, *cbOrgan;
-    QDateEdit *deDataWejscia, *deDataPodjecia;
+    ui::DateEdit *deDataWejscia, *deDataPodjecia;
     // Page 5
     QPlainTextEdit* memPodsumowanie;
 

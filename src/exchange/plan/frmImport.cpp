@@ -1,4 +1,5 @@
 #include "exchange/plan/frmImport.h"
+#include "platform/ui/Guarded.h"
 
 #include "exchange/wizard/WizardFrame.h"
 #include "exchange/wizard/WizardPages.h"
@@ -196,7 +197,7 @@ TfrmImport::TfrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QStrin
         gpl->addWidget(grdPozycje);
         l->addWidget(gp, 2);
         pages->addWidget(p);
-        connect(grdNaglowek, &QTableWidget::currentCellChanged, this, [this] { fillPositions(); });
+        ui::connectGuarded(grdNaglowek, &QTableWidget::currentCellChanged, this, [this] { fillPositions(); });
     }
     // Page 4
     {
@@ -225,10 +226,10 @@ TfrmImport::TfrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QStrin
     btnAnuluj = buttons.cancel;
     btnWstecz->setAutoDefault(false);
     btnAnuluj->setAutoDefault(false);
-    connect(btnDalej, &QPushButton::clicked, this, [this] { next(); });
-    connect(btnWstecz, &QPushButton::clicked, this, [this] { back(); });
-    connect(btnAnuluj, &QPushButton::clicked, this, [this] { reject(); });
-    connect(this, &QDialog::rejected, this, [this] { importer_->Cancel(); });
+    ui::connectGuarded(btnDalej, &QPushButton::clicked, this, [this] { next(); });
+    ui::connectGuarded(btnWstecz, &QPushButton::clicked, this, [this] { back(); });
+    ui::connectGuarded(btnAnuluj, &QPushButton::clicked, this, [this] { reject(); });
+    ui::connectGuarded(this, &QDialog::rejected, this, [this] { importer_->Cancel(); });
 
     // The current resolution and the import's place.
     TPlanImportContext c;

@@ -1,4 +1,5 @@
 #include "exchange/schedules1/frmHrm0Eksport.h"
+#include "platform/ui/Guarded.h"
 
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
@@ -64,12 +65,12 @@ TfrmHrm0Eksport::TfrmHrm0Eksport(core::TdtmMain& dm, core::TParamsPB& params, QW
         l->addWidget(GridHarm, 1);
         l->addStretch();
     }
-    connect(GridHarm, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.versionRow = row; });
-    connect(lcJednostka, &QComboBox::currentIndexChanged, this, [this] {
+    ui::connectGuarded(GridHarm, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.versionRow = row; });
+    ui::connectGuarded(lcJednostka, &QComboBox::currentIndexChanged, this, [this] {
         ctrl_.ChooseUnit(lcJednostka->currentData().toInt());
         fillVersions();
     });
-    connect(rbWszystkie, &QRadioButton::toggled, this, &TfrmHrm0Eksport::scopeChanged);
+    ui::connectGuarded(rbWszystkie, &QRadioButton::toggled, this, &TfrmHrm0Eksport::scopeChanged);
 
     {
         ui::WaitCursor wait;

@@ -1,4 +1,5 @@
 #include "exchange/schedules1/frmHrm0Import.h"
+#include "platform/ui/Guarded.h"
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/Resolutions.h"
@@ -55,11 +56,11 @@ TfrmHrm0Import::TfrmHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, cons
         chkMapZad = show_.tasks;
     }
     AddResolutionPage(s("Przypisz Uchwałę -->"));
-    connect(btnPrzypisz, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnPrzypisz, &QPushButton::clicked, this, [this] {
         ctrl_.Assign(CurrentResolution(DBGrid_UchwalaImp), CurrentResolution(DBGrid_Uchwala));
         FillResolutionList(DBGrid_UchwalaImp, ctrl_.OpenFileResolutions(), statusText, kindText);
     });
-    connect(btnCofnij, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnCofnij, &QPushButton::clicked, this, [this] {
         ctrl_.Undo();
         FillResolutionList(DBGrid_UchwalaImp, ctrl_.OpenFileResolutions(), statusText, kindText);
     });

@@ -1,4 +1,5 @@
 #include "exchange/schedules2/frmHrmEksport.h"
+#include "platform/ui/Guarded.h"
 
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitCursor.h"
@@ -67,16 +68,16 @@ TfrmHrmEksport::TfrmHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWid
     for (const THrmUnitRow& u : ctrl_.Units()) lcJednostka->addItem(u.kod + QStringLiteral(" - ") + u.nazwa, u.id);
     lcJednostka->setCurrentIndex(lcJednostka->count() > 0 ? 0 : -1);
     fillSchedules();
-    connect(lcJednostka, &QComboBox::currentIndexChanged, this, [this] {
+    ui::connectGuarded(lcJednostka, &QComboBox::currentIndexChanged, this, [this] {
         ctrl_.ChooseUnit(lcJednostka->currentData().toInt());
         fillSchedules();
     });
-    connect(GridHarm, &QTableWidget::currentCellChanged, this, [this](int row) {
+    ui::connectGuarded(GridHarm, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (row < 0) return;
         ctrl_.ChooseSchedule(row);
         fillVersions();
     });
-    connect(GridWersje, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.versionRow = row; });
+    ui::connectGuarded(GridWersje, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.versionRow = row; });
     FinishPages();
     mPodsumowanie = summary_.memo;
 }

@@ -1,4 +1,5 @@
 #include "exchange/schedules2/frmHrmImport.h"
+#include "platform/ui/Guarded.h"
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
@@ -55,11 +56,11 @@ TfrmHrmImport::TfrmHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const 
         chkMapZF = show_.sources;
     }
     AddResolutionPage(s("Wybierz uchwałe "));
-    connect(btnPrzypisz, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnPrzypisz, &QPushButton::clicked, this, [this] {
         ctrl_.AssignResolution(DBGrid_UchwalaImp->currentRow(), DBGrid_Uchwala->currentRow());
         fillResolutions();
     });
-    connect(btnCofnij, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnCofnij, &QPushButton::clicked, this, [this] {
         ctrl_.UndoResolutions();
         fillResolutions();
     });

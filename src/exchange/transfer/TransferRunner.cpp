@@ -1,4 +1,5 @@
 #include "exchange/transfer/TransferRunner.h"
+#include "platform/ui/Guarded.h"
 
 #include "exchange/folders/ExchangeFolders.h"
 #include "platform/ui/DialogService.h"
@@ -31,11 +32,11 @@ public:
         stop->setObjectName(QStringLiteral("btnPrzerwij"));
         buttons->addWidget(stop);
         layout->addLayout(buttons);
-        connect(stop, &QPushButton::clicked, this, [this] {
+        ui::connectGuarded(stop, &QPushButton::clicked, this, [this] {
             aborted_ = true;
             process_.kill();  // this child only, by its process id
         });
-        connect(&process_, &QProcess::finished, this, [this] { accept(); });
+        ui::connectGuarded(&process_, &QProcess::finished, this, [this] { accept(); });
     }
 
 protected:

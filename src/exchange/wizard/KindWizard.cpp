@@ -1,4 +1,5 @@
 #include "exchange/wizard/KindWizard.h"
+#include "platform/ui/Guarded.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,11 +20,11 @@ QLabel* TKindWizard::FinishPages(const char* lastName)
 {
     summary_ = MakeSummaryPage(frame_.AddPage(), spec_.summaryName, spec_.summaryMemo);
     QLabel* last = MakeRunPage(frame_.AddPage(), lastName);
-    connect(btnWstecz, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnWstecz, &QPushButton::clicked, this, [this] {
         BackPage();
         ShowPage();
     });
-    connect(btnDalej, &QPushButton::clicked, this, [this] { NextPage(); });
+    ui::connectGuarded(btnDalej, &QPushButton::clicked, this, [this] { NextPage(); });
     ShowPage();
     return last;
 }

@@ -1,4 +1,5 @@
 #include "exchange/wizard/WizardFrame.h"
+#include "platform/ui/Guarded.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -118,8 +119,8 @@ TWizardFrame MakeWizardFrame(QDialog* owner, TWizardFrameStyle style)
         row->addWidget(b);
     }
     root->addLayout(row);
-    QObject::connect(f.finish, &QPushButton::clicked, owner, &QDialog::accept);
-    QObject::connect(f.cancel, &QPushButton::clicked, owner, &QDialog::reject);
+    ui::connectGuarded(f.finish, &QPushButton::clicked, owner, &QDialog::accept);
+    ui::connectGuarded(f.cancel, &QPushButton::clicked, owner, &QDialog::reject);
     return f;
 }
 

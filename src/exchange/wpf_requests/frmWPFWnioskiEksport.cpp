@@ -1,4 +1,5 @@
 #include "exchange/wpf_requests/frmWPFWnioskiEksport.h"
+#include "platform/ui/Guarded.h"
 
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -49,8 +50,8 @@ TfrmWPFWnioskiEksport::TfrmWPFWnioskiEksport(core::TdtmMain& dm, core::TParamsPB
         grdWnioski = MakeWizardGrid(p, "grdWnioski", {s("Numer"), s("Data"), s("Status"), s("Data rozp."), s("Data zatw.")});
         l->addWidget(grdWnioski, 1);
     }
-    connect(grdWnioski, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.requestRow = row; });
-    connect(cbJednostka, &QComboBox::currentIndexChanged, this, [this] {
+    ui::connectGuarded(grdWnioski, &QTableWidget::currentCellChanged, this, [this](int row) { ctrl_.requestRow = row; });
+    ui::connectGuarded(cbJednostka, &QComboBox::currentIndexChanged, this, [this] {
         ctrl_.ChooseUnit(cbJednostka->currentData().toInt());
         fillRequests();
     });

@@ -8,6 +8,7 @@
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "execution/expected/frmPWykDruk.h"
 #include "execution/expected/frmSzacowanie.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
@@ -185,7 +186,7 @@ QWidget* TfrmPrzewidWykon::buildDocumentsPage()
     QVBoxLayout* b = bandNew->contentLayout();
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(s("Wykonanie na dzień:"), bandNew->content()));
-    edNaDzien = new QDateEdit(bandNew->content());
+    edNaDzien = new ui::DateEdit(bandNew->content());
     edNaDzien->setCalendarPopup(true);
     edNaDzien->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     row->addWidget(edNaDzien);

@@ -10,7 +10,6 @@
 
 class QButtonGroup;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -25,6 +24,7 @@ class TMainForm;
 }
 
 namespace tarvo::ui {
+class DateEdit;
 class CollapsibleBand;
 class DataGrid;
 class LocateEdit;
@@ -76,7 +76,7 @@ public:
     QPlainTextEdit* memoUwagi = nullptr;
     QPushButton* btnZatwierdz = nullptr;
     ui::CollapsibleBand* bandNew = nullptr;
-    QDateEdit* edNaDzien = nullptr;
+    ui::DateEdit* edNaDzien = nullptr;
     QPushButton* btnDodajDoc = nullptr;
     QPushButton* btnAnulujDoc = nullptr;
     QButtonGroup* rgInit = nullptr;

@@ -95,7 +95,7 @@ TfrmHarmDruk::TfrmHarmDruk(TdtmHarmDruk& dm, QString frmPath, QWidget* parent)
             return t.ValueAt(row, t.FieldByName("EDIT").Index()).toBool() ? QVariant(QColor(Qt::green)) : QVariant();
         };
         g->horizontalHeader()->setStretchLastSection(true);
-        connect(g, &QAbstractItemView::doubleClicked, this, [this, &t] {
+        ui::connectGuarded(g, &QAbstractItemView::doubleClicked, this, [this, &t] {
             ui::RunGuarded(this, [&t] { TdtmHarmDruk::ToggleEdit(t); });
         });
         Pages->addTab(g, title);

@@ -186,7 +186,7 @@ TfrmSlownikWPF::TfrmSlownikWPF(core::TdtmMain& main, QWidget* parent)
     // One band open at a time.
     const std::vector<ui::CollapsibleBand*> bands{edycja, uwagi, sql};
     for (ui::CollapsibleBand* b : bands)
-        connect(b, &ui::CollapsibleBand::expandedChanged, this, [bands, b](bool open) {
+        ui::connectGuarded(b, &ui::CollapsibleBand::expandedChanged, this, [bands, b](bool open) {
             if (!open) return;
             for (ui::CollapsibleBand* other : bands)
                 if (other != b) other->setExpanded(false);

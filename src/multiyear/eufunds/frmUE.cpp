@@ -96,7 +96,8 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress) {
+        if (e->type() != QEvent::KeyPress) return false;
+        return ui::GuardedEvent(o, [&] {
             auto* k = static_cast<QKeyEvent*>(e);
             auto* edit = static_cast<QLineEdit*>(o);
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -104,8 +105,8 @@ protected:
                 return true;
             }
             if (typed && !k->text().isEmpty()) typed(edit);
-        }
-        return false;
+            return false;
+        });
     }
 };
 
@@ -460,6 +461,11 @@ void TfrmUE::showEvent(QShowEvent* event)
     ui::GuardedDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    ui::RunGuarded(this, [this] { FormShow(); });
+}
+
+void TfrmUE::FormShow()
+{
     PageControl->setCurrentWidget(tsLista);
     page_ = 0;
     // The units of the task list's chooser.

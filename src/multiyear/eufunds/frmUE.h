@@ -123,6 +123,8 @@ protected:
     bool CanClose(int result) override;
 
 private:
+    // The first showing: the lists of the choosers, the layout of the resolution and the rights.
+    void FormShow();
     QWidget* buildList();
     QWidget* buildPlan();
     QWidget* buildNaklady();

@@ -2,7 +2,7 @@
 
 #include "platform/data/NumberFormat.h"
 #include "platform/db/DecimalRange.h"
-#include "platform/ui/DialogService.h"
+#include "platform/data/DataError.h"
 
 #include <QBrush>
 #include <QFont>
@@ -191,34 +191,35 @@ Qt::ItemFlags TForecastGridModel::flags(const QModelIndex& index) const
 bool TForecastGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !index.isValid() || !editable(index.row(), index.column())) return false;
-    TForecastModel& m = *forecast_;
-    const int year = YearOf(index.column());
-    const TTypedAmount a = ParseForecastAmount(value.toString(), kind_ == TForecastGrid::Indicators ? 8 : 4);
-    if (!a.value) {
+    bool same = false;
+    const bool done = Refusable([&] {
+        TForecastModel& m = *forecast_;
+        const int year = YearOf(index.column());
+        const TTypedAmount a = ParseForecastAmount(value.toString(), kind_ == TForecastGrid::Indicators ? 8 : 4);
         // The cell keeps what it had, and the user learns why.
-        ui::dialogs().warning(a.refused);
-        return false;
-    }
-    // The cell's own text taken again (an editor left as it opened, or the same number typed over
-    // it) is no edit: nothing follows from it and nothing is left to save.
-    if (const TTypedAmount shown = ParseForecastAmount(data(index, Qt::EditRole).toString(), kind_ == TForecastGrid::Indicators ? 8 : 4);
-        shown.value && *shown.value == *a.value)
-        return true;
-    bool done = false;
-    try {
-        switch (kind_) {
-        case TForecastGrid::Forecast: done = m.TypeAmount(ItemOf(index.row()), year, *a.value, true); break;
-        case TForecastGrid::Indicators:
-            done = m.TypeIndicator(ItemOf(index.row()), year, static_cast<long double>(a.value->units()) / 1e8L);
-            break;
-        case TForecastGrid::Starting: done = m.TypeStartingValue(TStartingRow(index.row()), year, *a.value); break;
-        case TForecastGrid::Control: break;
+        if (!a.value) throw data::Refusal(a.refused);
+        // The cell's own text taken again (an editor left as it opened, or the same number typed
+        // over it) is no edit: nothing follows from it and nothing is left to save.
+        if (const TTypedAmount shown = ParseForecastAmount(data(index, Qt::EditRole).toString(), kind_ == TForecastGrid::Indicators ? 8 : 4);
+            shown.value && *shown.value == *a.value) {
+            same = true;
+            return true;
         }
-    } catch (const tarvo::DecimalRangeError& e) {
-        // A sum or a computed amount would leave the range: nothing is taken.
-        ui::dialogs().warning(e.text());
+        try {
+            switch (kind_) {
+            case TForecastGrid::Forecast: return m.TypeAmount(ItemOf(index.row()), year, *a.value, true);
+            case TForecastGrid::Indicators:
+                return m.TypeIndicator(ItemOf(index.row()), year, static_cast<long double>(a.value->units()) / 1e8L);
+            case TForecastGrid::Starting: return m.TypeStartingValue(TStartingRow(index.row()), year, *a.value);
+            case TForecastGrid::Control: break;
+            }
+        } catch (const tarvo::DecimalRangeError& e) {
+            // A sum or a computed amount would leave the range: nothing is taken.
+            throw data::Refusal(e.text());
+        }
         return false;
-    }
+    });
+    if (same) return true;
     if (!done) return false;
     Refresh();
     if (OnEdited) OnEdited();

@@ -6,6 +6,7 @@
 // the rules keep read-only is not editable.
 
 #include "multiyear/forecast/ForecastModel.h"
+#include "platform/data/TypedRefusal.h"
 
 #include <QAbstractTableModel>
 #include <functional>
@@ -15,7 +16,7 @@ namespace tarvo::multiyear {
 
 enum class TForecastGrid { Forecast, Indicators, Starting, Control };
 
-class TForecastGridModel : public QAbstractTableModel {
+class TForecastGridModel : public QAbstractTableModel, public data::RefusesTypedValues {
     Q_OBJECT
 public:
     explicit TForecastGridModel(TForecastGrid kind, QObject* parent = nullptr);
@@ -41,8 +42,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Typed text as ParseForecastAmount reads it; a refused text, or an amount whose sums would
-    // leave the amounts' range, is said through the dialog service and changes nothing. A number
-    // equal to the one the cell shows is no edit (the version stays unchanged).
+    // leave the amounts' range, changes nothing and is kept as a data::Refusal for the grid's
+    // delegate to say (TakeRefusal). A number equal to the one the cell shows is no edit (the
+    // version stays unchanged).
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:

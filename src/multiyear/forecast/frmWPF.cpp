@@ -19,6 +19,7 @@
 #include "platform/report/ReportError.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/TypedValueDelegate.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/RichText.h"
@@ -86,9 +87,9 @@ bool yes(const QString& text, const QString& caption = {}, ui::DialogKind kind =
 }
 
 // The grid editors take digits, blanks, a comma or a dot and a minus: "e" and "E" never reach a cell.
-class TAmountDelegate : public QStyledItemDelegate {
+class TAmountDelegate : public ui::TypedValueDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ui::TypedValueDelegate::TypedValueDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
@@ -384,7 +385,7 @@ QWidget* TfrmWPF::buildForecastPage()
     ui::connectGuarded(btnSqlEdit, &QPushButton::clicked, this, [this] { showSql(false, true); });
     ui::connectGuarded(btnSqlWyjdz, &QPushButton::clicked, this, [this] { showSql(false, false); });
     ui::connectGuarded(btnSqlZapisz, &QPushButton::clicked, this, [this] { saveSql(false); });
-    connect(grdPrognoza->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { followSql(); });
+    ui::connectGuarded(grdPrognoza->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { followSql(); });
     return page;
 }
 
@@ -467,7 +468,7 @@ QWidget* TfrmWPF::buildOtherPage()
     ui::connectGuarded(btnSqlEdit2, &QPushButton::clicked, this, [this] { showSql(true, true); });
     ui::connectGuarded(btnSqlWyjdz2, &QPushButton::clicked, this, [this] { showSql(true, false); });
     ui::connectGuarded(btnSqlZapisz2, &QPushButton::clicked, this, [this] { saveSql(true); });
-    connect(grdWPocz->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { followSql(); });
+    ui::connectGuarded(grdWPocz->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { followSql(); });
     return page;
 }
 

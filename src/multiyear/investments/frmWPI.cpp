@@ -153,12 +153,12 @@ void fillMemYears(data::MemTable& t, const QStringList& years)
 // Two choosers of one key (by code and by name) that follow each other.
 void pair(QComboBox* a, QComboBox* b)
 {
-    QObject::connect(a, &QComboBox::currentIndexChanged, b, [a, b](int) {
+    ui::connectGuarded(a, &QComboBox::currentIndexChanged, b, [a, b](int) {
         const int i = b->findData(a->currentData());
         if (i != b->currentIndex()) b->setCurrentIndex(i);
         a->setToolTip(a->currentText());
     });
-    QObject::connect(b, &QComboBox::currentIndexChanged, a, [a, b](int) {
+    ui::connectGuarded(b, &QComboBox::currentIndexChanged, a, [a, b](int) {
         const int i = a->findData(b->currentData());
         if (i != a->currentIndex()) a->setCurrentIndex(i);
     });
@@ -295,7 +295,7 @@ void TfrmWPI::build()
     ui::connectGuarded(sbtnDrukuj, &QPushButton::clicked, this, [this] { sbtnDrukujClick(); });
 
     ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { reject(); });
-    connect(pgWPI, &QTabWidget::currentChanged, this, [this](int to) {
+    ui::connectGuarded(pgWPI, &QTabWidget::currentChanged, this, [this](int to) {
         if (lastPage_ >= 0 && lastPage_ != to && !LeavePage(lastPage_)) {
             const QSignalBlocker block(pgWPI);
             pgWPI->setCurrentIndex(lastPage_);
@@ -390,7 +390,7 @@ QGroupBox* TfrmWPI::buildPrintOptions()
     h->addLayout(kind);
     // The classification prints only with the tasks.
     for (QRadioButton* r : {rbtnP, rbtnZ})
-        connect(r, &QRadioButton::toggled, this, [this] { cbxK->setEnabled(!rbtnP->isChecked()); });
+        ui::connectGuarded(r, &QRadioButton::toggled, this, [this] { cbxK->setEnabled(!rbtnP->isChecked()); });
     return panel;
 }
 
@@ -533,7 +533,7 @@ QWidget* TfrmWPI::buildListWpi()
         filter_.tylkoBiezacy = cbRokB->isChecked();
         ApplyFilter();
     });
-    connect(lcJB, &QComboBox::activated, this, [this](int) {
+    ui::connectGuarded(lcJB, &QComboBox::activated, this, [this](int) {
         filter_.idJb = lcJB->currentData();
         lcJB->setToolTip(lcJB->currentData().isNull() ? QString() : lcJB->currentData(Qt::UserRole + 1).toString());
         ApplyFilter();
@@ -622,7 +622,7 @@ QWidget* TfrmWPI::buildListWpf()
         for (QCheckBox* c : {cbWRoku, cbZakonczone, cbNierozpoczete}) c->setChecked(true);
         btnFiltruj->click();
     });
-    connect(pcWPF, &QTabWidget::currentChanged, this, [this](int) { ui::RunGuarded(this, [this] { pcWPFChange(); }); });
+    ui::connectGuarded(pcWPF, &QTabWidget::currentChanged, this, [this](int) { ui::RunGuarded(this, [this] { pcWPFChange(); }); });
     return page;
 }
 
@@ -1177,48 +1177,50 @@ void TfrmWPI::escapeChange(TChangeLine& line)
 
 bool TfrmWPI::eventFilter(QObject* watched, QEvent* event)
 {
-    const struct {
-        QLineEdit* editor;
-        TChangeLine* line;
-        TChangeColumn column;
-    } editors[] = {
-        {edLimZW, &limits_, TChangeColumn::Increase}, {edLimZM, &limits_, TChangeColumn::Decrease}, {edLimPO, &limits_, TChangeColumn::After},
-        {edGrZW, &groups_, TChangeColumn::Increase},  {edGrZM, &groups_, TChangeColumn::Decrease},  {edGrPO, &groups_, TChangeColumn::After},
-    };
-    for (const auto& e : editors) {
-        if (watched != e.editor) continue;
-        TChangeLine& line = *e.line;
-        if (event->type() == QEvent::FocusIn) {
-            // Entering remembers the line's increase, decrease and after; the editor starts empty.
-            line.editor.Enter(line.zw, line.zm, line.plan + line.zw - line.zm);
-            e.editor->clear();
-        } else if (event->type() == QEvent::FocusOut) {
-            acceptChange(line, e.column, e.editor);
-        } else if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                acceptChange(line, e.column, e.editor);
+    return ui::GuardedEvent(this, [&] {
+        const struct {
+            QLineEdit* editor;
+            TChangeLine* line;
+            TChangeColumn column;
+        } editors[] = {
+            {edLimZW, &limits_, TChangeColumn::Increase}, {edLimZM, &limits_, TChangeColumn::Decrease}, {edLimPO, &limits_, TChangeColumn::After},
+            {edGrZW, &groups_, TChangeColumn::Increase},  {edGrZM, &groups_, TChangeColumn::Decrease},  {edGrPO, &groups_, TChangeColumn::After},
+        };
+        for (const auto& e : editors) {
+            if (watched != e.editor) continue;
+            TChangeLine& line = *e.line;
+            if (event->type() == QEvent::FocusIn) {
+                // Entering remembers the line's increase, decrease and after; the editor starts empty.
                 line.editor.Enter(line.zw, line.zm, line.plan + line.zw - line.zm);
-                e.editor->selectAll();
-                return true;
+                e.editor->clear();
+            } else if (event->type() == QEvent::FocusOut) {
+                acceptChange(line, e.column, e.editor);
+            } else if (event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                    acceptChange(line, e.column, e.editor);
+                    line.editor.Enter(line.zw, line.zm, line.plan + line.zw - line.zm);
+                    e.editor->selectAll();
+                    return true;
+                }
+                if (key == Qt::Key_Escape) {
+                    escapeChange(line);
+                    return true;
+                }
             }
-            if (key == Qt::Key_Escape) {
-                escapeChange(line);
-                return true;
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && escapeLine(watched)) return true;
+        if (watched == edNakKwota) {
+            if (event->type() == QEvent::FocusIn) {
+                costs_.remembered = ParseAmount(edNakKwota->text());
+                edNakKwota->clear();
+            } else if (event->type() == QEvent::FocusOut && edNakKwota->text().trimmed().isEmpty() && costs_.remembered) {
+                edNakKwota->setText(text(*costs_.remembered));
             }
         }
-        return false;
-    }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && escapeLine(watched)) return true;
-    if (watched == edNakKwota) {
-        if (event->type() == QEvent::FocusIn) {
-            costs_.remembered = ParseAmount(edNakKwota->text());
-            edNakKwota->clear();
-        } else if (event->type() == QEvent::FocusOut && edNakKwota->text().trimmed().isEmpty() && costs_.remembered) {
-            edNakKwota->setText(text(*costs_.remembered));
-        }
-    }
-    return ui::GuardedDialog::eventFilter(watched, event);
+        return ui::GuardedDialog::eventFilter(watched, event);
+    });
 }
 
 void TfrmWPI::saveLimits()

@@ -85,7 +85,7 @@ TfrmLimityWPF::TfrmLimityWPF(TdtmLimityWPF& dm, QWidget* parent) : ui::GuardedDi
         hook(*d, [this] { updateAllButtons(); });
 
     pgLimity->setCurrentIndex(0);
-    connect(pgLimity, &QTabWidget::currentChanged, this, [this](int index) {
+    ui::connectGuarded(pgLimity, &QTabWidget::currentChanged, this, [this](int index) {
         for (TPage& p : pages)
             if (pgLimity->indexOf(p.tab) == index) updateButtons(p.level);
     });
@@ -321,44 +321,46 @@ TfrmLimityWPF::TPage* TfrmLimityWPF::pageOfEditor(QObject* editor, TLimitEditor*
 
 bool TfrmLimityWPF::eventFilter(QObject* watched, QEvent* event)
 {
-    // Enter in "Rok" goes on to "Zwiększenie".
-    if (event->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent*>(event)->key();
-        if (k == Qt::Key_Return || k == Qt::Key_Enter)
-            for (TPage& p : pages)
-                if (watched == p.edRok && p.editing) {
-                    p.edZw->setFocus(Qt::TabFocusReason);
-                    p.edZw->selectAll();
-                    return true;
-                }
-    }
-    TLimitEditor which = TLimitEditor::After;
-    TPage* p = (event->type() == QEvent::FocusOut || event->type() == QEvent::KeyPress) ? pageOfEditor(watched, &which) : nullptr;
-    if (!p || !p->editing) return ui::GuardedDialog::eventFilter(watched, event);
-    TLimitTexts t{p->edPlan->text(), p->edZw->text(), p->edZm->text(), p->edPo->text()};
-    const auto apply = [&] {
-        if (p->edZw->text() != t.zw) p->edZw->setText(t.zw);
-        if (p->edZm->text() != t.zm) p->edZm->setText(t.zm);
-        if (p->edPo->text() != t.po) p->edPo->setText(t.po);
-    };
-    if (event->type() == QEvent::FocusOut) {
-        LimitEditorLeft(which, t);
-        apply();
+    return ui::GuardedEvent(this, [&] {
+        // Enter in "Rok" goes on to "Zwiększenie".
+        if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter)
+                for (TPage& p : pages)
+                    if (watched == p.edRok && p.editing) {
+                        p.edZw->setFocus(Qt::TabFocusReason);
+                        p.edZw->selectAll();
+                        return true;
+                    }
+        }
+        TLimitEditor which = TLimitEditor::After;
+        TPage* p = (event->type() == QEvent::FocusOut || event->type() == QEvent::KeyPress) ? pageOfEditor(watched, &which) : nullptr;
+        if (!p || !p->editing) return ui::GuardedDialog::eventFilter(watched, event);
+        TLimitTexts t{p->edPlan->text(), p->edZw->text(), p->edZm->text(), p->edPo->text()};
+        const auto apply = [&] {
+            if (p->edZw->text() != t.zw) p->edZw->setText(t.zw);
+            if (p->edZm->text() != t.zm) p->edZm->setText(t.zm);
+            if (p->edPo->text() != t.po) p->edPo->setText(t.po);
+        };
+        if (event->type() == QEvent::FocusOut) {
+            LimitEditorLeft(which, t);
+            apply();
+            return false;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            auto* e = static_cast<QLineEdit*>(watched);
+            if (e->text().trimmed().isEmpty()) e->setText(s("0"));
+            p->btnZapisz->setFocus();
+            return true;
+        }
+        // A digit of the main keyboard (not the keypad) resets the editor's partners.
+        if (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9 && !(key->modifiers() & Qt::KeypadModifier)) {
+            LimitDigitTyped(which, t);
+            apply();
+        }
         return false;
-    }
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        auto* e = static_cast<QLineEdit*>(watched);
-        if (e->text().trimmed().isEmpty()) e->setText(s("0"));
-        p->btnZapisz->setFocus();
-        return true;
-    }
-    // A digit of the main keyboard (not the keypad) resets the editor's partners.
-    if (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9 && !(key->modifiers() & Qt::KeypadModifier)) {
-        LimitDigitTyped(which, t);
-        apply();
-    }
-    return false;
+    });
 }
 
 bool TfrmLimityWPF::CanClose(int)

@@ -2,6 +2,7 @@
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/report/Report.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
@@ -101,7 +102,7 @@ TfrmBilansW::TfrmBilansW(TdtmBilansW& dm, bool serviceMode, QWidget* parent)
     memSql->setReadOnly(true);
     bandSql->contentLayout()->addWidget(memSql, 1);
     layout->addWidget(bandSql);
-    connect(bandSql, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) { bandSql->setFixedWidth(on ? 1007 : 72); });
+    ui::connectGuarded(bandSql, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) { bandSql->setFixedWidth(on ? 1007 : 72); });
     bandSql->setVisible(false);
 
     ui::connectGuarded(Pages, &QTabWidget::currentChanged, this, &TfrmBilansW::PageChanged);
@@ -136,9 +137,9 @@ void TfrmBilansW::buildSettingsPage(QWidget* page)
 
     auto* filters = new QVBoxLayout;
     auto* dates = new QFormLayout;
-    edOd = new QDateEdit(page);
-    edDo = new QDateEdit(page);
-    for (QDateEdit* e : {edOd, edDo}) {
+    edOd = new ui::DateEdit(page);
+    edDo = new ui::DateEdit(page);
+    for (ui::DateEdit* e : {edOd, edDo}) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }

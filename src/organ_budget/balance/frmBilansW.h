@@ -10,7 +10,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -22,6 +21,7 @@ namespace tarvo::report {
 class Report;
 }
 namespace tarvo::ui {
+class DateEdit;
 class CollapsibleBand;
 class DataGrid;
 }
@@ -67,8 +67,8 @@ public:
     ui::DataGrid* gridJB = nullptr;
     ui::DataGrid* gridWnioski = nullptr;
     ui::DataGrid* gridPozycje = nullptr;
-    QDateEdit* edOd = nullptr;
-    QDateEdit* edDo = nullptr;
+    ui::DateEdit* edOd = nullptr;
+    ui::DateEdit* edDo = nullptr;
     std::array<QCheckBox*, swCount> cbStany{};
     QCheckBox* cbUchwala = nullptr;
     QCheckBox* cbZarzadzenie = nullptr;

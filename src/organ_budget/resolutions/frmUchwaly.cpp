@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -54,24 +53,11 @@ void fillTypes(QComboBox* box, const std::vector<int>& types, int current)
     box->setCurrentIndex(std::max(0, box->findData(current)));
 }
 
-// Edits only the one column of the order page.
-class OneColumnDelegate : public QStyledItemDelegate {
-public:
-    OneColumnDelegate(int column, QObject* parent) : QStyledItemDelegate(parent), column_(column) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return index.column() == column_ ? QStyledItemDelegate::createEditor(parent, option, index) : nullptr;
-    }
-
-private:
-    int column_;
-};
-
 // The band's date editors may stand empty (their minimum date shown blank), as the record's
 // "data wejścia w życie" may.
-QDateEdit* bandDate(QWidget* parent)
+ui::DateEdit* bandDate(QWidget* parent)
 {
-    auto* edit = new QDateEdit(parent);
+    auto* edit = new ui::DateEdit(parent);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setMinimumDate(QDate(1899, 12, 30));
@@ -312,9 +298,8 @@ QWidget* TfrmUchwaly::orderPage()
     auto* l = new QVBoxLayout(page);
     grdKolejnosc = new ui::DataGrid(&service_.List(), page);
     grdKolejnosc->tableModel()->setColumns(UchwalyGridFields(true), UchwalyGridCaptions(true));
-    grdKolejnosc->tableModel()->setEditable(true);
-    const int order = grdKolejnosc->tableModel()->columnOfField(QStringLiteral("KOLEJ_U"));
-    grdKolejnosc->setItemDelegate(new OneColumnDelegate(order, grdKolejnosc));
+    // Only "Kolejność" is edited.
+    grdKolejnosc->setEditableFields({QStringLiteral("KOLEJ_U")});
     grdKolejnosc->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                   QAbstractItemView::AnyKeyPressed);
     grdKolejnosc->setSelectionBehavior(QAbstractItemView::SelectItems);

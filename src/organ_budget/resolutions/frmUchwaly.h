@@ -10,7 +10,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,6 +19,7 @@ namespace tarvo::data {
 class DataSet;
 }
 namespace tarvo::ui {
+class DateEdit;
 class CollapsibleBand;
 class DataGrid;
 class NavigatorBar;
@@ -62,9 +62,9 @@ public:
     QPushButton* btnKasuj = nullptr;
     QPushButton* btnZatw = nullptr;
     ui::CollapsibleBand* bndNowa = nullptr;
-    QDateEdit* edNowaData = nullptr;
+    ui::DateEdit* edNowaData = nullptr;
     QLineEdit* edNowaNr = nullptr;
-    QDateEdit* edNowaOd = nullptr;
+    ui::DateEdit* edNowaOd = nullptr;
     QComboBox* cbNowaTyp = nullptr;
     QLabel* lblNowaRodzaj = nullptr;
     QPushButton* btnZapisz = nullptr;

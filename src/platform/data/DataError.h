@@ -23,6 +23,17 @@ private:
     ErrorKind kind_;
 };
 
+// A value that the rules of a model refuse (not a fault of the data): the user is warned with the
+// text and nothing is taken.
+class Refusal : public std::runtime_error {
+public:
+    explicit Refusal(QString text) : std::runtime_error(text.toStdString()), text_(std::move(text)) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
 // Cancels the operation in progress: no dialog, no log entry. Event handlers throw it.
 class Abort : public std::exception {
 public:

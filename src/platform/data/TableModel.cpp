@@ -215,13 +215,22 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-    if (ds_->CurrentIndex() != index.row()) ds_->MoveToIndex(index.row());
-    if (ds_->CurrentIndex() != index.row()) return false;
-    ds_->Edit();
-    Field& f = ds_->FieldAt(cols_[index.column()]);
-    if (value.typeId() == QMetaType::QString) f.SetText(value.toString());
-    else f.SetValue(value);
-    return true;
+    return Refusable([&] {
+        if (ds_->CurrentIndex() != index.row()) ds_->MoveToIndex(index.row());
+        if (ds_->CurrentIndex() != index.row()) return false;
+        const bool wasEditing = ds_->IsEditing();
+        ds_->Edit();
+        Field& f = ds_->FieldAt(cols_[index.column()]);
+        try {
+            if (value.typeId() == QMetaType::QString) f.SetText(value.toString());
+            else f.SetValue(value);
+        } catch (...) {
+            // A refused value leaves the row as it was: an edit begun only for it is dropped.
+            if (!wasEditing && ds_->IsEditing()) ds_->Cancel();
+            throw;
+        }
+        return true;
+    });
 }
 
 void TableModel::dataSetChanged()

@@ -3,6 +3,7 @@
 // field, numbers in the system's formats, and an optional footer row of column totals.
 
 #include "platform/data/DataSet.h"
+#include "platform/data/TypedRefusal.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -10,7 +11,7 @@
 
 namespace tarvo::data {
 
-class TableModel : public QAbstractTableModel, private DataLink {
+class TableModel : public QAbstractTableModel, public RefusesTypedValues, private DataLink {
     Q_OBJECT
 public:
     explicit TableModel(DataSet* dataSet, QObject* parent = nullptr);
@@ -63,6 +64,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Typed text goes through the field's text; a value the field or the dataset refuses answers
+    // false and is kept for the grid's delegate (TakeRefusal), the row left as it was.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 signals:

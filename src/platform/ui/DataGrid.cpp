@@ -2,6 +2,7 @@
 
 #include "platform/ui/GroupedHeader.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/TypedValueDelegate.h"
 
 #include "platform/ui/DialogService.h"
 
@@ -34,7 +35,11 @@ bool runDataAction(const std::function<void()>& action)
         // Conflicts with other users are warnings, as the shared routines show them.
         if (e.kind() == data::ErrorKind::Other) dialogs().error(e.text());
         else dialogs().warning(e.text());
+    } catch (const data::Refusal& e) {
+        dialogs().warning(e.text());
     } catch (const db::DbError& e) {
+        dialogs().error(e.text());
+    } catch (const DecimalRangeError& e) {
         dialogs().error(e.text());
     }
     return false;
@@ -141,14 +146,18 @@ int laidOutWidth(const QFontMetrics& fm, const QString& fontKey, const QString& 
 
 // The editor of a cell the model lets edit: the text the grid shows (amounts as shown, other
 // values as stored) typed over and handed to the field, which refuses with its own message what
-// it cannot hold; "Tak"/"Nie" for a flag.
-class FieldEditDelegate : public QStyledItemDelegate {
+// it cannot hold; "Tak"/"Nie" for a flag. Where the grid edits only some fields, the others open
+// no editor.
+class FieldEditDelegate : public TypedValueDelegate {
 public:
-    FieldEditDelegate(data::TableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    FieldEditDelegate(data::TableModel* model, QObject* parent) : TypedValueDelegate(parent), model_(model) {}
+
+    void setEditableFields(const QStringList& fields) { only_ = fields; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const data::Field* f = fieldAt(index);
+        if (f && !only_.isEmpty() && !only_.contains(f->FieldName(), Qt::CaseInsensitive)) return nullptr;
         if (!f) return QStyledItemDelegate::createEditor(parent, option, index);
         if (f->DataType() == data::FieldType::Boolean) {
             auto* box = new QComboBox(parent);
@@ -173,17 +182,18 @@ public:
             QStyledItemDelegate::setEditorData(editor, index);
         }
     }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+
+protected:
+    QVariant typedValue(QWidget* editor) const override
     {
-        QVariant value;
-        if (auto* box = qobject_cast<QComboBox*>(editor)) value = box->currentIndex() == 1;
-        else if (auto* line = qobject_cast<QLineEdit*>(editor)) value = line->text();
-        if (!value.isValid() || !fieldAt(index)) return QStyledItemDelegate::setModelData(editor, model, index);
-        try {
-            runDataAction([&] { model->setData(index, value); });
-        } catch (const DecimalRangeError& e) {
-            dialogs().error(e.text());
-        }
+        // A flag: "Tak" or "Nie".
+        if (auto* box = qobject_cast<QComboBox*>(editor)) return box->currentIndex() == 1;
+        return TypedValueDelegate::typedValue(editor);
+    }
+    void showTyped(QWidget* editor, const QVariant& typed) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(typed.toBool() ? 1 : 0);
+        else TypedValueDelegate::showTyped(editor, typed);
     }
 
 private:
@@ -194,6 +204,7 @@ private:
         return field < 0 ? nullptr : &model_->dataSet()->FieldAt(field);
     }
     data::TableModel* model_;
+    QStringList only_;
 };
 
 }  // namespace
@@ -210,14 +221,15 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
     // A cell opens its editor (double click, F2 or typing) only where the model lets it be edited:
     // a grid stays read-only until its window makes the model editable.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    setItemDelegate(new FieldEditDelegate(model_, this));
+    delegate_ = new FieldEditDelegate(model_, this);
+    setItemDelegate(delegate_);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     sync_ = new GridSync(this, model_);
     // Queued: a header set later (a grouped one) lays its sections out anew on the same reset, after
     // a direct handler here would have run. Several resets in a row are fitted once, by the first
     // of their queued calls.
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { refitPending_ = true; });
-    connect(
+    connectGuarded(model_, &QAbstractItemModel::modelReset, this, [this] { refitPending_ = true; });
+    connectGuarded(
         model_, &QAbstractItemModel::modelReset, this,
         [this] {
             if (!refitPending_) return;
@@ -227,8 +239,8 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
             else fitCaptions();
         },
         Qt::QueuedConnection);
-    connect(model_, &QAbstractItemModel::headerDataChanged, this, &DataGrid::fitCaptions);
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+    connectGuarded(model_, &QAbstractItemModel::headerDataChanged, this, &DataGrid::fitCaptions);
+    connectGuarded(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
         const int footer = model_->footerRow();
         if (fitted_ && footer >= 0 && from.row() <= footer && to.row() >= footer) fitFooter();
     });
@@ -239,7 +251,7 @@ DataGrid::DataGrid(data::DataSet* dataSet, QWidget* parent) : QTableView(parent)
 
 bool DataGrid::event(QEvent* e)
 {
-    if (e->type() == QEvent::Polish && !fitted_) fitCaptions();
+    if (e->type() == QEvent::Polish && !fitted_) RunGuarded(this, [this] { fitCaptions(); });
     return QTableView::event(e);
 }
 
@@ -434,12 +446,12 @@ void DataGrid::makeFooter()
     footerCaption_->setFont(bold);
     footerCaption_->setIndent(4);
     // Whatever moves a column moves its total.
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DataGrid::placeFooter);
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &DataGrid::placeFooter);
-    connect(horizontalHeader(), &QHeaderView::sectionCountChanged, this, &DataGrid::placeFooter);
-    connect(horizontalHeader(), &QHeaderView::geometriesChanged, this, &DataGrid::placeFooter);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::placeFooter);
-    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::placeFooter, Qt::QueuedConnection);
+    connectGuarded(horizontalHeader(), &QHeaderView::sectionResized, this, &DataGrid::placeFooter);
+    connectGuarded(horizontalHeader(), &QHeaderView::sectionMoved, this, &DataGrid::placeFooter);
+    connectGuarded(horizontalHeader(), &QHeaderView::sectionCountChanged, this, &DataGrid::placeFooter);
+    connectGuarded(horizontalHeader(), &QHeaderView::geometriesChanged, this, &DataGrid::placeFooter);
+    connectGuarded(horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::placeFooter);
+    connectGuarded(model_, &QAbstractItemModel::modelReset, this, &DataGrid::placeFooter, Qt::QueuedConnection);
     updateGeometries();
 }
 
@@ -507,10 +519,16 @@ void DataGrid::placeFooter()
     if (footerCaption_->isVisibleTo(footer_)) footerCaption_->setGeometry(0, 0, first, height);
 }
 
-void DataGrid::editOnlyField(const QString& field)
+void DataGrid::setEditableFields(const QStringList& fields)
 {
     tableModel()->setEditable(true);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this, field](const QModelIndex& current, const QModelIndex&) {
+    static_cast<FieldEditDelegate*>(delegate_)->setEditableFields(fields);
+}
+
+void DataGrid::editOnlyField(const QString& field)
+{
+    setEditableFields({field});
+    connectGuarded(selectionModel(), &QItemSelectionModel::currentChanged, this, [this, field](const QModelIndex& current, const QModelIndex&) {
         const int column = tableModel()->columnOfField(field);
         if (current.isValid() && column >= 0 && current.column() != column) setCurrentIndex(tableModel()->index(current.row(), column));
     });

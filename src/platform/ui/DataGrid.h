@@ -9,6 +9,7 @@
 #include <QTableView>
 
 class QLabel;
+class QStyledItemDelegate;
 
 namespace tarvo::ui {
 
@@ -39,6 +40,8 @@ public:
     // Declares the columns (captions, widths, code texts) and sizes them: each at least as wide
     // as its caption and its declared content.
     void declareColumns(const QList<data::TableModel::Column>& columns);
+    // Makes the model editable with only `fields` opening an editor.
+    void setEditableFields(const QStringList& fields);
     // Only `field` is edited, in place (double click, F2 or any key); a click on another column
     // sends the cursor to that field of its row.
     void editOnlyField(const QString& field);
@@ -74,6 +77,7 @@ private:
     void placeFooter();
 
     data::TableModel* model_;
+    QStyledItemDelegate* delegate_ = nullptr;
     GridSync* sync_;
     bool declared_ = false;
     bool fitted_ = false;  // the columns were fitted once (declared, or on the way to the screen)
@@ -85,8 +89,9 @@ private:
     QHash<QString, QLabel*> footerLabels_;  // by field name in upper case
 };
 
-// Runs a dataset operation for the user: a silent abort shows nothing, any other failure its
-// message. Returns whether the operation finished.
+// Runs a dataset operation for the user: a silent abort shows nothing, a refusal or a failure of
+// the data its message (anything else goes on to the caller). Returns whether the operation
+// finished.
 bool runDataAction(const std::function<void()>& action);
 
 }  // namespace tarvo::ui

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+
 #include "platform/ui/Guarded.h"
 
 #include "platform/data/NumberFormat.h"
@@ -188,10 +190,28 @@ DBDateEdit::DBDateEdit(QWidget* parent) : BoundWidget(parent)
     });
 }
 
+bool DateEdit::emptied() const
+{
+    if (specialValueText().isEmpty() || date() == minimumDate()) return false;
+    // No digit left: the separators alone, or nothing.
+    const QString text = lineEdit()->text();
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+}
+
 void DateEdit::keyPressEvent(QKeyEvent* e)
 {
     const QString text = e->text();
     const bool digit = !text.isEmpty() && text.front().isDigit();
+    if (emptied() && !isReadOnly()) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            // Enter takes the emptied text as the empty date.
+            setDate(minimumDate());
+        } else if (digit) {
+            // Digits typed into the emptied text start a whole date from its first part.
+            setDateTime(dateTime());
+            lineEdit()->selectAll();
+        }
+    }
     if (digit && !isReadOnly()) {
         QLineEdit* line = lineEdit();
         if (line->hasSelectedText() && line->selectedText() == line->text()) {
@@ -219,7 +239,18 @@ void DateEdit::keyPressEvent(QKeyEvent* e)
 void DateEdit::focusOutEvent(QFocusEvent* e)
 {
     typing_ = movedOn_ = false;
+    // Left emptied: the empty date, where the editor would bring the last date back.
+    if (emptied() && !isReadOnly()) setDate(minimumDate());
     QDateEdit::focusOutEvent(e);
+}
+
+bool DateEdit::focusNextPrevChild(bool next)
+{
+    if (emptied() && !isReadOnly()) {
+        setDate(minimumDate());
+        return QWidget::focusNextPrevChild(next);
+    }
+    return QDateEdit::focusNextPrevChild(next);
 }
 
 void DateEdit::mousePressEvent(QMouseEvent* e)

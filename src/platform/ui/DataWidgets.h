@@ -92,24 +92,33 @@ private:
     void show(data::Field* f);
 };
 
-// Dates; an empty field shows blank (the minimum date stands for it).
+// The program's date editor: every date a user types goes through it.
 // A date typed as it reads: a digit typed over the whole date starts it from its first part, a
 // digit typed where the cursor stands replaces that part (the arrow keys still step it), a part
-// typed whole moves on by itself and the separator typed after it is passed.
+// typed whole moves on by itself and the separator typed after it is passed. Where a blank stands
+// for an empty date (the minimum date shown as the special value text), a text emptied by the user
+// is that empty date once the editor is left (Tab leaves it: there is no part to step to) or Enter
+// is pressed, and digits typed into it start a date from its first part.
 class DateEdit : public QDateEdit {
 public:
     explicit DateEdit(QWidget* parent = nullptr) : QDateEdit(parent) {}
+    explicit DateEdit(const QDate& date, QWidget* parent = nullptr) : QDateEdit(date, parent) {}
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The user emptied the text of an editor whose blank stands for an empty date.
+    bool emptied() const;
     bool movedOn_ = false;  // the last digit typed completed its part and the editor moved on
     bool typing_ = false;   // digits are being typed into the current part
 };
 
+// Dates of a field; an empty field shows blank (the minimum date stands for it), and a date emptied
+// by the user is written as empty.
 class DBDateEdit : public BoundWidget<DateEdit> {
 public:
     explicit DBDateEdit(QWidget* parent = nullptr);

@@ -412,7 +412,7 @@ void TfrmBudzetJ::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!prepared_) {
         prepared_ = true;
-        ui::runDataAction([this] { prepare(); });
+        ui::RunGuarded(this, [this] { ui::runDataAction([this] { prepare(); }); });
     }
 }
 

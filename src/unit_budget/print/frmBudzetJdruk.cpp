@@ -5,6 +5,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 
 #include "platform/report/Report.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/WaitCursor.h"
@@ -46,9 +47,9 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : ui
     gbParFmt = new QGroupBox(QStringLiteral("Parametry formatki"), this);
     auto* lParFmt = new QFormLayout(gbParFmt);
     const QDate day = logic_.Env().current.dataU;
-    dtStan = new QDateEdit(day, gbParFmt);
-    dtWyk = new QDateEdit(day, gbParFmt);
-    dtPWyk = new QDateEdit(day, gbParFmt);
+    dtStan = new ui::DateEdit(day, gbParFmt);
+    dtWyk = new ui::DateEdit(day, gbParFmt);
+    dtPWyk = new ui::DateEdit(day, gbParFmt);
     chTylkoUchw = new QCheckBox(QStringLiteral("tylko uchwalone"), gbParFmt);
     chTylkoUchw->setChecked(true);
     btnNote = new QPushButton(QStringLiteral("?"), gbParFmt);

@@ -10,7 +10,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QLabel;
@@ -23,6 +22,7 @@ namespace tarvo::core {
 class TCommandRegistry;
 }
 namespace tarvo::ui {
+class DateEdit;
 class DataGrid;
 }
 
@@ -64,9 +64,9 @@ public:
     QCheckBox* chKodyZ = nullptr;
     // "Parametry formatki" (template letter "1") with the note behind "?".
     QGroupBox* gbParFmt = nullptr;
-    QDateEdit* dtStan = nullptr;
-    QDateEdit* dtWyk = nullptr;
-    QDateEdit* dtPWyk = nullptr;
+    ui::DateEdit* dtStan = nullptr;
+    ui::DateEdit* dtWyk = nullptr;
+    ui::DateEdit* dtPWyk = nullptr;
     QCheckBox* chTylkoUchw = nullptr;
     QPushButton* btnNote = nullptr;
     QPlainTextEdit* memNote = nullptr;

@@ -19,6 +19,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -308,6 +309,50 @@ TEST_F(StanDWindow, ABudgetResolutionWithTheYearBeforeAndItsExpectedExecution)
         hands::TypeIntoList(f.levelCombos[skZF], QStringLiteral("7"));
         EXPECT_FALSE(f.lcPwyk->isEnabled());
         EXPECT_TRUE(f.lookups[clZF]->isEnabled());
+        hands::Click(f.btnZamknij);
+    });
+}
+
+// "Plan po zmianach na dzień" typed as it reads, day included (the date selected whole, then its
+// digits): the statement sums the year before's plan up to that very day, so a change adopted after
+// it stays out, and the column's caption shows the day typed.
+TEST_F(StanDWindow, ATypedPlanAfterChangesDateIsTheDayTheStatementSumsTo)
+{
+    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2010, 1, 10), 0)), 80000);
+    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 3, 10), 1)), 3000);
+    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 6, 20), 1)), 5000);
+    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
+    const int p = plan(now, 1);
+    position(p, 90000);
+    organ(now, {p});
+    startAt(now);
+    const struct {
+        const char* typed;
+        QDate day;
+        const char* total;  // the plan of 2010 after the changes adopted up to the day
+    } cases[] = {
+        {"15.06.2010", QDate(2010, 6, 15), "83 000"},
+        {"01.03.2010", QDate(2010, 3, 1), "80 000"},
+        {"20.06.2010", QDate(2010, 6, 20), "88 000"},
+        {"10.03.2010", QDate(2010, 3, 10), "83 000"},
+    };
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.JvScrollMaxBand3->captionButton());
+        hands::Click(f.cbxPlanPoZ);
+        for (const auto& c : cases) {
+            hands::Click(f.JvDateEdit1);
+            QTest::keyClick(f.JvDateEdit1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(f.JvDateEdit1, QLatin1String(c.typed));
+            hands::Click(f.Panel->Button4);
+            EXPECT_EQ(f.JvDateEdit1->date(), c.day) << c.typed;
+            EXPECT_EQ(f.lblPlanPoZ->text(), QLatin1String(c.total)) << c.typed;
+            const int column = f.DBGrid3->tableModel()->columnOfField(QStringLiteral("PLANUBRND"));
+            ASSERT_GE(column, 0);
+            const QString caption = f.DBGrid3->model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_TRUE(caption.contains(QLatin1String(c.typed))) << c.typed << ": " << caption.toStdString();
+        }
         hands::Click(f.btnZamknij);
     });
 }

@@ -235,9 +235,12 @@ TEST_F(GrupyPWindowTest, AGroupsNameShowsWholeAndTheScheduleGroupsAreEditedInPla
     f->Tabs[1].flow->button(1)->click();  // "Wydatki"
     ui::DataGrid* list = f->Tabs[1].grid;
     ASSERT_EQ(column(list).value(0), QStringLiteral("H1"));
+    // A code longer than the field holds is refused once its editor has closed; "H9" typed over it.
+    hands::RefuseThenRetype(list, 0, list->tableModel()->columnOfField(QStringLiteral("KOD_GRPAR")), QStringLiteral("H1-MEDIA-ENERGIA"),
+                            QStringLiteral("jest za długi"), QStringLiteral("H9"), dialogs);
     hands::TypeIntoCell(list, 0, list->tableModel()->columnOfField(QStringLiteral("NAZWA")), QStringLiteral("Media i energia"));
     hands::Click(f->Tabs[1].navEdit, ui::NavButton::Post);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(committed(QStringLiteral("SELECT NAZWA FROM PB_S_GRUPY_PAR_X WHERE KOD_GRPAR = 'H1'")).toString().trimmed(),
+    EXPECT_EQ(committed(QStringLiteral("SELECT NAZWA FROM PB_S_GRUPY_PAR_X WHERE KOD_GRPAR = 'H9'")).toString().trimmed(),
               QStringLiteral("Media i energia"));
 }

@@ -230,6 +230,12 @@ TEST_F(ZapotrzGui, DayRowsFollowTheDemandsMonthAndTheRowClicked)
         clickDay(f.gridDays, days, QDate(2011, 3, 20));
         EXPECT_EQ(f.edDzien->date(), QDate(2011, 3, 20));
         EXPECT_EQ(Decimal::parse(f.edKwota->text(), 4), Decimal::fromInt(200, 4));
+        // An amount that cannot be read is refused with its message and stays typed; 250 typed over it.
+        dialogs.clear();
+        typeAmount(f, QStringLiteral("2S0"));
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nieprawidłowa kwota.")});
+        EXPECT_EQ(f.edKwota->text(), QStringLiteral("2S0"));
+        EXPECT_EQ(m.memZapotrzPoz.FieldByName("WARTOSC").AsDecimal(), Decimal::fromInt(550, 4));
         typeAmount(f, QStringLiteral("250"));
         // 0 takes the 25th off the line; Delete in the day grid the 10th.
         clickDay(f.gridDays, days, QDate(2011, 3, 25));

@@ -10,7 +10,9 @@
 #include "execution/expected/frmPrzewidWykon.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 #include "support/ModalShown.h"
+#include "support/WindowHands.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace tarvo::test {
 namespace {
@@ -253,6 +256,62 @@ TEST_F(PWykWindowGui, ThePrintWindowPreparesTheChosenEntry)
         EXPECT_EQ(dtmPWykDruk()->qryWykPoz_O.RecordCount(), 0);
     }
     EXPECT_TRUE(ReleaseDtmPWykDruk());
+}
+
+// Text a row's "Wykonanie" cannot hold, typed and entered (Enter moves the cursor to the next row):
+// the refusal is said once the editor has closed, the editor opens again on the same row with the
+// text, and the amount typed over it is what "Zapisz zmiany " stores, every other row as it was; on
+// both positions pages, on a row in the middle and on the last one.
+TEST_F(PWykWindowGui, ARefusedAmountIsSaidAfterTheEditAndTheRetypedOneIsSaved)
+{
+    plan3();
+    position(plan, "952", 0, 300, "P");
+    position(plan, "992", 0, 40, "R");
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    const int unitDocument = m.CurrentUnitDocument();
+    ASSERT_EQ(stored(unitDocument),
+              (QStringList{q("001/0/D=500"), q("401/0/W=100"), q("430/0/W=200"), q("952/0/P=300"), q("992/0/R=40")}));
+    TfrmPrzewidWykon f(m, 0, q("0"));
+    f.show();
+    hands::Activate(f);
+    const struct {
+        int page;
+        QButtonGroup* flows;
+        int flow;
+        ui::DataGrid* grid;
+        QPushButton* save;
+        const char* par;
+        const char* retyped;
+    } cases[] = {
+        {ppDochodyWydatki, f.rgFlowDW, 1, f.gridDW, f.btnZapiszDW, "401", "150,5"},
+        {ppDochodyWydatki, f.rgFlowDW, 1, f.gridDW, f.btnZapiszDW, "430", "99"},
+        {ppDochodyWydatki, f.rgFlowDW, 0, f.gridDW, f.btnZapiszDW, "001", "480"},
+        {ppPrzychodyRozchody, f.rgFlowPR, 0, f.gridPR, f.btnZapiszPR, "952", "275"},
+    };
+    for (const auto& c : cases) {
+        hands::ChooseTab(f.pgMain, c.page);
+        ASSERT_EQ(f.pgMain->currentIndex(), c.page);
+        // On the radio's mark: a radio stretched by its row takes clicks on its mark and text only.
+        QAbstractButton* flow = c.flows->button(c.flow);
+        QTest::mouseClick(flow, Qt::LeftButton, {}, QPoint(6, flow->height() / 2));
+        ASSERT_TRUE(flow->isChecked());
+        data::TableModel* model = c.grid->tableModel();
+        data::DataSet& rows = *model->dataSet();
+        int row = -1;
+        for (int r = 0; r < rows.RecordCount(); ++r)
+            if (rows.ValueAt(r, rows.FieldByName("PAR").Index()).toString().trimmed() == q(c.par)) row = r;
+        ASSERT_GE(row, 0) << c.par;
+        hands::RefuseThenRetype(c.grid, row, model->columnOfField(q("WARTOSC")), q("abc"),
+                                q("Wartość \"abc\" nie pasuje do typu pola."), q(c.retyped), dialogs);
+        hands::Click(c.save);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << c.par << ": " << dialogs.texts().join(q("|")).toStdString();
+    }
+    EXPECT_EQ(stored(unitDocument),
+              (QStringList{q("001/0/D=480"), q("401/0/W=150.5"), q("430/0/W=99"), q("952/0/P=275"), q("992/0/R=40")}));
+    dialogs.clear();
+    f.close();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << "nothing was left unsaved: " << dialogs.texts().join(q("|")).toStdString();
 }
 
 }  // namespace

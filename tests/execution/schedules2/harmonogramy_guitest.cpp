@@ -176,3 +176,30 @@ TEST_F(HarmonogramyGui, AWorkingVersionsMonthsAreTypedIntoTheGrid)
     EXPECT_EQ(month("75615", "M3"), 50);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
+
+// Text a month cannot hold, typed onto a cell and entered: the refusal is said once the editor has
+// closed, the editor opens again with the text, and the amount typed over it is what the close
+// stores; the other months stay as they were.
+TEST_F(HarmonogramyGui, ARefusedMonthIsSaidAfterTheEditAndTheRetypedOneIsStored)
+{
+    level(QStringLiteral("D"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
+    for (const char* flow : {"W", "P", "R"}) level(QLatin1String(flow), QString(), hkBrak);
+    planRow(QStringLiteral("756"), QStringLiteral("75601"), QStringLiteral("001"), 1200, 0, QStringLiteral("D"));
+    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
+    const int version = AddHarmWersja(seed(), {h, 1, hwRobocza});
+    start();
+    userId = fullRights;
+    show([&](TfrmHarmonogram& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogram);
+        ASSERT_EQ(f.gridPos->model()->rowCount(), 1);
+        const int march = f.gridPos->tableModel()->columnOfField(QStringLiteral("M3"));
+        hands::RefuseThenRetype(f.gridPos, 0, march, QStringLiteral("12x"), QStringLiteral("\"12x\""), QStringLiteral("300"), dialogs);
+    });
+    EXPECT_EQ(value(QStringLiteral("SELECT M3 FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V"), {{QStringLiteral("V"), version}}).toDouble(), 300);
+    EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(M1, 0) + COALESCE(M2, 0) + COALESCE(M4, 0) FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V"),
+                    {{QStringLiteral("V"), version}})
+                  .toDouble(),
+              0);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}

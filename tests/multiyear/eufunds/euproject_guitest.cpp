@@ -257,6 +257,47 @@ TEST_F(EuProjectWindow, TheProjectEditorNamesItsChoicesAndStoresTheDescriptionAn
               QDate(2009, 5, 20));
 }
 
+// A project's "Data od:" or "Data do:" emptied by the hands (the date selected whole and deleted)
+// and the project posted: the emptied date is stored as a project without it gets it, 1 January of
+// the budget year or 31 December 2080, and the other date stays as it was.
+TEST_F(EuProjectWindow, AnEmptiedProjectDateIsStoredAsTheDefaultOfAnEmptyDate)
+{
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA_UE SET DATA_OD = DATE '2010-02-01', DATA_DO = DATE '2011-06-30' WHERE ID_UE = :P"),
+                   {{"P", project}});
+    seed().commit();
+    start();
+    const auto dates = [&] {
+        return committed(QStringLiteral("SELECT DATA_OD || '/' || DATA_DO FROM PB_ZADANIA_UE WHERE ID_UE = :P"), {{"P", project}}).toString();
+    };
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
+        f.bandProjekt->setFocus();
+        QTest::keyClick(f.bandProjekt, Qt::Key_Space);
+        ASSERT_TRUE(f.bandProjekt->isChecked());
+        const struct {
+            ui::DBDateEdit* edit;
+            const char* stored;
+            const char* shown;  // what the emptied editor shows after the post
+        } cases[] = {
+            {f.Ed_DataDoGrp, "2010-02-01/2080-12-31", "2080-12-31"},
+            {f.Ed_DataOdGrp, "2010-01-01/2080-12-31", "2010-01-01"},
+        };
+        for (const auto& c : cases) {
+            hands::Click(f.NavGrp2, ui::NavButton::Edit);
+            hands::Click(c.edit);
+            QTest::keyClick(c.edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(c.edit, Qt::Key_Delete);
+            hands::Click(f.NavGrp2, ui::NavButton::Post);
+            EXPECT_EQ(dates(), QLatin1String(c.stored)) << c.edit->objectName().toStdString();
+            EXPECT_EQ(c.edit->text(), QLatin1String(c.shown)) << c.edit->objectName().toStdString();
+        }
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
+}
+
 // The sums under the limits: a caption shows only beside a value shown, before and after the change
 // under a change resolution only, the costs of earlier years only for a task that started before
 // the budget year.

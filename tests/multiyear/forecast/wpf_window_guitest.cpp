@@ -740,7 +740,10 @@ TEST_F(WpfWindowGui, AmountsBeyondTheRangeAndTextThatIsNoNumberAreRefusedWithAMe
                 hands::Press(f, Qt::Key_Return);
                 hands::ChooseTab(f.pgMain, wpForecast);
             } else {
-                typeCell(f.grdPrognoza, grid, "A110", 2011, q(c.text));
+                // The cell's editor opens again with the text: Escape drops it.
+                hands::TypeRefusedIntoCell(f.grdPrognoza, m.RowOf(q("A110")), grid->ColumnOf(2011), q(c.text));
+                hands::PressEscape(f);
+                EXPECT_FALSE(hands::EditorOpen(f.grdPrognoza)) << c.name;
             }
             ASSERT_EQ(dialogs.texts().size(), 1) << c.name << ": " << dialogs.texts().join(q("|")).toStdString();
             EXPECT_TRUE(dialogs.texts()[0].contains(c.message)) << c.name << ": " << dialogs.texts()[0].toStdString();
@@ -754,6 +757,31 @@ TEST_F(WpfWindowGui, AmountsBeyondTheRangeAndTextThatIsNoNumberAreRefusedWithAMe
     });
     EXPECT_DOUBLE_EQ(stored(v, "A110", "2011").toDouble(), 5);
     EXPECT_DOUBLE_EQ(stored(v, "M100", "2010").toDouble(), 1000);
+}
+
+// Text an amount cannot be read from, typed onto a cell of "WPF" and entered: the refusal is said
+// once the editor has closed, the editor opens again with the text, and the amount typed over it
+// is what "Zapisz" stores, the sum above following it.
+TEST_F(WpfWindowGui, ARefusedAmountIsSaidAfterTheEditAndTheRetypedOneIsSaved)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    const int v = AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2013")});
+    for (const auto& [item, amount] : {std::pair{"A110", 5.0}, std::pair{"A120", 10.0}})
+        AddForecastAmount(seed(), AddForecastPosition(seed(), v, q(item)), q("2011"), amount);
+    seed().commit();
+    start(u);
+    openFromMenu([&](TfrmWPF& f) {
+        hands::ChooseTab(f.pgMain, wpForecast);
+        TForecastModel& m = *f.Module().Prognoza;
+        TForecastGridModel* grid = f.ForecastGrid();
+        hands::RefuseThenRetype(f.grdPrognoza, m.RowOf(q("A110")), grid->ColumnOf(2011), q("-"), q("Wpisana wartość nie jest liczbą."),
+                                q("7,25"), dialogs);
+        EXPECT_EQ(grid->index(m.RowOf(q("A100")), grid->ColumnOf(2011)).data().toString(), q("17,25"));
+        hands::Click(f.btnZapisz);
+    });
+    EXPECT_DOUBLE_EQ(stored(v, "A110", "2011").toDouble(), 7.25);
+    EXPECT_DOUBLE_EQ(stored(v, "A120", "2011").toDouble(), 10);
 }
 
 // A copy of the adopted forecast holds the items kept from the undertakings' limits (B150 and J110)

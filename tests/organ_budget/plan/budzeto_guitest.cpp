@@ -432,14 +432,15 @@ TEST_F(BudzetOWindowTest, InitialBalancesTypedIntoTheGridAndSavedOnce)
         EXPECT_EQ(dtmBudzetO() ? f.Work().memStP.ValueAt(1, f.Work().memStP.FieldByName("VAL_R1").Index()).value<tarvo::Decimal>()
                                : tarvo::Decimal(),
                   tarvo::Decimal::fromInt(0, 2));
-        // The balance split by typing: 600 and 400.
-        hands::TypeIntoCell(g, 0, amount, QStringLiteral("600"));
+        // The balance split by typing: 600 (after text the amount cannot hold, refused once the
+        // editor has closed and typed over in the editor opened again) and 400.
+        hands::RefuseThenRetype(g, 0, amount, QStringLiteral("6OO"), QStringLiteral("\"6OO\""), QStringLiteral("600"), dialogs);
         hands::TypeIntoCell(g, 1, amount, QStringLiteral("400"));
         EXPECT_EQ(shown(0), QStringLiteral("600,00"));
         EXPECT_EQ(shown(1), QStringLiteral("400,00"));
         SavePicture(f, "frmBudzetO_stany.png");
         f.btnZapiszStP->click();
-        EXPECT_EQ(dialogs.shown().size(), 1u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(dialogs.shown().empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(g->model()->rowCount(), 0);
         EXPECT_FALSE(f.btnZapiszStP->isEnabled());
         f.reject();

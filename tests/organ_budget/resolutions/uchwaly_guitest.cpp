@@ -3,6 +3,7 @@
 
 #include "organ_budget/OrganFixture.h"
 #include "support/Picture.h"
+#include "support/WindowHands.h"
 
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
@@ -16,6 +17,7 @@
 #include "platform/data/QueryDataSet.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -139,6 +141,34 @@ TEST_F(UchwalyWindow, GridsAreCaptionedAndTheOrderGridKeepsToItsColumn)
     EXPECT_EQ(dm->qryUchwaly.RecordCount(), rows);
     EXPECT_FALSE(dm->qryUchwaly.IsEditing());
     f.Pages->setCurrentIndex(0);
+}
+
+// An order the field cannot hold, typed and entered in "Kolejność": the refusal is said once the
+// editor has closed, the editor opens again with the text, and the number typed over it is what the
+// move to the other resolution posts; the other keeps its order.
+TEST_F(UchwalyWindow, ARefusedOrderIsSaidAfterTheEditAndTheRetypedOneIsPosted)
+{
+    const QDate day(2011, 3, 5);
+    const int first = resolution(QStringLiteral("KP"), 1, day, 100, 3);
+    const int second = resolution(QStringLiteral("KP"), 1, day, 101, 2);
+    start();
+    TfrmUchwaly f(*dm, umBudget, cfg.FrmPath, false);
+    rights(f, true, true);
+    f.show();
+    hands::Activate(f);
+    hands::ChooseTab(f.Pages, 2);
+    ASSERT_EQ(dm->qryUchwaly.RecordCount(), 2);
+    const int row = dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), first) ? dm->qryUchwaly.CurrentIndex() : -1;
+    ASSERT_GE(row, 0);
+    hands::RefuseThenRetype(f.grdKolejnosc, row, f.OrderColumn(), QStringLiteral("1x"), QStringLiteral("\"1x\""), QStringLiteral("7"), dialogs);
+    hands::ClickRow(f.grdKolejnosc, 1 - row, f.OrderColumn());
+    EXPECT_FALSE(dm->qryUchwaly.IsEditing());
+    const auto order = [&](int id) {
+        return dm->DB.scalar(QStringLiteral("SELECT KOLEJ_U FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), id}}).toInt();
+    };
+    EXPECT_EQ(order(first), 7);
+    EXPECT_EQ(order(second), 101);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(UchwalyWindow, AnEmptyEntryIntoForceTakesTheResolutionDate)

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QSet>
 #include <QTest>
 #include <algorithm>
@@ -213,6 +215,46 @@ TEST(DataWidgets, ADateIsTypedIntoAnEmptyFieldAndOverAnother)
     fx.pos.Cancel();
     EXPECT_TRUE(fx.pos.FieldByName("DATA").IsNull());
     EXPECT_EQ(data.date(), QDate(1899, 12, 30));
+}
+
+// A date the user empties (selected whole and deleted) is written as empty when the editor is left
+// by Tab or by Enter, where the editor alone would bring the old date back; digits typed into the
+// emptied editor start a date from its first part.
+TEST(DataWidgets, AnEmptiedDateIsWrittenAsEmptyAndDigitsTypedIntoItStartADate)
+{
+    Fixture fx;
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* edit = new DBDateEdit(&form);
+    layout->addWidget(edit);
+    layout->addWidget(new QLineEdit(&form));  // where Tab goes
+    DBDateEdit& data = *edit;
+    data.bind(&fx.pos, "DATA");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    hands::Activate(form);
+    fx.pos.First();
+    const struct {
+        Qt::Key leave;
+        const char* typed;  // after emptying
+        QDate stored;
+    } cases[] = {
+        {Qt::Key_Tab, "", QDate()},
+        {Qt::Key_Return, "", QDate()},
+        {Qt::Key_Tab, "20310405", QDate(2031, 4, 5)},
+    };
+    for (const auto& c : cases) {
+        data.setFocus();
+        data.setDate(QDate(2030, 12, 31));
+        ASSERT_EQ(fx.pos.FieldByName("DATA").AsDate(), QDate(2030, 12, 31));
+        QTest::keyClick(&data, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&data, Qt::Key_Delete);
+        QTest::keyClicks(&data, QLatin1String(c.typed));
+        QTest::keyClick(&data, c.leave);
+        EXPECT_EQ(fx.pos.FieldByName("DATA").IsNull(), !c.stored.isValid()) << c.typed << " " << c.leave;
+        if (c.stored.isValid()) EXPECT_EQ(fx.pos.FieldByName("DATA").AsDate(), c.stored) << c.typed;
+        EXPECT_EQ(data.text().trimmed(), c.stored.isValid() ? c.stored.toString(Qt::ISODate) : QString()) << c.typed;
+    }
 }
 
 TEST(DataGrid, HeaderCaptionsBelongToTheModel)
@@ -476,6 +518,90 @@ TEST(DataGrid, ACellOpensItsEditorOnlyWhereTheModelLetsItEdit)
     QTest::keyClick(grid.indexWidget(grid.model()->index(2, 0)), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(fx.pos.FieldByName("ROZDZIAL").AsString(), QStringLiteral("85401"));
+}
+
+namespace {
+
+// The Enter key on a grid moves the cursor to the next row, as some windows make it: it comes while
+// the grid is still handing the editor's text over.
+class EnterMovesDown : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* grid = qobject_cast<QAbstractItemView*>(watched);
+        if (!grid || event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        const QModelIndex at = grid->currentIndex();
+        if (at.row() + 1 < grid->model()->rowCount()) grid->setCurrentIndex(grid->model()->index(at.row() + 1, at.column()));
+        return true;
+    }
+};
+
+}  // namespace
+
+// Text an amount field refuses, typed onto a cell and entered, whether Enter stays on the row or
+// moves to the next one: the refusal is said once the editor has closed (also when the message box's
+// own event loop runs meanwhile and deletes the closed editor), the editor opens again on the cell
+// with the text, and the amount typed over it is taken. Nothing else changes: no edit is left begun
+// for the refused text, and a click on a button that took the focus from the refused editor does
+// not act.
+TEST(DataGrid, ARefusedTextIsSaidOnceTheEditHasEndedAndTheEditorOpensAgainWithIt)
+{
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(&dialogs);
+    Fixture fx;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* grid = new DataGrid(&fx.pos, &window);
+    auto* button = new QPushButton(QStringLiteral("Zapisz"), &window);
+    layout->addWidget(grid);
+    layout->addWidget(button);
+    grid->tableModel()->setColumns({"ROZDZIAL", "PLAN"});
+    grid->tableModel()->setEditable(true);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    window.resize(500, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString refusal = QStringLiteral("Wartość \"%1\" nie pasuje do typu pola.");
+    EnterMovesDown moves;
+    const struct {
+        bool enterMoves;
+        int row;
+        const char* retyped;
+        const char* taken;
+    } cases[] = {{false, 1, "250", "250.0000"}, {true, 2, "1 300,5", "1300.5000"}};
+    for (const auto& c : cases) {
+        if (c.enterMoves) grid->installEventFilter(&moves);
+        hands::RefuseThenRetype(grid, c.row, 1, QStringLiteral("abc"), refusal.arg(QStringLiteral("abc")), QLatin1String(c.retyped), dialogs);
+        EXPECT_EQ(fx.pos.ValueAt(c.row, fx.pos.FieldByName("PLAN").Index()).value<tarvo::Decimal>().toString().toStdString(), c.taken);
+        if (fx.pos.IsEditing()) fx.pos.Post();
+        grid->removeEventFilter(&moves);
+    }
+
+    // Refused on the way to a button: the editor opens again with the text, the row was left as it
+    // was, and the click did nothing.
+    dialogs.clear();
+    hands::ClickRow(grid, 3, 1);
+    grid->setFocus();
+    hands::TypeAtFocus(QStringLiteral("4x"));
+    ASSERT_NE(grid->indexWidget(grid->model()->index(3, 1)), nullptr);
+    hands::Click(button);
+    hands::Settle();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(dialogs.texts(), QStringList{refusal.arg(QStringLiteral("4x"))});
+    EXPECT_FALSE(fx.pos.IsEditing());
+    EXPECT_EQ(fx.pos.ValueAt(3, fx.pos.FieldByName("PLAN").Index()).value<tarvo::Decimal>().toString().toStdString(), "400.0000");
+    auto* again = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(3, 1)));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(), QStringLiteral("4x"));
+    // Escape leaves the amount as it was.
+    QTest::keyClick(again, Qt::Key_Escape);
+    hands::Settle();
+    EXPECT_EQ(grid->indexWidget(grid->model()->index(3, 1)), nullptr);
+    EXPECT_EQ(dialogs.texts().size(), 1);
 }
 
 // A date typed into an unbound date editor: over the whole date from its first part, and into

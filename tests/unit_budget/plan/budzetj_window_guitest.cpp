@@ -998,6 +998,15 @@ TEST_F(BudzetJWindow, AmountTypedAndPostedStraightAwayThenEscapeSaves)
         EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kSaveBeforeClose});
         EXPECT_EQ(mem.State(), data::DataSetState::Insert);
         EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 1500.5);  // written before the close check
+        // Text that is no number, entered: refused with the field's message, the row keeps
+        // its amount, and 1500 typed over it is taken.
+        dialogs.clear();
+        hands::TypeInto(f.edPlan, QStringLiteral("15OO"));
+        hands::Press(f, Qt::Key_Return);
+        hands::Settle();
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Wpisana wartość nie jest liczbą.")});
+        EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 1500.5);
+        EXPECT_TRUE(f.isVisible());
         hands::TypeInto(f.edPlan, QStringLiteral("1500"));
         hands::Click(f.navPoz, ui::NavButton::Post);
         ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();

@@ -1,0 +1,98 @@
+#include "platform/ui/TypedValueDelegate.h"
+
+#include "platform/data/TypedRefusal.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Guarded.h"
+#include "platform/ui/PendingEdit.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTimer>
+
+#include <exception>
+
+namespace tarvo::ui {
+
+namespace {
+
+// Set on a view while its refusal waits to be shown: Qt may hand one editor over twice (on a move
+// and again on the Enter that asked for it), and one message is enough.
+const char* const kRefusalPending = "tarvoRefusalPending";
+
+}  // namespace
+
+QAbstractItemView* ViewOfEditor(QWidget* editor)
+{
+    for (QWidget* w = editor ? editor->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) return view;
+    return nullptr;
+}
+
+TypedValueDelegate::TypedValueDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    // A click that takes the focus from a refused editor is then swallowed.
+    InstallCommitBeforeAction();
+}
+
+QVariant TypedValueDelegate::typedValue(QWidget* editor) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) return line->isModified() ? QVariant(line->text()) : QVariant();
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        const QVariant data = box->currentData();
+        return data.isValid() ? data : QVariant(box->currentText());
+    }
+    return {};
+}
+
+void TypedValueDelegate::showTyped(QWidget* editor, const QVariant& typed) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setText(typed.toString());
+        // What stands there is the user's typing, handed over again on Enter.
+        line->setModified(true);
+    } else if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        const int at = box->findData(typed);
+        box->setCurrentIndex(at >= 0 ? at : box->findText(typed.toString()));
+    }
+}
+
+void TypedValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    QVariant typed;
+    std::exception_ptr refused;
+    try {
+        typed = typedValue(editor);
+        if (!typed.isValid()) return;
+        const bool taken = model->setData(index, typed, Qt::EditRole);
+        if (auto* keeper = dynamic_cast<data::RefusesTypedValues*>(model); keeper && !taken) refused = keeper->TakeRefusal();
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (!refused) return;
+
+    QAbstractItemView* found = ViewOfEditor(editor);
+    if (!found || found->property(kRefusalPending).toBool()) return;
+    found->setProperty(kRefusalPending, true);
+    NoteRefusedCommit();
+    QPointer<QAbstractItemView> view(found);
+    QPointer<TypedValueDelegate> self(const_cast<TypedValueDelegate*>(this));
+    const QPersistentModelIndex at(index);
+    // After Qt has closed the editor and made the move it was making.
+    QTimer::singleShot(0, found, [view, self, at, typed, refused] {
+        view->setProperty(kRefusalPending, false);
+        RunGuarded(view, [&] { runDataAction([&] { std::rethrow_exception(refused); }); });
+        RunGuarded(view, [&] {
+            if (!view || !self || !at.isValid() || !(at.flags() & Qt::ItemIsEditable) || !view->isVisible()) return;
+            view->setCurrentIndex(at);
+            if (view->currentIndex() != at) return;  // the row could not be left for it
+            view->setFocus();
+            view->edit(at);
+            if (QWidget* editor = view->indexWidget(at)) self->showTyped(editor, typed);
+        });
+    });
+}
+
+}  // namespace tarvo::ui

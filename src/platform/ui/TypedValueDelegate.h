@@ -1,0 +1,35 @@
+#pragma once
+// The one road by which a value typed into a grid's cell reaches its model. Qt hands the editor's
+// value over from inside its own work (the Enter key, a move to another cell, the editor's loss of
+// focus), where neither an exception nor a message box may run: the box's event loop would let Qt
+// delete the editor it is still closing. So a value the model refuses (an exception, or a refusal
+// the model kept, data::RefusesTypedValues) is caught here, the message is shown once the edit has
+// ended, and the editor opens again on the cell with the text the user typed; nothing else
+// changes, and a click that took the focus from the editor does not act.
+
+#include <QStyledItemDelegate>
+#include <QVariant>
+
+class QAbstractItemView;
+
+namespace tarvo::ui {
+
+class TypedValueDelegate : public QStyledItemDelegate {
+public:
+    explicit TypedValueDelegate(QObject* parent = nullptr);
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const final;
+
+protected:
+    // What the editor holds for the model; an invalid value when nothing was typed (an editor
+    // opened and left as it was writes nothing). A line edit gives its text, a list its current
+    // index's data (or its text).
+    virtual QVariant typedValue(QWidget* editor) const;
+    // Puts a refused value back into the editor opened on its cell again.
+    virtual void showTyped(QWidget* editor, const QVariant& typed) const;
+};
+
+// The view whose cell `editor` edits (nullptr when there is none).
+QAbstractItemView* ViewOfEditor(QWidget* editor);
+
+}  // namespace tarvo::ui
