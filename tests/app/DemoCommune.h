@@ -4,9 +4,11 @@
 // window with every subsystem's openers, and the first sign-in of an account with the empty
 // password (ADM unless a test signs in another).
 
+#include "support/ModalShown.h"
 #include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
 #include "support/ToolRun.h"
+#include "support/WindowHands.h"
 
 #include "app/Openers.h"
 #include "core/mainwindow/CommandRegistry.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -84,6 +87,21 @@ protected:
         ASSERT_TRUE(form->dtmMain->qryUchwaly.Locate(QStringLiteral("NR_U"), nr)) << nr.toStdString();
     }
     double scalar(const QString& sql, const QVariantMap& params) { return form->dtmMain->DB.scalar(sql, params).toDouble(); }
+
+    // Runs `act` on the window of type Form that `command` of the main window opens.
+    template <typename Form>
+    void inWindow(const char* command, std::function<void(Form&)> act)
+    {
+        bool shown = false;
+        WhenModalReady<Form>([&](Form& f) {
+            shown = true;
+            hands::Activate(f);
+            act(f);
+            if (f.isVisible()) f.close();
+        });
+        form->ItemClick(QLatin1String(command));
+        EXPECT_TRUE(shown) << command;
+    }
 
     QString signInLogin = QStringLiteral("ADM");
     TempConfig config;

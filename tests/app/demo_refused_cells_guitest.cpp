@@ -52,21 +52,6 @@ protected:
         conn->commit();
     }
 
-    // Runs `act` on the window of type Form that `command` of the main window opens.
-    template <typename Form>
-    void inWindow(const char* command, std::function<void(Form&)> act)
-    {
-        bool shown = false;
-        WhenModalReady<Form>([&](Form& f) {
-            shown = true;
-            hands::Activate(f);
-            act(f);
-            if (f.isVisible()) f.close();
-        });
-        form->ItemClick(QLatin1String(command));
-        EXPECT_TRUE(shown) << command;
-    }
-
     int ug = 0;
 };
 

@@ -111,21 +111,6 @@ protected:
         signInLogin = QStringLiteral("JEDNOSTKI");
     }
 
-    // Runs `act` on the window of type Form that `command` of the main window opens.
-    template <typename Form>
-    void inWindow(const char* command, std::function<void(Form&)> act)
-    {
-        bool shown = false;
-        WhenModalReady<Form>([&](Form& f) {
-            shown = true;
-            hands::Activate(f);
-            act(f);
-            if (f.isVisible()) f.close();
-        });
-        form->ItemClick(QLatin1String(command));
-        EXPECT_TRUE(shown) << command;
-    }
-
     int sp1 = 0, ug = 0, gops = 0;
 };
 

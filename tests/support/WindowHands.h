@@ -14,6 +14,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -21,6 +23,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tarvo::test::hands {
@@ -38,6 +41,12 @@ inline void Click(QWidget* w)
 {
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString() << " is not on screen";
+    // A check box or a radio button takes a click on its mark and its caption only: a hand aims
+    // at the mark, whatever width the layout gave the button.
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
+        return;
+    }
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 

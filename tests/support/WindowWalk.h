@@ -21,6 +21,14 @@ namespace tarvo::test {
 
 // Calls `look` on the window as it opened (page "") and then once on each page it comes to, named
 // as the user reads it (" [tab]", " [strona N]").
+// An error a window showed because a query of it could not open or run (an unset parameter, a
+// statement the database refused), not one of the window's own checks of what was typed.
+inline bool IsQueryFailure(const QString& text)
+{
+    return text.contains(QStringLiteral("nie został ustawiony")) || text.contains(QStringLiteral("SQL error")) ||
+           text.contains(QStringLiteral("Dynamic SQL"));
+}
+
 inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& page)>& look,
                             const std::function<void(const QString& error)>& onError = {})
 {

@@ -766,7 +766,7 @@ private:
     // A number as a picture prints it ("1 234,50", "-7").
     static bool isFigure(const QString& text)
     {
-        static const QRegularExpression number(QStringLiteral("^-?[0-9 ]+([.,][0-9]+)?$"));
+        static const QRegularExpression number(QStringLiteral("^-?[0-9 \u00A0\u202F]+([.,][0-9]+)?$"));
         return number.match(text).hasMatch();
     }
 
@@ -915,6 +915,8 @@ private:
             const double w = widest(out_.fonts[size_t(font)]);
             if (w > inner + 1e-6) {
                 if (inner / w >= kMinShrink) f.font = shrunk(font, inner, widest);
+                // A figure never breaks at its thousands' spaces: it prints smaller still.
+                else if (isFigure(measured)) f.font = shrunk(font, inner, widest, kFigureMinShrink);
                 else f.wrap = true;
             }
         }
@@ -929,11 +931,11 @@ private:
 
     // The font made smaller, in steps of a tenth of a point, until the width `need` gives fits
     // `inner`; never below kMinShrink of its size.
-    int shrunk(int font, double inner, const std::function<double(const QFont&)>& need)
+    int shrunk(int font, double inner, const std::function<double(const QFont&)>& need, double floor = kMinShrink)
     {
         const QFont base = out_.fonts[size_t(font)];
         const double size = base.pointSizeF();
-        const double smallest = std::ceil(size * kMinShrink * 10 - 1e-6) / 10;
+        const double smallest = std::ceil(size * floor * 10 - 1e-6) / 10;
         double s = std::max(smallest, std::floor(size * inner / std::max(1e-6, need(base)) * 10 + 1e-6) / 10);
         int idx = fontSized(base, s);
         while (s > smallest + 1e-6 && need(out_.fonts[size_t(idx)]) > inner + 1e-6) {

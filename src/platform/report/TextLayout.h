@@ -23,6 +23,8 @@ inline constexpr double kTextPadMm = 0.5;
 // A text that does not fit its box's width prints smaller, down to this share of its size; a
 // text that would need less wraps instead (and its band grows).
 inline constexpr double kMinShrink = 0.8;
+// A figure wider than its box at kMinShrink prints smaller still, down to this, rather than break.
+inline constexpr double kFigureMinShrink = 0.5;
 
 // The font a designed font (point size) is measured and painted in: the same face at a whole
 // number of layout pixels, so that no device rounds its size differently.

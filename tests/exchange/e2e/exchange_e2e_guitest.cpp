@@ -357,6 +357,7 @@ protected:
         A.start();
         ASSERT_TRUE(A.dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), QVariant(travelA.project)));
         const QStringList before = A.filesUnder(A.exportDir());
+        const qsizetype said = B.dialogs.texts().size();
         command<TfrmEksport>(A, "MMb_export", [&](TfrmEksport& f) {
             // The plan header's moment is the opening's: the window opened again under the fixed clock.
             f.Controller().Clock = [] { return kNow; };
@@ -380,7 +381,8 @@ protected:
             hands::Click(f.btnDalej);
         });
         A.stop();
-        EXPECT_EQ(lastDialog(), kExported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        // One plan sent: its summary says so; "Wyeksportowano!" belongs to all plans without the transfer.
+        EXPECT_FALSE(B.dialogs.texts().mid(said).contains(kExported)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
         QStringList written = A.filesUnder(A.exportDir());
         for (const QString& f : before) written.removeAll(f);
         ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char('|')).toStdString();
@@ -425,6 +427,7 @@ protected:
         const QString target = B.place.filePath(QStringLiteral("budzet_bestia.xml"));
         B.start();
         ASSERT_TRUE(B.dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), QVariant(travelB.project)));
+        const qsizetype said = B.dialogs.texts().size();
         command<TfrmEksport>(B, "MMb_export", [&](TfrmEksport& f) {
             f.Controller().ChooseSaveFile = [&](const TSaveRequest&) { return target; };
             hands::Activate(f);
@@ -443,7 +446,7 @@ protected:
             hands::Click(f.btnDalej);
         });
         B.stop();
-        EXPECT_EQ(lastDialog(), kExported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(B.dialogs.texts().mid(said).contains(kExported)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
         const QByteArray doc = test::readFileBytes(target);
         // The adopted version's sums, with a point whatever the locale.
         EXPECT_TRUE(doc.contains("1200.25")) << doc.toStdString();

@@ -183,7 +183,7 @@ TEST_F(WPFExchangeDb, FilesItCannotTakeAreRefusedOnTheFilePageWithNothingWritten
         QString message;  // the start of the message shown
     } cases[] = {
         {otherYear, WPFOtherYearText(QStringLiteral("2010"))},
-        {plan, kWPFBadFormat},
+        {plan, QStringLiteral("Importowany plik zawiera \"Plan Budżetowy\". Wybierz plik zawierający \"Prognoza WPF\"!")},
         {cut, kWPFBadFormat},
         {QString(), kWPFChooseFile},
         {A.place.filePath(QStringLiteral("none.xml")), kWPFNoSuchFile},

@@ -201,7 +201,8 @@ TEST_F(WPFWnExchangeDb, RefusedFilesAndACancelledSaveWriteNothing)
         {"sources and task types cut off",
          [&] { return edited("zf.xml", [](QByteArray& b) { b.truncate(packet(b, "PB_S_ZRFIN").first); }); },
          kWPFWnBadFormat + QStringLiteral("\nBłąd: W pliku brak zbioru PB_S_ZRFIN!")},
-        {"plan file", [&] { return test::sourceDir() + QStringLiteral("/tests/exchange/data/plan_small.xml"); }, kWPFWnBadFormat},
+        {"plan file", [&] { return test::sourceDir() + QStringLiteral("/tests/exchange/data/plan_small.xml"); },
+         QStringLiteral("Importowany plik zawiera \"Plan Budżetowy\". Wybierz plik zawierający \"Wniosek WPF\"!")},
         {"financing row of a task not in the file",
          [&] {
              return edited("zad.xml", [&](QByteArray& b) {

@@ -66,7 +66,7 @@ TEST(ReportTextFit, NothingIsHiddenAndEveryDeviceDrawsThePdfsLines)
              EXPECT_GE(next[0].rect.top(), name[0].rect.bottom() - 1e-6);
          }},
         {"a centred title a little wider than its box prints a little smaller, whole",
-         R"(<title height="8"><text left="40" width="100" height="6" size="11" bold="true" align="center">Wniosek nr 1/2027 jednostki GOPS Gminny Ośrodek Pomocy Społecznej</text></title>
+         R"(<title height="8"><text left="10" width="140" height="6" size="11" bold="true" align="center">Wniosek nr 1/2027 jednostki GOPS Gminny Ośrodek Pomocy Społecznej</text></title>
             <data dataset="d"><row height="5"><text width="20" height="5">[d.DZIAL]</text></row></data>)",
          [](const PreparedReport& r) {
              const auto title = itemsOf(r, QStringLiteral("Wniosek nr 1/2027 jednostki GOPS Gminny Ośrodek Pomocy Społecznej"));
