@@ -116,7 +116,7 @@ public:
     bool hasParameter(const QString& name) const;
     void bind(const QString& name, const QVariant& value);  // every occurrence of the name
     void bind(int index, const QVariant& value);             // by position in parameterNames()
-    void bindAll(const QVariantMap& values);                 // names missing from the map bind NULL
+    void bindAll(const QVariantMap& values);                 // a name missing from the map is an error when run
     void clearBindings();
 
     // Runs the statement; for a SELECT (or RETURNING) the rows are then read with next().
