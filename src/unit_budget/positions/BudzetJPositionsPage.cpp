@@ -593,6 +593,8 @@ void TBudzetJPositionsPage::LoadPositions()
     w_.editor_->LoadPositions();
     InstallZrFinFilter(dm_, *w_.editor_);
     (pr ? w_.dbgrBJPozPR : w_.dbgrBJPoz)->setEnabled(true);
+    // The totals row is summed once the rows are in, after the grid last painted it.
+    (pr ? w_.dbgrBJPozPR : w_.dbgrBJPoz)->viewport()->update();
     w_.btnZapisz->setEnabled(c.editable);
     if (page == w_.tabBJPoz || page == w_.TabPrzyRoz) {
         applyFlowWidgets();
