@@ -485,20 +485,25 @@ public:
         }
     }
 
+    // Each item's first position (its IDD) in the forecast version.
+    QHash<QString, int> itemPositions(int version)
+    {
+        QHash<QString, int> keys;
+        bench::BareStatement st(c_, tra(), QStringLiteral("SELECT ID_S_POZ, IDD FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :V ORDER BY IDD"));
+        st.bindAll({{QStringLiteral("V"), version}});
+        st.fetch(tra(), [&](const unsigned char* row) {
+            const QString id = st.value(row, 0).toString().trimmed();
+            if (!keys.contains(id)) keys.insert(id, st.value(row, 1).toInt());
+        });
+        return keys;
+    }
+
     // The recalculated rows of the items `model` keeps by hand written into the copy made by
     // copyInSets (which left them out): each one's amount of every year and indicator of every
     // year after the first, inserted; the starting values and the debt stored over what was copied.
     void writeRecalculated(int version, const multiyear::TForecastModel& model)
     {
-        QHash<QString, int> keys;
-        {
-            bench::BareStatement st(c_, tra(), QStringLiteral("SELECT ID_S_POZ, IDD FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :V ORDER BY IDD"));
-            st.bindAll({{QStringLiteral("V"), version}});
-            st.fetch(tra(), [&](const unsigned char* row) {
-                const QString id = st.value(row, 0).toString().trimmed();
-                if (!keys.contains(id)) keys.insert(id, st.value(row, 1).toInt());
-            });
-        }
+        QHash<QString, int> keys = itemPositions(version);
         bench::BareStatement insertPosition(c_, tra(), "INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) VALUES (0, ?, ?) RETURNING IDD");
         const auto keyOf = [&](const QString& id) {
             if (const auto it = keys.constFind(id); it != keys.cend()) return *it;
@@ -637,15 +642,7 @@ public:
     // Each manual item's rows replaced, the starting years and the debt written over.
     void saveRows(int version, const multiyear::TForecastModel& model)
     {
-        QHash<QString, int> keys;
-        {
-            bench::BareStatement st(c_, tra(), QStringLiteral("SELECT ID_S_POZ, IDD FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :V ORDER BY IDD"));
-            st.bindAll({{QStringLiteral("V"), version}});
-            st.fetch(tra(), [&](const unsigned char* row) {
-                const QString id = st.value(row, 0).toString().trimmed();
-                if (!keys.contains(id)) keys.insert(id, st.value(row, 1).toInt());
-            });
-        }
+        QHash<QString, int> keys = itemPositions(version);
         bench::BareStatement insertPosition(
             c_, tra(), QStringLiteral("INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) VALUES (0, :V, :S) RETURNING IDD"));
         const auto keyOf = [&](const QString& id) {

@@ -115,8 +115,8 @@ inline void DoubleClickRow(QAbstractItemView* grid, int row, int column = 0)
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
-// Types `text` over a cell through the grid's editor (F2, select all, Enter).
-inline void TypeIntoCell(QAbstractItemView* grid, int row, int column, const QString& text)
+// F2 on the cell, its text selected, `text` typed and Enter: what a hand does to write over a cell.
+inline void EnterIntoCell(QAbstractItemView* grid, int row, int column, const QString& text)
 {
     grid->setFocus();
     ClickRow(grid, row, column);
@@ -127,6 +127,12 @@ inline void TypeIntoCell(QAbstractItemView* grid, int row, int column, const QSt
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// Types `text` over a cell through the grid's editor (F2, select all, Enter).
+inline void TypeIntoCell(QAbstractItemView* grid, int row, int column, const QString& text)
+{
+    EnterIntoCell(grid, row, column, text);
     // The delegate commits and closes the editor from the event loop.
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->indexWidget(grid->model()->index(row, column)), nullptr) << "the editor stayed open";
@@ -225,14 +231,7 @@ inline void RefuseThenRetype(QAbstractItemView* grid, int row, int column, const
 inline void TypeRefusedIntoCell(QAbstractItemView* grid, int row, int column, const QString& text)
 {
     Activate(*grid->window());
-    grid->setFocus();
-    ClickRow(grid, row, column);
-    QTest::keyClick(grid, Qt::Key_F2);
-    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
-    ASSERT_NE(editor, nullptr) << "no editor opened";
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
+    EnterIntoCell(grid, row, column, text);
     Settle();
     auto* again = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(row, column)));
     ASSERT_NE(again, nullptr) << "the editor did not open again on the refused cell";
