@@ -38,8 +38,13 @@
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
 #include "platform/report/Report.h"
+#include "platform/report/TextLayout.h"
 #include "core/mainwindow/dmMain.h"
 
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTemporaryFile>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -1353,37 +1358,142 @@ void BudgetPrintPrepareData(benchmark::State& state)
     turns.report(state);
 }
 
-// The lines of the pages' texts below each page's headers (the title, the page header and the
-// column headers end with the line that starts "Wyszczególnienie"), in page order.
-QStringList bodyLines(const report::Report& rep)
-{
-    QStringList out;
-    for (int p = 0; p < rep.PageCount(); ++p) {
-        const QList<QStringList> lines = rep.Prepared().pageLines(p);
-        qsizetype first = 0;
-        while (first < lines.size() && lines[first].value(0) != QStringLiteral("Wyszczególnienie")) ++first;
-        for (qsizetype i = first < lines.size() ? first + 1 : 0; i < lines.size(); ++i) out << lines[i].join(QLatin1Char('\t'));
-    }
-    return out;
-}
-
-// The print written by hand: the deepest level of the plan and of each document fetched through
-// the bare client (hand::printMasters) and the units' codes and names; every level above summed
-// from the fetched bytes (BareLevels); then, in the master's order, each group's header line where
-// the group starts, each master row's line and the totals' line, as the default budget print shows
-// them (the plan, the expected execution and the execution, whole amounts). `names[k]` holds the
-// names of section, chapter and paragraph by their codes, as the window's dictionaries give them.
+// The print written by hand, the same pages without the report engine: the deepest level of the
+// plan and of each document fetched through the bare client (hand::printMasters) and the units'
+// codes and names; every level above summed from the fetched bytes (BareLevels); in the master's
+// order each group's header where the group starts, each master row and the totals, as the default
+// budget print shows them (the plan, the expected execution and the execution, whole amounts), the
+// value columns as wide as their widest figure. Then laid out as the budget print's layout sets
+// them: A4 across with 10 mm margins, on the first page the title, on every page the page header
+// (the print date, "Strona N z M") and the column headers; a group's header and the master rows
+// 5 mm high, a name too long for its box at four fifths of its size wrapped and its line as much
+// higher (measured as every output of the program measures a text, report::TextSetter); a header
+// never left at the foot of a page without room for the headers below it and a row. The pages
+// go to a temporary file as they are written (the device the engine's pages go to past its
+// memory limit), each text and line with its place, size and font; the page count is known
+// before the first page is written, the rows' places being worked out first.
+// `names[k]` holds the names of section, chapter and paragraph by their codes, as the window's
+// dictionaries give them; the texts of the page headers are the print's options.
 struct HandPrint {
     std::vector<bench::Bare> statements;
     std::array<QHash<QString, QString>, 3> names;
-    QStringList lines;
+    QString title, subtitle, printDate, family = QStringLiteral("DejaVu Sans");
+    QStringList captions;  // the value columns' headers, in their order
+    double size = 10;      // the print's font size
+    // What a turn leaves: the pages' file and where each page starts in it.
+    std::unique_ptr<QTemporaryFile> file;
+    std::vector<qint64> pageAt;
 
     static constexpr unsigned kValues = 7;
     const std::vector<unsigned> keyColumns{1, 2, 4, 6, 7};
 
+    // A band of the data: a group's header (level 1 to 4), a master row (5) or the totals (0),
+    // its name and its figures.
+    struct Band {
+        int level;
+        QString name;
+        std::array<QString, 3> figures;
+        float height = 5;
+        int page = 0;
+        float top = 0;
+    };
+    enum Font { TitleFont, PlainFont, BoldFont, FirstColumnFont, CaptionFont, FontCount };
+
+    report::TextSetter setter;
+    std::array<QFont, FontCount> fonts;
+
+    static QFont face(const QString& family, double points, bool bold)
+    {
+        QFont f(family);
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        f.setKerning(false);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        return f;
+    }
+
+    // The font made smaller by tenths of a point until `need` fits `inner`, not below `floor` of its size.
+    QFont shrunk(const QFont& base, double inner, const std::function<double(const QFont&)>& need, double floor)
+    {
+        const double points = base.pointSizeF();
+        const double smallest = std::ceil(points * floor * 10 - 1e-6) / 10;
+        double s = std::max(smallest, std::floor(points * inner / std::max(1e-6, need(base)) * 10 + 1e-6) / 10);
+        QFont f = base;
+        f.setPointSizeF(s);
+        while (s > smallest + 1e-6 && need(f) > inner + 1e-6) {
+            s = std::max(smallest, s - 0.1);
+            f.setPointSizeF(s);
+        }
+        return f;
+    }
+
+    // The height a text takes in a box `width` wide and `height` high: smaller down to four fifths
+    // of its size where it is too wide, wrapped below that (a word too wide smaller still), the
+    // box as much higher as its lines need with half a millimetre of air. `font` becomes the face
+    // it prints in.
+    double fit(QFont& font, double width, double height, bool wrap, const QString& text)
+    {
+        const double inner = report::innerWidth(width);
+        if (text.isEmpty() || inner <= 0) return height;
+        if (!wrap) {
+            const auto widest = [&](const QFont& f) {
+                double w = 0;
+                for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, setter.width(f, line));
+                return w;
+            };
+            const double w = widest(font);
+            if (w > inner + 1e-6) {
+                if (inner / w >= report::kMinShrink) font = shrunk(font, inner, widest, report::kMinShrink);
+                else wrap = true;
+            }
+        }
+        if (wrap) {
+            const auto word = [&](const QFont& f) { return setter.widestWord(f, text); };
+            if (word(font) > inner + 1e-6) font = shrunk(font, inner, word, report::kMinShrink);
+        }
+        const double needed = setter.set(font, width, wrap, text).height();
+        return needed > height + 1e-6 ? needed + 0.5 : height;
+    }
+
+    // The pages' file: a page is its item count and its items, each a kind (0 text, 1 line), its
+    // box (millimetres), its font's size and weight, its alignment and its text.
+    struct Writer {
+        QTemporaryFile& file;
+        std::vector<char> buffer;
+        qint64 written = 0;
+        void raw(const void* p, size_t n)
+        {
+            const char* c = static_cast<const char*>(p);
+            buffer.insert(buffer.end(), c, c + n);
+        }
+        template <typename T>
+        void put(T v) { raw(&v, sizeof v); }
+        void item(quint8 kind, double x, double y, double w, double h, const QFont* font, quint8 align, const QString& text)
+        {
+            put(kind);
+            for (double v : {x, y, w, h}) put(float(v));
+            put(float(font ? font->pointSizeF() : 0));
+            put(quint8(font && font->bold()));
+            put(align);
+            put(quint16(text.size()));
+            raw(text.constData(), size_t(text.size()) * sizeof(QChar));
+        }
+        qint64 at() const { return written + qint64(buffer.size()); }
+        void flush(bool all)
+        {
+            if (buffer.size() < (size_t(1) << 20) && !all) return;
+            if (file.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size())) bench::BareFailure(QStringLiteral("the pages' file"));
+            written += qint64(buffer.size());
+            buffer.clear();
+        }
+    };
+
     void run(db::Connection& conn)
     {
-        lines.clear();
+        for (int f = 0; f < FontCount; ++f) {
+            static const double points[FontCount] = {14, 0, 0, 8, 6.5};
+            fonts[size_t(f)] = face(family, points[f] > 0 ? points[f] : size, f != PlainFont);
+        }
         const std::vector<bench::BareRows> fetched = bench::fetchBare(conn, statements);
         std::vector<BareLevels> summed;
         for (size_t i = 0; i < 3; ++i) summed.emplace_back(fetched[i], keyColumns, kValues);
@@ -1403,12 +1513,17 @@ struct HandPrint {
         const std::array<BareFigures, 2> execution{BareFigures(fetched[1], summed[1], keyColumns), BareFigures(fetched[2], summed[2], keyColumns)};
         const QString whole = QStringLiteral("### ### ### ### ##0");
         auto money = [&](double v) { return std::isnan(v) ? QString() : data::formatNumber(v, whole); };
-        auto line = [&](const QString& title, double plan, const std::string& key, size_t k) {
-            QStringList cells{title};
-            for (const QString& c : {money(plan), money(execution[0].at(k, key)), money(execution[1].at(k, key))})
-                if (!c.isEmpty()) cells << c;
-            lines << cells.join(QLatin1Char('\t'));
+        // The widest figure of each column by its length (the first of equal length), the totals first.
+        std::array<QString, 3> widest;
+        std::vector<Band> bands;
+        bands.reserve(summed[0].levels.back().size() * 2);
+        auto band = [&](int level, QString name, double plan, const std::string& key, size_t k) {
+            Band b{level, std::move(name), {money(plan), money(execution[0].at(k, key)), money(execution[1].at(k, key))}};
+            for (size_t c = 0; c < 3; ++c)
+                if (b.figures[c].size() > widest[c].size()) widest[c] = b.figures[c];
+            bands.push_back(std::move(b));
         };
+        band(0, QStringLiteral("Razem:"), summed[0].levels[0][0].sums[0], std::string(), 0);
         auto text = [&](const unsigned char* row, unsigned c) { return st.value(row, c).toString().trimmed(); };
         auto titleOf = [&](const unsigned char* row, size_t k) {
             switch (k) {
@@ -1430,21 +1545,217 @@ struct HandPrint {
             for (size_t k = 1; k < deepest; ++k) {
                 const std::vector<BareLevels::Group>& groups = summed[0].levels[k];
                 if (next[k] < groups.size() && groups[next[k]].first == m.first) {
-                    line(titleOf(row, k), groups[next[k]].sums[0], keyOf(st, row, keyColumns[k - 1]), k);
+                    band(int(k), titleOf(row, k), groups[next[k]].sums[0], keyOf(st, row, keyColumns[k - 1]), k);
                     ++next[k];
                 }
             }
-            line(titleOf(row, deepest), m.sums[0], keyOf(st, row, keyColumns[deepest - 1]), deepest);
+            band(int(deepest), titleOf(row, deepest), m.sums[0], keyOf(st, row, keyColumns[deepest - 1]), deepest);
         }
-        line(QStringLiteral("Razem:"), summed[0].levels[0][0].sums[0], std::string(), 0);
+        // The totals print last.
+        std::rotate(bands.begin(), bands.begin() + 1, bands.end());
+
+        // The value columns: at least their width by font size, as wide as the widest figure in
+        // the bold face measured in points (pixels at 96 to the inch).
+        const double base = size == 9 ? 110 : size == 10 ? 119 : 98;
+        std::array<double, 3> columnPx{base, base, base};
+        {
+            QImage device(1, 1, QImage::Format_ARGB32);
+            device.setDotsPerMeterX(qRound(72 / 0.0254));
+            device.setDotsPerMeterY(qRound(72 / 0.0254));
+            QFont bold(family);
+            bold.setPointSizeF(size);
+            bold.setBold(true);
+            bold.setKerning(false);
+            const QFontMetricsF metrics(bold, &device);
+            for (size_t c = 0; c < 3; ++c)
+                if (!widest[c].isEmpty())
+                    columnPx[c] = std::max(columnPx[c], std::ceil((metrics.horizontalAdvance(widest[c]) * 25.4 / 72.0 + 1.5) * 96.0 / 25.4));
+        }
+        const double columnsPx = columnPx[0] + columnPx[1] + columnPx[2];
+        auto mm = [](double px) { return px * 25.4 / 96.0; };
+
+        // The heights: the title and headers of the pages, each band by its name.
+        const double left = 10, top = 10, limit = 200, pageWidth = 297, pageHeight = 210;
+        QFont titleFont = fonts[TitleFont], subtitleFont = fonts[PlainFont];
+        const double titleH = fit(titleFont, 277, 8, false, title), subtitleH = fit(subtitleFont, 277, 6, false, subtitle);
+        const double subtitleTop = 9 + std::max(0.0, titleH - 8);
+        const double titleBand = std::max({16.0, titleH, subtitleTop + subtitleH});
+        QFont dateFont = fonts[PlainFont], pageFont = fonts[PlainFont];
+        const double dateH = fit(dateFont, 120, 5, false, printDate), pageH = fit(pageFont, 120, 5, false, QStringLiteral("Strona 99999 z 99999"));
+        const double headerGrowth = std::max({0.0, dateH - 5, pageH - 5});
+        const double pageHeader = std::max({7.0, dateH, pageH, 6 + headerGrowth});
+        QFont firstColumn = fonts[FirstColumnFont];
+        const double firstH = fit(firstColumn, mm(1047 - columnsPx), 12, false, QStringLiteral("Wyszczególnienie"));
+        std::array<QFont, 3> captionFonts;
+        double captionsH = firstH;
+        for (size_t c = 0; c < 3; ++c) {
+            captionFonts[c] = fonts[CaptionFont];
+            captionsH = std::max(captionsH, fit(captionFonts[c], mm(columnPx[c]), 12, true, captions.value(qsizetype(c))));
+        }
+        const double columnHeader = std::max({13.0, captionsH, 12.5 + std::max(0.0, captionsH - 12)});
+        const double namePx[6] = {1047, 1047, 1036, 1024, 1013, 979};  // the name's box by level (0 the totals)
+        const double nameLeft[6] = {0, 0, 3, 6, 9, 18};
+        std::vector<QFont> nameFonts(bands.size());
+        for (size_t i = 0; i < bands.size(); ++i) {
+            Band& b = bands[i];
+            nameFonts[i] = fonts[b.level == 5 ? PlainFont : BoldFont];
+            const double h = fit(nameFonts[i], mm(namePx[b.level] - columnsPx), 5, false, b.name);
+            b.height = float(b.level == 0 ? std::max(7.0, 1 + h) : std::max(5.0, h));
+        }
+
+        // The places: a header never stays at the foot of a page without the headers below it and
+        // a row (5 mm each, the unit's and the row's own group included).
+        int pages = 1;
+        double y = top + titleBand + pageHeader + columnHeader, bodyStart = y;
+        auto newPage = [&] {
+            ++pages;
+            y = top + pageHeader + columnHeader;
+            bodyStart = y;
+        };
+        auto keep = [&](int level) {
+            if (y + 5 + 5 * (6 - level) > limit + 1e-6 && y > bodyStart + 1e-6) newPage();
+        };
+        auto place = [&](Band& b) {
+            if (y + b.height > limit + 1e-6 && y > bodyStart + 1e-6) newPage();
+            b.page = pages - 1;
+            b.top = float(y);
+            y += b.height;
+        };
+        for (Band& b : bands) {
+            if (b.level >= 1 && b.level <= 4) keep(b.level - 1);
+            else if (b.level == 5) {
+                keep(4);
+                keep(5);
+            }
+            place(b);
+        }
+
+        // The pages written.
+        file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("tarvo-reczny-XXXXXX.tmp")));
+        if (!file->open()) bench::BareFailure(QStringLiteral("the pages' file cannot be made"));
+        pageAt.clear();
+        Writer w{*file, {}};
+        w.buffer.reserve(size_t(2) << 20);
+        const QString total = QString::number(pages);
+        std::vector<quint32> counts;
+        size_t i = 0;
+        const quint8 right = quint8(Qt::AlignRight), centre = quint8(Qt::AlignHCenter);
+        for (int p = 0; p < pages; ++p) {
+            pageAt.push_back(w.at());
+            // The item count goes first: room for it, filled in when the page ends.
+            const size_t countAt = w.buffer.size();
+            w.put(quint32(0));
+            quint32 items = 0;
+            double at = top;
+            if (p == 0) {
+                w.item(0, left, at, 277, titleH, &titleFont, centre, title);
+                w.item(0, left, at + subtitleTop, 277, subtitleH, &subtitleFont, centre, subtitle);
+                items += 2;
+                at += titleBand;
+            }
+            QFont pageNumberFont = pageFont;
+            const QString number = QStringLiteral("Strona %1 z %2").arg(p + 1).arg(total);
+            w.item(0, left, at, 120, dateH, &dateFont, 0, printDate);
+            w.item(0, left + 157, at, 120, pageH, &pageNumberFont, right, number);
+            w.item(1, left, at + 6 + headerGrowth, 277, 0, nullptr, 0, QString());
+            items += 3;
+            at += pageHeader;
+            double x = left;
+            w.item(0, x, at, mm(1047 - columnsPx), firstH, &firstColumn, 0, QStringLiteral("Wyszczególnienie"));
+            x += mm(1047 - columnsPx);
+            for (size_t c = 0; c < 3; ++c) {
+                w.item(0, x, at, mm(columnPx[c]), 12, &captionFonts[c], right, captions.value(qsizetype(c)));
+                x += mm(columnPx[c]);
+            }
+            w.item(1, left, at + 12.5, 277, 0, nullptr, 0, QString());
+            items += 5;
+            for (; i < bands.size() && bands[i].page == p; ++i) {
+                const Band& b = bands[i];
+                const double by = b.top + (b.level == 0 ? 1 : 0);
+                double bx = left + nameLeft[b.level];
+                w.item(0, bx, by, mm(namePx[b.level] - columnsPx), b.height, &nameFonts[i], 0, b.name);
+                bx += mm(namePx[b.level] - columnsPx);
+                ++items;
+                const QFont& figureFont = fonts[b.level == 5 ? PlainFont : BoldFont];
+                for (size_t c = 0; c < 3; ++c) {
+                    if (!b.figures[c].isEmpty()) {
+                        w.item(0, bx, by, mm(columnPx[c]), 5, &figureFont, right, b.figures[c]);
+                        ++items;
+                    }
+                    bx += mm(columnPx[c]);
+                }
+                if (b.level == 0) {
+                    w.item(1, left, b.top + 0.5, 277, 0, nullptr, 0, QString());
+                    ++items;
+                }
+            }
+            std::memcpy(w.buffer.data() + countAt, &items, sizeof items);
+            w.flush(false);
+        }
+        w.flush(true);
+        if (!file->flush()) bench::BareFailure(QStringLiteral("the pages' file"));
+        Q_UNUSED(pageWidth);
+        Q_UNUSED(pageHeight);
     }
+
+    // The texts of page p read back from the file as the engine's pages give theirs: the lines
+    // from the top (texts whose tops lie within a millimetre of a line's first share it), the
+    // texts of a line from the left, tabs between them.
+    QString pageText(int p) const
+    {
+        file->seek(pageAt[size_t(p)]);
+        const qint64 end = size_t(p + 1) < pageAt.size() ? pageAt[size_t(p) + 1] : file->size();
+        const QByteArray bytes = file->read(end - pageAt[size_t(p)]);
+        const char* at = bytes.constData();
+        auto take = [&at](auto& v) {
+            std::memcpy(&v, at, sizeof v);
+            at += sizeof v;
+        };
+        quint32 count = 0;
+        take(count);
+        struct Text {
+            float top, left;
+            QString text;
+        };
+        std::vector<Text> texts;
+        for (quint32 n = 0; n < count; ++n) {
+            quint8 kind = 0, bold = 0, align = 0;
+            float x = 0, y = 0, w = 0, h = 0, points = 0;
+            quint16 length = 0;
+            take(kind);
+            take(x);
+            take(y);
+            take(w);
+            take(h);
+            take(points);
+            take(bold);
+            take(align);
+            take(length);
+            QString t(reinterpret_cast<const QChar*>(at), length);
+            at += size_t(length) * sizeof(QChar);
+            if (kind == 0 && !t.isEmpty()) texts.push_back({y, x, t});
+        }
+        std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.top < b.top; });
+        QStringList lines;
+        for (size_t i = 0; i < texts.size();) {
+            size_t j = i + 1;
+            while (j < texts.size() && texts[j].top - texts[i].top < 1.0) ++j;
+            std::stable_sort(texts.begin() + qsizetype(i), texts.begin() + qsizetype(j), [](const Text& a, const Text& b) { return a.left < b.left; });
+            QStringList cells;
+            for (size_t k = i; k < j; ++k) cells << texts[k].text;
+            lines << cells.join(QLatin1Char('\t'));
+            i = j;
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+    int pageCount() const { return int(pageAt.size()); }
 };
 
 // The print as the user waits for it after "Drukuj" on the budget resolution with the default
 // levels and both documents: the print's preparation (the template, the plan and each document
 // summed by every level, the columns) and the laying out of its pages, against the print written
-// by hand (HandPrint) in the same iteration; the pages' texts below their headers compared line by
-// line with the hand-written lines.
+// by hand (HandPrint) in the same iteration; the page counts compared and the text of every page,
+// its headers included, line by line.
 void BudgetPrintReport(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
@@ -1455,7 +1766,7 @@ void BudgetPrintReport(benchmark::State& state)
     print.TakeOver();
     analysis::TStanDdruk& d = print.Druk;
     const QString frmPath = test::sourceDir() + QStringLiteral("/reports/");
-    if (!print.Prepare(frmPath) || d.LevelCount() != 5 || print.Options.kwotaGr) {
+    if (!print.Prepare(frmPath) || d.LevelCount() != 5 || print.Options.kwotaGr || !print.Options.dataW || !print.Options.nrS) {
         state.SkipWithError("the print is not the default one the hand-written print is written for");
         return;
     }
@@ -1471,6 +1782,17 @@ void BudgetPrintReport(benchmark::State& state)
         for (int r = 0; r < dict.RecordCount(); ++r)
             hand.names[i].insert(dict.ValueAt(r, code).toString().trimmed(), dict.ValueAt(r, name).toString());
     }
+    // The page headers' texts from the print's options and the resolution; the value columns the
+    // default budget print shows (the plan, the expected execution, the execution).
+    const analysis::THistContext ctx = m->Context();
+    hand.title = print.Options.titleText;
+    hand.subtitle = QStringLiteral("Uchwała %1 z dnia %2        Rok budżetowy: %3        Przepływ: %4")
+                        .arg(m->NrU(), ctx.dataU.toString(QStringLiteral("dd.MM.yyyy")), ctx.rokb, analysis::FlowWords(QStringLiteral("W")));
+    hand.printDate = QStringLiteral("Data wydruku: ") + print.today().toString(QStringLiteral("dd.MM.yyyy"));
+    hand.size = print.Options.rozmiarCz.toDouble();
+    const auto& columns = analysis::StanDBudgetValueColumns();
+    for (size_t c : {size_t(0), size_t(4), size_t(6)})
+        hand.captions << analysis::StanDValueCaption(columns[c], ctx.rokb, m->LastRequest().options.planPoZDate);
     print.Finish();
     report::Report& ours = d.frxReport;
     bench::Turns turns;
@@ -1487,16 +1809,15 @@ void BudgetPrintReport(benchmark::State& state)
             state.SkipWithError("the print could not be prepared");
             return;
         }
-        const QStringList a = bodyLines(ours);
-        if (a != hand.lines) {
-            qsizetype i = 0;
-            while (i < a.size() && i < hand.lines.size() && a[i] == hand.lines[i]) ++i;
-            const std::string differ = QStringLiteral("the printed lines differ from line %1 (%2 and %3 lines):\n%4\n---\n%5")
-                                           .arg(i + 1)
-                                           .arg(a.size())
-                                           .arg(hand.lines.size())
-                                           .arg(a.value(i), hand.lines.value(i))
-                                           .toStdString();
+        if (ours.PageCount() != hand.pageCount()) {
+            const std::string differ = QStringLiteral("the print has %1 pages, the hand-written one %2").arg(ours.PageCount()).arg(hand.pageCount()).toStdString();
+            state.SkipWithError(differ.c_str());
+            return;
+        }
+        for (int p = 0; p < ours.PageCount(); ++p) {
+            const QString a = ours.Prepared().pageText(p), b = hand.pageText(p);
+            if (a == b) continue;
+            const std::string differ = QStringLiteral("page %1 differs:\n%2\n---\n%3").arg(p + 1).arg(a, b).toStdString();
             state.SkipWithError(differ.c_str());
             return;
         }
@@ -1504,6 +1825,7 @@ void BudgetPrintReport(benchmark::State& state)
         state.counters["pages"] = benchmark::Counter(double(ours.PageCount()));
         // The prepared pages past the report's memory limit wait in a temporary file.
         state.counters["pages_file_mb"] = benchmark::Counter(double(ours.Prepared().pages.fileBytes()) / 1e6);
+        state.counters["hand_file_mb"] = benchmark::Counter(double(hand.file->size()) / 1e6);
         print.Finish();
     }
     turns.report(state);
