@@ -337,6 +337,31 @@ struct NameGroups {
         for (size_t i = 0; i < order.size(); ++i) rank[size_t(order[i])] = int(i);
     }
 
+    // Each id a group of its own, in the order of the ids (the print sums its units by their key).
+    struct EachId {};
+    NameGroups(const bench::BareRows& d, EachId)
+    {
+        const bench::BareStatement& s = *d.statement;
+        const size_t length = s.outBuf.size();
+        row.push_back(nullptr);
+        qint64 highest = 0;
+        for (size_t at = 0; at + length <= d.rows.size(); at += length) highest = std::max(highest, s.integer(d.rows.data() + at, 0));
+        if (highest > (qint64(1) << 26)) bench::BareFailure(QStringLiteral("the dictionary's ids are too large for a table by id"));
+        ofId.assign(size_t(highest) + 1, 0);
+        for (size_t at = 0; at + length <= d.rows.size(); at += length) {
+            const qint64 id = s.integer(d.rows.data() + at, 0);
+            if (id < 0) continue;
+            ofId[size_t(id)] = int(row.size());
+            row.push_back(d.rows.data() + at);
+        }
+        // The groups' order is the ids' (none first).
+        std::vector<std::pair<qint64, int>> ids{{-1, 0}};
+        for (size_t g = 1; g < row.size(); ++g) ids.push_back({s.integer(row[g], 0), int(g)});
+        std::sort(ids.begin(), ids.end());
+        rank.assign(row.size(), 0);
+        for (size_t i = 0; i < ids.size(); ++i) rank[size_t(ids[i].second)] = int(i);
+    }
+
     int of(const bench::BareStatement& st, const unsigned char* r, unsigned c) const
     {
         if (st.isNull(r, c)) return 0;
@@ -1358,24 +1383,29 @@ void BudgetPrintPrepareData(benchmark::State& state)
     turns.report(state);
 }
 
-// The print written by hand, the same pages without the report engine: the deepest level of the
-// plan and of each document fetched through the bare client (hand::printMasters) and the units'
-// codes and names; every level above summed from the fetched bytes (BareLevels); in the master's
-// order each group's header where the group starts, each master row and the totals, as the default
-// budget print shows them (the plan, the expected execution and the execution, whole amounts), the
-// value columns as wide as their widest figure. Then laid out as the budget print's layout sets
-// them: A4 across with 10 mm margins, on the first page the title, on every page the page header
-// (the print date, "Strona N z M") and the column headers; a group's header and the master rows
-// 5 mm high, a name too long for its box at four fifths of its size wrapped and its line as much
-// higher (measured as every output of the program measures a text, report::TextSetter); a header
-// never left at the foot of a page without room for the headers below it and a row. The pages
-// go to a temporary file as they are written (the device the engine's pages go to past its
-// memory limit), each text and line with its place, size and font; the page count is known
-// before the first page is written, the rows' places being worked out first.
-// `names[k]` holds the names of section, chapter and paragraph by their codes, as the window's
-// dictionaries give them; the texts of the page headers are the print's options.
+// The print written by hand, the same pages without the report engine. Its rows as BudgetFiltruj's
+// yardstick reads the grid's: the documents' and the plan's positions fetched narrow through the
+// bare client and summed as they arrive by whole-number keys (hand::Summed; the task by its code
+// and name, the unit by its key as the print has it), put in the print's order (hand::Named); the
+// groups of every level are the runs of master rows of equal keys, each document's figure of a
+// group its groups of the same keys, found by walking both in their one order. In the master's
+// order each group's header where the group starts, each master row and the totals, as the
+// default budget print shows them (the plan, the expected execution and the execution, whole
+// amounts), the value columns as wide as their widest figure. Then laid out as the budget print's
+// layout sets them: A4 across with 10 mm margins, on the first page the title, on every page the
+// page header (the print date, "Strona N z M") and the column headers; a group's header and the
+// master rows 5 mm high, a name too long for its box at four fifths of its size wrapped and its
+// line as much higher (measured as every output of the program measures a text,
+// report::TextSetter); a header never left at the foot of a page without room for the headers
+// below it and a row. The pages go to a temporary file as they are written (the device the
+// engine's pages go to past its memory limit), each text and line with its place, size and font;
+// the page count is known before the first page is written, the rows' places being worked out
+// first. `names[k]` holds the names of section, chapter and paragraph by their codes, as the
+// window's dictionaries give them; the texts of the page headers are the print's options.
 struct HandPrint {
+    // The dictionaries, the documents' and the plan's narrow statements (hand::narrowBudget).
     std::vector<bench::Bare> statements;
+    int pwyk = 0, wyk = 0;
     std::array<QHash<QString, QString>, 3> names;
     QString title, subtitle, printDate, family = QStringLiteral("DejaVu Sans");
     QStringList captions;  // the value columns' headers, in their order
@@ -1383,9 +1413,6 @@ struct HandPrint {
     // What a turn leaves: the pages' file and where each page starts in it.
     std::unique_ptr<QTemporaryFile> file;
     std::vector<qint64> pageAt;
-
-    static constexpr unsigned kValues = 7;
-    const std::vector<unsigned> keyColumns{1, 2, 4, 6, 7};
 
     // A band of the data: a group's header (level 1 to 4), a master row (5) or the totals (0),
     // its name and its figures.
@@ -1494,62 +1521,111 @@ struct HandPrint {
             static const double points[FontCount] = {14, 0, 0, 8, 6.5};
             fonts[size_t(f)] = face(family, points[f] > 0 ? points[f] : size, f != PlainFont);
         }
-        const std::vector<bench::BareRows> fetched = bench::fetchBare(conn, statements);
-        std::vector<BareLevels> summed;
-        for (size_t i = 0; i < 3; ++i) summed.emplace_back(fetched[i], keyColumns, kValues);
-        // The units' codes and names.
-        QHash<int, std::pair<QString, QString>> units;
-        {
-            const bench::BareRows& u = fetched[3];
-            const size_t length = u.statement->outBuf.size();
-            for (size_t r = 0; r < u.rows.size() / length; ++r) {
-                const unsigned char* row = u.rows.data() + r * length;
-                units.insert(u.statement->value(row, 0).toInt(), {u.statement->value(row, 1).toString(), u.statement->value(row, 2).toString()});
+        // The tasks valid at the day after the resolution as groups of equal code and name, the
+        // units each by its key; the documents' positions and the plan's summed as they arrive
+        // by whole-number keys (hand::Summed), the groups put in the print's order (hand::Named).
+        const std::vector<bench::BareRows> dictionaries = bench::fetchBare(conn, {statements[0], statements[1]});
+        const hand::NameGroups tasks(dictionaries[0]);
+        const hand::NameGroups units(dictionaries[1], hand::NameGroups::EachId{});
+        const hand::Summed documents(conn, statements[2], tasks, units, 1, true);
+        const hand::Summed plan(conn, statements[3], tasks, units, 4, false);
+        const hand::Named master(plan, tasks, units);
+        const std::array<hand::Named, 2> execution{hand::Named(documents, tasks, units, pwyk), hand::Named(documents, tasks, units, wyk)};
+        for (unsigned c = 0; c < 4; ++c)
+            if (documents.slot[c] != plan.slot[c] || documents.width[c] != plan.width[c])
+                bench::BareFailure(QStringLiteral("the documents' codes are not the plan's"));
+        // Two groups compared by the keys of the levels down to `level` (1 the section ... 5 the unit).
+        auto compare = [&](const hand::Summed::Key& a, const hand::Summed::Key& b, int level) {
+            static const unsigned codesOf[6] = {0, 1, 2, 4, 4, 4};
+            for (unsigned i = 0; i < codesOf[level]; ++i) {
+                const bool na = a.nulls & (1u << i), nb = b.nulls & (1u << i);
+                if (na != nb) return na ? -1 : 1;
+                if (!na) {
+                    const int c = std::memcmp(reinterpret_cast<const char*>(a.codes) + plan.slot[i],
+                                              reinterpret_cast<const char*>(b.codes) + plan.slot[i], plan.width[i]);
+                    if (c != 0) return c;
+                }
+            }
+            if (level >= 4 && a.task != b.task) return tasks.rank[size_t(a.task)] < tasks.rank[size_t(b.task)] ? -1 : 1;
+            if (level >= 5 && a.unit != b.unit) return units.rank[size_t(a.unit)] < units.rank[size_t(b.unit)] ? -1 : 1;
+            return 0;
+        };
+        // The runs of master rows of each level with the plan's sum, then each document's sum of
+        // the same keys (0 where it has none), the groups of both being in one order.
+        struct Run {
+            size_t first;
+            double plan;
+            bool has;
+            std::array<double, 2> document;
+        };
+        const size_t masters = master.order.size();
+        std::array<std::vector<Run>, 6> runs;
+        for (size_t i = 0; i < masters; ++i) {
+            const hand::Summed::Group& g = plan.groups[master.order[i]];
+            for (int k = 1; k <= 5; ++k) {
+                if (i == 0 || compare(plan.groups[master.order[runs[size_t(k)].back().first]].key, g.key, k) != 0)
+                    runs[size_t(k)].push_back({i, 0.0, false, {0.0, 0.0}});
+                Run& r = runs[size_t(k)].back();
+                if (g.has & 1u) {
+                    r.plan += g.sums[0];
+                    r.has = true;
+                }
             }
         }
-        const bench::BareStatement& st = *fetched[0].statement;
-        const size_t length = st.outBuf.size();
-        const auto keyOf = &BareFigures::keyOf;
-        const std::array<BareFigures, 2> execution{BareFigures(fetched[1], summed[1], keyColumns), BareFigures(fetched[2], summed[2], keyColumns)};
+        for (size_t doc = 0; doc < 2; ++doc) {
+            const std::vector<std::uint32_t>& order = execution[doc].order;
+            for (int k = 1; k <= 5; ++k) {
+                size_t at = 0;
+                for (Run& r : runs[size_t(k)]) {
+                    const hand::Summed::Key& key = plan.groups[master.order[r.first]].key;
+                    while (at < order.size() && compare(documents.groups[order[at]].key, key, k) < 0) ++at;
+                    for (; at < order.size() && compare(documents.groups[order[at]].key, key, k) == 0; ++at)
+                        if (documents.groups[order[at]].has & 1u) r.document[doc] += documents.groups[order[at]].sums[0];
+                }
+            }
+        }
         const QString whole = QStringLiteral("### ### ### ### ##0");
-        auto money = [&](double v) { return std::isnan(v) ? QString() : data::formatNumber(v, whole); };
+        auto money = [&](double v) { return data::formatNumber(v, whole); };
         // The widest figure of each column by its length (the first of equal length), the totals first.
         std::array<QString, 3> widest;
         std::vector<Band> bands;
-        bands.reserve(summed[0].levels.back().size() * 2);
-        auto band = [&](int level, QString name, double plan, const std::string& key, size_t k) {
-            Band b{level, std::move(name), {money(plan), money(execution[0].at(k, key)), money(execution[1].at(k, key))}};
+        bands.reserve(masters * 2);
+        auto band = [&](int level, QString name, const QString& plan, double pwyk, double wyk) {
+            Band b{level, std::move(name), {plan, money(pwyk), money(wyk)}};
             for (size_t c = 0; c < 3; ++c)
                 if (b.figures[c].size() > widest[c].size()) widest[c] = b.figures[c];
             bands.push_back(std::move(b));
         };
-        band(0, QStringLiteral("Razem:"), summed[0].levels[0][0].sums[0], std::string(), 0);
-        auto text = [&](const unsigned char* row, unsigned c) { return st.value(row, c).toString().trimmed(); };
-        auto titleOf = [&](const unsigned char* row, size_t k) {
+        band(0, QStringLiteral("Razem:"), master.totalHas[0] ? money(master.total[0]) : QString(), execution[0].total[0], execution[1].total[0]);
+        const bench::BareStatement& taskRows = *dictionaries[0].statement;
+        const bench::BareStatement& unitRows = *dictionaries[1].statement;
+        auto code = [&](const hand::Summed::Group& g, unsigned c) { return plan.code(g, c).toString().trimmed(); };
+        auto titleOf = [&](const hand::Summed::Group& g, int k) {
             switch (k) {
-            case 1: return QStringLiteral("Dział %1 - %2").arg(text(row, 0), names[0].value(text(row, 0)));
-            case 2: return QStringLiteral("Rozdział %1 - %2").arg(text(row, 1), names[1].value(text(row, 1)));
-            case 3: return QStringLiteral("Paragraf %1 %2 - %3").arg(text(row, 2), text(row, 3), names[2].value(text(row, 2)));
-            case 4: return QStringLiteral("Zadanie %1 - %2").arg(text(row, 4), text(row, 5));
+            case 1: return QStringLiteral("Dział %1 - %2").arg(code(g, 0), names[0].value(code(g, 0)));
+            case 2: return QStringLiteral("Rozdział %1 - %2").arg(code(g, 1), names[1].value(code(g, 1)));
+            case 3: return QStringLiteral("Paragraf %1 %2 - %3").arg(code(g, 2), code(g, 3), names[2].value(code(g, 2)));
+            case 4: {
+                const unsigned char* task = tasks.row[size_t(g.key.task)];
+                return QStringLiteral("Zadanie %1 - %2")
+                    .arg(task ? taskRows.value(task, 1).toString().trimmed() : QString(), task ? taskRows.value(task, 2).toString().trimmed() : QString());
+            }
             default: {
-                const auto unit = units.value(st.value(row, 6).toInt());
-                return QStringLiteral("Jedn. budżet. %1 - %2").arg(unit.first, unit.second);
+                const unsigned char* unit = units.row[size_t(g.key.unit)];
+                return QStringLiteral("Jedn. budżet. %1 - %2")
+                    .arg(unit ? unitRows.value(unit, 1).toString() : QString(), unit ? unitRows.value(unit, 2).toString() : QString());
             }
             }
         };
-        const size_t deepest = keyColumns.size();
-        std::vector<size_t> next(deepest + 1, 0);
-        for (size_t r = 0; r < summed[0].levels[deepest].size(); ++r) {
-            const BareLevels::Group& m = summed[0].levels[deepest][r];
-            const unsigned char* row = fetched[0].rows.data() + m.first * length;
-            for (size_t k = 1; k < deepest; ++k) {
-                const std::vector<BareLevels::Group>& groups = summed[0].levels[k];
-                if (next[k] < groups.size() && groups[next[k]].first == m.first) {
-                    band(int(k), titleOf(row, k), groups[next[k]].sums[0], keyOf(st, row, keyColumns[k - 1]), k);
-                    ++next[k];
-                }
+        std::array<size_t, 6> next{};
+        for (size_t i = 0; i < masters; ++i) {
+            const hand::Summed::Group& g = plan.groups[master.order[i]];
+            for (int k = 1; k <= 5; ++k) {
+                const std::vector<Run>& level = runs[size_t(k)];
+                if (next[size_t(k)] >= level.size() || level[next[size_t(k)]].first != i) continue;
+                const Run& r = level[next[size_t(k)]++];
+                band(k, titleOf(g, k), r.has ? money(r.plan) : QString(), r.document[0], r.document[1]);
             }
-            band(int(deepest), titleOf(row, deepest), m.sums[0], keyOf(st, row, keyColumns[deepest - 1]), deepest);
         }
         // The totals print last.
         std::rotate(bands.begin(), bands.begin() + 1, bands.end());
@@ -1771,8 +1847,9 @@ void BudgetPrintReport(benchmark::State& state)
         return;
     }
     HandPrint hand;
-    hand.statements = hand::printMasters(m->Context(), m->LastRequest().options, d.Sql.idPwyk, d.Sql.idWyk);
-    hand.statements.push_back({QStringLiteral("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB"), {}});
+    hand.pwyk = d.Sql.idPwyk;
+    hand.wyk = d.Sql.idWyk;
+    hand.statements = hand::narrowBudget(m->Context(), m->LastRequest().options, hand.pwyk, hand.wyk);
     // The names the window's dictionaries hold before "Drukuj".
     const std::array<std::pair<data::DataSet*, const char*>, 3> dictionaries{
         {{&m->qryDzialF, "DZIAL"}, {&m->qryRozdzialF, "ROZDZIAL"}, {&m->qryParF, "PAR"}}};
