@@ -2,13 +2,10 @@
 // resolution and the adopted changes). HistorySection: the change history of the largest
 // expenditure section up to the open change, at every level (paragraph group, paragraph,
 // resolution, section, chapter, task, unit and financing source), as "Filtruj" opens it (the
-// history and its total), timed in the same iteration against a hand-written statement for the same
-// rows run through the bare client: the plan versions first, their resolutions and units joined to
-// them before their positions, each position's paragraph group looked up once by its key, the
-// positions summed by the levels' columns and the group joined to the sums; the total is the sum
-// of the fetched rows. (Summing by the positions' keys first and joining the names to the sums is
-// no faster here: every position is a row of its own.) Every row of both answers and the total are
-// compared; vs_bare is our time over the bare one.
+// history and its total), timed in the same iteration against the same rows written by hand
+// through the bare client (namespace history below: the section's positions fetched narrow and
+// summed by whole-number keys, the small tables read once, the names joined after). Every row of
+// both answers in its order and the total are compared; vs_bare is our time over the bare one.
 //
 // The cross-section on a county of twenty resolutions (the budget, eighteen adopted changes and the
 // open change), with an expected-execution document of the year before made from that year's
@@ -636,13 +633,11 @@ std::vector<bench::Bare> printMasters(const analysis::THistContext& ctx, const a
 // summed paragraph then finds its group once, the groups go into the grid's order and the names
 // are taken from the rows read before.
 //
-// Tried on the county's largest section (about 40,000 history rows): the statement grouped by the
-// engine with the names joined to each position (the module's own way) took 1.6 times as long as
-// this; grouping the same narrow columns in the engine (GROUP BY the keys, names joined after)
-// took longer than fetching every row and summing by hand, as the engine sorts every financing
-// row; fetching the positions and their financing rows as two statements and joining them by the
-// position's key by hand read the financing rows of every section. The fetch of the narrow rows
-// is most of what is left.
+// Tried on the county's largest section (about 43,000 history rows): one statement grouped by the
+// engine with the names joined to every financing row (as the module read it before) took about
+// seven times as long as this; the same narrow columns grouped by the engine (GROUP BY the keys,
+// the client adding up what it gets) about a sixth longer, as the engine sorts every financing
+// row before it sums. The fetch of the narrow rows is most of what is left.
 namespace history {
 
 // A column's value as bytes that sort as the engine sorts it: null first, texts by their bytes
