@@ -1409,13 +1409,14 @@ struct HandPrint {
     std::unique_ptr<QTemporaryFile> file;
     std::vector<qint64> pageAt;
 
-    // A band of the data: a group's header (level 1 to 4), a master row (5) or the totals (0),
-    // its name and its figures.
+    // A band of the data: a group's header (level 1 to 4), a master row (5) or the totals (0), by
+    // its master row and its run of master rows (its name and figures are made from them when
+    // measured and again when written: a long print does not hold them all), its height and the
+    // size its name prints in, its page and place.
     struct Band {
         int level;
-        QString name;
-        std::array<QString, 3> figures;
-        float height = 5;
+        quint32 master = 0, run = 0;
+        float height = 5, points = 0;
         int page = 0;
         float top = 0;
     };
@@ -1581,17 +1582,8 @@ struct HandPrint {
         }
         const QString whole = QStringLiteral("### ### ### ### ##0");
         auto money = [&](double v) { return data::formatNumber(v, whole); };
-        // The widest figure of each column by its length (the first of equal length), the totals first.
-        std::array<QString, 3> widest;
         std::vector<Band> bands;
         bands.reserve(masters * 2);
-        auto band = [&](int level, QString name, const QString& plan, double pwyk, double wyk) {
-            Band b{level, std::move(name), {plan, money(pwyk), money(wyk)}};
-            for (size_t c = 0; c < 3; ++c)
-                if (b.figures[c].size() > widest[c].size()) widest[c] = b.figures[c];
-            bands.push_back(std::move(b));
-        };
-        band(0, QStringLiteral("Razem:"), master.totalHas[0] ? money(master.total[0]) : QString(), execution[0].total[0], execution[1].total[0]);
         const bench::BareStatement& taskRows = *dictionaries[0].statement;
         const bench::BareStatement& unitRows = *dictionaries[1].statement;
         auto code = [&](const hand::Summed::Group& g, unsigned c) { return plan.code(g, c).toString().trimmed(); };
@@ -1612,18 +1604,34 @@ struct HandPrint {
             }
             }
         };
+        auto nameOf = [&](const Band& b) {
+            return b.level == 0 ? QStringLiteral("Razem:") : titleOf(plan.groups[master.order[b.master]], b.level);
+        };
+        auto figuresOf = [&](const Band& b) {
+            if (b.level == 0)
+                return std::array<QString, 3>{master.totalHas[0] ? money(master.total[0]) : QString(), money(execution[0].total[0]),
+                                              money(execution[1].total[0])};
+            const Run& r = runs[size_t(b.level)][b.run];
+            return std::array<QString, 3>{r.has ? money(r.plan) : QString(), money(r.document[0]), money(r.document[1])};
+        };
+        // The bands in their order, the totals last; the widest figure of each column by its
+        // length (the first of equal length), the totals first.
         std::array<size_t, 6> next{};
-        for (size_t i = 0; i < masters; ++i) {
-            const hand::Summed::Group& g = plan.groups[master.order[i]];
+        for (size_t i = 0; i < masters; ++i)
             for (int k = 1; k <= 5; ++k) {
                 const std::vector<Run>& level = runs[size_t(k)];
                 if (next[size_t(k)] >= level.size() || level[next[size_t(k)]].first != i) continue;
-                const Run& r = level[next[size_t(k)]++];
-                band(k, titleOf(g, k), r.has ? money(r.plan) : QString(), r.document[0], r.document[1]);
+                bands.push_back({k, quint32(i), quint32(next[size_t(k)]++)});
             }
-        }
-        // The totals print last.
-        std::rotate(bands.begin(), bands.begin() + 1, bands.end());
+        bands.push_back({0});
+        std::array<QString, 3> widest;
+        auto consider = [&](const Band& b) {
+            const std::array<QString, 3> figures = figuresOf(b);
+            for (size_t c = 0; c < 3; ++c)
+                if (figures[c].size() > widest[c].size()) widest[c] = figures[c];
+        };
+        consider(bands.back());
+        for (size_t i = 0; i + 1 < bands.size(); ++i) consider(bands[i]);
 
         // The value columns: at least their width by font size, as wide as the widest figure in
         // the bold face measured in points (pixels at 96 to the inch).
@@ -1646,7 +1654,7 @@ struct HandPrint {
         auto mm = [](double px) { return px * 25.4 / 96.0; };
 
         // The heights: the title and headers of the pages, each band by its name.
-        const double left = 10, top = 10, limit = 200, pageWidth = 297, pageHeight = 210;
+        const double left = 10, top = 10, limit = 200;
         QFont titleFont = fonts[TitleFont], subtitleFont = fonts[PlainFont];
         const double titleH = fit(titleFont, 277, 8, false, title), subtitleH = fit(subtitleFont, 277, 6, false, subtitle);
         const double subtitleTop = 9 + std::max(0.0, titleH - 8);
@@ -1666,12 +1674,11 @@ struct HandPrint {
         const double columnHeader = std::max({13.0, captionsH, 12.5 + std::max(0.0, captionsH - 12)});
         const double namePx[6] = {1047, 1047, 1036, 1024, 1013, 979};  // the name's box by level (0 the totals)
         const double nameLeft[6] = {0, 0, 3, 6, 9, 18};
-        std::vector<QFont> nameFonts(bands.size());
-        for (size_t i = 0; i < bands.size(); ++i) {
-            Band& b = bands[i];
-            nameFonts[i] = fonts[b.level == 5 ? PlainFont : BoldFont];
-            const double h = fit(nameFonts[i], mm(namePx[b.level] - columnsPx), 5, false, b.name);
+        for (Band& b : bands) {
+            QFont font = fonts[b.level == 5 ? PlainFont : BoldFont];
+            const double h = fit(font, mm(namePx[b.level] - columnsPx), 5, false, nameOf(b));
             b.height = float(b.level == 0 ? std::max(7.0, 1 + h) : std::max(5.0, h));
+            b.points = float(font.pointSizeF());
         }
 
         // The places: a header never stays at the foot of a page without the headers below it and
@@ -1744,13 +1751,21 @@ struct HandPrint {
                 const Band& b = bands[i];
                 const double by = b.top + (b.level == 0 ? 1 : 0);
                 double bx = left + nameLeft[b.level];
-                w.item(0, bx, by, mm(namePx[b.level] - columnsPx), b.height, &nameFonts[i], 0, b.name);
+                const QFont& designed = fonts[b.level == 5 ? PlainFont : BoldFont];
+                QFont shrunkFont;
+                if (b.points != float(designed.pointSizeF())) {
+                    shrunkFont = designed;
+                    shrunkFont.setPointSizeF(b.points);
+                }
+                w.item(0, bx, by, mm(namePx[b.level] - columnsPx), b.height, b.points != float(designed.pointSizeF()) ? &shrunkFont : &designed, 0,
+                       nameOf(b));
+                const std::array<QString, 3> figures = figuresOf(b);
                 bx += mm(namePx[b.level] - columnsPx);
                 ++items;
                 const QFont& figureFont = fonts[b.level == 5 ? PlainFont : BoldFont];
                 for (size_t c = 0; c < 3; ++c) {
-                    if (!b.figures[c].isEmpty()) {
-                        w.item(0, bx, by, mm(columnPx[c]), 5, &figureFont, right, b.figures[c]);
+                    if (!figures[c].isEmpty()) {
+                        w.item(0, bx, by, mm(columnPx[c]), 5, &figureFont, right, figures[c]);
                         ++items;
                     }
                     bx += mm(columnPx[c]);
@@ -1765,8 +1780,6 @@ struct HandPrint {
         }
         w.flush(true);
         if (!file->flush()) bench::BareFailure(QStringLiteral("the pages' file"));
-        Q_UNUSED(pageWidth);
-        Q_UNUSED(pageHeight);
     }
 
     // The texts of page p read back from the file as the engine's pages give theirs: the lines
