@@ -1,7 +1,5 @@
 #include "analysis/crosssection/StanDdruk.h"
 
-#include <QSet>
-
 #include "analysis/crosssection/StanDPrintRows.h"
 
 #include "core/mainwindow/dmMain.h"
