@@ -100,6 +100,17 @@ void merge(THistStatement& into, const THistStatement& part)
     into.params.insert(part.params);
 }
 
+// The budget resolution's row (bu) joined to every row.
+void foldedRow(THistStatement& s, const TBudgetResolution& b)
+{
+    s.text += kFoldedRow;
+    s.params.insert(QStringLiteral("B_DATA_U"), b.dataU);
+    s.params.insert(QStringLiteral("B_NR_U"), b.nrU);
+    s.params.insert(QStringLiteral("B_KOLEJ_U"), b.kolejU);
+    s.params.insert(QStringLiteral("B_TYPSPR"), b.typSpr);
+    s.params.insert(QStringLiteral("B_PODTYP"), b.podtyp);
+}
+
 }  // namespace
 
 THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions&)
@@ -119,7 +130,10 @@ THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions&)
     return s;
 }
 
-THistStatement OneGroupOf(const QDate& dataU, const QString& flow, const QStringList& groups)
+namespace {
+
+// The paragraph groups valid at the date under the flow (gp, gx), among `groups` when given.
+THistStatement groupsOfFlow(const QDate& dataU, const QString& flow, const QStringList& groups)
 {
     THistStatement s;
     QString chosen;
@@ -130,18 +144,40 @@ THistStatement OneGroupOf(const QDate& dataU, const QString& flow, const QString
         chosen = QStringLiteral(" and ") + bound.condition;
         s.params.insert(bound.params);
     }
-    // Found per position through the paragraph's index: a few rows each.
     s.text = QStringLiteral(
-                 "(select first 1 gx.ID_GRPAR from PB_GRUPY_PAR gp"
-                 " join PB_S_GRUPY_PAR_X gx on (gp.ID_GRPAR=gx.ID_GRPAR and gx.RODZAJ=0"
+                 " PB_GRUPY_PAR gp join PB_S_GRUPY_PAR_X gx on (gp.ID_GRPAR=gx.ID_GRPAR and gx.RODZAJ=0"
                  " and (CAST(:H_DATAU AS DATE) between gx.DATA_OD and gx.DATA_DO) and gx.PRZEPLYW=:H_PRZEPLYW")
-             + chosen
-             + QStringLiteral(
-                 ") where gp.PAR=poz.PAR and (gx.PAR4G=0 or (gx.PAR4G=1 and poz.PAR4='0')"
-                 " or (gx.PAR4G=2 and poz.PAR4 between '1' and '9') or (gx.PAR4G=3 and poz.PAR4 in ('8','9')))"
-                 " order by coalesce(gx.LEVEL_GRP, 0) desc, gx.KOD_GRPAR, gx.ID_GRPAR)");
+             + chosen + QStringLiteral(") ");
     s.params.insert(QStringLiteral("H_DATAU"), dataU);
     s.params.insert(QStringLiteral("H_PRZEPLYW"), flow);
+    return s;
+}
+
+// The narrowest first: the deepest in its tree, then the first by code.
+const QString kNarrowestFirst = QStringLiteral(" coalesce(gx.LEVEL_GRP, 0) desc, gx.KOD_GRPAR, gx.ID_GRPAR");
+
+}  // namespace
+
+THistStatement OneGroupOf(const QDate& dataU, const QString& flow, const QStringList& groups)
+{
+    // Found per position through the paragraph's index: a few rows each.
+    THistStatement s;
+    s.text = QStringLiteral("(select first 1 gx.ID_GRPAR from");
+    merge(s, groupsOfFlow(dataU, flow, groups));
+    s.text += QStringLiteral(
+                  "where gp.PAR=poz.PAR and (gx.PAR4G=0 or (gx.PAR4G=1 and poz.PAR4='0')"
+                  " or (gx.PAR4G=2 and poz.PAR4 between '1' and '9') or (gx.PAR4G=3 and poz.PAR4 in ('8','9')))"
+                  " order by")
+              + kNarrowestFirst + QLatin1Char(')');
+    return s;
+}
+
+THistStatement HistGroupCandidates(const QDate& dataU, const QString& flow, const QStringList& groups)
+{
+    THistStatement s;
+    s.text = QStringLiteral("select gp.PAR, gx.PAR4G, gx.KOD_GRPAR, gx.NAZWA from");
+    merge(s, groupsOfFlow(dataU, flow, groups));
+    s.text += QStringLiteral("order by gp.PAR,") + kNarrowestFirst;
     return s;
 }
 
@@ -216,13 +252,7 @@ THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& opti
     merge(inner, BuildHistFrom(ctx, options));
     if (options.levels[hlZF]) inner.text += kSourceJoin;
     if (isFolded) {
-        const TBudgetResolution& b = *options.folded;
-        inner.text += kFoldedRow;
-        inner.params.insert(QStringLiteral("B_DATA_U"), b.dataU);
-        inner.params.insert(QStringLiteral("B_NR_U"), b.nrU);
-        inner.params.insert(QStringLiteral("B_KOLEJ_U"), b.kolejU);
-        inner.params.insert(QStringLiteral("B_TYPSPR"), b.typSpr);
-        inner.params.insert(QStringLiteral("B_PODTYP"), b.podtyp);
+        foldedRow(inner, *options.folded);
     }
     inner.text += kEveryRow + filter;
     inner.params.insert(filterParams);
@@ -235,6 +265,41 @@ THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& opti
     if (!group.isEmpty()) {
         group.chop(1);
         s.text += QStringLiteral("GROUP BY ") + group + QStringLiteral(" ORDER BY ") + group;
+    }
+    return s;
+}
+
+THistStatement BuildHistKeySelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
+                                  const QVariantMap& filterParams)
+{
+    // The same positions (and financing rows) as the history, under the same filter, each with its
+    // keys only: the names and groups are found by the keys, the sums taken in the client.
+    THistStatement s;
+    s.text = QStringLiteral(
+        "SELECT bj.IDSPRAW AS K_PLAN, poz.PAR AS K_PAR, poz.PAR4 AS K_PAR4, poz.DZIAL AS K_DZIAL, poz.ROZDZIAL AS K_ROZDZIAL,"
+        " zad.ID_ZADANIA AS K_ZAD, zad.ID_ZHIST AS K_ZHIST,");
+    s.text += options.levels[hlZF] ? QStringLiteral(" zf.ID_ZRFIN AS K_ZF, zk.KWOTA AS WARTOSC ")
+                                   : QStringLiteral(" CAST(NULL AS INTEGER) AS K_ZF, poz.WARTOSC AS WARTOSC ");
+    merge(s, BuildHistFrom(ctx, options));
+    if (options.levels[hlZF]) s.text += kSourceJoin;
+    s.text += kEveryRow + filter;
+    s.params.insert(filterParams);
+    return s;
+}
+
+THistStatement HistPlanNames(const THistContext& ctx, const THistOptions& options)
+{
+    const bool isFolded = options.levels[hlUchwala] && options.folded.has_value();
+    THistStatement s;
+    s.text = QStringLiteral("SELECT bj.IDSPRAW,");
+    s.text += levelItems(hlUchwala, isFolded).inner;
+    s.text += QStringLiteral(" sjb.KOD_JB FROM (");
+    merge(s, HistPlans(ctx));
+    s.text += QStringLiteral(
+        ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW = wyb.IDSPRAW JOIN PB_UCHWALY u ON (u.ID_UCHWALY=bj.ID_UCHWALY)"
+        " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB");
+    if (isFolded) {
+        foldedRow(s, *options.folded);
     }
     return s;
 }

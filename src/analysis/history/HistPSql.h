@@ -68,6 +68,19 @@ THistStatement OneGroupOf(const QDate& dataU, const QString& flow, const QString
 // levels, in their order. Its rows hold every position of the total below once.
 THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
                                const QVariantMap& filterParams);
+// The history's positions (with the source level, their financing rows) under the same filter,
+// narrow: the plan's key (K_PLAN), the paragraph and its fourth digit, the section and chapter,
+// the task version's keys (K_ZAD, K_ZHIST), the source's key (K_ZF) and the amount (WARTOSC).
+// Summed by the ticked levels in code (THistPGrid) they give BuildHistSelect's rows.
+THistStatement BuildHistKeySelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
+                                  const QVariantMap& filterParams);
+// The plans the history reads, each once by its key (IDSPRAW): its resolution's five values as the
+// history shows them (folded into the budget resolution where the options say so) and its unit's
+// code (KOD_JB).
+THistStatement HistPlanNames(const THistContext& ctx, const THistOptions& options);
+// The paragraph groups OneGroupOf chooses from, with their fourth-digit rule, code and name
+// (PAR, PAR4G, KOD_GRPAR, NAZWA): by paragraph, each paragraph's narrowest first.
+THistStatement HistGroupCandidates(const QDate& dataU, const QString& flow, const QStringList& groups);
 // The total of the filtered positions (non-zero amounts only) as a statement of its own: the same
 // amount as the sum of the history's rows.
 THistStatement BuildHistSumSelect(const THistContext& ctx, const THistOptions& options, const QString& filter,

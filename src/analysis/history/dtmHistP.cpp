@@ -127,50 +127,48 @@ void TdtmHistP::FlowDictionariesRead()
     if (qryHistP.Active()) qryHistP.RecalcFields();
 }
 
-void TdtmHistP::openHistory(const THistStatement& hist, const THistStatement& sum)
+void TdtmHistP::openHistory(const TReading& r)
 {
-    auto take = [](data::QueryDataSet& q, const THistStatement& s) {
-        q.SetSql(s.text);
-        for (auto it = s.params.cbegin(); it != s.params.cend(); ++it) q.SetParam(it.key(), it.value());
-    };
-    take(qryHistP, hist);
+    qryHistP.SetReading(r.narrow, r.hist, r.ctx, r.options);
     qryHistP.Open();
     // The history's rows hold every position of the total once (every level's join gives a
     // position one row at most), so the total is their sum: the positions are not read a second
     // time. The total's own statement stays with its dataset for the service panel.
     Decimal total(0, 4);
     const int amount = qryHistP.FieldByName("WARTOSC").Index();
-    for (int r = 0; r < qryHistP.RecordCount(); ++r) {
-        const QVariant v = qryHistP.ValueAt(r, amount);
+    for (int row = 0; row < qryHistP.RecordCount(); ++row) {
+        const QVariant v = qryHistP.ValueAt(row, amount);
         if (!v.isNull()) total += Decimal::fromDouble(v.toDouble(), 4);
     }
     SumaKwota = total.toDouble();
-    take(qrySumaKwota, sum);
+    qrySumaKwota.SetSql(r.sum.text);
+    for (auto it = r.sum.params.cbegin(); it != r.sum.params.cend(); ++it) qrySumaKwota.SetParam(it.key(), it.value());
 }
 
 void TdtmHistP::RefreshHistory(const THistOptions& chosen)
 {
     Panel.SourceLevel = chosen.levels[hlZF];
     const TFilterConditions filter = Panel.BuildFilterConditions();
-    THistOptions options = chosen;
-    options.groups = Panel.ChosenIds(ckGrPar);
-    const THistContext ctx = Context();
-    const THistStatement hist = BuildHistSelect(ctx, options, filter.text, filter.params);
-    const THistStatement sum = BuildHistSumSelect(ctx, options, filter.text, filter.params);
-    const THistStatement oldHist = hist_, oldSum = sum_;
+    TReading r;
+    r.options = chosen;
+    r.options.groups = Panel.ChosenIds(ckGrPar);
+    r.ctx = Context();
+    r.hist = BuildHistSelect(r.ctx, r.options, filter.text, filter.params);
+    r.sum = BuildHistSumSelect(r.ctx, r.options, filter.text, filter.params);
+    r.narrow = BuildHistKeySelect(r.ctx, r.options, filter.text, filter.params);
+    const TReading old = reading_;
     const bool wasOpen = qryHistP.Active();
     try {
-        openHistory(hist, sum);
+        openHistory(r);
     } catch (...) {
         // The grid keeps what it showed before the failed statement.
         try {
-            if (wasOpen) openHistory(oldHist, oldSum);
+            if (wasOpen) openHistory(old);
         } catch (...) {
         }
         throw;
     }
-    hist_ = hist;
-    sum_ = sum;
+    reading_ = r;
     qryHistP.First();
 }
 

@@ -5,6 +5,7 @@
 // the main module's connection with its values bound.
 
 #include "analysis/frame/AnalysisModule.h"
+#include "analysis/history/HistPGrid.h"
 #include "analysis/history/HistPSql.h"
 
 #include <QDate>
@@ -36,8 +37,8 @@ class TdtmHistP : public TAnalysisModule {
 public:
     explicit TdtmHistP(core::TdtmMain& main);
 
-    // The history and its total.
-    data::QueryDataSet qryHistP{db_};
+    // The history (read narrow and summed in code) and its total.
+    THistPGrid qryHistP{db_};
     data::QueryDataSet qrySumaKwota{db_};
     // The adopted budget resolutions up to the current one.
     data::QueryDataSet qryUchBudzet{db_};
@@ -53,9 +54,11 @@ public:
 
     // "Filtruj": the statements built from the levels, the order and the panel, the history and
     // its total opened. A failed statement leaves the history as it was and passes the error on.
+    // HistStatement is the history as one grouped statement: the grid reads the same positions
+    // narrow and gives that statement's rows.
     void RefreshHistory(const THistOptions& options);
-    const THistStatement& HistStatement() const { return hist_; }
-    const THistStatement& SumStatement() const { return sum_; }
+    const THistStatement& HistStatement() const { return reading_.hist; }
+    const THistStatement& SumStatement() const { return reading_.sum; }
 
     // Header sorting: the client-side order of the three directions ("Asc"/"Desc").
     void SortHistory(const QString& parDir, const QString& dateDir, const QString& numDir);
@@ -76,9 +79,14 @@ protected:
 
 private:
     void setupDataSets();
-    void openHistory(const THistStatement& hist, const THistStatement& sum);
+    struct TReading {
+        THistStatement hist, sum, narrow;
+        THistContext ctx;
+        THistOptions options;
+    };
+    void openHistory(const TReading& reading);
 
-    THistStatement hist_, sum_;
+    TReading reading_;
 };
 
 TdtmHistP* dtmHistP();
