@@ -364,3 +364,126 @@ TEST_F(HistFixture, AFailedStatementKeepsTheRowsShown)
     EXPECT_ANY_THROW(m.RefreshHistory(o));
     EXPECT_EQ(m.qryHistP.RecordCount(), 1);
 }
+
+// The grid sums the narrow positions in code: at each set of levels, in both orders, with and
+// without the folded budget resolution, its rows are those of the grouped statement (run here by
+// the test's own SQL), every column and in the same order. The fixture holds a paragraph in three
+// groups (one for its fourth digit 0 only) and one in none, positions without a task and a task without a financing row, a task of
+// two sources, plans of four resolutions (one through the organ version) and two units.
+TEST_F(HistFixture, TheSummedRowsAreTheGroupedStatementsRows)
+{
+    const int project = resolution(QStringLiteral("PB"), 9, QDate(2010, 11, 15), 1, 8, QStringLiteral("P1"));
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    const int amendment = resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 1), 1, 2, QStringLiteral("U2"));
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U3"));
+    auto group = [&](const QString& kod, int level, const QStringList& pars, int par4G = 0, const QString& par4Gset = {}) {
+        ParagraphGroupSpec g;
+        g.kod = kod;
+        g.level = level;
+        g.par4G = par4G;
+        if (!par4Gset.isEmpty()) g.par4Gset = par4Gset;
+        const int id = AddParagraphGroup(seed(), g);
+        for (const QString& par : pars) AddGroupParagraph(seed(), id, par);
+        return id;
+    };
+    group(QStringLiteral("GA"), 1, {QStringLiteral("401"), QStringLiteral("411")});
+    group(QStringLiteral("GL"), 2, {QStringLiteral("401")});
+    // The narrowest of 401's groups, for its fourth digit 0 only.
+    group(QStringLiteral("GZ"), 3, {QStringLiteral("401")}, 1, QStringLiteral("0"));
+    const int z01 = task(QStringLiteral("Z01"), QStringLiteral("Szkoła"));
+    const int z02 = task(QStringLiteral("Z02"), QStringLiteral("Droga"));
+    const int bg = AddFinancingSource(seed(), QStringLiteral("BG"));
+    const int ue = AddFinancingSource(seed(), QStringLiteral("UE1"));
+    const int pProject = plan(project);
+    const int pBudget = plan(budget);
+    const int pOther = plan(budget, 9, seeded.unitNoDates);
+    const int pAmendment = plan(amendment);
+    const int pNow = plan(now, 1, seeded.unitNoDates);
+    organ(now, {pNow});
+    position(pProject, 50, QStringLiteral("401"), z01);
+    const int a = position(pBudget, 100, QStringLiteral("401"), z01, QStringLiteral("0"));
+    AddPositionSource(seed(), {a, z01, bg, 60, QStringLiteral("2011")});
+    AddPositionSource(seed(), {a, z01, ue, 40, QStringLiteral("2011")});
+    const int b = position(pBudget, 30, QStringLiteral("411"), z02, QStringLiteral("1"), QStringLiteral("600"), QStringLiteral("60014"));
+    AddPositionSource(seed(), {b, z02, bg, 30, QStringLiteral("2011")});
+    position(pBudget, 9, QStringLiteral("430"));
+    position(pOther, 7, QStringLiteral("401"), z01, QStringLiteral("5"));
+    position(pOther, 3, QStringLiteral("401"));
+    const int c = position(pAmendment, -20, QStringLiteral("401"), z01, QStringLiteral("0"));
+    AddPositionSource(seed(), {c, z01, ue, -20, QStringLiteral("2011")});
+    position(pAmendment, 12.5, QStringLiteral("411"), z02, QStringLiteral("1"), QStringLiteral("600"), QStringLiteral("60014"));
+    position(pNow, 4.25, QStringLiteral("401"), z01, QStringLiteral("0"));
+    position(pNow, 1, QStringLiteral("430"), 0, QStringLiteral("0"), QStringLiteral("750"), QStringLiteral("75023"));
+    seed().commit();
+    start();
+    current(now);
+    TdtmHistP& m = module();
+    ASSERT_TRUE(m.BudgetResolution().has_value());
+
+    THistLevels all;
+    all.fill(true);
+    const struct {
+        const char* what;
+        THistLevels levels;
+    } cases[] = {
+        {"every level", all},
+        {"the window's levels", DefaultHistLevels()},
+        {"group alone", only({hlGrPar})},
+        {"paragraph alone", only({hlParagraf})},
+        {"resolution alone", only({hlUchwala})},
+        {"section alone", only({hlDzial})},
+        {"chapter alone", only({hlRozdzial})},
+        {"task alone", only({hlZadanie})},
+        {"unit alone", only({hlJB})},
+        {"source alone", only({hlZF})},
+        {"group, resolution and source", only({hlGrPar, hlUchwala, hlZF})},
+        {"task, unit and source", only({hlZadanie, hlJB, hlZF})},
+        {"no level", THistLevels{}},
+    };
+    db::Connection& conn = seed();
+    for (const auto& k : cases)
+        for (bool parFirst : {true, false})
+            for (bool folded : {false, true}) {
+                const std::string what = std::string(k.what) + (parFirst ? ", paragraph first" : ", section first") + (folded ? ", folded" : "");
+                THistOptions o;
+                o.levels = k.levels;
+                o.parFirst = parFirst;
+                o.flow = QStringLiteral("W");
+                if (folded) o.folded = m.BudgetResolution();
+                ASSERT_NO_THROW(m.RefreshHistory(o)) << what;
+                const THistStatement& s = m.HistStatement();
+                db::Statement st(conn, s.text);
+                st.bindAll(s.params);
+                st.execute();
+                data::DataSet& h = m.qryHistP;
+                int r = 0;
+                double total = 0;
+                while (st.next()) {
+                    ASSERT_LT(r, h.RecordCount()) << what;
+                    for (int f = 0; f < h.FieldCount(); ++f) {
+                        const data::Field& field = h.FieldAt(f);
+                        if (field.Kind() != data::FieldKind::Data) continue;
+                        const QVariant expected = st.value(st.columnIndex(field.FieldName()));
+                        const QVariant got = h.ValueAt(r, f);
+                        if (field.FieldName() == QLatin1String("WARTOSC")) {
+                            EXPECT_NEAR(got.toDouble(), expected.toDouble(), 0.001) << what << " row " << r;
+                            total += expected.toDouble();
+                            continue;
+                        }
+                        // Texts that differ only in blanks at the end are one value to the
+                        // engine: a sum over both may show either.
+                        auto shown = [](const QVariant& v) {
+                            QString t = v.toString();
+                            while (t.endsWith(QLatin1Char(' '))) t.chop(1);
+                            return t;
+                        };
+                        EXPECT_EQ(got.isNull(), expected.isNull()) << what << " row " << r << ' ' << field.FieldName().toStdString();
+                        EXPECT_EQ(got.typeId(), expected.typeId()) << what << " row " << r << ' ' << field.FieldName().toStdString();
+                        EXPECT_EQ(shown(got), shown(expected)) << what << " row " << r << ' ' << field.FieldName().toStdString();
+                    }
+                    ++r;
+                }
+                EXPECT_EQ(r, h.RecordCount()) << what;
+                EXPECT_NEAR(m.SumaKwota, total, 0.001) << what;
+            }
+}
