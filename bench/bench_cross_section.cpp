@@ -634,7 +634,7 @@ std::vector<bench::Bare> printMasters(const analysis::THistContext& ctx, const a
 // are taken from the rows read before.
 //
 // Tried on the county's largest section (about 43,000 history rows): one statement grouped by the
-// engine with the names joined to every financing row (as the module read it before) took about
+// engine with the names joined to every financing row (the way the module once read it) took about
 // seven times as long as this; the same narrow columns grouped by the engine (GROUP BY the keys,
 // the client adding up what it gets) about a sixth longer, as the engine sorts every financing
 // row before it sums. The fetch of the narrow rows is most of what is left.
