@@ -21,6 +21,7 @@
 #include "execution/demands/ZapotrzRules.h"
 #include "execution/demands/dtmZapotrzPrzel.h"
 #include "execution/demands/frmZapotrzebowania.h"
+#include "execution/schedules1/frmHarmStat.h"
 #include "exchange/codec/WPFPgFile.h"
 #include "exchange/forecast/frmWPFEksport.h"
 #include "multiyear/eufunds/frmUE.h"
@@ -87,8 +88,9 @@ TEST_F(DemoCommune, TheMainWindowsTitleEndsWithTheNameOfTheAccountSignedIn)
     EXPECT_TRUE(QString::fromUtf8(readme.readAll()).simplified().contains(QLatin1Char('"') + form->windowTitle() + QLatin1Char('"')));
 }
 
-// Every window of the main window's commands, in both years of the demo, on every page a user
-// reaches without changing anything (tab pages, a wizard's pages up to its summary), shows what it
+// Every window of the main window's commands and the dialogs windows open from inside them, in both
+// years of the demo, on every page a user reaches without changing anything (tab pages, the panels
+// behind a radio choice, a wizard's pages up to its summary), shows what it
 // holds as a user must read it (WindowCheck): amounts in the money format, dates without a time,
 // no cell, caption or list entry cut at the window's opening size, a caption over every column,
 // navigators whose moves follow the rows of their lists.
@@ -172,6 +174,20 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
         current(QLatin1String(year), QLatin1String(budget));
         open(std::string(year) + " Weryfikacja", [&] {
             registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
+            return true;
+        });
+        // The dialogs a window opens from inside it, over the demo's rows: the EU projects' print
+        // ("Drukuj" of the EU projects window; its kind "Wydatki" shows the five source lists) and
+        // the schedule statistics of the budget resolution's organ version (the organ schedule's
+        // count and the adoption of a resolution show them).
+        open(std::string(year) + " ShowUEDruk", [&] {
+            registry.Open(QStringLiteral("ShowUEDruk"));
+            return true;
+        });
+        const int organVersion = organ_budget::VersionToVerify(form->dtmMain->DB, form->dtmMain->qryUchwaly.FieldByName("ID_UCHWALY").AsInteger());
+        EXPECT_GT(organVersion, 0) << year;
+        open(std::string(year) + " Statystyki harmonogramów", [&] {
+            execution::ShowHarmStat(form->dtmMain->DB, organVersion, nullptr, form.get());
             return true;
         });
     }
