@@ -180,10 +180,38 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
         // ("Drukuj" of the EU projects window; its kind "Wydatki" shows the five source lists) and
         // the schedule statistics of the budget resolution's organ version (the organ schedule's
         // count and the adoption of a resolution show them).
-        open(std::string(year) + " ShowUEDruk", [&] {
-            registry.Open(QStringLiteral("ShowUEDruk"));
-            return true;
-        });
+        // The year's first unit plan version with positions, for the plan print a unit's plan opens.
+        const QVariantList unitPlan = [&]() -> QVariantList {
+            db::Statement q(form->dtmMain->DB,
+                            QStringLiteral("SELECT FIRST 1 B.IDSPRAW, B.ID_JB FROM PB_BUDZET_J B WHERE B.ROK = :Y AND B.ID_UCHWALY >= 0"
+                                           " AND EXISTS (SELECT 1 FROM PB_BUDZET_J_POZ P WHERE P.IDSPRAW = B.IDSPRAW) ORDER BY B.ID_JB, B.IDSPRAW"));
+            q.bind(QStringLiteral("Y"), QLatin1String(year));
+            q.execute();
+            return q.next() ? QVariantList{q.value(0), q.value(1)} : QVariantList{};
+        }();
+        EXPECT_FALSE(unitPlan.isEmpty()) << year;
+        const std::pair<const char*, QVariantList> inner[] = {
+            {"ShowUEDruk", {}},
+            {"ShowBudzetJdruk", unitPlan},
+            {"ShowWPFBestia", {}},
+            {"ShowLimity", {}},
+            // The first schedule generation's windows, which the schedule commands open under VerHarm "0".
+            {"ShowHarmO", {}},
+            {"ShowHarmJ", {}},
+            {"ShowHarmDruk", {}},
+        };
+        for (const auto& [opener, args] : inner)
+            open(std::string(year) + " " + opener, [&, opener = opener, args = args] {
+                registry.Open(QLatin1String(opener), args);
+                return true;
+            });
+        // The expected execution of a unit, as its plan opens it: the year of the project has none
+        // yet, and says so.
+        if (QLatin1String(year) == QLatin1String("2026"))
+            open(std::string(year) + " ShowPrzewidWykonForUnit", [&] {
+                registry.Open(QStringLiteral("ShowPrzewidWykonForUnit"), {unitPlan.value(1), QStringLiteral("D"), QLatin1String(year)});
+                return true;
+            });
         const int organVersion = organ_budget::VersionToVerify(form->dtmMain->DB, form->dtmMain->qryUchwaly.FieldByName("ID_UCHWALY").AsInteger());
         EXPECT_GT(organVersion, 0) << year;
         open(std::string(year) + " Statystyki harmonogramów", [&] {
