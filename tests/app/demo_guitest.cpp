@@ -150,6 +150,53 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(shown.isEmpty()) << "no window showed";
     };
+    // Looks at the dialog a window opens from inside it: `run` opens the window, its button
+    // `button` is clicked as a user clicks it, and what then shows modally over the window is
+    // looked at and closed, then the window itself.
+    const auto through = [&](const std::string& what, const std::function<bool()>& run, const QString& button) {
+        SCOPED_TRACE(what);
+        way = QString::fromStdString(what);
+        dialogs.clear();
+        shown.clear();
+        looking = true;  // the windows are this walk's, not the closer's
+        bool reached = false;
+        QTimer outerPoll;
+        outerPoll.setInterval(20);
+        QObject::connect(&outerPoll, &QTimer::timeout, [&] {
+            QWidget* outer = QApplication::activeModalWidget();
+            if (!outer || reached || outer->inherits("tarvo::ui::WaitWindow")) return;
+            reached = true;
+            outerPoll.stop();
+            QAbstractButton* press = nullptr;
+            for (QAbstractButton* b : outer->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->isEnabled() && window_check::plainText(b->text()) == button) press = b;
+            if (!press) {
+                ADD_FAILURE() << "no button " << button.toStdString() << " in " << outer->windowTitle().toStdString();
+            } else {
+                QTimer innerPoll;
+                innerPoll.setInterval(20);
+                QObject::connect(&innerPoll, &QTimer::timeout, [&] {
+                    QWidget* w = QApplication::activeModalWidget();
+                    if (!w || w == outer || w->inherits("tarvo::ui::WaitWindow")) return;
+                    innerPoll.stop();
+                    lookAndClose(w, shown);
+                });
+                innerPoll.start();
+                hands::Click(press);
+                innerPoll.stop();
+            }
+            outer->close();
+        });
+        outerPoll.start();
+        const bool done = run();
+        outerPoll.stop();
+        looking = false;
+        QApplication::processEvents();
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(reached) << "no window showed";
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(shown.isEmpty()) << "no dialog showed over the window";
+    };
     int opened = 0;
     // The year of the project first (the program starts on it), then the adopted year.
     const struct {
@@ -205,6 +252,13 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
                 registry.Open(QLatin1String(opener), args);
                 return true;
             });
+        // The print windows of the second-generation schedules, each through its window's "Drukuj"
+        // (a unit's schedule prints once it has a version: the adopted year's have).
+        for (const char* command : {"MMb_harm_jed", "MMb_harm_org"}) {
+            if (QLatin1String(command) == QLatin1String("MMb_harm_jed") && QLatin1String(year) != QLatin1String("2026")) continue;
+            through(std::string(year) + " " + command + " Drukuj",
+                    [&] { return form->ItemClick(QLatin1String(command)) == core::TDispatcher::Result::Done; }, QStringLiteral("Drukuj"));
+        }
         // The expected execution of a unit, as its plan opens it: the year of the project has none
         // yet, and says so.
         if (QLatin1String(year) == QLatin1String("2026"))
