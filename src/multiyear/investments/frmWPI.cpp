@@ -173,6 +173,9 @@ int itemOfKey(const QComboBox* c, const QVariant& key)
     return -1;
 }
 
+// The year column of a grid with a footer, wide enough for "Razem:" standing under it.
+constexpr int kFooterFirst = 8;
+
 // The total of a column, in its grid's footer under the column.
 QLabel* footerAmount(ui::DataGrid* grid, const char* field, const char* name)
 {
@@ -406,7 +409,7 @@ void TfrmWPI::build()
     }
     for (QComboBox* c : {cbLimRok, cbLimKod, cbLimSkrot, cbNakRok, cbNakKod, cbNakSkrot, cbGrRok, cbGrKod, cbGrNazwa}) c->installEventFilter(this);
     if (dm_.ContractsAvailable()) {
-        const data::TableModel::Column rok{s("ROK"), s("Rok"), 5};
+        const data::TableModel::Column rok{s("ROK"), s("Rok"), kFooterFirst};
         contractTwin(grdLimity, &dm_.qryUmowyL, {rok, {s("KOD_ZRFIN"), s("Kod"), 8}, {s("SKROT"), s("Skrót"), 12}, {s("KWOTA"), s("Kwota"), 14}});
         contractTwin(grdPlanyLata, &dm_.qryUmowyLS, {rok, {s("PRZED"), s("Kwota"), 14}});
         contractTwin(grdNaklady, &dm_.qryNakUmowyPoniesione,
@@ -754,7 +757,7 @@ QWidget* TfrmWPI::buildPlan()
     yearly->addWidget(new QLabel(s("Planowane limity roczne"), page));
     grdPlanyLata = new ui::DataGrid(dm_.dsPlanySumaLata, page);
     grdPlanyLata->setObjectName(s("grdPlanyLata"));
-    grdPlanyLata->declareColumns({{s("ROK"), s("Rok"), 5},
+    grdPlanyLata->declareColumns({{s("ROK"), s("Rok"), kFooterFirst},
                                   {s("PRZED"), s("Plan"), 14},
                                   {s("ZWIEKSZENIE"), s("Zwiększenie"), 14},
                                   {s("ZMNIEJSZENIE"), s("Zmniejszenie"), 14},
@@ -769,7 +772,7 @@ QWidget* TfrmWPI::buildPlan()
     auto* costs = new QVBoxLayout;
     costs->addWidget(new QLabel(s("Suma nakładów w latach"), page));
     grdNakLata1 = new ui::DataGrid(dm_.dsNakPoniesioneLata, page);
-    grdNakLata1->declareColumns({{s("ROK"), s("Rok"), 5}, {s("SUMA"), s("Suma"), 14}});
+    grdNakLata1->declareColumns({{s("ROK"), s("Rok"), kFooterFirst}, {s("SUMA"), s("Suma"), 14}});
     costs->addWidget(grdNakLata1);
     grdNakLata1->setFooterCaption(s("Razem:"));
     lblNakSum1 = footerAmount(grdNakLata1, "SUMA", "lblNakSum1");
@@ -831,7 +834,7 @@ QWidget* TfrmWPI::buildNaklady()
     v->addWidget(pnlNaklady);
     v->addWidget(new QLabel(s("Suma nakładów w latach"), page));
     grdNakLata = new ui::DataGrid(dm_.dsNakPoniesioneLata, page);
-    grdNakLata->declareColumns({{s("ROK"), s("Rok"), 5}, {s("SUMA"), s("Suma"), 14}});
+    grdNakLata->declareColumns({{s("ROK"), s("Rok"), kFooterFirst}, {s("SUMA"), s("Suma"), 14}});
     v->addWidget(grdNakLata, 1);
     grdNakLata->setFooterCaption(s("Razem:"));
     lblNakSum = footerAmount(grdNakLata, "SUMA", "lblNakSum");
@@ -869,7 +872,7 @@ QWidget* TfrmWPI::buildGrPar()
     v->addLayout(h);
     grdGrParLata = new ui::DataGrid(dm_.dsGrParSumaLata, page);
     grdGrParLata->setObjectName(s("grdGrParLata"));
-    grdGrParLata->declareColumns({{s("ROK"), s("Rok"), 5},
+    grdGrParLata->declareColumns({{s("ROK"), s("Rok"), kFooterFirst},
                                   {s("PRZED"), s("Plan"), 14},
                                   {s("ZWIEKSZENIE"), s("Zwiększenie"), 14},
                                   {s("ZMNIEJSZENIE"), s("Zmniejszenie"), 14},

@@ -192,6 +192,13 @@ TEST_F(WpiWindow, LimitAndGroupAmountsAreTypedInTheirCellsAndTheTotalsStandUnder
         EXPECT_EQ(left.x(), cell.x());
         EXPECT_EQ(total->width(), grid->columnWidth(column));
         EXPECT_EQ(total->text(), figure);
+        // The caption before the totals is read whole.
+        QLabel* caption = nullptr;
+        for (QLabel* l : grid->footer()->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("Razem:")) caption = l;
+        ASSERT_NE(caption, nullptr);
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_GE(caption->width(), caption->sizeHint().width());
     };
     // The cell editor open on (row, column) of the grid, over that cell.
     const auto editorOn = [](QAbstractItemView* grid, int row, int column) -> QLineEdit* {
