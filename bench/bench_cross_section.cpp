@@ -2,13 +2,10 @@
 // resolution and the adopted changes). HistorySection: the change history of the largest
 // expenditure section up to the open change, at every level (paragraph group, paragraph,
 // resolution, section, chapter, task, unit and financing source), as "Filtruj" opens it (the
-// history and its total), timed in the same iteration against a hand-written statement for the same
-// rows run through the bare client: the plan versions first, their resolutions and units joined to
-// them before their positions, each position's paragraph group looked up once by its key, the
-// positions summed by the levels' columns and the group joined to the sums; the total is the sum
-// of the fetched rows. (Summing by the positions' keys first and joining the names to the sums is
-// no faster here: every position is a row of its own.) Every row of both answers and the total are
-// compared; vs_bare is our time over the bare one.
+// history and its total), timed in the same iteration against the same rows written by hand
+// through the bare client (namespace history below: the section's positions fetched narrow and
+// summed by whole-number keys, the small tables read once, the names joined after). Every row of
+// both answers in its order and the total are compared; vs_bare is our time over the bare one.
 //
 // The cross-section on a county of twenty resolutions (the budget, eighteen adopted changes and the
 // open change), with an expected-execution document of the year before made from that year's
@@ -38,8 +35,13 @@
 #include "support/Builders.h"
 #include "support/TestDatabase.h"
 #include "platform/report/Report.h"
+#include "platform/report/TextLayout.h"
 #include "core/mainwindow/dmMain.h"
 
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTemporaryFile>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -75,89 +77,6 @@ Setup& setup()
 {
     static Setup s(test::CachedCounty());
     return s;
-}
-
-// The plan versions the history reads: the year's adopted unit plans before the open change and
-// the plans its organ version links, with their resolutions and units, then their positions.
-const char* const kHistPlans =
-    "(SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY = u2.ID_UCHWALY"
-    " WHERE u2.ROKB = :W_ROKB AND bj2.STATUS = 9 AND u2.ID_UCHWALY <> :W_ID_UCHWALY"
-    " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ))"
-    " UNION SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj WHERE oj.IDSPRAW = :W_IDSPRAW) wyb"
-    " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = wyb.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
-    " LEFT JOIN PB_S_JB sjb ON sjb.ID_JB = bj.ID_JB JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW";
-
-// The history at every level: each position with its group's key, summed by the levels' columns,
-// the group joined to the sums.
-QString handHistory()
-{
-    return QStringLiteral(
-               "SELECT parx.KOD_GRPAR, parx.NAZWA, h.PAR, h.PAR4, h.DATA_U, h.NR_U, h.KOLEJ_U, h.TYPSPR, h.PODTYP, h.DZIAL,"
-               " h.ROZDZIAL, h.KOD_Z, h.NAZWA_Z, h.KOD_JB, COALESCE(h.KOD_ZRFIN, 'brak źródła'), h.NAZWA_ZF, COALESCE(SUM(h.KWOTA), 0)"
-               " FROM (SELECT poz.PAR, poz.PAR4, u.DATA_U, u.NR_U, u.KOLEJ_U, u.TYPSPR, u.PODTYP, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z,"
-               " zad.NAZWA AS NAZWA_Z, sjb.KOD_JB, zf.KOD_ZRFIN, zf.NAZWA AS NAZWA_ZF, zk.KWOTA,"
-               " (SELECT FIRST 1 gx.ID_GRPAR FROM PB_GRUPY_PAR gp JOIN PB_S_GRUPY_PAR_X gx ON gp.ID_GRPAR = gx.ID_GRPAR AND gx.RODZAJ = 0"
-               " AND CAST(:H_DATAU AS DATE) BETWEEN gx.DATA_OD AND gx.DATA_DO AND gx.PRZEPLYW = :H_PRZEPLYW"
-               " WHERE gp.PAR = poz.PAR AND (gx.PAR4G = 0 OR (gx.PAR4G = 1 AND poz.PAR4 = '0') OR (gx.PAR4G = 2 AND poz.PAR4 BETWEEN '1' AND '9')"
-               " OR (gx.PAR4G = 3 AND poz.PAR4 IN ('8', '9'))) ORDER BY COALESCE(gx.LEVEL_GRP, 0) DESC, gx.KOD_GRPAR, gx.ID_GRPAR) AS ID_GRPAR"
-               " FROM %1"
-               " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND CAST(:H_DATAUOD AS DATE) BETWEEN zad.DATAH_OD AND"
-               " zad.DATAH_DO AND zad.ID_UCHWALY >= 0"
-               " LEFT JOIN (PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN = zk.ID_ZF) ON zk.IDD = poz.IDD AND zk.ID_ZADANIA = zad.ID_ZADANIA"
-               " WHERE poz.PRZEPLYW = :H_PRZEPLYW AND poz.DZIAL = :DZ) h"
-               " LEFT JOIN PB_S_GRUPY_PAR_X parx ON parx.ID_GRPAR = h.ID_GRPAR"
-               " GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, h.KOD_ZRFIN, 16"
-               " ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, h.KOD_ZRFIN, 16")
-        .arg(QLatin1String(kHistPlans));
-}
-
-// The history's rows and their total as one answer.
-bench::Answer withTotal(bench::Answer rows, double total)
-{
-    rows.add(total);
-    rows.endRow();
-    return rows;
-}
-
-void HistorySection(benchmark::State& state)
-{
-    Setup& s = setup();
-    if (!s.module || s.dzial.isEmpty()) {
-        state.SkipWithError("the change history did not open on the county");
-        return;
-    }
-    analysis::TdtmHistP& m = *s.module;
-    analysis::THistOptions options;
-    options.levels.fill(true);
-    options.flow = QStringLiteral("W");
-    m.RefreshHistory(options);
-    // The context's values as the module bound them, the section by name.
-    QVariantMap values = m.qryHistP.Params();
-    values.insert(QStringLiteral("DZ"), s.dzial);
-    const std::vector<bench::Bare> statements{{handHistory(), values}};
-    bench::Turns turns;
-    bench::Answer bare;
-    for (auto _ : state) {
-        std::vector<bench::BareRows> fetched;
-        double total = 0;
-        turns.run([&] { m.RefreshHistory(options); },
-                  [&] {
-                      fetched = bench::fetchBare(s.dm->DB, statements);
-                      // The total to the cent, as the module keeps amounts.
-                      const bench::BareRows& h = fetched.front();
-                      const size_t length = h.statement->outBuf.size();
-                      const unsigned amount = h.statement->outCount() - 1;
-                      qint64 cents = 0;
-                      for (size_t at = 0; at + length <= h.rows.size(); at += length)
-                          if (!h.statement->isNull(h.rows.data() + at, amount))
-                              cents += std::llround(h.statement->real(h.rows.data() + at, amount) * 100);
-                      total = double(cents) / 100;
-                  });
-        bare = withTotal(bench::AnswerOf(fetched), total);
-        if (!bench::SameAnswer(state, withTotal(bench::AnswerOf(m.qryHistP), m.SumaKwota), bare)) return;
-    }
-    state.counters["rows"] = benchmark::Counter(double(m.qryHistP.RecordCount()));
-    turns.report(state);
 }
 
 // The county of twenty resolutions, an expected-execution document of the year before (its units'
@@ -413,6 +332,31 @@ struct NameGroups {
         std::sort(order.begin(), order.end(), [&keys](int x, int y) { return keys[size_t(x)] < keys[size_t(y)]; });
         rank.assign(keys.size(), 0);
         for (size_t i = 0; i < order.size(); ++i) rank[size_t(order[i])] = int(i);
+    }
+
+    // Each id a group of its own, in the order of the ids (the print sums its units by their key).
+    struct EachId {};
+    NameGroups(const bench::BareRows& d, EachId)
+    {
+        const bench::BareStatement& s = *d.statement;
+        const size_t length = s.outBuf.size();
+        row.push_back(nullptr);
+        qint64 highest = 0;
+        for (size_t at = 0; at + length <= d.rows.size(); at += length) highest = std::max(highest, s.integer(d.rows.data() + at, 0));
+        if (highest > (qint64(1) << 26)) bench::BareFailure(QStringLiteral("the dictionary's ids are too large for a table by id"));
+        ofId.assign(size_t(highest) + 1, 0);
+        for (size_t at = 0; at + length <= d.rows.size(); at += length) {
+            const qint64 id = s.integer(d.rows.data() + at, 0);
+            if (id < 0) continue;
+            ofId[size_t(id)] = int(row.size());
+            row.push_back(d.rows.data() + at);
+        }
+        // The groups' order is the ids' (none first).
+        std::vector<std::pair<qint64, int>> ids{{-1, 0}};
+        for (size_t g = 1; g < row.size(); ++g) ids.push_back({s.integer(row[g], 0), int(g)});
+        std::sort(ids.begin(), ids.end());
+        rank.assign(row.size(), 0);
+        for (size_t i = 0; i < ids.size(); ++i) rank[size_t(ids[i].second)] = int(i);
     }
 
     int of(const bench::BareStatement& st, const unsigned char* r, unsigned c) const
@@ -677,6 +621,427 @@ std::vector<bench::Bare> printMasters(const analysis::THistContext& ctx, const a
 }
 
 }  // namespace hand
+
+// The change history written by hand (HistorySection's yardstick), as a client that knows the
+// tables would get the same rows fastest: the section's positions fetched narrow through the bare
+// client (the plan's key, the paragraph, its fourth digit and the chapter, the task's key, each
+// financing row's source key and amount), summed as they arrive in a flat open-addressed table
+// keyed by whole numbers (the three codes packed into twelve bytes, the plan's resolution and
+// unit, the task and the source as groups of equal names), the small tables read once before into
+// tables by key (the plans with their resolutions and units, the tasks valid at the day after the
+// resolution, the sources, the paragraph groups of the flow valid at the resolution's date); each
+// summed paragraph then finds its group once, the groups go into the grid's order and the names
+// are taken from the rows read before.
+//
+// Tried on the county's largest section (about 43,000 history rows): one statement grouped by the
+// engine with the names joined to every financing row (as the module read it before) took about
+// seven times as long as this; the same narrow columns grouped by the engine (GROUP BY the keys,
+// the client adding up what it gets) about a sixth longer, as the engine sorts every financing
+// row before it sums. The fetch of the narrow rows is most of what is left.
+namespace history {
+
+// A column's value as bytes that sort as the engine sorts it: null first, texts by their bytes
+// (CHAR without its trailing blanks), whole numbers and dates by value.
+void appendOrdered(std::string& key, const bench::BareStatement& s, const unsigned char* row, unsigned c)
+{
+    if (!row || s.isNull(row, c)) {
+        key += '\x01';
+        return;
+    }
+    key += '\x02';
+    switch (s.outType(c)) {
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        const QByteArrayView b = s.text(row, c);
+        key.append(b.data(), size_t(b.size()));
+        key += '\0';
+        return;
+    }
+    case SQL_TYPE_DATE:
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        const qint64 v = s.outType(c) == SQL_TYPE_DATE ? qint64(*reinterpret_cast<const ISC_DATE*>(row + s.outOffset(c))) : s.integer(row, c);
+        const std::uint64_t u = std::uint64_t(v) ^ (std::uint64_t(1) << 63);
+        for (int b = 7; b >= 0; --b) key += char((u >> (8 * b)) & 0xff);
+        return;
+    }
+    default: bench::BareFailure(QStringLiteral("the history's yardstick has no order for column %1").arg(c));
+    }
+}
+
+// The rows of a small statement made into groups of equal values of `columns` (the grid shows
+// them as one row): each row's group, a row of each group for its values (null for the group of
+// no row, every value null), each group's place in the values' order.
+struct Groups {
+    std::vector<int> ofRow;
+    std::vector<const unsigned char*> row;
+    std::vector<int> rank;
+    int none = 0;  // the group of a row that is missing (every value null)
+
+    Groups(const bench::BareRows& d, const std::vector<unsigned>& columns)
+    {
+        const bench::BareStatement& s = *d.statement;
+        const size_t length = s.outBuf.size();
+        std::unordered_map<std::string, int> byKey;
+        std::vector<std::string> keys;
+        std::string key;
+        auto groupOf = [&](const unsigned char* r) {
+            key.clear();
+            for (unsigned c : columns) appendOrdered(key, s, r, c);
+            const auto [it, fresh] = byKey.try_emplace(key, int(keys.size()));
+            if (fresh) {
+                keys.push_back(key);
+                row.push_back(r);
+            }
+            return it->second;
+        };
+        none = groupOf(nullptr);
+        for (size_t at = 0; at + length <= d.rows.size(); at += length) ofRow.push_back(groupOf(d.rows.data() + at));
+        std::vector<int> order(keys.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+        std::sort(order.begin(), order.end(), [&keys](int x, int y) { return keys[size_t(x)] < keys[size_t(y)]; });
+        rank.assign(keys.size(), 0);
+        for (size_t i = 0; i < order.size(); ++i) rank[size_t(order[i])] = int(i);
+    }
+};
+
+// Each row's place by its whole-number key in column 0 (-1 for none), in a table by key.
+std::vector<int> byId(const bench::BareRows& d)
+{
+    const bench::BareStatement& s = *d.statement;
+    const size_t length = s.outBuf.size();
+    qint64 highest = -1;
+    for (size_t at = 0; at + length <= d.rows.size(); at += length) highest = std::max(highest, s.integer(d.rows.data() + at, 0));
+    if (highest > (qint64(1) << 26)) bench::BareFailure(QStringLiteral("the keys are too large for a table by key"));
+    std::vector<int> out(size_t(highest + 1), -1);
+    int r = 0;
+    for (size_t at = 0; at + length <= d.rows.size(); at += length, ++r) {
+        const qint64 id = s.integer(d.rows.data() + at, 0);
+        if (id >= 0) out[size_t(id)] = r;
+    }
+    return out;
+}
+
+// The statements: the plans (key, resolution's five values, unit's code), the tasks (key, code,
+// name), the sources (key, code, name), the paragraph groups (paragraph, key, fourth-digit rule,
+// code, name; per paragraph the narrowest first), the section's positions narrow.
+std::vector<bench::Bare> statements(const QVariantMap& module, const QString& dzial)
+{
+    QVariantMap v = module;
+    v.insert(QStringLiteral("DZ"), dzial);
+    const QString plans = QStringLiteral(
+        "(SELECT bj2.IDSPRAW FROM PB_BUDZET_J bj2 JOIN PB_UCHWALY u2 ON bj2.ID_UCHWALY = u2.ID_UCHWALY"
+        " WHERE u2.ROKB = :W_ROKB AND bj2.STATUS = 9 AND u2.ID_UCHWALY <> :W_ID_UCHWALY"
+        " AND (u2.DATA_U < :W_DATAU OR (u2.DATA_U = :W_DATAU AND u2.KOLEJ_U < :W_KOLEJ))"
+        " UNION SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj WHERE oj.IDSPRAW = :W_IDSPRAW) wyb");
+    return {
+        {QStringLiteral("SELECT bj.IDSPRAW, u.DATA_U, u.NR_U, u.KOLEJ_U, u.TYPSPR, u.PODTYP, sjb.KOD_JB FROM ") + plans +
+             QStringLiteral(" JOIN PB_BUDZET_J bj ON bj.IDSPRAW = wyb.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                            " LEFT JOIN PB_S_JB sjb ON sjb.ID_JB = bj.ID_JB"),
+         v},
+        {QStringLiteral("SELECT ID_ZADANIA, KOD_Z, NAZWA FROM PB_ZADANIA WHERE CAST(:H_DATAUOD AS DATE) BETWEEN DATAH_OD AND DATAH_DO"
+                        " AND ID_UCHWALY >= 0"),
+         v},
+        {QStringLiteral("SELECT ID_ZRFIN, KOD_ZRFIN, NAZWA FROM PB_S_ZRFIN"), v},
+        {QStringLiteral("SELECT gp.PAR, gx.ID_GRPAR, gx.PAR4G, gx.KOD_GRPAR, gx.NAZWA FROM PB_GRUPY_PAR gp JOIN PB_S_GRUPY_PAR_X gx"
+                        " ON gp.ID_GRPAR = gx.ID_GRPAR AND gx.RODZAJ = 0 AND CAST(:H_DATAU AS DATE) BETWEEN gx.DATA_OD AND gx.DATA_DO"
+                        " AND gx.PRZEPLYW = :H_PRZEPLYW ORDER BY gp.PAR, COALESCE(gx.LEVEL_GRP, 0) DESC, gx.KOD_GRPAR, gx.ID_GRPAR"),
+         v},
+        // A financing row counts where its source exists and its task is the position's (the
+        // task's validity is looked up by hand).
+        {QStringLiteral("SELECT poz.IDSPRAW, poz.PAR, poz.PAR4, poz.ROZDZIAL, poz.ID_ZADANIA, zk.ID_ZF, zk.KWOTA FROM ") + plans +
+             QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = wyb.IDSPRAW"
+                            " LEFT JOIN (PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN = zk.ID_ZF)"
+                            " ON zk.IDD = poz.IDD AND zk.ID_ZADANIA = poz.ID_ZADANIA"
+                            " WHERE poz.PRZEPLYW = :H_PRZEPLYW AND poz.DZIAL = :DZ"),
+         v}};
+}
+
+// The history by hand: what its turn holds when it ends.
+struct Hand {
+    struct Key {
+        std::uint64_t codes;   // paragraph (3 bytes), fourth digit, the chapter's first four bytes
+        std::uint32_t tail;    // the chapter's fifth byte, which codes are null
+        std::int32_t resolution, unit, task, source;
+        bool operator==(const Key& o) const
+        {
+            return codes == o.codes && tail == o.tail && resolution == o.resolution && unit == o.unit && task == o.task && source == o.source;
+        }
+    };
+    struct Group {
+        Key key;
+        double sum;
+        bool has;
+        int paragraphGroup;  // the row of the paragraph group statement, -1 for none
+    };
+    std::vector<bench::BareRows> small;
+    std::unique_ptr<bench::BareStatement> positions;
+    std::vector<Group> groups;
+    std::vector<std::uint32_t> order;
+    std::unique_ptr<Groups> resolutions, units, tasks, sources, paragraphGroups;
+    double total = 0;
+
+    static size_t hashOf(const Key& k)
+    {
+        std::uint64_t h = k.codes * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ (std::uint64_t(k.tail) << 32 | std::uint32_t(k.resolution))) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31) ^ (std::uint64_t(std::uint32_t(k.unit)) << 32 | std::uint32_t(k.task))) * 0x94D049BB133111EBull;
+        h = (h ^ (h >> 29) ^ std::uint32_t(k.source)) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 32));
+    }
+
+    void run(db::Connection& conn, const std::vector<bench::Bare>& st)
+    {
+        small = bench::fetchBare(conn, {st.begin(), st.end() - 1});
+        const bench::BareRows& plans = small[0];
+        const bench::BareRows& taskRows = small[1];
+        const bench::BareRows& sourceRows = small[2];
+        const bench::BareRows& groupRows = small[3];
+        resolutions = std::make_unique<Groups>(plans, std::vector<unsigned>{1, 2, 3, 4, 5});
+        units = std::make_unique<Groups>(plans, std::vector<unsigned>{6});
+        tasks = std::make_unique<Groups>(taskRows, std::vector<unsigned>{1, 2});
+        sources = std::make_unique<Groups>(sourceRows, std::vector<unsigned>{1, 2});
+        paragraphGroups = std::make_unique<Groups>(groupRows, std::vector<unsigned>{3, 4});
+        const std::vector<int> planOf = byId(plans), taskOf = byId(taskRows), sourceOf = byId(sourceRows);
+
+        db::Connection::Impl& c = conn.impl();
+        Firebird::ITransaction* tra = c.requireTransaction();
+        positions = std::make_unique<bench::BareStatement>(c, tra, st.back().sql);
+        bench::BareStatement& p = *positions;
+        p.bindAll(st.back().params);
+        // The codes' places in the packed key: CHAR(3), CHAR(1), CHAR(5).
+        const unsigned widths[3] = {3, 1, 5};
+        unsigned offset[3];
+        for (unsigned i = 0; i < 3; ++i) {
+            if (p.outType(i + 1) != SQL_TEXT || p.out->getLength(c.st(), i + 1) != widths[i])
+                bench::BareFailure(QStringLiteral("the history's codes are not CHAR(3), CHAR(1), CHAR(5)"));
+            offset[i] = p.outOffset(i + 1);
+        }
+        static size_t expected = 0;
+        groups.clear();
+        groups.reserve(expected);
+        constexpr std::uint32_t kFree = 0xffffffffu;
+        size_t size = 1024;
+        while (size < 2 * expected) size *= 2;
+        std::vector<std::uint32_t> table(size, kFree);
+        auto lookup = [](const std::vector<int>& of, qint64 id) { return id >= 0 && id < qint64(of.size()) ? of[size_t(id)] : -1; };
+        p.fetch(tra, [&](const unsigned char* row) {
+            const int plan = lookup(planOf, p.integer(row, 0));
+            if (plan < 0) return;  // a plan without its resolution: the history's join leaves it out
+            Key k{};
+            unsigned char packed[12] = {};
+            std::uint32_t nulls = 0;
+            for (unsigned i = 0, at = 0; i < 3; at += widths[i], ++i) {
+                if (p.isNull(row, i + 1)) nulls |= 1u << i;
+                else std::memcpy(packed + at, row + offset[i], widths[i]);
+            }
+            std::memcpy(&k.codes, packed, 8);
+            k.tail = std::uint32_t(packed[8]) | nulls << 8;
+            k.resolution = resolutions->ofRow[size_t(plan)];
+            k.unit = units->ofRow[size_t(plan)];
+            // A task that is not valid then has no name and no financing: one row of no source.
+            const int task = p.isNull(row, 4) ? -1 : lookup(taskOf, p.integer(row, 4));
+            k.task = task < 0 ? tasks->none : tasks->ofRow[size_t(task)];
+            const bool financed = task >= 0 && !p.isNull(row, 5);
+            k.source = financed ? sources->ofRow[size_t(lookup(sourceOf, p.integer(row, 5)))] : sources->none;
+            size_t mask = table.size() - 1;
+            size_t at = hashOf(k) & mask;
+            while (table[at] != kFree && !(groups[table[at]].key == k)) at = (at + 1) & mask;
+            if (table[at] == kFree) {
+                if (2 * (groups.size() + 1) > table.size()) {
+                    table.assign(2 * table.size(), kFree);
+                    mask = table.size() - 1;
+                    for (std::uint32_t g = 0; g < groups.size(); ++g) {
+                        size_t q = hashOf(groups[g].key) & mask;
+                        while (table[q] != kFree) q = (q + 1) & mask;
+                        table[q] = g;
+                    }
+                    at = hashOf(k) & mask;
+                    while (table[at] != kFree) at = (at + 1) & mask;
+                }
+                table[at] = std::uint32_t(groups.size());
+                groups.push_back({k, 0.0, false, -1});
+            }
+            if (financed && !p.isNull(row, 6)) {
+                Group& g = groups[table[at]];
+                g.sum += p.real(row, 6);
+                g.has = true;
+            }
+        });
+        expected = std::max(expected, groups.size());
+
+        // Each paragraph and fourth digit finds its group once: the first of the paragraph's
+        // groups (narrowest first) whose rule takes the digit.
+        const bench::BareStatement& gs = *groupRows.statement;
+        const size_t glen = gs.outBuf.size();
+        std::unordered_map<std::uint32_t, int> groupOf;
+        for (Group& g : groups) {
+            const std::uint32_t code = std::uint32_t(g.key.codes & 0xffffffffu) ^ ((g.key.tail >> 8) & 3u) << 30;
+            const auto [it, fresh] = groupOf.try_emplace(code, -1);
+            if (fresh && !(g.key.tail & (1u << 8))) {
+                const QByteArrayView par(reinterpret_cast<const char*>(&g.key.codes), 3);
+                const bool digitNull = (g.key.tail >> 9) & 1u;
+                const char digit = char((g.key.codes >> 24) & 0xff);
+                for (size_t r = 0; r * glen < groupRows.rows.size(); ++r) {
+                    const unsigned char* row = groupRows.rows.data() + r * glen;
+                    if (gs.isNull(row, 0) || gs.text(row, 0) != par.trimmed() || gs.isNull(row, 2)) continue;
+                    const qint64 rule = gs.integer(row, 2);
+                    const bool takes = rule == 0 || (!digitNull && ((rule == 1 && digit == '0') || (rule == 2 && digit >= '1' && digit <= '9') ||
+                                                                    (rule == 3 && (digit == '8' || digit == '9'))));
+                    if (takes) {
+                        it->second = int(r);
+                        break;
+                    }
+                }
+            }
+            g.paragraphGroup = it->second;
+        }
+        // The grid's order: the paragraph group, the codes, the resolution, the chapter, the
+        // task, the unit, the source (each by its values' order, null first).
+        auto groupRank = [&](const Group& g) { return paragraphGroups->rank[size_t(g.paragraphGroup < 0 ? paragraphGroups->none : paragraphGroups->ofRow[size_t(g.paragraphGroup)])]; };
+        order.resize(groups.size());
+        for (std::uint32_t g = 0; g < groups.size(); ++g) order[g] = g;
+        auto codeBytes = [](const Key& k, unsigned from, unsigned n, unsigned nullBit, std::string& out) {
+            out.clear();
+            if (k.tail & (1u << (8 + nullBit))) return;
+            unsigned char packed[12];
+            std::memcpy(packed, &k.codes, 8);
+            packed[8] = std::uint8_t(k.tail & 0xff);
+            out.assign(reinterpret_cast<const char*>(packed + from), n);
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            out.insert(out.begin(), '\x02');
+        };
+        std::vector<int> ranks(groups.size());
+        for (size_t g = 0; g < groups.size(); ++g) ranks[g] = groupRank(groups[g]);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+            const Group& a = groups[x];
+            const Group& b = groups[y];
+            if (ranks[x] != ranks[y]) return ranks[x] < ranks[y];
+            thread_local std::string sa, sb;
+            for (const auto& [from, n, bit] : {std::tuple<unsigned, unsigned, unsigned>{0, 3, 0}, {3, 1, 1}}) {
+                codeBytes(a.key, from, n, bit, sa);
+                codeBytes(b.key, from, n, bit, sb);
+                if (sa != sb) return sa < sb;
+            }
+            if (a.key.resolution != b.key.resolution) return resolutions->rank[size_t(a.key.resolution)] < resolutions->rank[size_t(b.key.resolution)];
+            codeBytes(a.key, 4, 5, 2, sa);
+            codeBytes(b.key, 4, 5, 2, sb);
+            if (sa != sb) return sa < sb;
+            if (a.key.task != b.key.task) return tasks->rank[size_t(a.key.task)] < tasks->rank[size_t(b.key.task)];
+            if (a.key.unit != b.key.unit) return units->rank[size_t(a.key.unit)] < units->rank[size_t(b.key.unit)];
+            return sources->rank[size_t(a.key.source)] < sources->rank[size_t(b.key.source)];
+        });
+        // The total as the module keeps amounts (four decimal places).
+        qint64 units4 = 0;
+        for (const Group& g : groups)
+            if (g.has) units4 += std::llround(g.sum * 10000);
+        total = double(units4) / 10000;
+    }
+
+    // The rows in their order with the names joined (for the comparison, not timed): the grid's
+    // columns, then the total as a row of its own.
+    std::vector<quint64> rows(const QString& dzial) const
+    {
+        std::vector<quint64> out;
+        const bench::BareStatement& ps = *small[0].statement;
+        auto value = [](const bench::BareStatement& s, const unsigned char* row, unsigned c) { return row ? s.value(row, c) : QVariant(); };
+        auto code = [](const Key& k, unsigned from, unsigned n, unsigned nullBit) {
+            if (k.tail & (1u << (8 + nullBit))) return QVariant();
+            unsigned char packed[12];
+            std::memcpy(packed, &k.codes, 8);
+            packed[8] = std::uint8_t(k.tail & 0xff);
+            return QVariant(QString::fromLatin1(reinterpret_cast<const char*>(packed + from), n));
+        };
+        const bench::BareStatement& gs = *small[3].statement;
+        const bench::BareStatement& ts = *small[1].statement;
+        const bench::BareStatement& ss = *small[2].statement;
+        for (std::uint32_t i : order) {
+            const Group& g = groups[i];
+            bench::Answer a;
+            const unsigned char* grp = g.paragraphGroup < 0 ? nullptr : small[3].rows.data() + size_t(g.paragraphGroup) * gs.outBuf.size();
+            a.add(value(gs, grp, 3));
+            a.add(value(gs, grp, 4));
+            a.add(code(g.key, 0, 3, 0));
+            a.add(code(g.key, 3, 1, 1));
+            const unsigned char* res = resolutions->row[size_t(g.key.resolution)];
+            for (unsigned c = 1; c <= 5; ++c) a.add(value(ps, res, c));
+            a.add(dzial);
+            a.add(code(g.key, 4, 5, 2));
+            const unsigned char* task = tasks->row[size_t(g.key.task)];
+            a.add(value(ts, task, 1));
+            a.add(value(ts, task, 2));
+            a.add(value(ps, units->row[size_t(g.key.unit)], 6));
+            const unsigned char* source = sources->row[size_t(g.key.source)];
+            a.add(source ? value(ss, source, 1) : QVariant(QStringLiteral("brak źródła")));
+            a.add(value(ss, source, 2));
+            a.add(g.has ? g.sum : 0.0);
+            a.endRow();
+            out.push_back(a.sum);
+        }
+        bench::Answer t;
+        t.add(total);
+        t.endRow();
+        out.push_back(t.sum);
+        return out;
+    }
+};
+
+// Our history's rows in their order, each row's digest, then the total's.
+std::vector<quint64> oursRows(const analysis::TdtmHistP& m)
+{
+    std::vector<quint64> out;
+    const data::DataSet& h = m.qryHistP;
+    std::vector<int> columns;
+    for (int f = 0; f < h.FieldCount(); ++f)
+        if (h.FieldAt(f).Kind() == data::FieldKind::Data) columns.push_back(f);
+    for (int r = 0; r < h.RecordCount(); ++r) {
+        bench::Answer a;
+        for (int f : columns) a.add(h.ValueAt(r, f));
+        a.endRow();
+        out.push_back(a.sum);
+    }
+    bench::Answer t;
+    t.add(m.SumaKwota);
+    t.endRow();
+    out.push_back(t.sum);
+    return out;
+}
+
+}  // namespace history
+
+void HistorySection(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.module || s.dzial.isEmpty()) {
+        state.SkipWithError("the change history did not open on the county");
+        return;
+    }
+    analysis::TdtmHistP& m = *s.module;
+    analysis::THistOptions options;
+    options.levels.fill(true);
+    options.flow = QStringLiteral("W");
+    m.RefreshHistory(options);
+    // The context's values as the module bound them, the section by name.
+    const std::vector<bench::Bare> statements = history::statements(m.qryHistP.Params(), s.dzial);
+    bench::Turns turns;
+    for (auto _ : state) {
+        history::Hand hand;
+        turns.run([&] { m.RefreshHistory(options); }, [&] { hand.run(s.dm->DB, statements); });
+        // Every row in its order, and the total.
+        const std::vector<quint64> ours = history::oursRows(m), bare = hand.rows(s.dzial);
+        if (ours != bare) {
+            size_t i = 0;
+            while (i < ours.size() && i < bare.size() && ours[i] == bare[i]) ++i;
+            const std::string differ =
+                QStringLiteral("the history differs from row %1 (ours %2 rows, the yardstick %3)").arg(i + 1).arg(ours.size()).arg(bare.size()).toStdString();
+            state.SkipWithError(differ.c_str());
+            return;
+        }
+    }
+    state.counters["rows"] = benchmark::Counter(double(m.qryHistP.RecordCount()));
+    turns.report(state);
+}
 
 // The groups of every level above a deepest one fetched by the bare client, summed straight from
 // its rows (ordered by the levels' keys): a group is the run of rows whose first key columns hold
@@ -1013,98 +1378,468 @@ void BudgetPrintPrepareData(benchmark::State& state)
     turns.report(state);
 }
 
-// The lines of the pages' texts below each page's headers (the title, the page header and the
-// column headers end with the line that starts "Wyszczególnienie"), in page order.
-QStringList bodyLines(const report::Report& rep)
-{
-    QStringList out;
-    for (int p = 0; p < rep.PageCount(); ++p) {
-        const QList<QStringList> lines = rep.Prepared().pageLines(p);
-        qsizetype first = 0;
-        while (first < lines.size() && lines[first].value(0) != QStringLiteral("Wyszczególnienie")) ++first;
-        for (qsizetype i = first < lines.size() ? first + 1 : 0; i < lines.size(); ++i) out << lines[i].join(QLatin1Char('\t'));
-    }
-    return out;
-}
-
-// The print written by hand: the deepest level of the plan and of each document fetched through
-// the bare client (hand::printMasters) and the units' codes and names; every level above summed
-// from the fetched bytes (BareLevels); then, in the master's order, each group's header line where
-// the group starts, each master row's line and the totals' line, as the default budget print shows
-// them (the plan, the expected execution and the execution, whole amounts). `names[k]` holds the
-// names of section, chapter and paragraph by their codes, as the window's dictionaries give them.
+// The print written by hand, the same pages without the report engine. Its rows as BudgetFiltruj's
+// yardstick reads the grid's: the documents' and the plan's positions fetched narrow through the
+// bare client and summed as they arrive by whole-number keys (hand::Summed; the task by its code
+// and name, the unit by its key as the print has it), put in the print's order (hand::Named); the
+// groups of every level are the runs of master rows of equal keys, each document's figure of a
+// group its groups of the same keys, found by walking both in their one order. In the master's
+// order each group's header where the group starts, each master row and the totals, as the
+// default budget print shows them (the plan, the expected execution and the execution, whole
+// amounts), the value columns as wide as their widest figure. Then laid out as the budget print's
+// layout sets them: A4 across with 10 mm margins, on the first page the title, on every page the
+// page header (the print date, "Strona N z M") and the column headers; a group's header and the
+// master rows 5 mm high, a name too long for its box at four fifths of its size wrapped and its
+// line as much higher (measured as every output of the program measures a text,
+// report::TextSetter); a header never left at the foot of a page without room for the headers
+// below it and a row. The pages go to a temporary file as they are written (the device the
+// engine's pages go to past its memory limit), each text and line with its place, size and font;
+// the page count is known before the first page is written, the rows' places being worked out
+// first. `names[k]` holds the names of section, chapter and paragraph by their codes, as the
+// window's dictionaries give them; the texts of the page headers are the print's options.
 struct HandPrint {
+    // The dictionaries, the documents' and the plan's narrow statements (hand::narrowBudget).
     std::vector<bench::Bare> statements;
+    int pwyk = 0, wyk = 0;
     std::array<QHash<QString, QString>, 3> names;
-    QStringList lines;
+    QString title, subtitle, printDate, family = QStringLiteral("DejaVu Sans");
+    QStringList captions;  // the value columns' headers, in their order
+    double size = 10;      // the print's font size
+    // What a turn leaves: the pages' file and where each page starts in it.
+    std::unique_ptr<QTemporaryFile> file;
+    std::vector<qint64> pageAt;
 
-    static constexpr unsigned kValues = 7;
-    const std::vector<unsigned> keyColumns{1, 2, 4, 6, 7};
+    // A band of the data: a group's header (level 1 to 4), a master row (5) or the totals (0), by
+    // its master row and its run of master rows (its name and figures are made from them when
+    // measured and again when written: a long print does not hold them all), its height and the
+    // size its name prints in, its page and place.
+    struct Band {
+        int level;
+        quint32 master = 0, run = 0;
+        float height = 5, points = 0;
+        int page = 0;
+        float top = 0;
+    };
+    enum Font { TitleFont, PlainFont, BoldFont, FirstColumnFont, CaptionFont, FontCount };
+
+    report::TextSetter setter;
+    std::array<QFont, FontCount> fonts;
+
+    static QFont face(const QString& family, double points, bool bold)
+    {
+        QFont f(family);
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        f.setKerning(false);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        return f;
+    }
+
+    // The font made smaller by tenths of a point until `need` fits `inner`, not below `floor` of its size.
+    QFont shrunk(const QFont& base, double inner, const std::function<double(const QFont&)>& need, double floor)
+    {
+        const double points = base.pointSizeF();
+        const double smallest = std::ceil(points * floor * 10 - 1e-6) / 10;
+        double s = std::max(smallest, std::floor(points * inner / std::max(1e-6, need(base)) * 10 + 1e-6) / 10);
+        QFont f = base;
+        f.setPointSizeF(s);
+        while (s > smallest + 1e-6 && need(f) > inner + 1e-6) {
+            s = std::max(smallest, s - 0.1);
+            f.setPointSizeF(s);
+        }
+        return f;
+    }
+
+    // The height a text takes in a box `width` wide and `height` high: smaller down to four fifths
+    // of its size where it is too wide, wrapped below that (a word too wide smaller still), the
+    // box as much higher as its lines need with half a millimetre of air. `font` becomes the face
+    // it prints in.
+    double fit(QFont& font, double width, double height, bool wrap, const QString& text)
+    {
+        const double inner = report::innerWidth(width);
+        if (text.isEmpty() || inner <= 0) return height;
+        if (!wrap) {
+            const auto widest = [&](const QFont& f) {
+                double w = 0;
+                for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, setter.width(f, line));
+                return w;
+            };
+            const double w = widest(font);
+            if (w > inner + 1e-6) {
+                if (inner / w >= report::kMinShrink) font = shrunk(font, inner, widest, report::kMinShrink);
+                else wrap = true;
+            }
+        }
+        if (wrap) {
+            const auto word = [&](const QFont& f) { return setter.widestWord(f, text); };
+            if (word(font) > inner + 1e-6) font = shrunk(font, inner, word, report::kMinShrink);
+        }
+        const double needed = setter.set(font, width, wrap, text).height();
+        return needed > height + 1e-6 ? needed + 0.5 : height;
+    }
+
+    // The pages' file: a page is its item count and its items, each a kind (0 text, 1 line), its
+    // box (millimetres), its font's size and weight, its alignment and its text.
+    struct Writer {
+        QTemporaryFile& file;
+        std::vector<char> buffer;
+        qint64 written = 0;
+        void raw(const void* p, size_t n)
+        {
+            const char* c = static_cast<const char*>(p);
+            buffer.insert(buffer.end(), c, c + n);
+        }
+        template <typename T>
+        void put(T v) { raw(&v, sizeof v); }
+        void item(quint8 kind, double x, double y, double w, double h, const QFont* font, quint8 align, const QString& text)
+        {
+            put(kind);
+            for (double v : {x, y, w, h}) put(float(v));
+            put(float(font ? font->pointSizeF() : 0));
+            put(quint8(font && font->bold()));
+            put(align);
+            put(quint16(text.size()));
+            raw(text.constData(), size_t(text.size()) * sizeof(QChar));
+        }
+        qint64 at() const { return written + qint64(buffer.size()); }
+        void flush(bool all)
+        {
+            if (buffer.size() < (size_t(1) << 20) && !all) return;
+            if (file.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size())) bench::BareFailure(QStringLiteral("the pages' file"));
+            written += qint64(buffer.size());
+            buffer.clear();
+        }
+    };
 
     void run(db::Connection& conn)
     {
-        lines.clear();
-        const std::vector<bench::BareRows> fetched = bench::fetchBare(conn, statements);
-        std::vector<BareLevels> summed;
-        for (size_t i = 0; i < 3; ++i) summed.emplace_back(fetched[i], keyColumns, kValues);
-        // The units' codes and names.
-        QHash<int, std::pair<QString, QString>> units;
-        {
-            const bench::BareRows& u = fetched[3];
-            const size_t length = u.statement->outBuf.size();
-            for (size_t r = 0; r < u.rows.size() / length; ++r) {
-                const unsigned char* row = u.rows.data() + r * length;
-                units.insert(u.statement->value(row, 0).toInt(), {u.statement->value(row, 1).toString(), u.statement->value(row, 2).toString()});
-            }
+        for (int f = 0; f < FontCount; ++f) {
+            static const double points[FontCount] = {14, 0, 0, 8, 6.5};
+            fonts[size_t(f)] = face(family, points[f] > 0 ? points[f] : size, f != PlainFont);
         }
-        const bench::BareStatement& st = *fetched[0].statement;
-        const size_t length = st.outBuf.size();
-        const auto keyOf = &BareFigures::keyOf;
-        const std::array<BareFigures, 2> execution{BareFigures(fetched[1], summed[1], keyColumns), BareFigures(fetched[2], summed[2], keyColumns)};
-        const QString whole = QStringLiteral("### ### ### ### ##0");
-        auto money = [&](double v) { return std::isnan(v) ? QString() : data::formatNumber(v, whole); };
-        auto line = [&](const QString& title, double plan, const std::string& key, size_t k) {
-            QStringList cells{title};
-            for (const QString& c : {money(plan), money(execution[0].at(k, key)), money(execution[1].at(k, key))})
-                if (!c.isEmpty()) cells << c;
-            lines << cells.join(QLatin1Char('\t'));
-        };
-        auto text = [&](const unsigned char* row, unsigned c) { return st.value(row, c).toString().trimmed(); };
-        auto titleOf = [&](const unsigned char* row, size_t k) {
-            switch (k) {
-            case 1: return QStringLiteral("Dział %1 - %2").arg(text(row, 0), names[0].value(text(row, 0)));
-            case 2: return QStringLiteral("Rozdział %1 - %2").arg(text(row, 1), names[1].value(text(row, 1)));
-            case 3: return QStringLiteral("Paragraf %1 %2 - %3").arg(text(row, 2), text(row, 3), names[2].value(text(row, 2)));
-            case 4: return QStringLiteral("Zadanie %1 - %2").arg(text(row, 4), text(row, 5));
-            default: {
-                const auto unit = units.value(st.value(row, 6).toInt());
-                return QStringLiteral("Jedn. budżet. %1 - %2").arg(unit.first, unit.second);
-            }
-            }
-        };
-        const size_t deepest = keyColumns.size();
-        std::vector<size_t> next(deepest + 1, 0);
-        for (size_t r = 0; r < summed[0].levels[deepest].size(); ++r) {
-            const BareLevels::Group& m = summed[0].levels[deepest][r];
-            const unsigned char* row = fetched[0].rows.data() + m.first * length;
-            for (size_t k = 1; k < deepest; ++k) {
-                const std::vector<BareLevels::Group>& groups = summed[0].levels[k];
-                if (next[k] < groups.size() && groups[next[k]].first == m.first) {
-                    line(titleOf(row, k), groups[next[k]].sums[0], keyOf(st, row, keyColumns[k - 1]), k);
-                    ++next[k];
+        // The tasks valid at the day after the resolution as groups of equal code and name, the
+        // units each by its key; the documents' positions and the plan's summed as they arrive
+        // by whole-number keys (hand::Summed), the groups put in the print's order (hand::Named).
+        const std::vector<bench::BareRows> dictionaries = bench::fetchBare(conn, {statements[0], statements[1]});
+        const hand::NameGroups tasks(dictionaries[0]);
+        const hand::NameGroups units(dictionaries[1], hand::NameGroups::EachId{});
+        const hand::Summed documents(conn, statements[2], tasks, units, 1, true);
+        const hand::Summed plan(conn, statements[3], tasks, units, 4, false);
+        const hand::Named master(plan, tasks, units);
+        const std::array<hand::Named, 2> execution{hand::Named(documents, tasks, units, pwyk), hand::Named(documents, tasks, units, wyk)};
+        for (unsigned c = 0; c < 4; ++c)
+            if (documents.slot[c] != plan.slot[c] || documents.width[c] != plan.width[c])
+                bench::BareFailure(QStringLiteral("the documents' codes are not the plan's"));
+        // Two groups compared by the keys of the levels down to `level` (1 the section ... 5 the unit).
+        auto compare = [&](const hand::Summed::Key& a, const hand::Summed::Key& b, int level) {
+            static const unsigned codesOf[6] = {0, 1, 2, 4, 4, 4};
+            for (unsigned i = 0; i < codesOf[level]; ++i) {
+                const bool na = a.nulls & (1u << i), nb = b.nulls & (1u << i);
+                if (na != nb) return na ? -1 : 1;
+                if (!na) {
+                    const int c = std::memcmp(reinterpret_cast<const char*>(a.codes) + plan.slot[i],
+                                              reinterpret_cast<const char*>(b.codes) + plan.slot[i], plan.width[i]);
+                    if (c != 0) return c;
                 }
             }
-            line(titleOf(row, deepest), m.sums[0], keyOf(st, row, keyColumns[deepest - 1]), deepest);
+            if (level >= 4 && a.task != b.task) return tasks.rank[size_t(a.task)] < tasks.rank[size_t(b.task)] ? -1 : 1;
+            if (level >= 5 && a.unit != b.unit) return units.rank[size_t(a.unit)] < units.rank[size_t(b.unit)] ? -1 : 1;
+            return 0;
+        };
+        // The runs of master rows of each level with the plan's sum, then each document's sum of
+        // the same keys (0 where it has none), the groups of both being in one order.
+        struct Run {
+            size_t first;
+            double plan;
+            bool has;
+            std::array<double, 2> document;
+        };
+        const size_t masters = master.order.size();
+        std::array<std::vector<Run>, 6> runs;
+        for (size_t i = 0; i < masters; ++i) {
+            const hand::Summed::Group& g = plan.groups[master.order[i]];
+            for (int k = 1; k <= 5; ++k) {
+                if (i == 0 || compare(plan.groups[master.order[runs[size_t(k)].back().first]].key, g.key, k) != 0)
+                    runs[size_t(k)].push_back({i, 0.0, false, {0.0, 0.0}});
+                Run& r = runs[size_t(k)].back();
+                if (g.has & 1u) {
+                    r.plan += g.sums[0];
+                    r.has = true;
+                }
+            }
         }
-        line(QStringLiteral("Razem:"), summed[0].levels[0][0].sums[0], std::string(), 0);
+        for (size_t doc = 0; doc < 2; ++doc) {
+            const std::vector<std::uint32_t>& order = execution[doc].order;
+            for (int k = 1; k <= 5; ++k) {
+                size_t at = 0;
+                for (Run& r : runs[size_t(k)]) {
+                    const hand::Summed::Key& key = plan.groups[master.order[r.first]].key;
+                    while (at < order.size() && compare(documents.groups[order[at]].key, key, k) < 0) ++at;
+                    for (; at < order.size() && compare(documents.groups[order[at]].key, key, k) == 0; ++at)
+                        if (documents.groups[order[at]].has & 1u) r.document[doc] += documents.groups[order[at]].sums[0];
+                }
+            }
+        }
+        const QString whole = QStringLiteral("### ### ### ### ##0");
+        auto money = [&](double v) { return data::formatNumber(v, whole); };
+        std::vector<Band> bands;
+        bands.reserve(masters * 2);
+        const bench::BareStatement& taskRows = *dictionaries[0].statement;
+        const bench::BareStatement& unitRows = *dictionaries[1].statement;
+        auto code = [&](const hand::Summed::Group& g, unsigned c) { return plan.code(g, c).toString().trimmed(); };
+        auto titleOf = [&](const hand::Summed::Group& g, int k) {
+            switch (k) {
+            case 1: return QStringLiteral("Dział %1 - %2").arg(code(g, 0), names[0].value(code(g, 0)));
+            case 2: return QStringLiteral("Rozdział %1 - %2").arg(code(g, 1), names[1].value(code(g, 1)));
+            case 3: return QStringLiteral("Paragraf %1 %2 - %3").arg(code(g, 2), code(g, 3), names[2].value(code(g, 2)));
+            case 4: {
+                const unsigned char* task = tasks.row[size_t(g.key.task)];
+                return QStringLiteral("Zadanie %1 - %2")
+                    .arg(task ? taskRows.value(task, 1).toString().trimmed() : QString(), task ? taskRows.value(task, 2).toString().trimmed() : QString());
+            }
+            default: {
+                const unsigned char* unit = units.row[size_t(g.key.unit)];
+                return QStringLiteral("Jedn. budżet. %1 - %2")
+                    .arg(unit ? unitRows.value(unit, 1).toString() : QString(), unit ? unitRows.value(unit, 2).toString() : QString());
+            }
+            }
+        };
+        auto nameOf = [&](const Band& b) {
+            return b.level == 0 ? QStringLiteral("Razem:") : titleOf(plan.groups[master.order[b.master]], b.level);
+        };
+        auto figuresOf = [&](const Band& b) {
+            if (b.level == 0)
+                return std::array<QString, 3>{master.totalHas[0] ? money(master.total[0]) : QString(), money(execution[0].total[0]),
+                                              money(execution[1].total[0])};
+            const Run& r = runs[size_t(b.level)][b.run];
+            return std::array<QString, 3>{r.has ? money(r.plan) : QString(), money(r.document[0]), money(r.document[1])};
+        };
+        // The bands in their order, the totals last; the widest figure of each column by its
+        // length (the first of equal length), the totals first.
+        std::array<size_t, 6> next{};
+        for (size_t i = 0; i < masters; ++i)
+            for (int k = 1; k <= 5; ++k) {
+                const std::vector<Run>& level = runs[size_t(k)];
+                if (next[size_t(k)] >= level.size() || level[next[size_t(k)]].first != i) continue;
+                bands.push_back({k, quint32(i), quint32(next[size_t(k)]++)});
+            }
+        bands.push_back({0});
+        std::array<QString, 3> widest;
+        auto consider = [&](const Band& b) {
+            const std::array<QString, 3> figures = figuresOf(b);
+            for (size_t c = 0; c < 3; ++c)
+                if (figures[c].size() > widest[c].size()) widest[c] = figures[c];
+        };
+        consider(bands.back());
+        for (size_t i = 0; i + 1 < bands.size(); ++i) consider(bands[i]);
+
+        // The value columns: at least their width by font size, as wide as the widest figure in
+        // the bold face measured in points (pixels at 96 to the inch).
+        const double base = size == 9 ? 110 : size == 10 ? 119 : 98;
+        std::array<double, 3> columnPx{base, base, base};
+        {
+            QImage device(1, 1, QImage::Format_ARGB32);
+            device.setDotsPerMeterX(qRound(72 / 0.0254));
+            device.setDotsPerMeterY(qRound(72 / 0.0254));
+            QFont bold(family);
+            bold.setPointSizeF(size);
+            bold.setBold(true);
+            bold.setKerning(false);
+            const QFontMetricsF metrics(bold, &device);
+            for (size_t c = 0; c < 3; ++c)
+                if (!widest[c].isEmpty())
+                    columnPx[c] = std::max(columnPx[c], std::ceil((metrics.horizontalAdvance(widest[c]) * 25.4 / 72.0 + 1.5) * 96.0 / 25.4));
+        }
+        const double columnsPx = columnPx[0] + columnPx[1] + columnPx[2];
+        auto mm = [](double px) { return px * 25.4 / 96.0; };
+
+        // The heights: the title and headers of the pages, each band by its name.
+        const double left = 10, top = 10, limit = 200;
+        QFont titleFont = fonts[TitleFont], subtitleFont = fonts[PlainFont];
+        const double titleH = fit(titleFont, 277, 8, false, title), subtitleH = fit(subtitleFont, 277, 6, false, subtitle);
+        const double subtitleTop = 9 + std::max(0.0, titleH - 8);
+        const double titleBand = std::max({16.0, titleH, subtitleTop + subtitleH});
+        QFont dateFont = fonts[PlainFont], pageFont = fonts[PlainFont];
+        const double dateH = fit(dateFont, 120, 5, false, printDate), pageH = fit(pageFont, 120, 5, false, QStringLiteral("Strona 99999 z 99999"));
+        const double headerGrowth = std::max({0.0, dateH - 5, pageH - 5});
+        const double pageHeader = std::max({7.0, dateH, pageH, 6 + headerGrowth});
+        QFont firstColumn = fonts[FirstColumnFont];
+        const double firstH = fit(firstColumn, mm(1047 - columnsPx), 12, false, QStringLiteral("Wyszczególnienie"));
+        std::array<QFont, 3> captionFonts;
+        double captionsH = firstH;
+        for (size_t c = 0; c < 3; ++c) {
+            captionFonts[c] = fonts[CaptionFont];
+            captionsH = std::max(captionsH, fit(captionFonts[c], mm(columnPx[c]), 12, true, captions.value(qsizetype(c))));
+        }
+        const double columnHeader = std::max({13.0, captionsH, 12.5 + std::max(0.0, captionsH - 12)});
+        const double namePx[6] = {1047, 1047, 1036, 1024, 1013, 979};  // the name's box by level (0 the totals)
+        const double nameLeft[6] = {0, 0, 3, 6, 9, 18};
+        for (Band& b : bands) {
+            QFont font = fonts[b.level == 5 ? PlainFont : BoldFont];
+            const double h = fit(font, mm(namePx[b.level] - columnsPx), 5, false, nameOf(b));
+            b.height = float(b.level == 0 ? std::max(7.0, 1 + h) : std::max(5.0, h));
+            b.points = float(font.pointSizeF());
+        }
+
+        // The places: a header never stays at the foot of a page without the headers below it and
+        // a row (5 mm each, the unit's and the row's own group included).
+        int pages = 1;
+        double y = top + titleBand + pageHeader + columnHeader, bodyStart = y;
+        auto newPage = [&] {
+            ++pages;
+            y = top + pageHeader + columnHeader;
+            bodyStart = y;
+        };
+        auto keep = [&](int level) {
+            if (y + 5 + 5 * (6 - level) > limit + 1e-6 && y > bodyStart + 1e-6) newPage();
+        };
+        auto place = [&](Band& b) {
+            if (y + b.height > limit + 1e-6 && y > bodyStart + 1e-6) newPage();
+            b.page = pages - 1;
+            b.top = float(y);
+            y += b.height;
+        };
+        for (Band& b : bands) {
+            if (b.level >= 1 && b.level <= 4) keep(b.level - 1);
+            else if (b.level == 5) {
+                keep(4);
+                keep(5);
+            }
+            place(b);
+        }
+
+        // The pages written.
+        file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("tarvo-reczny-XXXXXX.tmp")));
+        if (!file->open()) bench::BareFailure(QStringLiteral("the pages' file cannot be made"));
+        pageAt.clear();
+        Writer w{*file, {}};
+        w.buffer.reserve(size_t(2) << 20);
+        const QString total = QString::number(pages);
+        std::vector<quint32> counts;
+        size_t i = 0;
+        const quint8 right = quint8(Qt::AlignRight), centre = quint8(Qt::AlignHCenter);
+        for (int p = 0; p < pages; ++p) {
+            pageAt.push_back(w.at());
+            // The item count goes first: room for it, filled in when the page ends.
+            const size_t countAt = w.buffer.size();
+            w.put(quint32(0));
+            quint32 items = 0;
+            double at = top;
+            if (p == 0) {
+                w.item(0, left, at, 277, titleH, &titleFont, centre, title);
+                w.item(0, left, at + subtitleTop, 277, subtitleH, &subtitleFont, centre, subtitle);
+                items += 2;
+                at += titleBand;
+            }
+            QFont pageNumberFont = pageFont;
+            const QString number = QStringLiteral("Strona %1 z %2").arg(p + 1).arg(total);
+            w.item(0, left, at, 120, dateH, &dateFont, 0, printDate);
+            w.item(0, left + 157, at, 120, pageH, &pageNumberFont, right, number);
+            w.item(1, left, at + 6 + headerGrowth, 277, 0, nullptr, 0, QString());
+            items += 3;
+            at += pageHeader;
+            double x = left;
+            w.item(0, x, at, mm(1047 - columnsPx), firstH, &firstColumn, 0, QStringLiteral("Wyszczególnienie"));
+            x += mm(1047 - columnsPx);
+            for (size_t c = 0; c < 3; ++c) {
+                w.item(0, x, at, mm(columnPx[c]), 12, &captionFonts[c], right, captions.value(qsizetype(c)));
+                x += mm(columnPx[c]);
+            }
+            w.item(1, left, at + 12.5, 277, 0, nullptr, 0, QString());
+            items += 5;
+            for (; i < bands.size() && bands[i].page == p; ++i) {
+                const Band& b = bands[i];
+                const double by = b.top + (b.level == 0 ? 1 : 0);
+                double bx = left + nameLeft[b.level];
+                const QFont& designed = fonts[b.level == 5 ? PlainFont : BoldFont];
+                QFont shrunkFont;
+                if (b.points != float(designed.pointSizeF())) {
+                    shrunkFont = designed;
+                    shrunkFont.setPointSizeF(b.points);
+                }
+                w.item(0, bx, by, mm(namePx[b.level] - columnsPx), b.height, b.points != float(designed.pointSizeF()) ? &shrunkFont : &designed, 0,
+                       nameOf(b));
+                const std::array<QString, 3> figures = figuresOf(b);
+                bx += mm(namePx[b.level] - columnsPx);
+                ++items;
+                const QFont& figureFont = fonts[b.level == 5 ? PlainFont : BoldFont];
+                for (size_t c = 0; c < 3; ++c) {
+                    if (!figures[c].isEmpty()) {
+                        w.item(0, bx, by, mm(columnPx[c]), 5, &figureFont, right, figures[c]);
+                        ++items;
+                    }
+                    bx += mm(columnPx[c]);
+                }
+                if (b.level == 0) {
+                    w.item(1, left, b.top + 0.5, 277, 0, nullptr, 0, QString());
+                    ++items;
+                }
+            }
+            std::memcpy(w.buffer.data() + countAt, &items, sizeof items);
+            w.flush(false);
+        }
+        w.flush(true);
+        if (!file->flush()) bench::BareFailure(QStringLiteral("the pages' file"));
     }
+
+    // The texts of page p read back from the file as the engine's pages give theirs: the lines
+    // from the top (texts whose tops lie within a millimetre of a line's first share it), the
+    // texts of a line from the left, tabs between them.
+    QString pageText(int p) const
+    {
+        file->seek(pageAt[size_t(p)]);
+        const qint64 end = size_t(p + 1) < pageAt.size() ? pageAt[size_t(p) + 1] : file->size();
+        const QByteArray bytes = file->read(end - pageAt[size_t(p)]);
+        const char* at = bytes.constData();
+        auto take = [&at](auto& v) {
+            std::memcpy(&v, at, sizeof v);
+            at += sizeof v;
+        };
+        quint32 count = 0;
+        take(count);
+        struct Text {
+            float top, left;
+            QString text;
+        };
+        std::vector<Text> texts;
+        for (quint32 n = 0; n < count; ++n) {
+            quint8 kind = 0, bold = 0, align = 0;
+            float x = 0, y = 0, w = 0, h = 0, points = 0;
+            quint16 length = 0;
+            take(kind);
+            take(x);
+            take(y);
+            take(w);
+            take(h);
+            take(points);
+            take(bold);
+            take(align);
+            take(length);
+            QString t(reinterpret_cast<const QChar*>(at), length);
+            at += size_t(length) * sizeof(QChar);
+            if (kind == 0 && !t.isEmpty()) texts.push_back({y, x, t});
+        }
+        std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.top < b.top; });
+        QStringList lines;
+        for (size_t i = 0; i < texts.size();) {
+            size_t j = i + 1;
+            while (j < texts.size() && texts[j].top - texts[i].top < 1.0) ++j;
+            std::stable_sort(texts.begin() + qsizetype(i), texts.begin() + qsizetype(j), [](const Text& a, const Text& b) { return a.left < b.left; });
+            QStringList cells;
+            for (size_t k = i; k < j; ++k) cells << texts[k].text;
+            lines << cells.join(QLatin1Char('\t'));
+            i = j;
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+    int pageCount() const { return int(pageAt.size()); }
 };
 
 // The print as the user waits for it after "Drukuj" on the budget resolution with the default
 // levels and both documents: the print's preparation (the template, the plan and each document
 // summed by every level, the columns) and the laying out of its pages, against the print written
-// by hand (HandPrint) in the same iteration; the pages' texts below their headers compared line by
-// line with the hand-written lines.
+// by hand (HandPrint) in the same iteration; the page counts compared and the text of every page,
+// its headers included, line by line.
 void BudgetPrintReport(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
@@ -1115,13 +1850,14 @@ void BudgetPrintReport(benchmark::State& state)
     print.TakeOver();
     analysis::TStanDdruk& d = print.Druk;
     const QString frmPath = test::sourceDir() + QStringLiteral("/reports/");
-    if (!print.Prepare(frmPath) || d.LevelCount() != 5 || print.Options.kwotaGr) {
+    if (!print.Prepare(frmPath) || d.LevelCount() != 5 || print.Options.kwotaGr || !print.Options.dataW || !print.Options.nrS) {
         state.SkipWithError("the print is not the default one the hand-written print is written for");
         return;
     }
     HandPrint hand;
-    hand.statements = hand::printMasters(m->Context(), m->LastRequest().options, d.Sql.idPwyk, d.Sql.idWyk);
-    hand.statements.push_back({QStringLiteral("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB"), {}});
+    hand.pwyk = d.Sql.idPwyk;
+    hand.wyk = d.Sql.idWyk;
+    hand.statements = hand::narrowBudget(m->Context(), m->LastRequest().options, hand.pwyk, hand.wyk);
     // The names the window's dictionaries hold before "Drukuj".
     const std::array<std::pair<data::DataSet*, const char*>, 3> dictionaries{
         {{&m->qryDzialF, "DZIAL"}, {&m->qryRozdzialF, "ROZDZIAL"}, {&m->qryParF, "PAR"}}};
@@ -1131,6 +1867,17 @@ void BudgetPrintReport(benchmark::State& state)
         for (int r = 0; r < dict.RecordCount(); ++r)
             hand.names[i].insert(dict.ValueAt(r, code).toString().trimmed(), dict.ValueAt(r, name).toString());
     }
+    // The page headers' texts from the print's options and the resolution; the value columns the
+    // default budget print shows (the plan, the expected execution, the execution).
+    const analysis::THistContext ctx = m->Context();
+    hand.title = print.Options.titleText;
+    hand.subtitle = QStringLiteral("Uchwała %1 z dnia %2        Rok budżetowy: %3        Przepływ: %4")
+                        .arg(m->NrU(), ctx.dataU.toString(QStringLiteral("dd.MM.yyyy")), ctx.rokb, analysis::FlowWords(QStringLiteral("W")));
+    hand.printDate = QStringLiteral("Data wydruku: ") + print.today().toString(QStringLiteral("dd.MM.yyyy"));
+    hand.size = print.Options.rozmiarCz.toDouble();
+    const auto& columns = analysis::StanDBudgetValueColumns();
+    for (size_t c : {size_t(0), size_t(4), size_t(6)})
+        hand.captions << analysis::StanDValueCaption(columns[c], ctx.rokb, m->LastRequest().options.planPoZDate);
     print.Finish();
     report::Report& ours = d.frxReport;
     bench::Turns turns;
@@ -1147,16 +1894,15 @@ void BudgetPrintReport(benchmark::State& state)
             state.SkipWithError("the print could not be prepared");
             return;
         }
-        const QStringList a = bodyLines(ours);
-        if (a != hand.lines) {
-            qsizetype i = 0;
-            while (i < a.size() && i < hand.lines.size() && a[i] == hand.lines[i]) ++i;
-            const std::string differ = QStringLiteral("the printed lines differ from line %1 (%2 and %3 lines):\n%4\n---\n%5")
-                                           .arg(i + 1)
-                                           .arg(a.size())
-                                           .arg(hand.lines.size())
-                                           .arg(a.value(i), hand.lines.value(i))
-                                           .toStdString();
+        if (ours.PageCount() != hand.pageCount()) {
+            const std::string differ = QStringLiteral("the print has %1 pages, the hand-written one %2").arg(ours.PageCount()).arg(hand.pageCount()).toStdString();
+            state.SkipWithError(differ.c_str());
+            return;
+        }
+        for (int p = 0; p < ours.PageCount(); ++p) {
+            const QString a = ours.Prepared().pageText(p), b = hand.pageText(p);
+            if (a == b) continue;
+            const std::string differ = QStringLiteral("page %1 differs:\n%2\n---\n%3").arg(p + 1).arg(a, b).toStdString();
             state.SkipWithError(differ.c_str());
             return;
         }
@@ -1164,6 +1910,7 @@ void BudgetPrintReport(benchmark::State& state)
         state.counters["pages"] = benchmark::Counter(double(ours.PageCount()));
         // The prepared pages past the report's memory limit wait in a temporary file.
         state.counters["pages_file_mb"] = benchmark::Counter(double(ours.Prepared().pages.fileBytes()) / 1e6);
+        state.counters["hand_file_mb"] = benchmark::Counter(double(hand.file->size()) / 1e6);
         print.Finish();
     }
     turns.report(state);

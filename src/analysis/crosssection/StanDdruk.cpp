@@ -11,6 +11,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -1275,7 +1276,17 @@ void TStanDdruk::CallFunction(const QString& name, const QVariantList& args, QVa
 
 bool TStanDdruk::LocateKolumna(const QString& column)
 {
-    return Kolumny.Active() && !Kolumny.IsEmpty() && Kolumny.Locate(QStringLiteral("POLE"), column.toUpper());
+    if (!Kolumny.Active() || Kolumny.IsEmpty()) return false;
+    // Asked for each value column of every band a print lays out: the few columns are compared
+    // one by one rather than searched for through the general search.
+    const QString wanted = column.toUpper();
+    const int pole = Kolumny.FieldByName("POLE").Index();
+    for (int r = 0; r < Kolumny.RecordCount(); ++r) {
+        if (Kolumny.ValueAt(r, pole).toString() != wanted) continue;
+        if (Kolumny.CurrentIndex() != r) Kolumny.MoveToIndex(r);
+        return true;
+    }
+    return false;
 }
 
 void TStanDdruk::ClearKolumny(const QString& fontSize)
@@ -1322,16 +1333,28 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
         if (text.size() > w.size()) w = text;
     };
     auto percent = [](double a, double b) { return data::formatNumber(a == 0 || b == 0 ? 0.0 : std::fabs(a / b) * 100.0, QStringLiteral("##0.00")); };
+    // Only the columns the print shows are measured: a long print has a figure of each column on
+    // every row.
+    QSet<QString> printed;
+    {
+        const int pole = Kolumny.FieldByName("POLE").Index();
+        for (int r = 0; r < Kolumny.RecordCount(); ++r) printed.insert(Kolumny.ValueAt(r, pole).toString());
+    }
+    const bool tarvorShown = printed.contains(QStringLiteral("TARVOR")), planUbRShown = printed.contains(QStringLiteral("PLANUBR")),
+               atDateShown = printed.contains(QStringLiteral("PLANUBRND")), planR2Shown = printed.contains(QStringLiteral("PLANR_2")),
+               procentShown = printed.contains(QStringLiteral("PROCENT")), pwykShown = printed.contains(QStringLiteral("PWYK")),
+               procPwykShown = printed.contains(QStringLiteral("PROCPWYK")), wykShown = printed.contains(QStringLiteral("WYK"));
     auto figures = [&](data::DataSet& g, const QVariant& pwyk, const QVariant& wyk) {
-        const double tarvor = g.FieldByName("TARVOR").AsFloat(), atDate = g.FieldByName("PLANUBRND").AsFloat();
-        consider("TARVOR", data::formatNumber(tarvor, amountFormat));
-        consider("PLANUBR", data::formatNumber(g.FieldByName("PLANUBR").AsFloat(), amountFormat));
-        consider("PLANUBRND", data::formatNumber(atDate, amountFormat));
-        consider("PLANR_2", data::formatNumber(g.FieldByName("PLANR_2").AsFloat(), amountFormat));
-        consider("PROCENT", percent(tarvor, atDate));
-        consider("PWYK", data::formatNumber(pwyk.toDouble(), amountFormat));
-        consider("PROCPWYK", percent(pwyk.toDouble(), atDate));
-        consider("WYK", data::formatNumber(wyk.toDouble(), amountFormat));
+        const double tarvor = tarvorShown || procentShown ? g.FieldByName("TARVOR").AsFloat() : 0.0;
+        const double atDate = atDateShown || procentShown || procPwykShown ? g.FieldByName("PLANUBRND").AsFloat() : 0.0;
+        if (tarvorShown) consider("TARVOR", data::formatNumber(tarvor, amountFormat));
+        if (planUbRShown) consider("PLANUBR", data::formatNumber(g.FieldByName("PLANUBR").AsFloat(), amountFormat));
+        if (atDateShown) consider("PLANUBRND", data::formatNumber(atDate, amountFormat));
+        if (planR2Shown) consider("PLANR_2", data::formatNumber(g.FieldByName("PLANR_2").AsFloat(), amountFormat));
+        if (procentShown) consider("PROCENT", percent(tarvor, atDate));
+        if (pwykShown) consider("PWYK", data::formatNumber(pwyk.toDouble(), amountFormat));
+        if (procPwykShown) consider("PROCPWYK", percent(pwyk.toDouble(), atDate));
+        if (wykShown) consider("WYK", data::formatNumber(wyk.toDouble(), amountFormat));
     };
     auto call = [this](const char* function, int k) {
         QVariant result;

@@ -2,6 +2,10 @@
 
 #include "platform/db/DecimalRange.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace tarvo::data {
 
 namespace {
@@ -44,6 +48,20 @@ Picture parsePicture(const QString& picture)
     return p;
 }
 
+// The picture of a format, parsed once: a grid or a print formats many figures in a few formats.
+const Picture& pictureOf(const QString& format)
+{
+    thread_local std::array<std::pair<QString, Picture>, 8> kept;
+    thread_local size_t used = 0, next = 0;
+    for (size_t i = 0; i < used; ++i)
+        if (kept[i].first == format) return kept[i].second;
+    std::pair<QString, Picture>& slot = kept[next];
+    slot = {format, parsePicture(format)};
+    next = (next + 1) % kept.size();
+    used = std::max(used, next == 0 ? kept.size() : next);
+    return slot.second;
+}
+
 QString render(std::int64_t units, int scale, const Picture& p)
 {
     // units are at `scale` == p.decimals
@@ -74,13 +92,13 @@ QString render(std::int64_t units, int scale, const Picture& p)
 
 QString formatNumber(const tarvo::Decimal& value, const QString& format)
 {
-    const Picture p = parsePicture(format);
+    const Picture& p = pictureOf(format);
     return render(value.rescaled(p.decimals).units(), p.decimals, p);
 }
 
 QString formatNumber(double value, const QString& format)
 {
-    const Picture p = parsePicture(format);
+    const Picture& p = pictureOf(format);
     // A value no amount can hold is still shown, as the number it is.
     const std::optional<tarvo::Decimal> d = tarvo::TryDecimalFromDouble(value, p.decimals);
     if (!d) return QString::number(value, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));

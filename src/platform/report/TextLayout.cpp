@@ -48,9 +48,15 @@ TextSetter::~TextSetter() = default;
 
 TextSetter::Face& TextSetter::face(const QFont& designed)
 {
+    // A print measures its texts in a few faces, one after another: an equal font among those
+    // measured last finds its face without the font's key being worked out again.
+    for (const auto& [font, face] : recent_)
+        if (face && font == designed) return *face;
     const QString key = designed.key();
     auto it = faces_.find(key);
     if (it == faces_.end()) it = faces_.insert(key, std::make_shared<Face>(designed));
+    recent_[nextRecent_] = {designed, it->get()};
+    nextRecent_ = (nextRecent_ + 1) % recent_.size();
     return **it;
 }
 

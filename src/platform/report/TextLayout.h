@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,9 @@ private:
     struct Face;
     Face& face(const QFont& designed);
     QHash<QString, std::shared_ptr<Face>> faces_;
+    // The faces found last, with the fonts they were found for.
+    std::array<std::pair<QFont, Face*>, 8> recent_{};
+    size_t nextRecent_ = 0;
 };
 
 // The inner width of a box for its text.
