@@ -138,12 +138,12 @@ TUndertakingStatements UndertakingStatements()
                   " and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and ") +
                 AsAtResolution(s("k"), s("KWOTA")).condition + s(" group by 1, 2, 3");
     st.sources = s("select ID_ZRFIN, KOD_ZRFIN, NAZWA, SKROT from PB_S_ZRFIN order by KOD_ZRFIN, SKROT");
+    // The group split as at R of every task, by task, year and group (the tasks not listed left on
+    // the client, as with the limits).
     {
         const TAsAtFragment f = AsAtResolution(s("k"), s("WARTOSC"));
-        st.groups = s("select k.ID_ZADANIA, k.ROK, k.ID_GRPAR, ") + f.sums +
-                    s(" from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
-                      " join PB_GRPAR_WPF k on k.ID_ZADANIA = zad.ID_ZADANIA where") +
-                    latest + s(" and k.ROK >= :ROK and ") + f.condition + s(" and k.ID_GRPAR in (:G1, :G2) group by 1, 2, 3");
+        st.groups = s("select k.ID_ZADANIA, k.ROK, k.ID_GRPAR, ") + f.sums + s(" from PB_GRPAR_WPF k where k.ROK >= :ROK and ") + f.condition +
+                    s(" and k.ID_GRPAR in (:G1, :G2) group by 1, 2, 3");
     }
     // The positions of the task's own unit plans of the budget year that it finances.
     st.classification = s("select zad.ID_ZADANIA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4"
@@ -335,11 +335,12 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
         st.bindAll(ctx);
         st.execute();
         while (st.next())
-            if (TUndertakingTask* t = taskOf.value(st.value(0).toInt()))
-                t->klasB += QStringList{st.value(1).toString().trimmed(), st.value(2).toString().trimmed(), st.value(3).toString().trimmed(),
-                                        st.value(4).toString().trimmed()}
-                                .join(QLatin1Char(' ')) +
-                            QLatin1Char('\n');
+            if (TUndertakingTask* t = taskOf.value(st.value(0).toInt())) {
+                for (int c = 1; c <= 4; ++c) {
+                    t->klasB += st.value(c).toString().trimmed();
+                    t->klasB += QLatin1Char(c < 4 ? ' ' : '\n');
+                }
+            }
     }
     // The liability limits.
     for (TUndertakingTask* t : taskOf) {
