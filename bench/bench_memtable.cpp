@@ -14,6 +14,7 @@
 #include <chrono>
 #include <malloc.h>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 using namespace tarvo::data;
@@ -250,10 +251,33 @@ void BM_AppendPostWithLookup(benchmark::State& state)
 }
 BENCHMARK(BM_AppendPostWithLookup)->Unit(benchmark::kMillisecond);
 
+// A text of at most eight ASCII letters as a whole number of the same order as the texts
+// compared without regard to case (letters folded to lower case, each a byte from the first on,
+// the shorter text first where one begins the other); false for any other text.
+bool asciiKey(const QString& t, std::uint64_t& key)
+{
+    if (t.size() > 8) return false;
+    key = 0;
+    int shift = 56;
+    for (const QChar ch : t) {
+        char16_t u = ch.unicode();
+        if (u == 0 || u >= 0x80) return false;
+        if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+        key |= std::uint64_t(u) << shift;
+        shift -= 8;
+    }
+    return true;
+}
+
 // Sorting 100,000 positions by section, chapter, paragraph (texts) and task (whole number), from
-// the order of entry each time: the table's SortBy against std::stable_sort of the same keys held
-// in plain structs (the texts compared without regard to case, as SortBy compares them), in turns;
-// both orders checked equal.
+// the order of entry each time: the table's SortBy against the fastest hand-written sort of the
+// same keys, extracted beforehand as the table keeps its columns: each row's three texts as whole
+// numbers of the same order (codes of a few ASCII letters, case folded) in a flat record with its
+// task and its place of entry; the rows' numbers sorted over those records by std::sort, the place
+// last (rows of equal keys keep their order, as in SortBy). A vector of numbers rather than the
+// records themselves: a copy of the records takes fresh memory, whose first touch costs more than
+// the sort. Texts that do not fit a whole number would be compared as texts, without regard to
+// case. In turns; both orders checked equal.
 void BM_SortBy(benchmark::State& state)
 {
     MemTable t;
@@ -267,13 +291,39 @@ void BM_SortBy(benchmark::State& state)
     for (t.First(); !t.Eof(); t.Next())
         entered.push_back({t.FieldByName("DZIAL").AsString(), t.FieldByName("ROZDZIAL").AsString(), t.FieldByName("PAR").AsString(),
                            t.FieldByName("ID_ZADANIA").AsInteger(), t.FieldByName("idd").AsInteger()});
+    struct Flat {
+        std::uint64_t dzial, rozdzial, par;
+        std::int32_t zadanie;
+        std::uint32_t at;
+    };
+    std::vector<Flat> extracted(entered.size());
+    bool whole = true;
+    for (size_t i = 0; i < entered.size() && whole; ++i) {
+        const Key& k = entered[i];
+        Flat& f = extracted[i];
+        whole = asciiKey(k.dzial, f.dzial) && asciiKey(k.rozdzial, f.rozdzial) && asciiKey(k.par, f.par);
+        f.zadanie = k.zadanie;
+        f.at = std::uint32_t(i);
+    }
     tarvo::bench::Turns turns;
     for (auto _ : state) {
-        std::vector<Key> keys = entered;
+        std::vector<std::uint32_t> byText;
         std::vector<int> ours, bare;
         turns.run([&] { t.SortBy("DZIAL;ROZDZIAL;PAR;ID_ZADANIA"); },
                   [&] {
-                      std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+                      byText.resize(entered.size());
+                      for (size_t i = 0; i < byText.size(); ++i) byText[i] = std::uint32_t(i);
+                      if (whole) {
+                          std::sort(byText.begin(), byText.end(), [&](std::uint32_t x, std::uint32_t y) {
+                              const Flat& a = extracted[x];
+                              const Flat& b = extracted[y];
+                              return std::tie(a.dzial, a.rozdzial, a.par, a.zadanie, a.at) < std::tie(b.dzial, b.rozdzial, b.par, b.zadanie, b.at);
+                          });
+                          return;
+                      }
+                      std::stable_sort(byText.begin(), byText.end(), [&](std::uint32_t x, std::uint32_t y) {
+                          const Key& a = entered[x];
+                          const Key& b = entered[y];
                           for (int c : {QString::compare(a.dzial, b.dzial, Qt::CaseInsensitive),
                                         QString::compare(a.rozdzial, b.rozdzial, Qt::CaseInsensitive),
                                         QString::compare(a.par, b.par, Qt::CaseInsensitive)})
@@ -287,7 +337,7 @@ void BM_SortBy(benchmark::State& state)
                       t.SortBy("idd");
                   },
                   [&] {
-                      for (const Key& k : keys) bare.push_back(k.idd);
+                      for (std::uint32_t i : byText) bare.push_back(entered[i].idd);
                   });
         if (ours != bare) {
             state.SkipWithError("the two orders differ");

@@ -13,25 +13,32 @@
 // MoveInTaskList: one move to the next task of the task list, the task page's details read again,
 // against the same details written by hand for that task through the bare client.
 //
-// BuildUndertakings: the list of undertakings of the forecast (every task of the five WPF types,
-// no filter) read and built, against statements written by hand for the same rows through the
-// bare client, which merges the fetched rows itself in flat open-addressed tables keyed by whole
-// numbers (tasks by id; source rows by task, year and source id), reading the ids and amounts
-// straight from the fetched bytes and no text until the answer is built; the unit plans' amounts
-// it takes, as the list does, from what the module holds since it opened. The answer of both,
-// built after the turns: every source row of the list with its task's columns.
+// BuildUndertakings: the whole list of undertakings of the forecast as the print asks for it with
+// every column (aims, parent units, computed liability limits, classification lines; every task of
+// the five WPF types and, the accounting module's contracts offered, 100 contracts in section 2)
+// read and built, against the same list written by hand from narrow statements through the bare
+// client: dictionaries looked up by id, rows merged in flat open-addressed tables keyed by whole
+// numbers, amounts in whole cents straight from the fetched bytes, sums in arrays by task,
+// programme and year, every text made once and shared. The unit plans' amounts and the tasks'
+// forecast limits, plans and costs incurred both take from what the module holds since it opened.
+// The answer of both, made after the turns: every row of the list with every field.
 #include "BareFetch.h"
 #include "BenchMain.h"
 #include "ModuleOnCopy.h"
+#include "support/AccountingStub.h"
 #include "support/CountyData.h"
 
 #include "multiyear/investments/UndertakingsRead.h"
 #include "multiyear/investments/WpiEdits.h"
 #include "multiyear/investments/dtmWPI.h"
+#include "platform/text/Rtf.h"
+#include "platform/text/Win1250.h"
 #include "platform/ui/DialogService.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <optional>
+#include <tuple>
 
 using namespace tarvo;
 using BareStatementRef = const bench::BareStatement*;
@@ -429,6 +436,13 @@ public:
         ++count_;
         return true;
     }
+    // The number held for `k`, `value` given to it first where it has none.
+    std::uint32_t findOrInsert(const Key& k, std::uint32_t value)
+    {
+        if (const std::uint32_t* held = find(k)) return *held;
+        insert(k, value);
+        return value;
+    }
     size_t size() const { return count_; }
 
 private:
@@ -447,18 +461,18 @@ inline size_t mixed(std::uint64_t h)
     return size_t(h ^ (h >> 29));
 }
 
-struct TaskKey {
-    std::int32_t id;
-    size_t hash() const { return mixed(std::uint64_t(std::uint32_t(id)) * 0x9E3779B97F4A7C15ull); }
-    bool operator==(const TaskKey&) const = default;
+struct IdKey {
+    std::int64_t id;
+    size_t hash() const { return mixed(std::uint64_t(id) * 0x9E3779B97F4A7C15ull); }
+    bool operator==(const IdKey&) const = default;
 };
 
-// A source row of the list: task, year, source.
+// A source row of the list: task (its number among the yardstick's tasks), year, source name.
 struct SourceKey {
-    std::int32_t id, rok, zf;
+    std::int32_t task, rok, name;
     size_t hash() const
     {
-        return mixed((std::uint64_t(std::uint32_t(id)) << 32 | std::uint32_t(zf)) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(rok));
+        return mixed((std::uint64_t(std::uint32_t(task)) << 32 | std::uint32_t(name)) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(rok));
     }
     bool operator==(const SourceKey&) const = default;
 };
@@ -472,9 +486,654 @@ inline int yearOf(QByteArrayView t)
     return y;
 }
 
+// Every field of a row of the list: the answer of both sides, in no order of rows.
+void addUndertaking(bench::Answer& a, const multiyear::TUndertakingRow& r)
+{
+    a.add(r.idJb);
+    a.add(r.id);
+    a.add(r.kodZrfin);
+    a.add(QVariant(r.idProg));
+    a.add(r.rok);
+    a.add(r.nazwaZf);
+    a.add(r.dataOd);
+    a.add(r.dataDo);
+    a.add(r.nazwaZ);
+    a.add(QVariant::fromValue(r.wartoscK));
+    a.add(r.kodZ);
+    a.add(r.nazwaJb);
+    a.add(r.kwotaP ? QVariant::fromValue(*r.kwotaP) : QVariant());
+    a.add(r.nazwaP);
+    a.add(r.cLataR);
+    a.add(r.cRok);
+    a.add(QVariant::fromValue(r.cPoniesione));
+    a.add(r.cZrfin);
+    a.add(r.cKlasB);
+    a.add(r.sZrodlo);
+    a.add(r.sNazwa);
+    a.add(r.sIdGrpar);
+    a.add(r.cel);
+    a.add(QVariant::fromValue(r.lim));
+    a.endRow();
+}
+
+// The yardstick's statements, written by hand, each as narrow as its use: the list's two groups
+// and the programme key in one row; the units, programmes and sources read whole (small
+// dictionaries, looked up by id on the client); the latest version of each task of the five types
+// with its part as a number; every task's own limit rows as at R by task, year and source id, and
+// the group split as at R, both kept for the listed tasks on the client; the classification lines
+// of the tasks' own unit plans of the budget year (distinct and in order from the server, as the
+// lines print); each contract's latest counted version's payments from the budget year by year
+// and source id, with its largest posting.
+struct HandSql {
+    QString head, units, programmes, sources, tasks, limits, groups, classification, contracts;
+};
+
+HandSql handUndertakingSql()
+{
+    const QString counted = QStringLiteral(
+        " in (select s.ID_UCHWALY from PB_UCHWALY_N s where s.TYPSPR in (:TYPSPR1, :TYPSPR2)"
+        " and (s.DATAROZP <= :DATAROZP or s.ID_UCHWALY = :IDUCHWALY))");
+    const QString typed = QStringLiteral(" from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)");
+    const QString latest = QStringLiteral(" where zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2"
+                                          " where z2.ID_ZADANIA = zad.ID_ZADANIA and z2.ID_UCHWALY >= 0)");
+    const QString group = QStringLiteral("(select first 1 ID_GRPAR from PB_S_GRUPY_PAR_X where NAZWA = :%1 and WPF = 'T' order by ID_GRPAR)");
+    // A usable contract version (alias a): of the contract kind, not deleted, approved, dated up to R's date.
+    const auto usable = [](const char* a) {
+        return QStringLiteral("%1.ID_PIERWOTNY > 0 and %1.ID_S_TYPY_WPF is not null and %1.DATA_DOK <= :DATA_DOK"
+                              " and exists (select 1 from FK_S_DOKUMENTY sd where sd.ID = %1.ID_S_DOKUMENTY and sd.KOD = 'U')"
+                              " and exists (select 1 from FK_S_STATUSY st where st.ID = %1.STATUS and st.CZY_USUNIETY = 'N'"
+                              " and st.CZY_ZATWIERDZONY = 'T')")
+            .arg(QLatin1String(a));
+    };
+    HandSql s;
+    s.head = QStringLiteral("select ") + group.arg(QStringLiteral("N1")) + QStringLiteral(", ") + group.arg(QStringLiteral("N2")) +
+             QStringLiteral(", GEN_ID(GEN_PB, 0) from RDB$DATABASE");
+    s.units = QStringLiteral("select ID_JB, NAZWA, ID_PARENT from PB_S_JB");
+    s.programmes = QStringLiteral("select ID_PROG, NAZWA from PB_S_PROGRAMY_WPI");
+    s.sources = QStringLiteral("select ID_ZRFIN, KOD_ZRFIN, SKROT, NAZWA from PB_S_ZRFIN");
+    s.tasks = QStringLiteral("select zad.ID_ZADANIA, zad.ID_JB, zad.KOD_Z, zad.NAZWA, zad.DATA_OD, zad.DATA_DO,"
+                             " cast(zad.WARTOSC_K as numeric(18,2)), zad.ID_PROG, zad.CEL,"
+                             " case t.KOD when :T1 then 0 when :T2 then 1 when :T3 then 2 when :T4 then 3 else 4 end") +
+              typed + latest;
+    s.limits = QStringLiteral("select k.ID_ZADANIA, k.ROK, k.ID_ZF, sum(cast(k.KWOTA as numeric(18,2))) from PB_ZADANIA_K k"
+                              " where k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and k.ID_UCHWALY") +
+               counted + QStringLiteral(" group by 1, 2, 3");
+    s.groups = QStringLiteral("select k.ID_ZADANIA, k.ROK, k.ID_GRPAR, sum(cast(k.WARTOSC as numeric(18,2))) from PB_GRPAR_WPF k"
+                              " where k.ROK >= :ROK and k.ID_GRPAR in (:G1, :G2) and k.ID_UCHWALY") +
+               counted + QStringLiteral(" group by 1, 2, 3");
+    s.classification = QStringLiteral("select zad.ID_ZADANIA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4") + typed +
+                       QStringLiteral(" join PB_BUDZET_J_POZ p on p.ID_ZADANIA = zad.ID_ZADANIA"
+                                      " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW and bj.ID_JB = zad.ID_JB") +
+                       latest +
+                       QStringLiteral(" and bj.ROK = :ROK and bj.STATUS in (0, 9) and exists (select 1 from PB_ZADANIA_K k"
+                                      " where k.ID_ZADANIA = p.ID_ZADANIA and k.IDD = p.IDD) group by 1, 2, 3, 4, 5 order by 1, 2, 3, 4, 5");
+    s.contracts = QStringLiteral("select d.ID_PIERWOTNY, d.ID_JB, d.NUMER, d.DATA_OD, d.DATA_DO, extract(year from t.TERMIN), z.ID_ZR_FIN,"
+                                 " sum(cast(z.KWOTA as numeric(18,2))), max(cast(k.KWOTA as numeric(18,2)))"
+                                 " from FK_DOKUMENTY d join FK_TERMINY t on t.ID_DOKUMENTY = d.ID join FK_DEKRETACJA k on k.ID_TERMINY = t.ID"
+                                 " join FK_ZR_FIN z on z.ID_DEKRETACJA = k.ID where ") +
+                  usable("d") + QStringLiteral(" and d.WERSJA = (select max(d2.WERSJA) from FK_DOKUMENTY d2 where d2.ID_PIERWOTNY = d.ID_PIERWOTNY and ") +
+                  usable("d2") + QStringLiteral(") and extract(year from t.TERMIN) >= :B group by 1, 2, 3, 4, 5, 6, 7");
+    return s;
+}
+
+// The whole list of undertakings written by hand from the yardstick's statements: amounts in
+// whole cents, rows merged in flat tables keyed by whole numbers, sums kept in arrays by task,
+// programme and year; every text made once (per year, source, task) and shared by the rows that
+// show it. The unit plans' amounts and the tasks' forecast limits, plans and costs incurred are
+// taken, as the list takes them, from what the module holds since it opened (a window written by
+// hand holds them as well).
+std::vector<multiyear::TUndertakingRow> handUndertakings(db::Connection& conn, multiyear::TdtmWPI& m, const HandSql& sql, QVariantMap params,
+                                                         const multiyear::TUndertakingOptions& o, bool contracts)
+{
+    using multiyear::TUndertakingRow;
+    const int b = m.Rok();
+    const auto cents = [](const Decimal& d) { return d.rescaled(2).units(); };
+    const auto money = [](std::int64_t c) { return Decimal(c, 2); };
+    const auto amount = [](const bench::BareStatement& st, const unsigned char* r, unsigned c) {
+        return st.isNull(r, c) ? std::int64_t(0) : std::int64_t(st.integer(r, c));
+    };
+    const auto textOf = [](const bench::BareStatement& st, const unsigned char* r, unsigned c) {
+        if (st.isNull(r, c)) return QString();
+        const QByteArrayView t = st.text(r, c);
+        return text::decodeWin1250(t.data(), t.size());
+    };
+    const auto each = [](const bench::BareRows& r, auto&& f) {
+        const size_t length = r.statement->outBuf.size();
+        for (size_t at = 0; at + length <= r.rows.size(); at += length) f(r.rows.data() + at);
+    };
+
+    params.insert(QStringLiteral("N1"), multiyear::kGroupCurrent);
+    params.insert(QStringLiteral("N2"), multiyear::kGroupCapital);
+    params.insert(QStringLiteral("B"), b);
+    int g1 = 0, g2 = 0;
+    qint64 n = 0;
+    {
+        const std::vector<bench::BareRows> head = bench::fetchBare(conn, {{sql.head, params}});
+        const bench::BareStatement& st = *head[0].statement;
+        const unsigned char* r = head[0].rows.data();
+        g1 = int(amount(st, r, 0));
+        g2 = int(amount(st, r, 1));
+        n = amount(st, r, 2);
+    }
+    params.insert(QStringLiteral("G1"), g1);
+    params.insert(QStringLiteral("G2"), g2);
+    std::vector<bench::Bare> statements{{sql.units, {}}, {sql.programmes, {}}, {sql.sources, {}},
+                                        {sql.tasks, params}, {sql.limits, params}, {sql.groups, params}};
+    const size_t kClassification = statements.size();
+    if (o.klasB) statements.push_back({sql.classification, params});
+    const size_t kContracts = statements.size();
+    if (contracts) statements.push_back({sql.contracts, params});
+    const std::vector<bench::BareRows> f = bench::fetchBare(conn, statements);
+
+    // The units: name and parent by id; the name a task shows.
+    struct Unit {
+        QString nazwa;
+        std::int64_t parent;  // -1: none
+    };
+    std::vector<Unit> units;
+    FlatTable<IdKey> unitAt(size_t(f[0].count));
+    each(f[0], [&](const unsigned char* r) {
+        const bench::BareStatement& st = *f[0].statement;
+        unitAt.insert({st.integer(r, 0)}, std::uint32_t(units.size()));
+        units.push_back({textOf(st, r, 1), st.isNull(r, 2) ? -1 : st.integer(r, 2)});
+    });
+    const auto unitName = [&](std::int64_t idJb) {
+        const std::uint32_t* u = unitAt.find({idJb});
+        if (!u) return QString();
+        const Unit& unit = units[*u];
+        if (o.parentUnit && unit.parent >= 0 && unit.parent != idJb) {
+            const std::uint32_t* p = unitAt.find({unit.parent});
+            return p ? units[*p].nazwa : QString();
+        }
+        return unit.nazwa;
+    };
+    FlatTable<IdKey> programmeAt(size_t(f[1].count));
+    std::vector<QString> programmes;
+    each(f[1], [&](const unsigned char* r) {
+        programmeAt.insert({f[1].statement->integer(r, 0)}, std::uint32_t(programmes.size()));
+        programmes.push_back(textOf(*f[1].statement, r, 1));
+    });
+
+    // The sources: each id's name as the limits give it (code, short name), as the unit plans
+    // give it (code, name), and its code; names numbered by their texts, the unit plans' in the
+    // order of code and name.
+    struct Name {
+        QString kod, nazwa, sNazwa, cZrfin;
+    };
+    std::vector<Name> names{{QString(), QString(), QStringLiteral("      "), QStringLiteral("ZF <b></b>")}};  // 0: no source
+    struct Source {
+        int limitName, planName, code;
+    };
+    std::vector<Source> sources;
+    FlatTable<IdKey> sourceAt(size_t(f[2].count));
+    {
+        const bench::BareStatement& st = *f[2].statement;
+        struct Entry {
+            QString kod, skrot, nazwa;
+        };
+        std::vector<Entry> entries;
+        each(f[2], [&](const unsigned char* r) {
+            sourceAt.insert({st.integer(r, 0)}, std::uint32_t(entries.size()));
+            entries.push_back({textOf(st, r, 1).trimmed(), textOf(st, r, 2).trimmed(), textOf(st, r, 3).trimmed()});
+        });
+        sources.resize(entries.size());
+        QHash<QString, int> codes;
+        QHash<QString, int> named;  // by code and name
+        const auto nameOf = [&](const QString& kod, const QString& nazwa) {
+            const QString key = kod + QChar(0) + nazwa;
+            if (const auto it = named.constFind(key); it != named.cend()) return *it;
+            named.insert(key, int(names.size()));
+            names.push_back({kod, nazwa, QStringLiteral("      ") + nazwa, QStringLiteral("ZF <b>") + nazwa + QStringLiteral("</b>")});
+            return int(names.size() - 1);
+        };
+        std::vector<size_t> order(entries.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+            return std::tie(entries[x].kod, entries[x].nazwa) < std::tie(entries[y].kod, entries[y].nazwa);
+        });
+        for (size_t i : order) sources[i].planName = nameOf(entries[i].kod, entries[i].nazwa);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            sources[i].limitName = nameOf(entries[i].kod, entries[i].skrot);
+            if (!codes.contains(entries[i].kod)) codes.insert(entries[i].kod, int(codes.size()));
+            sources[i].code = codes.value(entries[i].kod);
+        }
+    }
+
+    // The tasks of the five types, then the contracts.
+    struct Task {
+        std::int64_t id, idJb, idProg;  // idProg 0: none
+        int part;
+        bool contract;
+        QString kodZ, nazwaZ, nazwaJb, nazwaP, cel, klasB, bold, period;
+        QDate od, to;
+        std::int64_t wartoscK = 0, lim = 0, afterB = 0;
+    };
+    std::vector<Task> tasks;
+    tasks.reserve(size_t(f[3].count) + 16);
+    FlatTable<IdKey> taskAt(size_t(f[3].count));
+    const auto period = [](const QDate& od, const QDate& to) {
+        return (od.isValid() ? QString::number(od.year()) : QString()) + QStringLiteral(" - ") + (to.isValid() ? QString::number(to.year()) : QString());
+    };
+    {
+        const bench::BareStatement& st = *f[3].statement;
+        const bool blob = st.outType(8) == SQL_BLOB;
+        Firebird::ITransaction* tra = conn.impl().requireTransaction();
+        each(f[3], [&](const unsigned char* r) {
+            Task t;
+            t.id = st.integer(r, 0);
+            t.idJb = st.integer(r, 1);
+            t.idProg = amount(st, r, 7);
+            t.part = int(st.integer(r, 9));
+            t.contract = false;
+            t.kodZ = textOf(st, r, 2);
+            t.nazwaZ = textOf(st, r, 3);
+            t.nazwaJb = unitName(t.idJb);
+            if (t.idProg)
+                if (const std::uint32_t* p = programmeAt.find({t.idProg})) t.nazwaP = programmes[*p];
+            if (o.cel)
+                t.cel = text::memoPlainText(blob ? text::decodeWin1250(bench::ReadBareBlob(st, tra, r, 8)) : textOf(st, r, 8)).trimmed();
+            t.od = st.value(r, 4).toDate();
+            t.to = st.value(r, 5).toDate();
+            t.wartoscK = amount(st, r, 6);
+            taskAt.insert({t.id}, std::uint32_t(tasks.size()));
+            tasks.push_back(std::move(t));
+        });
+    }
+    const size_t taskCount = tasks.size();
+
+    // The source rows: the limits as at R, the unit plans' amounts added to the budget year's row
+    // of their code or a row of their own, the contracts' payments.
+    struct Row {
+        std::int32_t task, rok, name;
+        std::int64_t kwota;
+    };
+    std::vector<Row> rows;
+    rows.reserve(size_t(f[4].count) + taskCount);
+    FlatTable<SourceKey> rowAt(size_t(f[4].count) + taskCount);
+    FlatTable<SourceKey> budgetRowAt(taskCount * 4);  // the budget year's first row of a task and code
+    int last = b;
+    {
+        const bench::BareStatement& st = *f[4].statement;
+        each(f[4], [&](const unsigned char* r) {
+            const std::uint32_t* t = taskAt.find({st.integer(r, 0)});
+            const std::uint32_t* zf = sourceAt.find({st.integer(r, 2)});
+            if (!t || !zf) return;
+            Task& task = tasks[*t];
+            const int rok = yearOf(st.text(r, 1));
+            const std::int64_t kwota = amount(st, r, 3);
+            if (rok > b) task.afterB += kwota;
+            if (contracts && task.part == 3) return;
+            const Source& source = sources[*zf];
+            const std::uint32_t at = rowAt.findOrInsert({std::int32_t(*t), rok, source.limitName}, std::uint32_t(rows.size()));
+            if (at == rows.size()) rows.push_back({std::int32_t(*t), rok, source.limitName, 0});
+            rows[at].kwota += kwota;
+            if (rok == b) budgetRowAt.insert({std::int32_t(*t), rok, source.code}, at);
+            last = std::max(last, rok);
+        });
+    }
+    {
+        std::vector<std::pair<int, std::int64_t>> sums;  // name, amount
+        for (size_t t = 0; t < taskCount; ++t) {
+            Task& task = tasks[t];
+            sums.clear();
+            for (const multiyear::TdtmWPI::TSourceSum& s : m.BudzetBySourceOf(int(task.idJb), int(task.id)))
+                if (const std::uint32_t* zf = sourceAt.find({s.idZf})) sums.push_back({int(*zf), cents(s.suma)});
+            std::sort(sums.begin(), sums.end(), [&](const auto& x, const auto& y) { return sources[x.first].planName < sources[y.first].planName; });
+            for (const auto& [zf, kwota] : sums) {
+                const SourceKey code{std::int32_t(t), b, sources[zf].code};
+                if (const std::uint32_t* at = budgetRowAt.find(code)) rows[*at].kwota += kwota;
+                else {
+                    budgetRowAt.insert(code, std::uint32_t(rows.size()));
+                    rows.push_back({std::int32_t(t), b, sources[zf].planName, kwota});
+                }
+            }
+            const Decimal p = m.LimitOf(int(task.id));
+            task.lim = !o.limityWyliczane ? cents(p)
+                       : p != Decimal(0, 2) ? cents(p) - task.afterB
+                                            : task.wartoscK - cents(m.PlanOf(int(task.id)).po()) - cents(m.NakladyOf(int(task.id)));
+        }
+    }
+    if (o.klasB) {
+        const bench::BareStatement& st = *f[kClassification].statement;
+        each(f[kClassification], [&](const unsigned char* r) {
+            if (const std::uint32_t* t = taskAt.find({st.integer(r, 0)}))
+                tasks[*t].klasB += textOf(st, r, 1).trimmed() + QLatin1Char(' ') + textOf(st, r, 2).trimmed() + QLatin1Char(' ') +
+                                   textOf(st, r, 3).trimmed() + QLatin1Char(' ') + textOf(st, r, 4).trimmed() + QLatin1Char('\n');
+        });
+    }
+    if (contracts) {
+        const bench::BareStatement& st = *f[kContracts].statement;
+        FlatTable<IdKey> contractAt(64);
+        each(f[kContracts], [&](const unsigned char* r) {
+            const std::int64_t id = st.integer(r, 0);
+            const std::uint32_t t = contractAt.findOrInsert({id}, std::uint32_t(tasks.size()));
+            if (t == tasks.size()) {
+                Task c;
+                c.id = id;
+                c.idJb = amount(st, r, 1);
+                c.idProg = 0;
+                c.part = 3;
+                c.contract = true;
+                c.kodZ = c.nazwaZ = textOf(st, r, 2).trimmed();
+                c.nazwaJb = unitName(c.idJb);
+                c.od = st.value(r, 3).toDate();
+                c.to = st.value(r, 4).toDate();
+                tasks.push_back(std::move(c));
+            }
+            Task& c = tasks[t];
+            c.wartoscK = std::max(c.wartoscK, amount(st, r, 8));
+            const int rok = int(st.integer(r, 5));
+            const std::uint32_t* zf = st.isNull(r, 6) ? nullptr : sourceAt.find({st.integer(r, 6)});
+            const int name = zf ? sources[*zf].limitName : 0;
+            const std::uint32_t at = rowAt.findOrInsert({std::int32_t(t), rok, name}, std::uint32_t(rows.size()));
+            if (at == rows.size()) rows.push_back({std::int32_t(t), rok, name, 0});
+            rows[at].kwota += amount(st, r, 7);
+            last = std::max(last, rok);
+        });
+        for (size_t t = taskCount; t < tasks.size(); ++t) tasks[t].lim = o.limityWyliczane ? tasks[t].wartoscK : 0;
+    }
+    for (Task& t : tasks) {
+        t.bold = QStringLiteral("<b>") + t.nazwaZ + QStringLiteral("</b>\r\n") + t.cel;
+        t.period = period(t.od, t.to);
+    }
+
+    // The years from the budget year on, and each task's sum of every year (a task of the
+    // forecast shows the budget year with its unit plans' total where it has no row of it).
+    const int years = last - b + 1;
+    std::vector<QString> rokText(size_t(years) + 1), rokCaption(size_t(years) + 1);
+    for (int y = 0; y < years; ++y) {
+        rokText[size_t(y)] = QString::number(b + y);
+        rokCaption[size_t(y)] = QStringLiteral("Rok ") + rokText[size_t(y)];
+    }
+    std::vector<std::int64_t> taskSum(tasks.size() * size_t(years), 0);
+    std::vector<char> taskHas(tasks.size() * size_t(years), 0);
+    for (const Row& r : rows) {
+        const size_t at = size_t(r.task) * size_t(years) + size_t(r.rok - b);
+        taskSum[at] += r.kwota;
+        taskHas[at] = 1;
+    }
+    for (size_t t = 0; t < taskCount; ++t)
+        if (!taskHas[t * size_t(years)]) {
+            taskHas[t * size_t(years)] = 1;
+            taskSum[t * size_t(years)] = cents(m.BudzetOf(int(tasks[t].idJb), int(tasks[t].id)));
+        }
+    // The group split by part and year.
+    std::vector<std::pair<std::int64_t, std::int64_t>> groups(5 * size_t(years), {0, 0});
+    {
+        const bench::BareStatement& st = *f[5].statement;
+        each(f[5], [&](const unsigned char* r) {
+            const std::uint32_t* t = taskAt.find({st.integer(r, 0)});
+            const int rok = yearOf(st.text(r, 1));
+            if (!t || rok - b >= years) return;
+            auto& sums = groups[size_t(tasks[*t].part) * size_t(years) + size_t(rok - b)];
+            (st.integer(r, 2) == g1 ? sums.first : sums.second) += amount(st, r, 3);
+        });
+    }
+
+    std::vector<TUndertakingRow> out;
+    out.reserve(rows.size() + tasks.size() * size_t(years) + 64 * size_t(years));
+    const auto summary = [&](int y, qint64 idProg, int kind, const QString& text, std::int64_t kwota) -> TUndertakingRow& {
+        TUndertakingRow& r = out.emplace_back();
+        r.rok = rokText[size_t(y)];
+        r.cRok = rokCaption[size_t(y)];
+        r.idProg = idProg;
+        r.sZrodlo = kind;
+        r.sNazwa = text;
+        r.kwotaP = money(kwota);
+        return r;
+    };
+    const qint64 offsets[5] = {0, n + 10000, 2 * n + 20000, 3 * n + 30000, 4 * n + 40000};
+    const auto programmeOf = [&](const Task& t) { return (t.idProg ? t.idProg : n); };
+    // The source rows.
+    for (const Row& r : rows) {
+        const Task& t = tasks[size_t(r.task)];
+        const Name& name = names[size_t(r.name)];
+        TUndertakingRow& row = out.emplace_back();
+        row.id = int(t.id);
+        row.idJb = int(t.idJb);
+        row.idProg = programmeOf(t) + offsets[t.part];
+        row.rok = rokText[size_t(r.rok - b)];
+        row.kodZrfin = name.kod;
+        row.nazwaZf = name.nazwa;
+        row.nazwaZ = t.nazwaZ;
+        row.kodZ = t.kodZ;
+        row.nazwaP = t.nazwaP;
+        row.dataOd = t.od;
+        row.dataDo = t.to;
+        row.wartoscK = money(t.wartoscK);
+        row.kwotaP = money(r.kwota);
+        row.sZrodlo = multiyear::ukSource;
+        row.sNazwa = name.sNazwa;
+        row.cRok = rokCaption[size_t(r.rok - b)];
+        row.cLataR = QStringLiteral(" ");
+        row.cZrfin = name.cZrfin;
+    }
+    // Per part: task rows, programme rows, the part's totals and its group split; each part's
+    // last year, totals by year and budget-year limit and outlays for the sections.
+    struct PartSums {
+        int years = 1;
+        std::vector<std::int64_t> total;
+        std::int64_t lim = 0, outlays = 0;
+    };
+    PartSums parts[5];
+    const QString current = QStringLiteral("<b>Wydatki bieżace</b>"), capital = QStringLiteral("<b>Wydatki majatkowe</b>");
+    const QString titles[5] = {multiyear::kUndertakingsCategoryA, multiyear::kUndertakingsCategoryB, multiyear::kUndertakingsCategoryC,
+                               multiyear::kUndertakingsSection2, multiyear::kUndertakingsSection3};
+    const QString noProgramme = QStringLiteral("Zadania bez programu"), programmePrefix = QStringLiteral("Program - ");
+    // The sum of the rows of group `g` among a current (g1) and a capital (g2) amount.
+    const auto ofGroup = [&](const std::pair<std::int64_t, std::int64_t>& s, int g) {
+        return (g1 == g ? s.first : 0) + (g2 == g ? s.second : 0);
+    };
+    for (int p = 0; p < 5; ++p) {
+        const qint64 offset = offsets[p];
+        PartSums& part = parts[p];
+        struct Programme {
+            qint64 id;
+            size_t first;  // the task of the smallest id: its programme name
+            std::int64_t lim = 0, outlays = 0;
+        };
+        std::vector<Programme> progs;
+        std::vector<std::int64_t> programmeSum;
+        std::vector<char> programmeHas;
+        FlatTable<IdKey> programmeIndex;
+        for (size_t t = 0; t < tasks.size(); ++t) {
+            const Task& task = tasks[t];
+            if (task.part != p) continue;
+            const qint64 idProg = programmeOf(task);
+            const std::uint32_t pi = programmeIndex.findOrInsert({idProg}, std::uint32_t(progs.size()));
+            if (pi == progs.size()) {
+                progs.push_back({idProg, t});
+                programmeSum.resize(programmeSum.size() + size_t(years), 0);
+                programmeHas.resize(programmeHas.size() + size_t(years), 0);
+            }
+            Programme& programme = progs[pi];
+            if (task.id < tasks[programme.first].id) programme.first = t;
+            for (int y = 0; y < years; ++y) {
+                const size_t at = t * size_t(years) + size_t(y);
+                if (!taskHas[at]) continue;
+                programmeSum[pi * size_t(years) + size_t(y)] += taskSum[at];
+                programmeHas[pi * size_t(years) + size_t(y)] = 1;
+                part.years = std::max(part.years, y + 1);
+                const std::int64_t outlays = task.contract ? 0 : task.wartoscK;
+                if (y == 0) {
+                    programme.lim += task.lim;
+                    programme.outlays += outlays;
+                }
+                TUndertakingRow& r = summary(y, idProg + offset, multiyear::ukTask, task.bold, taskSum[at]);
+                r.id = int(task.id);
+                r.idJb = int(task.idJb);
+                r.nazwaJb = task.nazwaJb;
+                r.kodZ = task.kodZ;
+                r.nazwaZ = task.nazwaZ;
+                r.nazwaP = task.nazwaP;
+                r.dataOd = task.od;
+                r.dataDo = task.to;
+                r.wartoscK = money(task.wartoscK);
+                r.cLataR = task.period;
+                r.cel = task.cel;
+                r.cKlasB = task.klasB;
+                r.cPoniesione = money(outlays);
+                r.lim = money(task.lim);
+            }
+        }
+        part.total.assign(size_t(years), 0);
+        for (size_t pi = 0; pi < progs.size(); ++pi) {
+            const Programme& programme = progs[pi];
+            const bool hasB = programmeHas[pi * size_t(years)];
+            if (hasB) {
+                part.lim += programme.lim;
+                part.outlays += programme.outlays;
+            }
+            const QString& nazwaP = tasks[programme.first].nazwaP;
+            const QString text = programme.id == n ? noProgramme : programmePrefix + nazwaP;
+            for (int y = 0; y < years; ++y) {
+                if (!programmeHas[pi * size_t(years) + size_t(y)]) continue;
+                const std::int64_t sum = programmeSum[pi * size_t(years) + size_t(y)];
+                part.total[size_t(y)] += sum;
+                if (o.zadaniaWpi) continue;
+                TUndertakingRow& r = summary(y, programme.id + offset, multiyear::ukProgramme, text, sum);
+                r.nazwaP = nazwaP;
+                if (hasB) {
+                    r.cPoniesione = money(programme.outlays);
+                    r.lim = money(programme.lim);
+                }
+            }
+        }
+        for (int y = 0; y < part.years; ++y) {
+            TUndertakingRow& r = summary(y, (p < 3 ? -12 : -19) + offset, p < 3 ? multiyear::ukCategory : multiyear::ukSection, titles[p],
+                                         part.total[size_t(y)]);
+            r.lim = money(part.lim);
+            r.cPoniesione = money(part.outlays);
+            const auto& sums = groups[size_t(p) * size_t(years) + size_t(y)];
+            const int kind = p < 3 ? multiyear::ukCategoryExpenditure : multiyear::ukExpenditure;
+            summary(y, -11 + offset, kind, current, sums.first).sIdGrpar = g1;
+            summary(y, -10 + offset, kind, capital, sums.second).sIdGrpar = g2;
+        }
+    }
+    // Section 1 over the three categories, then the grand total over the three sections.
+    const int oneYears = std::max({parts[0].years, parts[1].years, parts[2].years});
+    std::vector<std::pair<std::int64_t, std::int64_t>> one(size_t(oneYears), {0, 0});  // current, capital
+    std::vector<std::int64_t> oneTotal(size_t(oneYears), 0);
+    std::int64_t oneLim = 0, oneOutlays = 0;
+    for (int p = 0; p < 3; ++p) {
+        oneLim += parts[p].lim;
+        oneOutlays += parts[p].outlays;
+        for (int y = 0; y < parts[p].years; ++y) {
+            const auto& sums = groups[size_t(p) * size_t(years) + size_t(y)];
+            one[size_t(y)].first += ofGroup(sums, g1);
+            one[size_t(y)].second += ofGroup(sums, g2);
+            oneTotal[size_t(y)] += parts[p].total[size_t(y)];
+        }
+    }
+    for (int y = 0; y < oneYears; ++y) {
+        summary(y, -14, multiyear::ukExpenditure, current, one[size_t(y)].first).sIdGrpar = g1;
+        summary(y, -13, multiyear::ukExpenditure, capital, one[size_t(y)].second).sIdGrpar = g2;
+        TUndertakingRow& r = summary(y, -19, multiyear::ukSection, multiyear::kUndertakingsSection1, oneTotal[size_t(y)]);
+        r.lim = money(oneLim);
+        r.cPoniesione = money(oneOutlays);
+    }
+    const int allYears = std::max({oneYears, parts[3].years, parts[4].years});
+    const std::int64_t allLim = oneLim + parts[3].lim + parts[4].lim, allOutlays = oneOutlays + parts[3].outlays + parts[4].outlays;
+    for (int y = 0; y < allYears; ++y) {
+        std::pair<std::int64_t, std::int64_t> exp{0, 0};
+        std::int64_t total = 0;
+        if (y < oneYears) {
+            const std::pair<std::int64_t, std::int64_t> s1 = one[size_t(y)];
+            exp = {ofGroup(s1, g1), ofGroup(s1, g2)};
+            total = oneTotal[size_t(y)];
+        }
+        for (int p = 3; p < 5; ++p)
+            if (y < parts[p].years) {
+                const auto& sums = groups[size_t(p) * size_t(years) + size_t(y)];
+                exp.first += ofGroup(sums, g1);
+                exp.second += ofGroup(sums, g2);
+                total += parts[p].total[size_t(y)];
+            }
+        summary(y, -24, multiyear::ukExpenditure, current, exp.first).sIdGrpar = g1;
+        summary(y, -23, multiyear::ukExpenditure, capital, exp.second).sIdGrpar = g2;
+        TUndertakingRow& r = summary(y, -25, multiyear::ukSection, QString(), total);
+        r.lim = money(allLim);
+        r.cPoniesione = money(allOutlays);
+    }
+    return out;
+}
+
+// The county's tasks of the five types and contracts of the accounting module, on the copy, once:
+// every fifth multi-year task an EU one, the others other investment tasks; 100 contracts of two
+// versions each (the later one listed), their payments from the year before the budget year on,
+// by each of the three sources.
+void seedUndertakings(const test::County& county, db::Connection& conn)
+{
+    const auto typeId = [&](const QString& kod) {
+        return conn.scalar(QStringLiteral("select ID from PB_S_TYPY_WPF where KOD = :K"), {{QStringLiteral("K"), kod}});
+    };
+    conn.execute(QStringLiteral("update PB_ZADANIA set TYP_WPF = case when mod(ID_ZADANIA, 5) = 0 then :UE else :INNE end"
+                                " where TYP_WPF is not null"),
+                 {{QStringLiteral("UE"), typeId(multiyear::kTypeUe)}, {QStringLiteral("INNE"), typeId(multiyear::kTypeInne)}});
+    conn.commit();
+    if (!conn.scalar(QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'FK_DOKUMENTY'")).toInt()) {
+        test::AddAccountingStub(conn);
+        // The accounting module keys its documents' terms, postings and sources by their owners.
+        for (const char* ddl : {"CREATE INDEX FK_DOKUMENTY_PIERWOTNY ON FK_DOKUMENTY (ID_PIERWOTNY)",
+                                "CREATE INDEX FK_TERMINY_DOKUMENTY ON FK_TERMINY (ID_DOKUMENTY)",
+                                "CREATE INDEX FK_DEKRETACJA_TERMINY ON FK_DEKRETACJA (ID_TERMINY)",
+                                "CREATE INDEX FK_ZR_FIN_DEKRETACJA ON FK_ZR_FIN (ID_DEKRETACJA)"})
+            conn.execute(QString::fromLatin1(ddl));
+        conn.commit();
+    }
+    const int year = county.spec.rokb.toInt();
+    const QVariant umowy = typeId(multiyear::kTypeUmowy);
+    db::Statement version(conn, QStringLiteral("INSERT INTO FK_DOKUMENTY (ID, ID_PIERWOTNY, ID_JB, NUMER, DATA_DOK, DATA_OD, DATA_DO, WERSJA,"
+                                               " ID_S_TYPY_WPF, ID_S_DOKUMENTY, STATUS) VALUES (:ID, :P, :JB, :N, :D, :OD, :DO, :W, :T, 1, 1)"));
+    db::Statement term(conn, QStringLiteral("INSERT INTO FK_TERMINY (ID, ID_DOKUMENTY, TERMIN) VALUES (:ID, :D, :T)"));
+    db::Statement posting(conn, QStringLiteral("INSERT INTO FK_DEKRETACJA (ID, ID_TERMINY, KWOTA, PAR) VALUES (:ID, :ID, :K, '605')"));
+    db::Statement source(conn, QStringLiteral("INSERT INTO FK_ZR_FIN (ID_DEKRETACJA, ID_ZR_FIN, KWOTA) VALUES (:ID, :ZF, :K)"));
+    int id = 0;
+    for (int c = 1; c <= 100; ++c) {
+        for (int w = 1; w <= 2; ++w) {
+            const int doc = c * 10 + w;
+            version.bindAll({{QStringLiteral("ID"), doc}, {QStringLiteral("P"), c * 10 + 1},
+                             {QStringLiteral("JB"), county.units[size_t(c) % county.units.size()]},
+                             {QStringLiteral("N"), QStringLiteral("UM/%1/%2").arg(c).arg(w)}, {QStringLiteral("D"), QDate(year, 1, w * 5)},
+                             {QStringLiteral("OD"), QDate(year - 1, 1 + c % 12, 1)}, {QStringLiteral("DO"), QDate(year + 3 + c % 3, 12, 31)},
+                             {QStringLiteral("W"), w}, {QStringLiteral("T"), umowy}});
+            version.execute();
+            for (int y = year - 1; y <= year + 3 + c % 3; ++y)
+                for (size_t s = 0; s < county.sources.size(); ++s) {
+                    const double kwota = double((c * 13 + y * 7 + int(s) * 5 + w) % 400 + 1) * 100.25;
+                    ++id;
+                    term.bindAll({{QStringLiteral("ID"), id}, {QStringLiteral("D"), doc}, {QStringLiteral("T"), QDate(y, 3 + int(s), 15)}});
+                    term.execute();
+                    posting.bindAll({{QStringLiteral("ID"), id}, {QStringLiteral("K"), kwota}});
+                    posting.execute();
+                    source.bindAll({{QStringLiteral("ID"), id}, {QStringLiteral("ZF"), county.sources[s]}, {QStringLiteral("K"), kwota}});
+                    source.execute();
+                }
+        }
+    }
+    conn.commit();
+}
+
+// The list as the window's print asks for it with every column shown: the tasks' aims, the
+// parent units, the computed liability limits, the classification lines, programmes kept.
+multiyear::TUndertakingOptions everyColumn()
+{
+    multiyear::TUndertakingOptions o;
+    o.cel = o.parentUnit = o.limityWyliczane = o.klasB = true;
+    return o;
+}
+
 void BuildUndertakings(benchmark::State& state)
 {
     Setup& s = setup();
+    if (s.county.multiYearTasks.size() != 500 || s.county.multiYear.size() != 5) {
+        state.SkipWithError("the county has no multi-year tasks");
+        return;
+    }
+    db::Connection& conn = s.m.dm->DB;
+    seedUndertakings(s.county, conn);
+    // The contracts offered ("Pobieraj umowy z zaangażowania").
+    multiyear::SetWpiContext({[&s] { return s.m.dm.get(); }, [] { return true; }});
     ui::ScriptedDialogService dialogs;
     ui::ScopedDialogService scoped(&dialogs);
     multiyear::TDtmWPIHolder hold;
@@ -483,161 +1142,42 @@ void BuildUndertakings(benchmark::State& state)
         return;
     }
     multiyear::TdtmWPI& m = *multiyear::dtmWPI();
-    db::Connection& conn = m.Main().DB;
-    // The county's multi-year tasks become undertakings of the list's types (on the copy, once):
-    // every fifth an EU one, the others other investment tasks.
-    {
-        const auto typeId = [&](const QString& kod) {
-            return conn.scalar(QStringLiteral("select ID from PB_S_TYPY_WPF where KOD = :K"), {{QStringLiteral("K"), kod}});
-        };
-        conn.execute(QStringLiteral("update PB_ZADANIA set TYP_WPF = case when mod(ID_ZADANIA, 5) = 0 then :UE else :INNE end"
-                                    " where TYP_WPF is not null"),
-                     {{QStringLiteral("UE"), typeId(multiyear::kTypeUe)}, {QStringLiteral("INNE"), typeId(multiyear::kTypeInne)}});
-        conn.commit();
+    if (!m.ContractsAvailable()) {
+        state.SkipWithError("the accounting module's contracts are not offered");
+        return;
     }
-    const auto groupOf = [&](const QString& name) {
-        return conn.scalar(QStringLiteral("select first 1 ID_GRPAR from PB_S_GRUPY_PAR_X where NAZWA = :N and WPF = 'T' order by ID_GRPAR"),
-                           {{QStringLiteral("N"), name}})
-            .toInt();
-    };
-    const int g1 = groupOf(multiyear::kGroupCurrent), g2 = groupOf(multiyear::kGroupCapital);
-    const multiyear::TUndertakingStatements sql = multiyear::UndertakingStatements();
-    const QVariantMap params = multiyear::UndertakingParams(m, g1, g2);
-    const QString n = QStringLiteral("select GEN_ID(GEN_PB, 0) from RDB$DATABASE");
-    const QString groupId = QStringLiteral("select first 1 ID_GRPAR from PB_S_GRUPY_PAR_X where NAZWA = :N and WPF = 'T' order by ID_GRPAR");
-    // The yardstick's statements, written by hand: the latest version of each task of the five
-    // types; every task's own limit rows as at R read alone (the multi-year rows, found through
-    // IDD 0) and kept for the listed tasks on the client; the unit plans' amounts of the budget
-    // year by unit, task and source taken, as the list takes them, from what the module holds since
-    // it opened (a window written by hand holds them as well: reading them again measured three
-    // times our list's whole time), named from the sources read once.
-    const QString latest = QStringLiteral(" zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2"
-                                          " where z2.ID_ZADANIA = zad.ID_ZADANIA and z2.ID_UCHWALY >= 0)");
-    const QString handTasks = QStringLiteral(
-        "select zad.ID_ZADANIA, zad.ID_JB, zad.KOD_Z, zad.NAZWA, zad.DATA_OD, zad.DATA_DO, cast(zad.WARTOSC_K as numeric(18,2))"
-        " from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5) where") + latest;
-    const QString handLimits = QStringLiteral(
-        "select k.ID_ZADANIA, k.ROK, zf.KOD_ZRFIN, zf.SKROT, sum(cast(k.KWOTA as numeric(18,2))), k.ID_ZF from PB_ZADANIA_K k"
-        " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK"
-        " and k.ID_UCHWALY in (select s.ID_UCHWALY from PB_UCHWALY_N s where s.TYPSPR in (:TYPSPR1, :TYPSPR2)"
-        " and (s.DATAROZP <= :DATAROZP or s.ID_UCHWALY = :IDUCHWALY)) group by 1, 2, 3, 4, 6");
+    const multiyear::TUndertakingOptions options = everyColumn();
+    const HandSql sql = handUndertakingSql();
+    const QVariantMap params = multiyear::UndertakingParams(m, 0, 0);
 
-    // The answer of both sides: every source row of the list (task, unit, year, source, its name
-    // and amount, the task's code, name, dates and estimate), in no order.
-    const auto sourceRow = [](bench::Answer& a, int id, int idJb, const QString& rok, const QString& kod, const QString& nazwa,
-                              const Decimal& kwota, const QString& kodZ, const QString& nazwaZ, const QDate& od, const QDate& to,
-                              const Decimal& wartoscK) {
-        for (const QVariant& v : {QVariant(id), QVariant(idJb), QVariant(rok.trimmed()), QVariant(kod.trimmed()), QVariant(nazwa.trimmed()),
-                                  QVariant::fromValue(kwota), QVariant(kodZ.trimmed()), QVariant(nazwaZ.trimmed()), QVariant(od), QVariant(to),
-                                  QVariant::fromValue(wartoscK)})
-            a.add(v);
-        a.endRow();
-    };
-    // The yardstick's rows after its turn: the fetched blocks, the tasks by id and the merged
-    // source rows (the statement and row their code and name come from, the amount in cents).
-    struct Source {
-        SourceKey key;
-        std::int64_t kwota;
-        const bench::BareStatement* st;
-        const unsigned char* row;
-        unsigned kod, nazwa;  // the columns of its code and name in `row`
-    };
-    struct Hand {
-        std::vector<bench::BareRows> f;
-        FlatTable<TaskKey> tasks;
-        std::vector<Source> sources;
-    };
     bench::Turns turns;
     bench::Answer ours, bare;
-    qint64 tasks = 0;
-    const int rok = m.RokText().toInt();
-    size_t expectedSources = 0;
+    qint64 contracts = 0, classified = 0;
     for (auto _ : state) {
-        std::vector<multiyear::TUndertakingRow> rows;
-        Hand h;
-        turns.run(
-            [&] { rows = multiyear::BuildUndertakingsList(m, {}, {}); },
-            [&] {
-                h.f = bench::fetchBare(conn, {{groupId, {{QStringLiteral("N"), multiyear::kGroupCurrent}}},
-                                              {groupId, {{QStringLiteral("N"), multiyear::kGroupCapital}}},
-                                              {n, {}},
-                                              {handTasks, params},
-                                              {handLimits, params},
-                                              {sql.sources, {}},
-                                              {sql.groups, params}});
-                // The rows merged as the list merges them: the tasks of the five types by id, their
-                // limits by task, year and source, the unit plans' amounts added to the budget
-                // year's source or a row of their own; whole numbers read straight from the rows.
-                const auto each = [](const bench::BareRows& r, auto&& f) {
-                    const size_t length = r.statement->outBuf.size();
-                    for (size_t at = 0; at + length <= r.rows.size(); at += length) f(r.rows.data() + at);
-                };
-                const bench::BareStatement& ts = *h.f[3].statement;
-                h.tasks = FlatTable<TaskKey>(size_t(h.f[3].count));
-                std::uint32_t row = 0;
-                each(h.f[3], [&](const unsigned char* r) { h.tasks.insert({std::int32_t(ts.integer(r, 0))}, row++); });
-                FlatTable<SourceKey> at(expectedSources);
-                h.sources.reserve(expectedSources);
-                const auto cents = [](const bench::BareStatement& st, const unsigned char* r, unsigned c) {
-                    return st.isNull(r, c) ? std::int64_t(0) : std::int64_t(st.integer(r, c));
-                };
-                const bench::BareStatement& ls = *h.f[4].statement;
-                each(h.f[4], [&](const unsigned char* r) {
-                    const SourceKey k{std::int32_t(ls.integer(r, 0)), yearOf(ls.text(r, 1)), std::int32_t(ls.integer(r, 5))};
-                    if (!h.tasks.find({k.id})) return;
-                    at.insert(k, std::uint32_t(h.sources.size()));
-                    h.sources.push_back({k, cents(ls, r, 4), &ls, r, 2, 3});
-                });
-                const bench::BareStatement& zs = *h.f[5].statement;
-                FlatTable<TaskKey> sourceRows(size_t(h.f[5].count));
-                row = 0;
-                each(h.f[5], [&](const unsigned char* r) { sourceRows.insert({std::int32_t(zs.integer(r, 0))}, row++); });
-                const size_t taskLength = ts.outBuf.size(), sourceLength = zs.outBuf.size();
-                for (size_t t = 0; t < size_t(h.f[3].count); ++t) {
-                    const unsigned char* task = h.f[3].rows.data() + t * taskLength;
-                    const std::int32_t id = std::int32_t(ts.integer(task, 0));
-                    for (const multiyear::TdtmWPI::TSourceSum& b : m.BudzetBySourceOf(int(ts.integer(task, 1)), id)) {
-                        const std::uint32_t* zf = sourceRows.find({b.idZf});
-                        if (!zf) continue;
-                        const std::int64_t add = std::llround(b.suma.toDouble() * 100);
-                        const SourceKey k{id, rok, b.idZf};
-                        if (const std::uint32_t* found = at.find(k)) h.sources[*found].kwota += add;
-                        else {
-                            at.insert(k, std::uint32_t(h.sources.size()));
-                            h.sources.push_back({k, add, &zs, h.f[5].rows.data() + size_t(*zf) * sourceLength, 1, 2});
-                        }
-                    }
-                }
-                expectedSources = std::max(expectedSources, h.sources.size());
-            },
-            {}, [&] { conn.commit(); });
-        // Both answers built after the turns, the texts decoded only now.
+        std::vector<multiyear::TUndertakingRow> rows, hand;
+        turns.run([&] { rows = multiyear::BuildUndertakingsList(m, options, {}); },
+                  [&] { hand = handUndertakings(conn, m, sql, params, options, true); }, {}, [&] { conn.commit(); });
         ours = {};
-        for (const multiyear::TUndertakingRow& r : rows)
-            if (r.sZrodlo == multiyear::ukSource)
-                sourceRow(ours, r.id, r.idJb, r.rok, r.kodZrfin, r.nazwaZf, r.kwotaP.value_or(Decimal(0, 2)), r.kodZ, r.nazwaZ, r.dataOd,
-                          r.dataDo, r.wartoscK);
         bare = {};
-        const bench::BareStatement& ts = *h.f[3].statement;
-        const size_t taskLength = ts.outBuf.size();
-        const auto amount = [](const QVariant& v) {
-            if (v.isNull()) return Decimal(0, 2);
-            return v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromDoubleHalfEven(v.toDouble(), 2);
-        };
-        for (const Source& src : h.sources) {
-            const unsigned char* t = h.f[3].rows.data() + size_t(*h.tasks.find({src.key.id})) * taskLength;
-            sourceRow(bare, src.key.id, int(ts.integer(t, 1)), QString::number(src.key.rok), src.st->value(src.row, src.kod).toString(),
-                      src.st->value(src.row, src.nazwa).toString(), Decimal(src.kwota, 2), ts.value(t, 2).toString(), ts.value(t, 3).toString(),
-                      ts.value(t, 4).toDate(), ts.value(t, 5).toDate(), amount(ts.value(t, 6)));
+        contracts = classified = 0;
+        for (const multiyear::TUndertakingRow& r : rows) {
+            addUndertaking(ours, r);
+            if (r.sZrodlo == multiyear::ukTask && r.cPoniesione == Decimal(0, 2) && r.kodZ.startsWith(QLatin1String("UM/"))) ++contracts;
+            if (r.sZrodlo == multiyear::ukTask && !r.cKlasB.isEmpty()) ++classified;
         }
-        tasks = qint64(h.tasks.size());
-        if (!bench::SameAnswer(state, ours, bare, "the source rows")) return;
+        for (const multiyear::TUndertakingRow& r : hand) addUndertaking(bare, r);
+        if (!bench::SameAnswer(state, ours, bare, "the lists")) return;
     }
-    state.counters["tasks"] = benchmark::Counter(double(tasks));
-    state.counters["source_rows"] = benchmark::Counter(double(ours.rows));
+    if (!contracts || !classified) {
+        state.SkipWithError("the list shows no contracts or no classification");
+        return;
+    }
+    state.counters["rows"] = benchmark::Counter(double(ours.rows));
+    state.counters["contract_rows"] = benchmark::Counter(double(contracts));
+    state.counters["classified_rows"] = benchmark::Counter(double(classified));
     turns.report(state);
 }
-// After the others: it changes the copy's task types.
+// After the others: it changes the copy's task types and adds contracts.
 BENCHMARK(BuildUndertakings)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "execution/demands/ZapotrzRules.h"
 #include "execution/demands/dtmZapotrzPrzel.h"
 #include "execution/demands/frmZapotrzebowania.h"
+#include "execution/schedules1/frmHarmStat.h"
 #include "exchange/codec/WPFPgFile.h"
 #include "exchange/forecast/frmWPFEksport.h"
 #include "multiyear/eufunds/frmUE.h"
@@ -87,8 +88,9 @@ TEST_F(DemoCommune, TheMainWindowsTitleEndsWithTheNameOfTheAccountSignedIn)
     EXPECT_TRUE(QString::fromUtf8(readme.readAll()).simplified().contains(QLatin1Char('"') + form->windowTitle() + QLatin1Char('"')));
 }
 
-// Every window of the main window's commands, in both years of the demo, on every page a user
-// reaches without changing anything (tab pages, a wizard's pages up to its summary), shows what it
+// Every window of the main window's commands and the dialogs windows open from inside them, in both
+// years of the demo, on every page a user reaches without changing anything (tab pages, the panels
+// behind a radio choice, a wizard's pages up to its summary), shows what it
 // holds as a user must read it (WindowCheck): amounts in the money format, dates without a time,
 // no cell, caption or list entry cut at the window's opening size, a caption over every column,
 // navigators whose moves follow the rows of their lists.
@@ -148,6 +150,53 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(shown.isEmpty()) << "no window showed";
     };
+    // Looks at the dialog a window opens from inside it: `run` opens the window, its button
+    // `button` is clicked as a user clicks it, and what then shows modally over the window is
+    // looked at and closed, then the window itself.
+    const auto through = [&](const std::string& what, const std::function<bool()>& run, const QString& button) {
+        SCOPED_TRACE(what);
+        way = QString::fromStdString(what);
+        dialogs.clear();
+        shown.clear();
+        looking = true;  // the windows are this walk's, not the closer's
+        bool reached = false;
+        QTimer outerPoll;
+        outerPoll.setInterval(20);
+        QObject::connect(&outerPoll, &QTimer::timeout, [&] {
+            QWidget* outer = QApplication::activeModalWidget();
+            if (!outer || reached || outer->inherits("tarvo::ui::WaitWindow")) return;
+            reached = true;
+            outerPoll.stop();
+            QAbstractButton* press = nullptr;
+            for (QAbstractButton* b : outer->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->isEnabled() && window_check::plainText(b->text()) == button) press = b;
+            if (!press) {
+                ADD_FAILURE() << "no button " << button.toStdString() << " in " << outer->windowTitle().toStdString();
+            } else {
+                QTimer innerPoll;
+                innerPoll.setInterval(20);
+                QObject::connect(&innerPoll, &QTimer::timeout, [&] {
+                    QWidget* w = QApplication::activeModalWidget();
+                    if (!w || w == outer || w->inherits("tarvo::ui::WaitWindow")) return;
+                    innerPoll.stop();
+                    lookAndClose(w, shown);
+                });
+                innerPoll.start();
+                hands::Click(press);
+                innerPoll.stop();
+            }
+            outer->close();
+        });
+        outerPoll.start();
+        const bool done = run();
+        outerPoll.stop();
+        looking = false;
+        QApplication::processEvents();
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(reached) << "no window showed";
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(shown.isEmpty()) << "no dialog showed over the window";
+    };
     int opened = 0;
     // The year of the project first (the program starts on it), then the adopted year.
     const struct {
@@ -172,6 +221,55 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
         current(QLatin1String(year), QLatin1String(budget));
         open(std::string(year) + " Weryfikacja", [&] {
             registry.Open(QStringLiteral("ShowKontrolaB"), {0, 0});
+            return true;
+        });
+        // The dialogs a window opens from inside it, over the demo's rows: the EU projects' print
+        // ("Drukuj" of the EU projects window; its kind "Wydatki" shows the five source lists) and
+        // the schedule statistics of the budget resolution's organ version (the organ schedule's
+        // count and the adoption of a resolution show them).
+        // The year's first unit plan version with positions, for the plan print a unit's plan opens.
+        const QVariantList unitPlan = [&]() -> QVariantList {
+            db::Statement q(form->dtmMain->DB,
+                            QStringLiteral("SELECT FIRST 1 B.IDSPRAW, B.ID_JB FROM PB_BUDZET_J B WHERE B.ROK = :Y AND B.ID_UCHWALY >= 0"
+                                           " AND EXISTS (SELECT 1 FROM PB_BUDZET_J_POZ P WHERE P.IDSPRAW = B.IDSPRAW) ORDER BY B.ID_JB, B.IDSPRAW"));
+            q.bind(QStringLiteral("Y"), QLatin1String(year));
+            q.execute();
+            return q.next() ? QVariantList{q.value(0), q.value(1)} : QVariantList{};
+        }();
+        EXPECT_FALSE(unitPlan.isEmpty()) << year;
+        const std::pair<const char*, QVariantList> inner[] = {
+            {"ShowUEDruk", {}},
+            {"ShowBudzetJdruk", unitPlan},
+            {"ShowWPFBestia", {}},
+            {"ShowLimity", {}},
+            // The first schedule generation's windows, which the schedule commands open under VerHarm "0".
+            {"ShowHarmO", {}},
+            {"ShowHarmJ", {}},
+            {"ShowHarmDruk", {}},
+        };
+        for (const auto& [opener, args] : inner)
+            open(std::string(year) + " " + opener, [&, opener = opener, args = args] {
+                registry.Open(QLatin1String(opener), args);
+                return true;
+            });
+        // The print windows of the second-generation schedules, each through its window's "Drukuj"
+        // (a unit's schedule prints once it has a version: the adopted year's have).
+        for (const char* command : {"MMb_harm_jed", "MMb_harm_org"}) {
+            if (QLatin1String(command) == QLatin1String("MMb_harm_jed") && QLatin1String(year) != QLatin1String("2026")) continue;
+            through(std::string(year) + " " + command + " Drukuj",
+                    [&] { return form->ItemClick(QLatin1String(command)) == core::TDispatcher::Result::Done; }, QStringLiteral("Drukuj"));
+        }
+        // The expected execution of a unit, as its plan opens it: the year of the project has none
+        // yet, and says so.
+        if (QLatin1String(year) == QLatin1String("2026"))
+            open(std::string(year) + " ShowPrzewidWykonForUnit", [&] {
+                registry.Open(QStringLiteral("ShowPrzewidWykonForUnit"), {unitPlan.value(1), QStringLiteral("D"), QLatin1String(year)});
+                return true;
+            });
+        const int organVersion = organ_budget::VersionToVerify(form->dtmMain->DB, form->dtmMain->qryUchwaly.FieldByName("ID_UCHWALY").AsInteger());
+        EXPECT_GT(organVersion, 0) << year;
+        open(std::string(year) + " Statystyki harmonogramów", [&] {
+            execution::ShowHarmStat(form->dtmMain->DB, organVersion, nullptr, form.get());
             return true;
         });
     }

@@ -267,7 +267,8 @@ private:
         }
     }
 
-    // The entries of a list (up to `wholeUpTo_` characters) show whole.
+    // The entries of a list (up to `wholeUpTo_` characters) show whole; an entry a user ticks is a
+    // choice read whole whatever its length.
     void entries(QListView* list)
     {
         QAbstractItemModel* model = list->model();
@@ -276,8 +277,9 @@ private:
         for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
             const QModelIndex i = model->index(r, list->modelColumn());
             const QString shown = i.data().toString();
-            if (shown.size() > wholeUpTo_) continue;
-            const int check = i.data(Qt::CheckStateRole).isValid() ? list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + 6 : 0;
+            const bool ticked = i.data(Qt::CheckStateRole).isValid();
+            if (shown.size() > wholeUpTo_ && !ticked) continue;
+            const int check = ticked ? list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + 6 : 0;
             if (list->fontMetrics().horizontalAdvance(shown) + check + 6 > room) {
                 fault(list, QStringLiteral("entry cut off (%1 px): %2").arg(room).arg(shown));
                 return;

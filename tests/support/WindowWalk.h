@@ -1,7 +1,8 @@
 #pragma once
 // The pages a user reaches in a window without changing anything in it: every page of every tab
 // set (also those that show only once a page of another set has been chosen: a schedule chosen on
-// one page shows its versions' pages) and the pages of a wizard up to the one before its last (an
+// one page shows its versions' pages), the panels a radio choice shows (a print window's kind and
+// its parameters) and the pages of a wizard up to the one before its last (an
 // export's summary: "Dalej >" there would do the work). A message the walk meets on its way (a file
 // the import's page still asks for) is answered by Enter and stops the walk there; a tab page the
 // window refuses with a message is passed over.
@@ -11,10 +12,13 @@
 
 #include "platform/ui/DialogService.h"
 
+#include <QButtonGroup>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <algorithm>
 #include <functional>
 
 namespace tarvo::test {
@@ -27,6 +31,60 @@ inline bool IsQueryFailure(const QString& text)
 {
     return text.contains(QStringLiteral("nie został ustawiony")) || text.contains(QStringLiteral("SQL error")) ||
            text.contains(QStringLiteral("Dynamic SQL"));
+}
+
+// The panels behind a choice: a radio button of a group that, chosen, shows or hides part of the
+// window (a print window's kind with the parameters of its own) is clicked, the window looked at
+// as it then shows (" [choice]") and on every page of its tab sets (" [choice] [tab]"), and the
+// first choice clicked again. A choice that shows nothing new (a filter, an option) is only undone;
+// one the window refuses with a message ends the walk over that group.
+inline void choices(QWidget* w, ui::ScriptedDialogService& quiet, const std::function<void(const QString& page)>& look,
+                    const std::function<void()>& drain)
+{
+    const auto shown = [w] {
+        QSet<QWidget*> on;
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (c->isVisibleTo(w)) on.insert(c);
+        return on;
+    };
+    for (QButtonGroup* group : w->findChildren<QButtonGroup*>()) {
+        const QList<QAbstractButton*> buttons = group->buttons();
+        QAbstractButton* chosen = group->checkedButton();
+        if (!group->exclusive() || buttons.size() < 2 || !chosen || !chosen->isVisibleTo(w)) continue;
+        if (!std::all_of(buttons.begin(), buttons.end(), [](QAbstractButton* b) { return qobject_cast<QRadioButton*>(b); })) continue;
+        for (QAbstractButton* b : buttons) {
+            if (b == chosen || !b->isVisibleTo(w) || !b->isEnabled()) continue;
+            const QSet<QWidget*> before = shown();
+            hands::Click(b);
+            QApplication::processEvents();
+            if (!w->isVisible()) return drain();
+            const bool refused = !quiet.texts().isEmpty() || !b->isChecked();
+            if (!refused && shown() != before) {
+                const QString choice = QStringLiteral(" [") + window_check::plainText(b->text()) + QLatin1Char(']');
+                look(choice);
+                for (QTabWidget* set : w->findChildren<QTabWidget*>()) {
+                    if (!set->isVisibleTo(w)) continue;
+                    const int at = set->currentIndex();
+                    for (int i = 0; i < set->count(); ++i) {
+                        if (i == at || !set->isTabEnabled(i) || !set->isTabVisible(i)) continue;
+                        set->setCurrentIndex(i);
+                        QApplication::processEvents();
+                        if (quiet.texts().isEmpty() && set->currentIndex() == i) look(choice + QStringLiteral(" [") + set->tabText(i) + QLatin1Char(']'));
+                        drain();
+                    }
+                    set->setCurrentIndex(at);
+                    QApplication::processEvents();
+                }
+            }
+            drain();
+            if (chosen->isVisibleTo(w) && !chosen->isChecked()) {
+                hands::Click(chosen);
+                QApplication::processEvents();
+                drain();
+            }
+            if (refused || !w->isVisible()) break;
+        }
+    }
 }
 
 inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& page)>& look,
@@ -71,6 +129,7 @@ inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& 
     };
     look({});
     tabs();
+    choices(w, quiet, look, drain);
 
     // A wizard: its "Dalej >" and the stack of its pages (not a tab set's).
     QPushButton* next = nullptr;

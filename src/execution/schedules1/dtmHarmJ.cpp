@@ -242,7 +242,7 @@ void TdtmHarmJ::setupDataSets()
         if (UpdateButtons) UpdateButtons();
     };
     qryHarmJ.AfterOpen = [versionMoved](DataSet& d) {
-        label(d, {{"WERSJA", "Wersja"}, {"C_STAT", " "}, {"DATAROZP", "Data rozpoczęcia"}, {"DATAZATW", "Data zatwierdzenia"}});
+        label(d, {{"WERSJA", "Wersja"}, {"C_STAT", "Status"}, {"DATAROZP", "Data rozpoczęcia"}, {"DATAZATW", "Data zatwierdzenia"}});
         versionMoved(d);
     };
     qryBudzetJ.AfterOpen = [](DataSet& d) {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -178,6 +179,29 @@ void TfrmHarmStat::BuildStatistics(db::Connection& conn, int idSpraw, core::TRig
     gridStat->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     LabelSumO->setText(QString::number(stat_.sumO));
     LabelSumH->setText(QString::number(stat_.sumH));
+    fitColumns();
+}
+
+void TfrmHarmStat::fitColumns()
+{
+    // 300 px hold the unit code and the version used, but not "Wersja uchwalona" beside them: the
+    // window widens until every caption (bold over the current row) and every value shows whole.
+    QHeaderView* header = gridStat->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QAbstractItemView* view = gridStat;
+    QAbstractItemModel* model = gridStat->model();
+    int columns = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (gridStat->isColumnHidden(c)) continue;
+        const int caption = fm.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + 2 * margin + 8;
+        columns += std::max(view->sizeHintForColumn(c), caption);
+    }
+    const QMargins outer = layout()->contentsMargins();
+    const int grid = columns + 2 * gridStat->frameWidth() + gridStat->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, gridStat) + 4;
+    resize(std::max(300, grid + outer.left() + outer.right()), height());
 }
 
 void ShowHarmStat(db::Connection& conn, int idSpraw, core::TRights* rights, QWidget* parent)

@@ -64,6 +64,8 @@ public:
     QPushButton* BtOk = nullptr;
 
 private:
+    void fitColumns();
+
     THarmStatistics stat_;
 };
 

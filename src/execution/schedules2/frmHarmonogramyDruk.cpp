@@ -43,7 +43,6 @@ TfrmHarmonogramyDruk::TfrmHarmonogramyDruk(const THarmDrukEnv& env, QWidget* par
 {
     setObjectName(QStringLiteral("frmHarmonogramyDruk"));
     setWindowTitle(QStringLiteral("Harmonogramy - wydruk"));
-    setMinimumSize(550, 410);
     auto* root = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     rgPrzeplyw = radioGroup(QStringLiteral("Przepływ:"),
@@ -108,6 +107,9 @@ TfrmHarmonogramyDruk::TfrmHarmonogramyDruk(const THarmDrukEnv& env, QWidget* par
     buttons->addWidget(btnZamknij);
     root->addLayout(buttons);
     btnProjektuj->setVisible(logic_.DesignerAllowed());
+    // At least 550 x 410, and never narrower than the page-number choices side by side need: a
+    // window opened on a small screen, or made smaller, keeps them whole.
+    setMinimumSize(QSize(550, 410).expandedTo(minimumSizeHint()));
     ui::connectGuarded(btnProjektuj, &QPushButton::clicked, this, [this] { Print(true); });
     ui::connectGuarded(btnDrukuj, &QPushButton::clicked, this, [this] { Print(false); });
     ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { accept(); });

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvo::multiyear {
 
@@ -144,23 +145,32 @@ TfrmUEDruk::TfrmUEDruk(TdtmUEDruk& dm, QWidget* parent)
     jl->addWidget(gridJBGrp, 1);
     pl->addWidget(pnlJednostki, 1);
     pnlZrodla = new QWidget(parametry);
+    // The national budget's two lists in the left column, the Union's three in the right one: each
+    // list as wide as its sources' names, so that a name shows whole.
     auto* zl = new QHBoxLayout(pnlZrodla);
     zl->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* columns[2] = {new QVBoxLayout, new QVBoxLayout};
     for (int i = 0; i < 5; ++i) {
-        auto* bl = new QVBoxLayout;
         auto* caption = new QLabel(s(kSourceCaptions[i]), pnlZrodla);
         caption->setWordWrap(true);
-        caption->setMinimumHeight(caption->fontMetrics().height() * 2 + 4);
         caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         lstZrodla[i] = new QListWidget(pnlZrodla);
         lstZrodla[i]->setObjectName(QStringLiteral("lstZrodla%1").arg(i));
-        bl->addWidget(caption);
-        bl->addWidget(lstZrodla[i], 1);
-        zl->addLayout(bl, 1);
+        lstZrodla[i]->setTextElideMode(Qt::ElideNone);
+        // The lists share the page's height (three rows at least) and do not stretch the window.
+        lstZrodla[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        lstZrodla[i]->setMinimumHeight(lstZrodla[i]->fontMetrics().height() * 3 + 2 * lstZrodla[i]->frameWidth() + 8);
+        QVBoxLayout* column = columns[i < 2 ? 0 : 1];
+        column->addWidget(caption);
+        column->addWidget(lstZrodla[i], 1);
         ui::connectGuarded(lstZrodla[i], &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
             item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         });
     }
+    // The left column keeps its lists as tall as the right one's.
+    columns[0]->addStretch(1);
+    zl->addLayout(columns[0], 1);
+    zl->addLayout(columns[1], 1);
     pl->addWidget(pnlZrodla, 1);
     pnlZrodla->setVisible(false);
 
@@ -192,7 +202,7 @@ TfrmUEDruk::TfrmUEDruk(TdtmUEDruk& dm, QWidget* parent)
 
     fillSources();
     KindChanged(0);
-    resize(900, 560);
+    fitSources();
 }
 
 TfrmUEDruk::~TfrmUEDruk() = default;
@@ -209,6 +219,28 @@ void TfrmUEDruk::fillSources()
             item->setCheckState(Qt::Unchecked);
         }
     }
+}
+
+void TfrmUEDruk::fitSources()
+{
+    // The window opens wide enough for the source lists of "Wydatki" (hidden while "Projety ue" is
+    // chosen), on a screen of 1280 x 800 at least; a longer name scrolls its list sideways.
+    // kFrame: the window's frame; kChrome: the margins of the window, its pages and the two columns.
+    constexpr int kScreenWidth = 1280, kFrame = 40, kChrome = 80;
+    int widest = 0;
+    for (QListWidget* list : lstZrodla) {
+        const int check = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + 8;
+        for (int r = 0; r < list->count(); ++r) widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(r)->text()) + check);
+    }
+    const int room = (kScreenWidth - kFrame - kChrome) / 2;
+    int list = 0;
+    for (QListWidget* l : lstZrodla) {
+        const int frame = 2 * l->frameWidth() + l->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l) + 12;
+        list = std::min(room, widest + frame);
+        l->setMinimumWidth(list);
+    }
+    const int width = std::min(kScreenWidth - kFrame, std::max(900, 2 * list + kChrome));
+    resize(width, 560);
 }
 
 void TfrmUEDruk::KindChanged(int kind)

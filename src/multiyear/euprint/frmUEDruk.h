@@ -99,6 +99,7 @@ public:
 
 private:
     void fillSources();
+    void fitSources();
     void showCurrentTemplate();
     void copyHeaders();
 

@@ -1,7 +1,9 @@
 #include "multiyear/investments/Undertakings.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 
 namespace tarvo::multiyear {
@@ -88,9 +90,23 @@ Decimal LiabilityLimit(const Decimal& p, bool computed, const Decimal& wartoscK,
 
 void SortUndertakings(std::vector<TUndertakingRow>& t)
 {
-    std::stable_sort(t.begin(), t.end(), [](const TUndertakingRow& a, const TUndertakingRow& b) {
-        return std::make_tuple(a.idProg, a.rok.trimmed().toInt(), a.id, a.sZrodlo) < std::make_tuple(b.idProg, b.rok.trimmed().toInt(), b.id, b.sZrodlo);
-    });
+    // Each row's key read once; rows of the same key keep their order; a table already in order
+    // (a shift of every programme key keeps it) is left as it is.
+    struct Key {
+        qint64 idProg;
+        int rok, id, sZrodlo;
+        std::uint32_t at;
+        auto tied() const { return std::tie(idProg, rok, id, sZrodlo); }
+    };
+    std::vector<Key> keys(t.size());
+    for (size_t i = 0; i < t.size(); ++i) keys[i] = {t[i].idProg, t[i].rok.trimmed().toInt(), t[i].id, t[i].sZrodlo, std::uint32_t(i)};
+    const auto before = [](const Key& a, const Key& b) { return a.tied() < b.tied(); };
+    if (std::is_sorted(keys.begin(), keys.end(), before)) return;
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return std::tie(a.idProg, a.rok, a.id, a.sZrodlo, a.at) < std::tie(b.idProg, b.rok, b.id, b.sZrodlo, b.at); });
+    std::vector<TUndertakingRow> sorted;
+    sorted.reserve(t.size());
+    for (const Key& k : keys) sorted.push_back(std::move(t[k.at]));
+    t.swap(sorted);
 }
 
 std::vector<const TUndertakingRow*> PrintOrder(const std::vector<TUndertakingRow>& t)
@@ -154,10 +170,13 @@ void AddPartRows(std::vector<TUndertakingRow>& t, const TUndertakingPart& part, 
         i = j;
     }
     // A task without a budget-year row gets one: its unit-plan total.
+    QSet<int> withB;
+    for (const TUndertakingRow& r : totals)
+        if (r.rok == b) withB.insert(r.id);
     for (const TUndertakingTask& task : part.tasks) {
-        if (task.contract) continue;
-        const bool hasB = std::any_of(totals.begin(), totals.end(), [&](const TUndertakingRow& r) { return r.id == task.id && r.rok == b; });
-        if (!hasB) totals.push_back(taskTotal(task, b, task.idProg ? task.idProg : n, task.budzet));
+        if (task.contract || withB.contains(task.id)) continue;
+        totals.push_back(taskTotal(task, b, task.idProg ? task.idProg : n, task.budzet));
+        withB.insert(task.id);
     }
     t.insert(t.end(), totals.begin(), totals.end());
     SortUndertakings(t);

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 
 namespace tarvo::multiyear {
 
@@ -128,25 +129,21 @@ TUndertakingStatements UndertakingStatements()
 {
     TUndertakingStatements st;
     st.tasks = kTasks;
-    // The rows of the listed task versions, found through the key of each task.
-    const QString typed = s(" from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
-                            " join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA");
     const QString latest = s(" zad.ID_UCHWALY >= 0 and zad.ID_ZHIST = (select max(z2.ID_ZHIST) from PB_ZADANIA z2"
                              " where z2.ID_ZADANIA = zad.ID_ZADANIA and z2.ID_UCHWALY >= 0)");
-    {
-        const TAsAtFragment f = AsAtResolution(s("k"), s("KWOTA"));
-        st.limits = s("select k.ID_ZADANIA, k.ROK, zf.KOD_ZRFIN, zf.SKROT, ") + f.sums + typed +
-                    s(" join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where") + latest +
-                    s(" and ") + dictionaries::EveryTasksOwnRows(s("k")) + s(" and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and ") +
-                    f.condition + s(" group by 1, 2, 3, 4");
-    }
-    st.sources = s("select ID_ZRFIN, KOD_ZRFIN, NAZWA from PB_S_ZRFIN");
+    // Every task's own limit rows as at R by task, year and source: the rows of the tasks not
+    // listed are left on the client, which costs less than finding the listed versions for each
+    // row; the sources are named from their dictionary.
+    st.limits = s("select k.ID_ZADANIA, k.ROK, k.ID_ZF, sum(cast(k.KWOTA as numeric(18,2))) from PB_ZADANIA_K k where k.IDD = 0"
+                  " and k.RODZAJ in ('P', 'Z') and k.ROK >= :ROK and ") +
+                AsAtResolution(s("k"), s("KWOTA")).condition + s(" group by 1, 2, 3");
+    st.sources = s("select ID_ZRFIN, KOD_ZRFIN, NAZWA, SKROT from PB_S_ZRFIN order by KOD_ZRFIN, SKROT");
+    // The group split as at R of every task, by task, year and group (the tasks not listed left on
+    // the client, as with the limits).
     {
         const TAsAtFragment f = AsAtResolution(s("k"), s("WARTOSC"));
-        st.groups = s("select k.ID_ZADANIA, k.ROK, k.ID_GRPAR, ") + f.sums +
-                    s(" from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
-                      " join PB_GRPAR_WPF k on k.ID_ZADANIA = zad.ID_ZADANIA where") +
-                    latest + s(" and k.ROK >= :ROK and ") + f.condition + s(" and k.ID_GRPAR in (:G1, :G2) group by 1, 2, 3");
+        st.groups = s("select k.ID_ZADANIA, k.ROK, k.ID_GRPAR, ") + f.sums + s(" from PB_GRPAR_WPF k where k.ROK >= :ROK and ") + f.condition +
+                    s(" and k.ID_GRPAR in (:G1, :G2) group by 1, 2, 3");
     }
     // The positions of the task's own unit plans of the budget year that it finances.
     st.classification = s("select zad.ID_ZADANIA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4"
@@ -227,9 +224,47 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
     for (TUndertakingPart* part : {&in.ue, &in.ppp, &in.inne, &in.umowy, &in.gwarancje})
         for (TUndertakingTask& t : part->tasks) taskOf.insert(t.id, &t);
 
-    // The limits by year and source as at R; the later years' sum makes the computed limit.
+    // The sources by id: code, name, short name; numbered in the order of code and short name
+    // (the same texts the same number), and by code.
+    struct TSourceName {
+        QString kod, nazwa, skrot;
+        int rank = 0, code = 0;
+    };
+    QHash<int, TSourceName> sourceOf;
+    {
+        QHash<QString, int> codes;
+        db::Statement st(db, sql.sources);
+        st.execute();
+        int rank = -1;
+        QString lastKod, lastSkrot;
+        while (st.next()) {
+            TSourceName n{st.value(1).toString().trimmed(), st.value(2).toString().trimmed(), st.value(3).toString().trimmed()};
+            if (rank < 0 || n.kod != lastKod || n.skrot != lastSkrot) ++rank;
+            lastKod = n.kod;
+            lastSkrot = n.skrot;
+            n.rank = rank;
+            if (!codes.contains(n.kod)) codes.insert(n.kod, int(codes.size()));
+            n.code = codes.value(n.kod);
+            sourceOf.insert(st.value(0).toInt(), n);
+        }
+    }
+    // A task's row of a year and source (its number), and a task's budget-year row of a code.
+    const auto rowKey = [](int id, int rok, int n) { return quint64(quint32(id)) << 32 | quint64(quint32(rok)) << 16 | quint64(quint16(n)); };
+    std::unordered_map<quint64, size_t> budgetRowOf;  // (task, code) -> the row's place in its part
+
+    // The limits by year and source as at R (the sources of the same code and short name one
+    // row), in the order of task, year, code and short name; the later years' sum makes the
+    // computed limit.
     QHash<int, Decimal> afterB;
     {
+        struct TLimitRow {
+            int id, rok, rank;
+            TUndertakingPart* part;
+            TUndertakingSource source;
+            int code;
+        };
+        std::vector<TLimitRow> rows;
+        std::unordered_map<quint64, size_t> rowOf;
         db::Statement st(db, sql.limits);
         st.bindAll(ctx);
         st.execute();
@@ -237,42 +272,44 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
             const int id = st.value(0).toInt();
             TUndertakingPart* part = partOf.value(id);
             if (!part) continue;
+            const auto zf = sourceOf.constFind(st.value(2).toInt());
+            if (zf == sourceOf.cend()) continue;
             const QString rok = st.value(1).toString().trimmed();
-            const Decimal po = decimalOf(st.value(7));
+            const int year = rok.toInt();
+            const Decimal po = decimalOf(st.value(3));
+            if (year > in.rok) afterB[id] += po;
             // With the accounting module's contracts, section 2 lists their payments instead.
-            if (!(contracts && part == &in.umowy))
-                part->sources.push_back({id, rok, st.value(2).toString().trimmed(), st.value(3).toString().trimmed(), po});
-            if (rok.toInt() > in.rok) afterB[id] += po;
+            if (contracts && part == &in.umowy) continue;
+            const auto [at, added] = rowOf.emplace(rowKey(id, year, zf->rank), rows.size());
+            if (added) rows.push_back({id, year, zf->rank, part, {id, rok, zf->kod, zf->skrot, po}, zf->code});
+            else rows[at->second].source.kwota += po;
+        }
+        std::sort(rows.begin(), rows.end(), [](const TLimitRow& a, const TLimitRow& b) { return std::tie(a.id, a.rok, a.rank) < std::tie(b.id, b.rok, b.rank); });
+        for (TLimitRow& r : rows) {
+            if (r.rok == in.rok) budgetRowOf.emplace(rowKey(r.id, 0, r.code), r.part->sources.size());
+            r.part->sources.push_back(std::move(r.source));
         }
     }
     // The unit plans' amounts of the budget year, which the module read by unit, task and source
-    // as it opened: added to the source's budget-year limit, or a source row of their own.
+    // as it opened: added to the budget-year row of the source's code, or a row of their own.
     {
-        struct TSourceName {
-            QString kod, nazwa;
-        };
-        QHash<int, TSourceName> sourceOf;
-        db::Statement st(db, sql.sources);
-        st.execute();
-        while (st.next()) sourceOf.insert(st.value(0).toInt(), {st.value(1).toString().trimmed(), st.value(2).toString().trimmed()});
+        const QString rokB = m.RokText();
         for (TUndertakingTask* task : taskOf) {
             // Sources of the same code and name count as one, the code's first name (in order) naming a row of its own.
-            std::vector<std::pair<TSourceName, Decimal>> sums;
+            std::vector<std::pair<const TSourceName*, Decimal>> sums;
             for (const TdtmWPI::TSourceSum& b : m.BudzetBySourceOf(task->idJb, task->id)) {
                 const auto zf = sourceOf.constFind(b.idZf);
                 if (zf == sourceOf.cend()) continue;
-                sums.push_back({*zf, b.suma});
+                sums.push_back({&*zf, b.suma});
             }
             std::sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) {
-                return std::tie(a.first.kod, a.first.nazwa) < std::tie(b.first.kod, b.first.nazwa);
+                return std::tie(a.first->kod, a.first->nazwa) < std::tie(b.first->kod, b.first->nazwa);
             });
             TUndertakingPart* part = partOf.value(task->id);
             for (const auto& [zf, suma] : sums) {
-                auto it = std::find_if(part->sources.begin(), part->sources.end(), [&](const TUndertakingSource& x) {
-                    return x.id == task->id && x.rok == m.RokText() && x.kodZrfin == zf.kod;
-                });
-                if (it != part->sources.end()) it->kwota += suma;
-                else part->sources.push_back({task->id, m.RokText(), zf.kod, zf.nazwa, suma});
+                const auto [at, added] = budgetRowOf.emplace(rowKey(task->id, 0, zf->code), part->sources.size());
+                if (added) part->sources.push_back({task->id, rokB, zf->kod, zf->nazwa, suma});
+                else part->sources[at->second].kwota += suma;
             }
         }
     }
@@ -298,11 +335,12 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
         st.bindAll(ctx);
         st.execute();
         while (st.next())
-            if (TUndertakingTask* t = taskOf.value(st.value(0).toInt()))
-                t->klasB += QStringList{st.value(1).toString().trimmed(), st.value(2).toString().trimmed(), st.value(3).toString().trimmed(),
-                                        st.value(4).toString().trimmed()}
-                                .join(QLatin1Char(' ')) +
-                            QLatin1Char('\n');
+            if (TUndertakingTask* t = taskOf.value(st.value(0).toInt())) {
+                for (int c = 1; c <= 4; ++c) {
+                    t->klasB += st.value(c).toString().trimmed();
+                    t->klasB += QLatin1Char(c < 4 ? ' ' : '\n');
+                }
+            }
     }
     // The liability limits.
     for (TUndertakingTask* t : taskOf) {

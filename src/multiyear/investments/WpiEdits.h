@@ -23,6 +23,7 @@ inline const QString kWpiMissingSource = QStringLiteral("[Rok][Żródło finanso
 inline const QString kWpiNotUnique = QStringLiteral("[Rok][Żródło finansowania] - Wartosc musi byc unikalna!");
 inline const QString kWpiMissingGroup = QStringLiteral("[Rok][Grupa paragrafów] - Wartości muszą być podane !");
 inline const QString kWpiBadDate = QStringLiteral("Źle wprowadzona data !");
+inline const QString kWpiNotANumber = QStringLiteral("Wpisana wartość nie jest liczbą.");
 inline const QString kWpiDeleteQuestion = QStringLiteral("Czy na pewno usunąć tę pozycję z tabeli?");
 
 enum class TWpiSave { Saved, Refused, NotConfirmed, Failed };

@@ -6,6 +6,7 @@
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"
 #include "multiyear/investments/UndertakingsRead.h"
+#include "platform/data/DataError.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/report/ReportError.h"
 #include "platform/ui/DataGrid.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/TypedValueDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +32,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace tarvo::multiyear {
 
@@ -59,15 +63,6 @@ QLineEdit* readOnlyEdit(const char* name, QWidget* parent, bool right = true)
     if (right) e->setAlignment(Qt::AlignRight);
     e->setMinimumWidth(130);
     return e;
-}
-
-QLabel* amountLabel(const char* name, QWidget* parent)
-{
-    auto* l = new QLabel(QStringLiteral("0.0"), parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(110);
-    return l;
 }
 
 QLineEdit* amountEdit(const char* name, QWidget* parent)
@@ -168,6 +163,90 @@ void choose(QComboBox* c, const QVariant& key)
 {
     c->setCurrentIndex(key.isNull() ? -1 : c->findData(key));
 }
+
+// The item of a chooser whose key is `key` (a year's text or a number), -1 when none.
+int itemOfKey(const QComboBox* c, const QVariant& key)
+{
+    const QString wanted = key.toString().trimmed();
+    for (int i = 0; i < c->count(); ++i)
+        if (c->itemData(i).toString().trimmed() == wanted) return i;
+    return -1;
+}
+
+// The year column of a grid with a footer, wide enough for "Razem:" standing under it.
+constexpr int kFooterFirst = 8;
+
+// The total of a column, in its grid's footer under the column.
+QLabel* footerAmount(ui::DataGrid* grid, const char* field, const char* name)
+{
+    QLabel* l = grid->footerLabel(QLatin1String(field));
+    l->setObjectName(QLatin1String(name));
+    l->setText(QStringLiteral("0.0"));
+    return l;
+}
+
+// What a cell of a limits or groups line holds.
+enum class TLineCell { None, Year, Code, Name, Increase, Decrease, After };
+
+TLineCell lineCellOf(const ui::DataGrid* grid, bool limits, int column)
+{
+    const data::TableModel* m = grid->tableModel();
+    const int f = m->fieldOfColumn(column);
+    if (!m->dataSet() || f < 0) return TLineCell::None;
+    const QString n = m->dataSet()->FieldAt(f).FieldName().toUpper();
+    const struct {
+        const char *limits, *groups;
+        TLineCell cell;
+    } cells[] = {{"ROK", "ROK", TLineCell::Year},           {"KOD_ZRFIN", "KOD_GRPAR", TLineCell::Code},
+                 {"SKROT", "NAZWA", TLineCell::Name},        {"C_ZW", "ZWIEKSZENIE", TLineCell::Increase},
+                 {"C_ZM", "ZMNIEJSZENIE", TLineCell::Decrease}, {"C_PO", "PO", TLineCell::After}};
+    for (const auto& c : cells)
+        if (n == QLatin1String(limits ? c.limits : c.groups)) return c.cell;
+    return TLineCell::None;
+}
+
+// The cell editors of a limits or groups line: the year and the source (or group) chosen from the
+// items the window's own choosers offer, the amounts typed ("e" and "E" are not taken). Opening
+// one starts the edit of the line; what is typed reaches the line through the model's writer.
+class TLineCellDelegate : public ui::TypedValueDelegate {
+public:
+    using Begin = std::function<bool(int row)>;
+    using Choices = std::function<const QComboBox*(int column)>;  // nullptr: an amount
+    TLineCellDelegate(Begin begin, Choices choices, QObject* parent)
+        : ui::TypedValueDelegate(parent), begin_(std::move(begin)), choices_(std::move(choices))
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        QWidget* made = nullptr;
+        ui::RunGuarded(parent, [&] {
+            if (!begin_(index.row())) return;
+            if (const QComboBox* from = choices_(index.column())) {
+                auto* box = new QComboBox(parent);
+                for (int i = 0; i < from->count(); ++i) box->addItem(from->itemText(i), from->itemData(i));
+                box->setMaxVisibleItems(from->maxVisibleItems());
+                made = box;
+            } else {
+                auto* line = new QLineEdit(parent);
+                line->setFrame(false);
+                line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^eE]*")), line));
+                made = line;
+            }
+        });
+        return made;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(itemOfKey(box, index.data(Qt::EditRole)));
+        else if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(index.data(Qt::DisplayRole).toString());
+    }
+
+private:
+    Begin begin_;
+    Choices choices_;
+};
 
 }  // namespace
 
@@ -330,7 +409,7 @@ void TfrmWPI::build()
     }
     for (QComboBox* c : {cbLimRok, cbLimKod, cbLimSkrot, cbNakRok, cbNakKod, cbNakSkrot, cbGrRok, cbGrKod, cbGrNazwa}) c->installEventFilter(this);
     if (dm_.ContractsAvailable()) {
-        const data::TableModel::Column rok{s("ROK"), s("Rok"), 5};
+        const data::TableModel::Column rok{s("ROK"), s("Rok"), kFooterFirst};
         contractTwin(grdLimity, &dm_.qryUmowyL, {rok, {s("KOD_ZRFIN"), s("Kod"), 8}, {s("SKROT"), s("Skrót"), 12}, {s("KWOTA"), s("Kwota"), 14}});
         contractTwin(grdPlanyLata, &dm_.qryUmowyLS, {rok, {s("PRZED"), s("Kwota"), 14}});
         contractTwin(grdNaklady, &dm_.qryNakUmowyPoniesione,
@@ -340,7 +419,16 @@ void TfrmWPI::build()
         contractTwin(grdGrPar, &dm_.qryUmGrPar, {rok, {s("KOD_GRPAR"), s("Kod"), 8}, {s("NAZWA"), s("Nazwa"), 24}, {s("PRZED"), s("Kwota"), 14}});
         contractTwin(grdGrParLata, &dm_.qryUmGrParLata, {rok, {s("PRZED"), s("Kwota"), 14}});
         contractTwin(grdBudzet, &dm_.qryUmowyB, {{s("KOD_ZRFIN"), s("Kod"), 8}, {s("SKROT"), s("Skrót"), 14}, {s("SUMA"), s("Kwota"), 14}});
+        // The contracts' totals under their columns as the tasks' stand under theirs.
+        for (const auto& [task, twin] : twins_) {
+            if (!task->footer()) continue;
+            twin->setFooterCaption(s("Razem:"));
+            for (const char* f : {"PRZED", "SUMA"})
+                if (twin->tableModel()->declaredChars(QLatin1String(f)) > 0) footerAmount(twin, f, "");
+        }
     }
+    makeCellEditing(grdLimity, limits_, "ID_ZF");
+    makeCellEditing(grdGrPar, groups_, "ID_GRPAR");
     // Enter belongs to the editors, never to a default button.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     dm_.qrySlGrPar.OnFilterRecord = [this](data::DataSet& g) {
@@ -669,41 +757,35 @@ QWidget* TfrmWPI::buildPlan()
     yearly->addWidget(new QLabel(s("Planowane limity roczne"), page));
     grdPlanyLata = new ui::DataGrid(dm_.dsPlanySumaLata, page);
     grdPlanyLata->setObjectName(s("grdPlanyLata"));
-    grdPlanyLata->declareColumns({{s("ROK"), s("Rok"), 5},
+    grdPlanyLata->declareColumns({{s("ROK"), s("Rok"), kFooterFirst},
                                   {s("PRZED"), s("Plan"), 14},
                                   {s("ZWIEKSZENIE"), s("Zwiększenie"), 14},
                                   {s("ZMNIEJSZENIE"), s("Zmniejszenie"), 14},
                                   {s("PO"), s("Plan po zmianie"), 14}});
     yearly->addWidget(grdPlanyLata);
-    auto* razem = new QHBoxLayout;
-    razem->addWidget(new QLabel(s("Razem:"), page));
-    lblPrzedS = amountLabel("lblPrzedS", page);
-    lblZWS = amountLabel("lblZWS", page);
-    lblZMS = amountLabel("lblZMS", page);
-    lblPOS = amountLabel("lblPOS", page);
-    for (QLabel* l : {lblPrzedS, lblZWS, lblZMS, lblPOS}) razem->addWidget(l);
-    yearly->addLayout(razem);
+    grdPlanyLata->setFooterCaption(s("Razem:"));
+    lblPrzedS = footerAmount(grdPlanyLata, "PRZED", "lblPrzedS");
+    lblZWS = footerAmount(grdPlanyLata, "ZWIEKSZENIE", "lblZWS");
+    lblZMS = footerAmount(grdPlanyLata, "ZMNIEJSZENIE", "lblZMS");
+    lblPOS = footerAmount(grdPlanyLata, "PO", "lblPOS");
     sums->addLayout(yearly, 3);
     auto* costs = new QVBoxLayout;
     costs->addWidget(new QLabel(s("Suma nakładów w latach"), page));
     grdNakLata1 = new ui::DataGrid(dm_.dsNakPoniesioneLata, page);
-    grdNakLata1->declareColumns({{s("ROK"), s("Rok"), 5}, {s("SUMA"), s("Suma"), 14}});
+    grdNakLata1->declareColumns({{s("ROK"), s("Rok"), kFooterFirst}, {s("SUMA"), s("Suma"), 14}});
     costs->addWidget(grdNakLata1);
-    auto* r2 = new QHBoxLayout;
-    r2->addWidget(new QLabel(s("Razem:"), page));
-    lblNakSum1 = amountLabel("lblNakSum1", page);
-    r2->addWidget(lblNakSum1);
-    costs->addLayout(r2);
+    grdNakLata1->setFooterCaption(s("Razem:"));
+    lblNakSum1 = footerAmount(grdNakLata1, "SUMA", "lblNakSum1");
     sums->addLayout(costs, 1);
     v->addLayout(sums, 1);
 
     // The change editors.
     for (QLineEdit* ed : {edLimZW, edLimZM, edLimPO}) ed->installEventFilter(this);
     ui::connectGuarded(navLimity.insert, &QToolButton::clicked, this, [this] { beginChange(limits_, dm_.dsPlanyL, "ID_ZF", true); });
-    ui::connectGuarded(navLimity.edit, &QToolButton::clicked, this, [this] { beginChange(limits_, dm_.dsPlanyL, "ID_ZF", false); });
+    ui::connectGuarded(navLimity.edit, &QToolButton::clicked, this, [this] { editInGrid(grdLimity, limits_, "ID_ZF"); });
     ui::connectGuarded(navLimity.post, &QToolButton::clicked, this, [this] { saveLimits(); });
     ui::connectGuarded(navLimity.cancel, &QToolButton::clicked, this, [this] {
-        limits_.active = false;
+        endLine(limits_);
         endEdit(pnlLimity);
     });
     ui::connectGuarded(navLimity.remove, &QToolButton::clicked, this, [this] {
@@ -752,14 +834,10 @@ QWidget* TfrmWPI::buildNaklady()
     v->addWidget(pnlNaklady);
     v->addWidget(new QLabel(s("Suma nakładów w latach"), page));
     grdNakLata = new ui::DataGrid(dm_.dsNakPoniesioneLata, page);
-    grdNakLata->declareColumns({{s("ROK"), s("Rok"), 5}, {s("SUMA"), s("Suma"), 14}});
+    grdNakLata->declareColumns({{s("ROK"), s("Rok"), kFooterFirst}, {s("SUMA"), s("Suma"), 14}});
     v->addWidget(grdNakLata, 1);
-    auto* r = new QHBoxLayout;
-    r->addWidget(new QLabel(s("Razem:"), page));
-    lblNakSum = amountLabel("lblNakSum", page);
-    r->addWidget(lblNakSum);
-    r->addStretch();
-    v->addLayout(r);
+    grdNakLata->setFooterCaption(s("Razem:"));
+    lblNakSum = footerAmount(grdNakLata, "SUMA", "lblNakSum");
 
     ui::connectGuarded(navNaklady.insert, &QToolButton::clicked, this, [this] { beginCost(true); });
     ui::connectGuarded(navNaklady.edit, &QToolButton::clicked, this, [this] { beginCost(false); });
@@ -794,20 +872,17 @@ QWidget* TfrmWPI::buildGrPar()
     v->addLayout(h);
     grdGrParLata = new ui::DataGrid(dm_.dsGrParSumaLata, page);
     grdGrParLata->setObjectName(s("grdGrParLata"));
-    grdGrParLata->declareColumns({{s("ROK"), s("Rok"), 5},
+    grdGrParLata->declareColumns({{s("ROK"), s("Rok"), kFooterFirst},
                                   {s("PRZED"), s("Plan"), 14},
                                   {s("ZWIEKSZENIE"), s("Zwiększenie"), 14},
                                   {s("ZMNIEJSZENIE"), s("Zmniejszenie"), 14},
                                   {s("PO"), s("Plan po zmianie"), 14}});
     v->addWidget(grdGrParLata, 1);
-    auto* razem = new QHBoxLayout;
-    razem->addWidget(new QLabel(s("Razem:"), page));
-    lblParPrzedS = amountLabel("lblParPrzedS", page);
-    lblParZWS = amountLabel("lblParZWS", page);
-    lblParZMS = amountLabel("lblParZMS", page);
-    lblParPOS = amountLabel("lblParPOS", page);
-    for (QLabel* l : {lblParPrzedS, lblParZWS, lblParZMS, lblParPOS}) razem->addWidget(l);
-    v->addLayout(razem);
+    grdGrParLata->setFooterCaption(s("Razem:"));
+    lblParPrzedS = footerAmount(grdGrParLata, "PRZED", "lblParPrzedS");
+    lblParZWS = footerAmount(grdGrParLata, "ZWIEKSZENIE", "lblParZWS");
+    lblParZMS = footerAmount(grdGrParLata, "ZMNIEJSZENIE", "lblParZMS");
+    lblParPOS = footerAmount(grdGrParLata, "PO", "lblParPOS");
     grdGrPar = new TInpGrid(dm_.dsGrParPlany, page);
     grdGrPar->setObjectName(s("grdGrPar"));
     grdGrPar->declareColumns({{s("ROK"), s("Rok"), 5},
@@ -841,10 +916,10 @@ QWidget* TfrmWPI::buildGrPar()
     for (QLineEdit* ed : {edGrZW, edGrZM, edGrPO}) ed->installEventFilter(this);
     ui::connectGuarded(btnSprawdzLimity, &QPushButton::clicked, this, [this] { ShowComparison(dm_); });
     ui::connectGuarded(navGrPar.insert, &QToolButton::clicked, this, [this] { beginChange(groups_, dm_.dsGrParPlany, "ID_GRPAR", true); });
-    ui::connectGuarded(navGrPar.edit, &QToolButton::clicked, this, [this] { beginChange(groups_, dm_.dsGrParPlany, "ID_GRPAR", false); });
+    ui::connectGuarded(navGrPar.edit, &QToolButton::clicked, this, [this] { editInGrid(grdGrPar, groups_, "ID_GRPAR"); });
     ui::connectGuarded(navGrPar.post, &QToolButton::clicked, this, [this] { saveGroups(); });
     ui::connectGuarded(navGrPar.cancel, &QToolButton::clicked, this, [this] {
-        groups_.active = false;
+        endLine(groups_);
         endEdit(pnlGrPar);
     });
     ui::connectGuarded(navGrPar.remove, &QToolButton::clicked, this, [this] {
@@ -869,12 +944,8 @@ QWidget* TfrmWPI::buildInfo()
     grdBudzet->setObjectName(s("grdBudzet"));
     grdBudzet->declareColumns({{s("KOD_ZRFIN"), s("Kod"), 8}, {s("SKROT"), s("Skrót"), 14}, {s("SUMA"), s("Kwota"), 14}});
     v->addWidget(grdBudzet, 1);
-    auto* r = new QHBoxLayout;
-    r->addWidget(new QLabel(s("Razem:"), page));
-    lblBudzetSum = amountLabel("lblBudzetSum", page);
-    r->addWidget(lblBudzetSum);
-    r->addStretch();
-    v->addLayout(r);
+    grdBudzet->setFooterCaption(s("Razem:"));
+    lblBudzetSum = footerAmount(grdBudzet, "SUMA", "lblBudzetSum");
     // Over the source's code or short name the hint is its full name.
     for (ui::DataGrid* g : {static_cast<ui::DataGrid*>(grdLimity), static_cast<ui::DataGrid*>(grdNaklady), grdBudzet}) {
         data::DataSet* d = g->tableModel()->dataSet();
@@ -970,7 +1041,6 @@ void TfrmWPI::pcWPFChange()
     }
     for (const TLineButtons* b : {&navLimity, &navNaklady, &navGrPar})
         for (QToolButton* t : {b->insert, b->remove, b->edit, b->post, b->cancel}) t->setVisible(!contracts);
-    for (QLabel* l : {lblZWS, lblZMS, lblPOS, lblParZWS, lblParZMS, lblParPOS}) l->setVisible(!contracts);
     edOpis->bind(dm_.dsListZadWPI, s("OPIS"));
     data::DataSet& l = *dm_.dsListZadWPI;
     if (l.Active()) {
@@ -1099,6 +1169,13 @@ void TfrmWPI::FillTotals()
     lblParZWS->setText(PanelAmount(gAmount("ZWIEKSZENIE")));
     lblParZMS->setText(PanelAmount(gAmount("ZMNIEJSZENIE")));
     lblParPOS->setText(PanelAmount(gAmount("PO")));
+    // The contract grids' totals are the same figures.
+    for (const auto& [task, twin] : twins_) {
+        if (!task->footer() || !twin->footer()) continue;
+        for (const char* f : {"PRZED", "SUMA"})
+            if (twin->tableModel()->declaredChars(QLatin1String(f)) > 0 && task->tableModel()->declaredChars(QLatin1String(f)) > 0)
+                twin->footerLabel(QLatin1String(f))->setText(task->footerLabel(QLatin1String(f))->text());
+    }
 }
 
 void TfrmWPI::updateButtons()
@@ -1124,24 +1201,138 @@ void TfrmWPI::beginChange(TChangeLine& line, data::DataSet* ds, const char* idFi
     QWidget* panel = isLimits ? pnlLimity : pnlGrPar;
     QComboBox* rok = isLimits ? cbLimRok : cbGrRok;
     QComboBox* kod = isLimits ? cbLimKod : cbGrKod;
+    if (!inserting && (!ds || ds->IsEmpty())) return;
     line = TChangeLine{};
     line.active = true;
     line.inserting = inserting;
-    if (!inserting && ds && !ds->IsEmpty()) {
-        line.oldRok = ds->FieldByName("ROK").AsString().trimmed();
-        line.oldId = ds->FieldByName(idField).AsInteger();
+    if (!inserting) {
+        // An existing line is edited in its grid's cells.
+        line.row = ds->CurrentIndex();
+        line.oldRok = line.rok = ds->FieldByName("ROK").AsString().trimmed();
+        line.oldId = line.id = ds->FieldByName(idField).AsInteger();
         line.plan = decimalOf(ds, isLimits ? "KWOTA" : "PRZED");
         line.zw = decimalOf(ds, isLimits ? "C_ZW" : "ZWIEKSZENIE");
         line.zm = decimalOf(ds, isLimits ? "C_ZM" : "ZMNIEJSZENIE");
-        rok->setCurrentIndex(rok->findText(line.oldRok));
-        choose(kod, line.oldId);
-    } else {
-        rok->setCurrentIndex(-1);
-        kod->setCurrentIndex(-1);
+        (isLimits ? grdLimity : grdGrPar)->viewport()->update();
+        updateButtons();
+        return;
     }
+    rok->setCurrentIndex(-1);
+    kod->setCurrentIndex(-1);
     showChange(line, isLimits ? edLimPlan : edGrPlan, isLimits ? edLimZW : edGrZW, isLimits ? edLimZM : edGrZM, isLimits ? edLimPO : edGrPO);
     panel->show();
     rok->setFocus();
+    updateButtons();
+}
+
+void TfrmWPI::makeCellEditing(TInpGrid* grid, TChangeLine& line, const char* idField)
+{
+    data::TableModel* m = grid->tableModel();
+    m->setEditable(true);
+    m->cellEditable = [this, grid, &line](int row, int column) { return cellEditable(grid, line, row, column); };
+    m->cellWriter = [this, grid, &line](int, int column, const QVariant& value) { return writeCell(grid, line, column, value); };
+    // The hints set before stay.
+    m->cellRole = [this, grid, &line, hints = m->cellRole](int row, int column, int role) {
+        const QVariant shown = cellShown(grid, line, row, column, role);
+        return shown.isValid() || !hints ? shown : hints(row, column, role);
+    };
+    const bool limits = grid == grdLimity;
+    grid->setItemDelegate(new TLineCellDelegate([this, grid, &line, idField](int row) { return beginCellEdit(grid, line, idField, row); },
+                                                [this, grid, limits](int column) -> const QComboBox* {
+                                                    switch (lineCellOf(grid, limits, column)) {
+                                                    case TLineCell::Year: return limits ? cbLimRok : cbGrRok;
+                                                    case TLineCell::Code: return limits ? cbLimKod : cbGrKod;
+                                                    case TLineCell::Name: return limits ? cbLimSkrot : cbGrNazwa;
+                                                    default: return nullptr;
+                                                    }
+                                                },
+                                                grid));
+    grid->installEventFilter(this);
+}
+
+bool TfrmWPI::cellEditable(const TInpGrid* grid, const TChangeLine& line, int row, int column) const
+{
+    if (!editable_ || contractsView() || !currentTask() || lineCellOf(grid, grid == grdLimity, column) == TLineCell::None) return false;
+    // While a line is edited only its own cells take typing; a new line has its editors under the grid.
+    return !line.active || (!line.inserting && line.row == row);
+}
+
+QVariant TfrmWPI::cellShown(const TInpGrid* grid, const TChangeLine& line, int row, int column, int role) const
+{
+    if (!line.active || line.inserting || row != line.row || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    const bool limits = grid == grdLimity;
+    const TLineCell cell = lineCellOf(grid, limits, column);
+    switch (cell) {
+    case TLineCell::Year: return line.rok;
+    case TLineCell::Code:
+    case TLineCell::Name: {
+        if (role == Qt::EditRole) return line.id;
+        const QComboBox* c = cell == TLineCell::Code ? (limits ? cbLimKod : cbGrKod) : (limits ? cbLimSkrot : cbGrNazwa);
+        const int at = itemOfKey(c, line.id);
+        return at >= 0 ? c->itemText(at) : QString();
+    }
+    case TLineCell::Increase: return text(line.zw);
+    case TLineCell::Decrease: return text(line.zm);
+    case TLineCell::After: return text(line.plan + line.zw - line.zm);
+    case TLineCell::None: break;
+    }
+    return {};
+}
+
+bool TfrmWPI::writeCell(const TInpGrid* grid, TChangeLine& line, int column, const QVariant& value)
+{
+    if (!line.active || line.inserting) return false;
+    TChangeColumn changed = TChangeColumn::Increase;
+    switch (lineCellOf(grid, grid == grdLimity, column)) {
+    case TLineCell::Year: line.rok = value.toString().trimmed(); return true;
+    case TLineCell::Code:
+    case TLineCell::Name: line.id = value.toInt(); return true;
+    case TLineCell::Increase: changed = TChangeColumn::Increase; break;
+    case TLineCell::Decrease: changed = TChangeColumn::Decrease; break;
+    case TLineCell::After: changed = TChangeColumn::After; break;
+    case TLineCell::None: return false;
+    }
+    // Empty text gives back what the line held; other text must be an amount.
+    const QString typed = value.toString();
+    if (!typed.trimmed().isEmpty() && !ParseAmount(typed)) throw data::Refusal(kWpiNotANumber);
+    line.editor.Enter(line.zw, line.zm, line.plan + line.zw - line.zm);
+    const TChangeValues v = line.editor.Accept(changed, typed, line.plan);
+    line.zw = v.zw;
+    line.zm = v.zm;
+    line.editor = TChangeEditor{};
+    return true;
+}
+
+bool TfrmWPI::beginCellEdit(TInpGrid* grid, TChangeLine& line, const char* idField, int row)
+{
+    if (line.active) return !line.inserting && line.row == row;
+    data::DataSet* d = grid->tableModel()->dataSet();
+    if (!d || !d->Active() || row < 0 || row >= d->RecordCount()) return false;
+    if (d->CurrentIndex() != row) d->MoveToIndex(row);
+    if (d->CurrentIndex() != row) return false;
+    beginChange(line, d, idField, false);
+    return line.active;
+}
+
+void TfrmWPI::editInGrid(TInpGrid* grid, TChangeLine& line, const char* idField)
+{
+    data::DataSet* d = grid->tableModel()->dataSet();
+    if (!d || !d->Active() || d->IsEmpty()) return;
+    const int row = d->CurrentIndex();
+    if (!beginCellEdit(grid, line, idField, row)) return;
+    QModelIndex at = grid->currentIndex();
+    if (!at.isValid() || at.row() != row || !cellEditable(grid, line, row, at.column()))
+        at = grid->model()->index(row, grid->tableModel()->columnOfField(grid == grdLimity ? s("C_ZW") : s("ZWIEKSZENIE")));
+    grid->setFocus();
+    grid->setCurrentIndex(at);
+    grid->edit(at);
+}
+
+void TfrmWPI::endLine(TChangeLine& line)
+{
+    line.active = false;
+    line.row = -1;
+    for (TInpGrid* g : {grdLimity, grdGrPar}) g->viewport()->update();
     updateButtons();
 }
 
@@ -1211,6 +1402,15 @@ bool TfrmWPI::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && escapeLine(watched)) return true;
+        // Escape on a grid whose line is edited in its cells forgets the line (Escape in an open
+        // cell editor only closes the editor).
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            for (auto [grid, line] : {std::pair{grdLimity, &limits_}, std::pair{grdGrPar, &groups_}}) {
+                if (watched != grid || !line->active || line->inserting) continue;
+                endLine(*line);
+                return true;
+            }
+        }
         if (watched == edNakKwota) {
             if (event->type() == QEvent::FocusIn) {
                 costs_.remembered = ParseAmount(edNakKwota->text());
@@ -1228,11 +1428,12 @@ void TfrmWPI::saveLimits()
     if (!limits_.active) return;
     // What is being typed counts.
     if (QWidget* f = focusWidget()) f->clearFocus();
-    TLimitLine now{cbLimRok->currentText().trimmed(), cbLimKod->currentData().toInt(), limits_.zw, limits_.zm};
+    TLimitLine now{limits_.inserting ? cbLimRok->currentText().trimmed() : limits_.rok,
+                   limits_.inserting ? cbLimKod->currentData().toInt() : limits_.id, limits_.zw, limits_.zm};
     std::optional<TLimitLine> old;
     if (!limits_.inserting) old = TLimitLine{limits_.oldRok, limits_.oldId};
     if (SaveLimit(dm_, currentTask(), old, now) != TWpiSave::Saved) return;  // the line stays in edit
-    limits_.active = false;
+    endLine(limits_);
     endEdit(pnlLimity);
     FillTotals();
 }
@@ -1241,9 +1442,11 @@ void TfrmWPI::saveGroups()
 {
     if (!groups_.active) return;
     if (QWidget* f = focusWidget()) f->clearFocus();
-    const TGroupLine line{cbGrRok->currentText().trimmed(), cbGrKod->currentData().toInt(), groups_.zw, groups_.zm};
+    if (!groups_.active) return;
+    const TGroupLine line{groups_.inserting ? cbGrRok->currentText().trimmed() : groups_.rok,
+                          groups_.inserting ? cbGrKod->currentData().toInt() : groups_.id, groups_.zw, groups_.zm};
     if (SaveGroup(dm_, currentTask(), line) != TWpiSave::Saved) return;
-    groups_.active = false;
+    endLine(groups_);
     endEdit(pnlGrPar);
     FillTotals();
 }
@@ -1307,7 +1510,7 @@ bool TfrmWPI::escapeLine(QObject* chooser)
         std::initializer_list<QComboBox*> choosers;
         bool* active;
         QWidget* panel;
-        QWidget* grid;
+        TInpGrid* grid;
     } lines[] = {
         {{cbLimRok, cbLimKod, cbLimSkrot}, &limits_.active, pnlLimity, grdLimity},
         {{cbNakRok, cbNakKod, cbNakSkrot}, &costs_.active, pnlNaklady, grdNaklady},
@@ -1317,6 +1520,7 @@ bool TfrmWPI::escapeLine(QObject* chooser)
         if (std::find(l.choosers.begin(), l.choosers.end(), chooser) == l.choosers.end()) continue;
         *l.active = false;
         l.grid->setFocus();
+        l.grid->viewport()->update();
         endEdit(l.panel);
         return true;
     }
@@ -1327,6 +1531,7 @@ void TfrmWPI::CancelWPIEdits()
 {
     limits_.active = costs_.active = groups_.active = false;
     for (QWidget* p : {pnlLimity, pnlNaklady, pnlGrPar}) p->hide();
+    for (TInpGrid* g : {grdLimity, grdGrPar}) g->viewport()->update();
     updateButtons();
 }
 

@@ -4,7 +4,8 @@
 // ("Nakłady"), the yearly limits by financing source ("Plan limitów") and, from 2011, their split
 // over paragraph groups ("Grupy paragrafów"), and shows the unit budgets of the year ("Budżet
 // jednostki"). Editing needs the right P_WPI at level 5 and an open current resolution; a line
-// is edited in the editors under its grid, and saved, refused or forgotten as a whole.
+// of a grid is edited in the grid's own cells (a new line of limits, costs or groups in the
+// editors under its grid), and saved, refused or forgotten as a whole.
 
 #include "multiyear/investments/InpGrid.h"
 #include "multiyear/investments/WpiEdits.h"
@@ -147,6 +148,11 @@ private:
         bool active = false, inserting = false;
         QString oldRok;
         int oldId = 0;
+        // An existing line edited in its grid's cells: its row, and the year and source (or group)
+        // chosen there.
+        int row = -1;
+        QString rok;
+        int id = 0;
         Decimal plan = Decimal(0, 2), zw = Decimal(0, 2), zm = Decimal(0, 2);
         TChangeEditor editor;
     };
@@ -178,6 +184,19 @@ private:
 
     // The change editors of a line (limits or groups).
     void beginChange(TChangeLine& line, data::DataSet* ds, const char* idField, bool inserting);
+    // The cells of a limits or groups line: which open an editor, what they show while the line is
+    // edited, and what a typed value does to the line.
+    void makeCellEditing(TInpGrid* grid, TChangeLine& line, const char* idField);
+    bool cellEditable(const TInpGrid* grid, const TChangeLine& line, int row, int column) const;
+    QVariant cellShown(const TInpGrid* grid, const TChangeLine& line, int row, int column, int role) const;
+    bool writeCell(const TInpGrid* grid, TChangeLine& line, int column, const QVariant& value);
+    // Starts the edit of the grid's line at `row` unless it is edited; false when the line cannot
+    // be edited there.
+    bool beginCellEdit(TInpGrid* grid, TChangeLine& line, const char* idField, int row);
+    // The navigator's edit button: the line's edit, with the editor open on the current cell (the
+    // increase when the current cell takes no typing).
+    void editInGrid(TInpGrid* grid, TChangeLine& line, const char* idField);
+    void endLine(TChangeLine& line);
     void showChange(TChangeLine& line, QLineEdit* plan, QLineEdit* zw, QLineEdit* zm, QLineEdit* po);
     void acceptChange(TChangeLine& line, TChangeColumn column, QLineEdit* editor);
     void escapeChange(TChangeLine& line);

@@ -489,6 +489,9 @@ void TfrmWnioskiWPI::buildItemsPage()
     gridZrFin->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridZrFin->setSelectionMode(QAbstractItemView::SingleSelection);
     gridZrFin->horizontalHeader()->setStretchLastSection(true);
+    // Two rows stand whole under the header whatever else the page holds.
+    gridZrFin->setMinimumHeight(gridZrFin->horizontalHeader()->sizeHint().height() + 2 * gridZrFin->verticalHeader()->defaultSectionSize() +
+                                2 * gridZrFin->frameWidth() + 2);
     fv->addWidget(gridZrFin, 1);
 
     pnlZrFin = new QWidget(finBox_);
@@ -501,8 +504,14 @@ void TfrmWnioskiWPI::buildItemsPage()
     pl->addWidget(btnZmienKwote);
     pl->addWidget(btnDodajZrodlo);
     pl->addWidget(btnUsunZmiane);
+    // The change and add fields stand in one line beside their buttons: opening them takes no
+    // row of the grid above.
+    const auto field = [](QHBoxLayout* line, const char* caption, QWidget* w) {
+        line->addWidget(new QLabel(QString::fromUtf8(caption), w->parentWidget()));
+        line->addWidget(w);
+    };
     pnlZmiana = new QWidget(pnlZrFin);
-    auto* zl = new QFormLayout(pnlZmiana);
+    auto* zl = new QHBoxLayout(pnlZmiana);
     zl->setContentsMargins(0, 0, 0, 0);
     edZwiekszenie = new QLineEdit(pnlZmiana);
     edZwiekszenie->setObjectName(s("edZwiekszenie"));
@@ -510,11 +519,11 @@ void TfrmWnioskiWPI::buildItemsPage()
     edZmniejszenie->setObjectName(s("edZmniejszenie"));
     edPlanPo = new QLineEdit(pnlZmiana);
     edPlanPo->setObjectName(s("edPlanPo"));
-    zl->addRow(s("Zwiększenie:"), edZwiekszenie);
-    zl->addRow(s("Zmniejszenie:"), edZmniejszenie);
-    zl->addRow(s("Plan po zmianie:"), edPlanPo);
+    field(zl, "Zwiększenie:", edZwiekszenie);
+    field(zl, "Zmniejszenie:", edZmniejszenie);
+    field(zl, "Plan po zmianie:", edPlanPo);
     pnlDodaj = new QWidget(pnlZrFin);
-    auto* dl = new QFormLayout(pnlDodaj);
+    auto* dl = new QHBoxLayout(pnlDodaj);
     dl->setContentsMargins(0, 0, 0, 0);
     cbRok = new QComboBox(pnlDodaj);
     cbRok->setObjectName(s("cbRok"));
@@ -522,9 +531,9 @@ void TfrmWnioskiWPI::buildItemsPage()
     lcZrodlo->setObjectName(s("lcZrodlo"));
     edKwota = new QLineEdit(pnlDodaj);
     edKwota->setObjectName(s("edKwota"));
-    dl->addRow(s("Rok:"), cbRok);
-    dl->addRow(s("Źródło:"), lcZrodlo);
-    dl->addRow(s("Kwota:"), edKwota);
+    field(dl, "Rok:", cbRok);
+    field(dl, "Źródło:", lcZrodlo);
+    field(dl, "Kwota:", edKwota);
     pl->addWidget(pnlZmiana);
     pl->addWidget(pnlDodaj);
     btnFinOk = button("Ok", "btnFinOk", pnlZrFin);

@@ -72,8 +72,15 @@ Field* DataSet::FindField(QLatin1String name) const { return fieldAt(fieldIndexO
 
 Field* DataSet::FindField(const char* name) const
 {
-    auto& known = literalNames_[(reinterpret_cast<quintptr>(name) >> 3) % literalNames_.size()];
-    if (known.first == name && writtenAs(fields_[known.second]->FieldName(), name)) return fields_[known.second].get();
+    // Two places a literal may be remembered in, by a hash of its whole address: literals of a few
+    // letters lie side by side, and the handler that names four of them in turn should not find
+    // each one's place taken by its neighbour.
+    const size_t at = size_t((quint64(reinterpret_cast<quintptr>(name)) * 0x9E3779B97F4A7C15ULL) >> 61) % literalNames_.size();
+    auto& first = literalNames_[at];
+    auto& second = literalNames_[at ^ 1];
+    if (first.first == name && writtenAs(fields_[first.second]->FieldName(), name)) return fields_[first.second].get();
+    if (second.first == name && writtenAs(fields_[second.second]->FieldName(), name)) return fields_[second.second].get();
+    auto& known = first;
     // Names in the code are ASCII, which reads the same as Latin-1; anything else is UTF-8.
     size_t h = 0;
     const char* end = name;
@@ -82,7 +89,10 @@ Field* DataSet::FindField(const char* name) const
         h = addFolded(h, char16_t(*end));
     }
     const int index = fieldIndexOf(QLatin1String(name, end - name), finishHash(h));
-    if (index >= 0) known = {name, index};
+    if (index >= 0) {
+        second = known;  // the one remembered before keeps the other place
+        known = {name, index};
+    }
     return fieldAt(index);
 }
 
@@ -180,7 +190,7 @@ QVariant DataSet::cellOf(const Row* row, int field) const
 
 void DataSet::setCell(Row* row, int field, QVariant&& value)
 {
-    if (row->packed < 0) row->v[size_t(field)] = std::move(value);
+    if (row->packed < 0) row->v[size_t(field)].swap(value);  // a swap: no call into Qt to move
     else packed_->set(size_t(row->packed), field, value);
 }
 
@@ -267,7 +277,7 @@ void DataSet::setFieldValue(int index, QVariant&& value)
     unpack(r);
     if (typeIdOf(r->v[index]) == typeIdOf(v) && compareValues(r->v[index], v) == 0 && isNullValue(r->v[index]) == isNullValue(v))
         return;
-    r->v[index] = std::move(v);
+    r->v[index].swap(v);
     modified_ = true;
     r->written = ++version_;
     if (hasComputed_) staleRow_ = r;

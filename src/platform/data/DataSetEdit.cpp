@@ -56,7 +56,10 @@ void DataSet::beginNewRow(bool append)
 void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 {
     for (auto& f : fields_)
-        if (f->DataType() == FieldType::AutoInc) row->v[f->Index()] = int(++autoInc_);
+        if (f->DataType() == FieldType::AutoInc) {
+            QVariant next(int(++autoInc_));
+            row->v[f->Index()].swap(next);
+        }
     for (size_t i = 0; i < range.size(); ++i) row->v[detailFieldIdx_[i]] = range[i];
 }
 

@@ -19,7 +19,7 @@ inline size_t hashValue(const QVariant& v, size_t seed)
 {
     if (isNullValue(v)) return seed ^ 0x9e3779b97f4a7c15ULL;
     switch (typeIdOf(v)) {
-    case QMetaType::QString: return qHash(*static_cast<const QString*>(v.constData()), seed);
+    case QMetaType::QString: return hashText(*static_cast<const QString*>(v.constData()), seed);
     case QMetaType::Int: return qHash(qint64(*static_cast<const int*>(v.constData())), seed);
     case QMetaType::LongLong: return qHash(*static_cast<const qint64*>(v.constData()), seed);
     case QMetaType::Bool: return qHash(qint64(v.toBool()), seed);

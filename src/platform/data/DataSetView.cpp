@@ -297,6 +297,53 @@ void DataSet::applySort()
     if (n < 2) return;
     const std::vector<int> fields = fieldList(sortFields_);
     const std::vector<bool> desc = sortDirections();
+    // Where every row is packed, a text column is ranked through its texts' numbers (each text
+    // folded and ranked once) and a column of whole numbers through the range of its values,
+    // each row then reading its rank without a value made for it or a rank kept per row.
+    const bool allPacked = packed_ && std::all_of(order_.begin(), order_.end(), [](const Row* r) { return r->packed >= 0; });
+    // The rank of each text number of column k; the number of ranks (0 for a missing value).
+    auto textRanks = [this](int k, std::vector<quint32>& rankOf) -> quint64 {
+        const std::vector<QString>& texts = *packed_->textsOf(k);
+        std::vector<QString> folded(texts.size());
+        for (size_t t = 0; t < folded.size(); ++t) folded[t] = texts[t].toCaseFolded();
+        std::vector<quint32> byText(folded.size());
+        for (size_t t = 0; t < byText.size(); ++t) byText[t] = quint32(t);
+        std::sort(byText.begin(), byText.end(),
+                  [&folded](quint32 a, quint32 b) { return QString::compare(folded[a], folded[b], Qt::CaseSensitive) < 0; });
+        // Texts equal once folded share a rank.
+        rankOf.assign(folded.size(), 0);
+        quint32 r = 0;
+        for (size_t t = 0; t < byText.size(); ++t) {
+            if (t == 0 || QString::compare(folded[byText[t - 1]], folded[byText[t]], Qt::CaseSensitive) != 0) ++r;
+            rankOf[byText[t]] = r;
+        }
+        return quint64(r) + 1;
+    };
+    // The rank of each value from `low` of a whole-number column k whose values span not much
+    // more than the rows are many (0 where the column spans more: ranked as any other).
+    auto wholeRanks = [this, n](int k, std::vector<quint32>& rankOf, qint64& low) -> quint64 {
+        qint64 high = std::numeric_limits<qint64>::min();
+        low = std::numeric_limits<qint64>::max();
+        int v = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (packed_->wholeAt(size_t(order_[i]->packed), k, v)) {
+                low = std::min(low, qint64(v));
+                high = std::max(high, qint64(v));
+            }
+        if (low > high) {
+            low = 0;
+            rankOf.clear();
+            return 1;  // every value missing
+        }
+        if (quint64(high - low) >= 4 * quint64(n) + 64) return 0;
+        rankOf.assign(size_t(high - low) + 1, 0);
+        for (size_t i = 0; i < n; ++i)
+            if (packed_->wholeAt(size_t(order_[i]->packed), k, v)) rankOf[size_t(qint64(v) - low)] = 1;
+        quint32 r = 0;
+        for (quint32& x : rankOf)
+            if (x) x = ++r;
+        return quint64(r) + 1;
+    };
     auto ranked = [this, n, &fields, &desc](size_t f) {
         const int k = fields[f];
         RankedColumn c = rankColumn(n, [this, k](size_t i) { return cellOf(order_[i], k); });
@@ -309,7 +356,32 @@ void DataSet::applySort()
     for (size_t i = 0; i < n; ++i) keys[i] = i;
     int shift = placeBits;
     bool fits = true;
+    std::vector<quint32> rankOf;
     for (size_t f = fields.size(); f-- > 0 && fits;) {
+        if (allPacked) {
+            const int k = fields[f];
+            const bool text = packed_->textsOf(k) != nullptr;
+            qint64 low = 0;
+            const quint64 levels = text ? textRanks(k, rankOf) : packed_->holdsWhole(k) ? wholeRanks(k, rankOf, low) : 0;
+            if (levels) {
+                const int width = bitsFor(levels);
+                fits = shift + width <= 64;
+                if (fits && width > 0) {
+                    std::uint32_t number = 0;
+                    int v = 0;
+                    for (size_t i = 0; i < n; ++i) {
+                        const size_t at = size_t(order_[i]->packed);
+                        quint32 r = 0;
+                        if (text ? packed_->textNumberAt(at, k, number) : packed_->wholeAt(at, k, v))
+                            r = rankOf[text ? size_t(number) : size_t(qint64(v) - low)];
+                        if (desc[f]) r = quint32(levels - 1 - r);
+                        keys[i] |= quint64(r) << shift;
+                    }
+                }
+                shift += width;
+                continue;
+            }
+        }
         const RankedColumn c = ranked(f);
         const int width = bitsFor(c.levels);
         fits = shift + width <= 64;

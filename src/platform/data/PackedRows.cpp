@@ -57,7 +57,11 @@ void PackedRows::reserveColumn(Column& c) const
         if (c.wide) c.text32.reserve(expected_);
         else c.text16.reserve(expected_);
         // The search for repeats only until the texts are judged.
-        if (!c.unshared) c.textAt.reserve(qsizetype(std::min<size_t>(expected_, kJudgeTextsAfter)));
+        if (!c.unshared && c.textAt.empty()) {
+            size_t places = 16;
+            while (places < 2 * std::min<size_t>(expected_, kJudgeTextsAfter)) places *= 2;
+            c.textAt.resize(places);
+        }
         break;
     }
 }
@@ -139,25 +143,62 @@ void PackedRows::start(Column& c, const QVariant& v)
     reserveColumn(c);
 }
 
+namespace {
+
+// Two texts of the same length with the same letters (QString's equality, without its call).
+bool sameLetters(const QString& a, const QString& b)
+{
+    return std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
+}  // namespace
+
 std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
 {
     if (t.isNull()) return 0;
     if (c.lastText) {
-        // A column often repeats the text before it (a code, a year): the same letters need no search.
+        // A column often repeats the text before it (a code, a year), or two texts in turn: the
+        // same letters need no search.
         const QString& last = c.texts[c.lastTextAt];
-        if (last.size() == t.size() && (t.constData() == c.lastText || last == t)) return c.lastTextAt;
+        if (last.size() == t.size() && (t.constData() == c.lastText || sameLetters(last, t))) return c.lastTextAt;
+        const QString& before = c.texts[c.beforeLastAt];
+        if (c.beforeLastAt && before.size() == t.size() && sameLetters(before, t)) {
+            std::swap(c.lastTextAt, c.beforeLastAt);
+            c.lastText = before.constData();
+            return c.lastTextAt;
+        }
     }
     std::uint32_t n = 0;
     if (c.unshared) {
         n = std::uint32_t(c.texts.size());
         c.texts.push_back(t);
     } else {
-        auto it = c.textAt.constFind(t);
-        if (it == c.textAt.constEnd()) {
-            it = c.textAt.insert(t, std::uint32_t(c.texts.size()));
+        if (c.textAt.empty()) c.textAt.resize(16);
+        const std::uint32_t h = std::uint32_t(hashText(t, 0));
+        size_t mask = c.textAt.size() - 1;
+        size_t at = h & mask;
+        for (; c.textAt[at].number; at = (at + 1) & mask)
+            if (c.textAt[at].hash == h && c.texts[c.textAt[at].number].size() == t.size() && sameLetters(c.texts[c.textAt[at].number], t)) break;
+        if (c.textAt[at].number) n = c.textAt[at].number;
+        else {
+            n = std::uint32_t(c.texts.size());
             c.texts.push_back(t);
+            if (2 * (n + 1) > c.textAt.size()) {
+                // Grown before the slot is taken: the texts are placed again by their kept hash.
+                std::vector<Column::TextSlot> old(c.textAt.size() * 2);
+                old.swap(c.textAt);
+                mask = c.textAt.size() - 1;
+                for (const Column::TextSlot& slot : old)
+                    if (slot.number) {
+                        size_t to = slot.hash & mask;
+                        while (c.textAt[to].number) to = (to + 1) & mask;
+                        c.textAt[to] = slot;
+                    }
+                at = h & mask;
+                while (c.textAt[at].number) at = (at + 1) & mask;
+            }
+            c.textAt[at] = {h, n};
         }
-        n = *it;
         // Judged after kJudgeTextsAfter searches and again at each doubling: at most one text in
         // 16 found again means the texts are as good as distinct.
         if (++c.searched >= kJudgeTextsAfter && (c.searched & (c.searched - 1)) == 0 && c.texts.size() - 1 >= c.searched - c.searched / 16) {
@@ -166,6 +207,7 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
             if (expected_ > rows_) c.texts.reserve(c.texts.size() + (expected_ - rows_));
         }
     }
+    if (n != c.lastTextAt) c.beforeLastAt = c.lastTextAt;
     c.lastText = c.texts[n].constData();
     c.lastTextAt = n;
     return n;
@@ -456,6 +498,8 @@ int PackedRows::sameInPlace(size_t row, int column, const PackedRows& other, siz
     }
 }
 
+bool PackedRows::holdsWhole(int column) const { return columns_[size_t(column)].kind == Kind::Whole; }
+
 bool PackedRows::wholeAt(size_t row, int column, int& out) const
 {
     const Column& c = columns_[size_t(column)];
@@ -469,6 +513,20 @@ bool PackedRows::realAt(size_t row, int column, double& out) const
     const Column& c = columns_[size_t(column)];
     if (c.kind != Kind::Real || !hasValue(c, row)) return false;
     out = c.real[row];
+    return true;
+}
+
+const std::vector<QString>* PackedRows::textsOf(int column) const
+{
+    const Column& c = columns_[size_t(column)];
+    return c.kind == Kind::Text ? &c.texts : nullptr;
+}
+
+bool PackedRows::textNumberAt(size_t row, int column, std::uint32_t& out) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Text || !hasValue(c, row)) return false;
+    out = c.wide ? c.text32[row] : c.text16[row];
     return true;
 }
 

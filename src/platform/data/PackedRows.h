@@ -12,9 +12,30 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tarvo::data {
+
+// A hash of a text's letters for the tables of this layer (the texts of a packed column, the keys
+// of a unique index): a few multiplications over four letters at a time, cheaper than qHash on
+// the short codes these tables hold. Equal texts hash equal; nothing keeps its values.
+inline size_t hashText(const QString& t, size_t seed)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(t.constData());
+    qsizetype n = t.size();
+    std::uint64_t h = std::uint64_t(seed) ^ (std::uint64_t(n) * 0x9E3779B97F4A7C15ull);
+    for (; n >= 4; n -= 4, p += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, size_t(n) * sizeof(char16_t));
+    h = (h ^ w) * 0x94D049BB133111EBull;
+    return size_t(h ^ (h >> 31));
+}
 
 class PackedRows {
 public:
@@ -61,6 +82,13 @@ public:
     bool wholeAt(size_t row, int column, int& out) const;
     bool realAt(size_t row, int column, double& out) const;
     const QString* textAt(size_t row, int column) const;
+    // A text column's texts by their numbers (number 0 the null text, texts no row holds any more
+    // among them), or null for a column of other values; and the number of a cell's text (false
+    // for a missing cell or a column of other values).
+    const std::vector<QString>* textsOf(int column) const;
+    bool textNumberAt(size_t row, int column, std::uint32_t& out) const;
+    // Whether a column holds whole numbers (wholeAt reads every cell that has a value).
+    bool holdsWhole(int column) const;
     // Gives back the room the columns took ahead while they grew (after the last row is added).
     void shrink();
     // Room for `rows` rows in all, taken by each column as soon as its kind is known.
@@ -83,7 +111,12 @@ private:
         std::vector<std::uint16_t> text16; // Text: number in `texts` while not wide
         std::vector<std::uint32_t> text32;
         std::vector<QString> texts;
-        QHash<QString, std::uint32_t> textAt;
+        // The numbers of the texts by their hash (hashText): a power of two of slots, at most half
+        // taken, 0 free (number 0 is the null text, never searched).
+        struct TextSlot {
+            std::uint32_t hash = 0, number = 0;
+        };
+        std::vector<TextSlot> textAt;
         // Texts searched in textAt so far; once they turn out nearly all distinct (names, keys,
         // index texts) the search costs more than it saves, and each later text is kept as it
         // comes, under a number of its own, without textAt.
@@ -91,6 +124,7 @@ private:
         bool unshared = false;
         const void* lastText = nullptr;  // the data of the text added last, and its number
         std::uint32_t lastTextAt = 0;
+        std::uint32_t beforeLastAt = 0;  // the number of the text before it (a column of two alternating texts)
         std::vector<QVariant> plain;
     };
 

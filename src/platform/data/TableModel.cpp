@@ -206,8 +206,8 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
     if (!index.isValid()) return Qt::NoItemFlags;
     if (index.row() == footerRow()) return Qt::ItemIsEnabled;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editable_ && ds_->CanModify() && !ds_->FieldAt(cols_[index.column()]).Def().readOnly &&
-        (!cellEditable || cellEditable(index.row(), index.column())))
+    const bool writable = cellWriter ? true : ds_->CanModify() && !ds_->FieldAt(cols_[index.column()]).Def().readOnly;
+    if (editable_ && writable && (!cellEditable || cellEditable(index.row(), index.column())))
         fl |= Qt::ItemIsEditable;
     return fl;
 }
@@ -215,6 +215,11 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    if (cellWriter) {
+        const bool taken = Refusable([&] { return cellWriter(index.row(), index.column(), value); });
+        if (taken) emit dataChanged(this->index(index.row(), 0), this->index(index.row(), int(cols_.size()) - 1));
+        return taken;
+    }
     return Refusable([&] {
         if (ds_->CurrentIndex() != index.row()) ds_->MoveToIndex(index.row());
         if (ds_->CurrentIndex() != index.row()) return false;

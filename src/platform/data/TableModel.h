@@ -55,6 +55,11 @@ public:
     // A cell of an editable model that its row does not use: false keeps it read-only (no editor
     // opens, nothing is written). Unset: every cell of an editable field.
     std::function<bool(int row, int column)> cellEditable;
+    // A window that holds a row's edits itself (a line saved as a whole by its own save) takes the
+    // typed value of an editable cell here instead of the dataset, which may then be read-only:
+    // what it throws is refused as a field's refusal is. Its cells show what it holds through
+    // cellRole.
+    std::function<bool(int row, int column, const QVariant& value)> cellWriter;
 
     // Extra roles of a cell (colours, fonts): return an invalid QVariant to keep the default.
     std::function<QVariant(int row, int column, int role)> cellRole;

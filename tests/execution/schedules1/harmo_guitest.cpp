@@ -16,6 +16,8 @@
 #include "platform/ui/DataGrid.h"
 #include "support/OpenDispatchHost.h"
 #include "support/TestDatabase.h"
+#include "support/WindowCheck.h"
+#include "support/WindowHands.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 
 using namespace tarvo;
@@ -74,7 +77,10 @@ TEST_F(HarmOGui, TheOrganCommandOpensTheFirstGenerationCountsPrintsAndAdopts)
         EXPECT_TRUE(f.BtU->isEnabled());
         WhenModalShown<TfrmHarmStat>([&](TfrmHarmStat& s) {
             statShown = true;
-            EXPECT_EQ(s.size(), QSize(300, 300));
+            // 300 high; as wide as its three columns need, at least 300.
+            EXPECT_EQ(s.height(), 300);
+            EXPECT_GE(s.width(), 300);
+            EXPECT_TRUE(WindowFaults(&s).isEmpty()) << WindowFaults(&s).join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(s.LabelSumO->text(), QStringLiteral("1"));
             EXPECT_EQ(s.LabelSumH->text(), QStringLiteral("1"));
             // "Użyta wersja" is as wide as its caption and its texts ("1 - ostateczna").
@@ -125,6 +131,67 @@ TEST_F(HarmOGui, TheOrganCommandOpensTheFirstGenerationCountsPrintsAndAdopts)
     EXPECT_TRUE(seen);
     EXPECT_EQ(statusH(), 1);
     EXPECT_EQ(frmHarmO(), nullptr);
+}
+
+// "Statystyki harmonogramów" with a unit's adopted schedule version titles its yes/no column
+// "Wersja uchwalona": that caption (bold over the current row), the unit codes and the versions used
+// show whole at the dialog's opening size, which stays 300 high and fits a screen of 1280 x 800.
+TEST_F(HarmOGui, TheStatisticsShowTheirCaptionsAndValuesWhole)
+{
+    o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);
+    const Unit a = unit(QStringLiteral("A1"), o);
+    const Unit b = unit(QStringLiteral("B2"), o);
+    unit(QStringLiteral("C3"), o);
+    line(version(a.plan, 1, 9), position(a.plan, 1200), 100, 100);
+    line(version(b.plan, 2, 1, QDate(2010, 2, 1)), position(b.plan, 800), 50, 50);
+    seed().commit();
+    start(QStringLiteral("2010"));
+    dm->UserId = fullRights;
+    ASSERT_TRUE(dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), resolution));
+    core::TCommandRegistry registry;
+    RegisterExecution(registry);
+    OpenDispatchHost host;
+    host.verHarm = QStringLiteral("0");
+    core::TDispatcher dispatcher(registry, host);
+    bool statShown = false;
+    WhenModalShown<TfrmHarmO>([&](TfrmHarmO& f) {
+        hands::Activate(f);
+        WhenModalShown<TfrmHarmStat>([&](TfrmHarmStat& s) {
+            statShown = true;
+            hands::Activate(s);
+            QApplication::processEvents();
+            EXPECT_EQ(s.height(), 300);
+            EXPECT_GE(s.width(), 300);
+            EXPECT_LE(s.frameGeometry().width(), 1280);
+            QAbstractItemModel* model = s.gridStat->model();
+            QHeaderView* header = s.gridStat->horizontalHeader();
+            const int o = s.gridStat->tableModel()->columnOfField(QStringLiteral("O"));
+            EXPECT_EQ(model->headerData(o, Qt::Horizontal).toString(), QStringLiteral("Wersja uchwalona"));
+            QFont bold = header->font();
+            bold.setBold(true);
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QString caption = model->headerData(c, Qt::Horizontal).toString();
+                EXPECT_LE(QFontMetrics(bold).horizontalAdvance(caption) + 2 * margin, header->sectionSize(c)) << caption.toStdString();
+                EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), header->viewport()->width()) << caption.toStdString();
+                for (int r = 0; r < model->rowCount(); ++r) {
+                    const QString shown = model->index(r, c).data().toString();
+                    EXPECT_LE(s.gridStat->fontMetrics().horizontalAdvance(shown) + 4, header->sectionSize(c)) << shown.toStdString();
+                }
+            }
+            EXPECT_EQ(model->index(0, s.gridStat->tableModel()->columnOfField(QStringLiteral("WERSJA"))).data().toString(),
+                      QStringLiteral("1 - uchwalona"));
+            const QStringList faults = WindowFaults(&s);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(s.grab().save(buildDir() + QStringLiteral("/frmHarmStat_uchwalona.png")));
+            hands::Click(s.BtOk);
+        });
+        hands::Click(f.BtCount);
+        EXPECT_TRUE(statShown);
+        f.close();
+    });
+    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_harm_org")), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(statShown);
 }
 
 TEST_F(HarmOGui, TheUnitCommandOpensTheFirstGenerationUnitWindow)

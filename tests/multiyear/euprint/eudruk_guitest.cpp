@@ -8,6 +8,7 @@
 #include "support/OpenDispatchHost.h"
 #include "support/PdfText.h"
 #include "support/Picture.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include "core/mainwindow/CommandRegistry.h"
@@ -29,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -165,6 +168,63 @@ TEST_F(EuPrintWindow, BothReportsPrintedThroughTheWindow)
         printToPdf(f, "ue_projekty.pdf");
         ExpectGoldenText(sourceDir() + QStringLiteral("/tests/multiyear/euprint/golden/ue_projekty.txt"), PdfText(buildFile("ue_projekty.pdf")));
         EXPECT_FALSE(f.Module().qryZadaniaK.Active());  // closed after the preview
+    });
+}
+
+// The five source lists of "Wydatki" show every source's name whole at the window's opening size,
+// names as long as the demo commune's among them (the lists of five columns side by side cut them
+// all), in a window that fits a screen of 1280 x 800: each entry's text lies within the text room
+// of its cell and within the list's visible width, and the window's own check finds nothing.
+TEST_F(EuPrintWindow, EveryEntryOfTheFiveSourceListsShowsWhole)
+{
+    const struct {
+        const char* kod;
+        int origin;
+        const char* nazwa;
+    } sources[] = {{"11", 1, "Środki własne budżetu gminy"},
+                   {"12", 1, "Kredyt długoterminowy na wkład własny gminy"},
+                   {"21", 2, "Europejski Fundusz Rozwoju Regionalnego – program regionalny"},
+                   {"22", 2, "Pożyczka z budżetu państwa na prefinansowanie projektu unijnego"}};
+    for (const auto& src : sources) {
+        const int id = AddFinancingSource(dm->DB, QLatin1String(src.kod));
+        dm->DB.execute(QStringLiteral("UPDATE PB_S_ZRFIN SET POCHODZENIE = :P, NAZWA = :N WHERE ID_ZRFIN = :I"),
+                       {{QStringLiteral("P"), src.origin}, {QStringLiteral("N"), QString::fromUtf8(src.nazwa)}, {QStringLiteral("I"), id}});
+    }
+    throughTheEuWindow(reportFolder(), [&](TfrmUEDruk& f) {
+        EXPECT_LE(f.frameGeometry().width(), 1280);
+        EXPECT_LE(f.frameGeometry().height(), 800);
+        hands::Click(f.rgWydruki->button(1));
+        hands::ChooseTab(f.pages, 2);
+        QApplication::processEvents();
+        ASSERT_TRUE(f.pnlZrodla->isVisible());
+        int entries = 0;
+        for (QListWidget* list : f.lstZrodla) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            EXPECT_EQ(list->count(), 3);  // the fixture's own source of the origin and the two above
+            for (int r = 0; r < list->count(); ++r) {
+                QListWidgetItem* item = list->item(r);
+                QStyleOptionViewItem opt;
+                opt.initFrom(list->viewport());
+                opt.rect = list->visualItemRect(item);
+                opt.font = list->font();
+                opt.fontMetrics = list->fontMetrics();
+                opt.text = item->text();
+                opt.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
+                opt.checkState = item->checkState();
+                opt.textElideMode = list->textElideMode();
+                const QRect text = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, list);
+                const int width = list->fontMetrics().horizontalAdvance(item->text());
+                EXPECT_LE(width, text.width()) << item->text().toStdString();
+                EXPECT_LE(text.left() + width, list->viewport()->width()) << item->text().toStdString();
+                EXPECT_GE(text.left(), 0) << item->text().toStdString();
+                ++entries;
+            }
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        }
+        EXPECT_EQ(entries, 15);
+        const QStringList faults = WindowFaults(&f);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        SavePicture(f, "frmUEDruk_zrodla.png");
     });
 }
 

@@ -16,6 +16,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/RichTextEdit.h"
 
@@ -163,6 +164,151 @@ TEST_F(WpiWindow, ALimitAndItsSplitAreTypedComparedAndShownAgainAfterReopening)
     });
     EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
     EXPECT_EQ(dtmWPI(), nullptr);
+}
+
+// An existing line is edited in its grid's own cells: a click and a double click open the cell's
+// editor over the cell, typing goes into the focused editor, Enter hands it over, the navigator
+// saves; a text that is no amount is refused with its message and the editor opens again; Escape
+// forgets the line. The totals stand in the footer of the yearly grid, each under its column.
+TEST_F(WpiWindow, LimitAndGroupAmountsAreTypedInTheirCellsAndTheTotalsStandUnderTheirColumns)
+{
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 1200, adopted);
+    row(zad, QStringLiteral("P"), QStringLiteral("2013"), zf, 800, adopted);
+    seed().execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :U, '2012', 500)"),
+                   {{QStringLiteral("Z"), zad}, {QStringLiteral("G"), group}, {QStringLiteral("U"), adopted}});
+    seed().commit();
+    const auto sum = [&](const QString& sql) {
+        return data::formatNumber(rValue(sql).value<Decimal>(), data::kMoneyFormat);
+    };
+    // A total of the footer stands exactly under its column and shows the figure read by SQL.
+    const auto underItsColumn = [](ui::DataGrid* grid, QLabel* total, const char* field, const QString& figure) {
+        SCOPED_TRACE(field);
+        const int column = grid->tableModel()->columnOfField(QLatin1String(field));
+        ASSERT_GE(column, 0);
+        ASSERT_EQ(total->parentWidget(), grid->footer());
+        EXPECT_TRUE(total->isVisible());
+        const QPoint left = grid->footer()->mapTo(grid, total->geometry().topLeft());
+        const QPoint cell = grid->viewport()->mapTo(grid, QPoint(grid->columnViewportPosition(column), 0));
+        EXPECT_EQ(left.x(), cell.x());
+        EXPECT_EQ(total->width(), grid->columnWidth(column));
+        EXPECT_EQ(total->text(), figure);
+        // The caption before the totals is read whole.
+        QLabel* caption = nullptr;
+        for (QLabel* l : grid->footer()->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("Razem:")) caption = l;
+        ASSERT_NE(caption, nullptr);
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_GE(caption->width(), caption->sizeHint().width());
+    };
+    // The cell editor open on (row, column) of the grid, over that cell.
+    const auto editorOn = [](QAbstractItemView* grid, int row, int column) -> QLineEdit* {
+        const QModelIndex cell = grid->model()->index(row, column);
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+        if (!editor) return nullptr;
+        EXPECT_TRUE(grid->visualRect(cell).contains(editor->geometry().center()));
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        return editor;
+    };
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        ui::DataGrid* grid = f.grdLimity;
+        data::TableModel* m = grid->tableModel();
+        ASSERT_EQ(m->rowCount(), 2);
+        const int zw = m->columnOfField(QStringLiteral("C_ZW")), zm = m->columnOfField(QStringLiteral("C_ZM")),
+                  po = m->columnOfField(QStringLiteral("C_PO")), plan = m->columnOfField(QStringLiteral("KWOTA"));
+        EXPECT_EQ(f.pnlLimity->isVisible(), false);
+        // The plan takes no typing.
+        hands::DoubleClickRow(grid, 0, plan);
+        EXPECT_FALSE(hands::EditorOpen(grid));
+        EXPECT_FALSE(f.LimitsEditing());
+        // 2012: 1 000 after the change, typed into the cell.
+        hands::DoubleClickRow(grid, 0, po);
+        QLineEdit* editor = editorOn(grid, 0, po);
+        ASSERT_NE(editor, nullptr) << "the double click opened no editor on the cell";
+        EXPECT_TRUE(f.LimitsEditing());
+        EXPECT_FALSE(f.pnlLimity->isVisible());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("1000"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        hands::Settle();
+        EXPECT_FALSE(hands::EditorOpen(grid));
+        EXPECT_EQ(m->index(0, zw).data().toString(), QStringLiteral("0,00"));
+        EXPECT_EQ(m->index(0, zm).data().toString(), QStringLiteral("200,00"));
+        EXPECT_EQ(m->index(0, po).data().toString(), QStringLiteral("1 000,00"));
+        hands::Click(f.navLimity.post);
+        EXPECT_FALSE(f.LimitsEditing());
+        EXPECT_EQ(rValue(QStringLiteral("select cast(KWOTA as numeric(18,2)) from PB_ZADANIA_K where ID_ZADANIA = :Z and ID_UCHWALY = :U"
+                                        " and ROK = '2012' and RODZAJ = 'P' and IDD = 0"))
+                      .value<Decimal>(),
+                  money(-200));
+
+        // A text that is no amount: its message, the editor again with the text; 50 then taken.
+        hands::RefuseThenRetype(grid, 0, zw, QStringLiteral("abc"), kWpiNotANumber, QStringLiteral("50"), dialogs);
+        EXPECT_EQ(m->index(0, po).data().toString(), QStringLiteral("1 250,00"));
+        hands::Click(f.navLimity.post);
+        EXPECT_EQ(rValue(QStringLiteral("select cast(KWOTA as numeric(18,2)) from PB_ZADANIA_K where ID_ZADANIA = :Z and ID_UCHWALY = :U"
+                                        " and ROK = '2012' and RODZAJ = 'P' and IDD = 0"))
+                      .value<Decimal>(),
+                  money(50));
+
+        // 2013 through the navigator's edit button: the editor opens on the row's cell; Escape
+        // closes it and a second Escape forgets the line.
+        hands::ClickRow(grid, 1, zw);
+        hands::Click(f.navLimity.edit);
+        editor = editorOn(grid, 1, zw);
+        ASSERT_NE(editor, nullptr) << "the edit button opened no editor on the cell";
+        QTest::keyClicks(editor, QStringLiteral("7"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        hands::Settle();
+        EXPECT_TRUE(f.LimitsEditing());
+        EXPECT_EQ(m->index(1, zw).data().toString(), QStringLiteral("0,00"));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        EXPECT_FALSE(f.LimitsEditing());
+        EXPECT_TRUE(f.isVisible());
+
+        // The totals of the yearly grid under their columns, as the database sums the task's rows.
+        const QString before = QStringLiteral("select sum(cast(KWOTA as numeric(18,2))) from PB_ZADANIA_K where ID_ZADANIA = :Z"
+                                              " and RODZAJ in ('P', 'Z') and IDD = 0 and ROK >= '2011'");
+        underItsColumn(f.grdPlanyLata, f.lblPrzedS, "PRZED", sum(before + QStringLiteral(" and ID_UCHWALY <> :U")));
+        underItsColumn(f.grdPlanyLata, f.lblZWS, "ZWIEKSZENIE", sum(before + QStringLiteral(" and ID_UCHWALY = :U and KWOTA > 0")));
+        underItsColumn(f.grdPlanyLata, f.lblPOS, "PO", sum(before));
+        EXPECT_EQ(f.lblPOS->text(), QStringLiteral("2 050,00"));
+        // The totals follow their columns when a column widens.
+        f.grdPlanyLata->setColumnWidth(1, f.grdPlanyLata->columnWidth(1) + 40);
+        underItsColumn(f.grdPlanyLata, f.lblPOS, "PO", sum(before));
+
+        // "Grupy paragrafów": 2012 300 after the change, typed into the cell after a click and a
+        // double click.
+        hands::ChooseTab(f.pgWPI, f.tabGrPar);
+        ui::DataGrid* groups = f.grdGrPar;
+        ASSERT_EQ(groups->model()->rowCount(), 1);
+        const int gpo = groups->tableModel()->columnOfField(QStringLiteral("PO"));
+        hands::ClickRow(groups, 0, gpo);
+        hands::DoubleClickRow(groups, 0, gpo);
+        editor = editorOn(groups, 0, gpo);
+        ASSERT_NE(editor, nullptr) << "the double click opened no editor on the group's cell";
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("300"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        hands::Settle();
+        hands::RefuseThenRetype(groups, 0, groups->tableModel()->columnOfField(QStringLiteral("ZMNIEJSZENIE")), QStringLiteral("abc"),
+                                kWpiNotANumber, QStringLiteral("200"), dialogs);
+        hands::Click(f.navGrPar.post);
+        EXPECT_FALSE(f.GroupsEditing());
+        const QString split = QStringLiteral("select sum(cast(WARTOSC as numeric(18,2))) from PB_GRPAR_WPF where ID_ZADANIA = :Z");
+        underItsColumn(f.grdGrParLata, f.lblParPrzedS, "PRZED", sum(split + QStringLiteral(" and ID_UCHWALY <> :U")));
+        underItsColumn(f.grdGrParLata, f.lblParPOS, "PO", sum(split));
+        EXPECT_EQ(f.lblParPOS->text(), QStringLiteral("300,00"));
+        hands::Screenshot(f, "frmWPI_grupy_komorki.png");
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    EXPECT_EQ(rValue(QStringLiteral("select cast(WARTOSC as numeric(18,2)) from PB_GRPAR_WPF where ID_ZADANIA = :Z and ID_UCHWALY = :U"
+                                    " and ROK = '2012'"))
+                  .value<Decimal>(),
+              money(-200));
+    EXPECT_EQ(rValue(QStringLiteral("select count(*) from PB_ZADANIA_K where ID_ZADANIA = :Z and ID_UCHWALY = :U and ROK = '2013'")).toInt(), 0);
 }
 
 TEST_F(WpiWindow, AnUnsavedLineIsDroppedOnlyAfterTheQuestion)

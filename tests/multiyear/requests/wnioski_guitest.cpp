@@ -819,6 +819,50 @@ TEST_F(WnioskiWindow, ThePrintSetsTheProposalBesideThePrecedingVersion)
     ExpectGoldenText(sourceDir() + QStringLiteral("/tests/multiyear/requests/golden/wnioski_wpi.txt"), PdfText(pdf));
 }
 
+// "Nowa wersja zadania" of a task whose adopted plan has one source in two years: the editor's
+// financing grid holds those two rows, each whole in sight, and opening the change fields ("Zmień
+// kwotę") takes no room from them.
+TEST_F(WnioskiWindow, ANewVersionKeepsItsFinancingRowsWholeWhileTheChangeFieldsAreOpen)
+{
+    const int zf = financingSource("ZF1");
+    const int t = task(QStringLiteral("T1"));
+    const int adopted = uchwala({QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 2), 1, QStringLiteral("0/2010")});
+    plan(t, QStringLiteral("2010"), zf, 7000, adopted);
+    plan(t, QStringLiteral("2011"), zf, 3000, adopted);
+    request(QStringLiteral("W/1"));
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        hands::Activate(f);
+        openRequest(f, QStringLiteral("W/1"));
+        newVersionOf(f, t);
+        hands::Settle();
+        // Keeps the height of the grid's rows' room in `height`.
+        const auto wholeRows = [&](const char* when, int& height) {
+            SCOPED_TRACE(when);
+            ASSERT_EQ(f.gridZrFin->rowCount(), 2);
+            EXPECT_EQ(f.gridZrFin->item(0, 3)->text(), QStringLiteral("7 000,00"));
+            EXPECT_EQ(f.gridZrFin->item(1, 3)->text(), QStringLiteral("3 000,00"));
+            ASSERT_TRUE(f.gridZrFin->isVisible());
+            for (int r = 0; r < f.gridZrFin->rowCount(); ++r)
+                EXPECT_LE(f.gridZrFin->rowViewportPosition(r) + f.gridZrFin->rowHeight(r), f.gridZrFin->viewport()->height()) << r;
+            height = f.gridZrFin->viewport()->height();
+        };
+        int before = 0, open = 0;
+        wholeRows("the editor open", before);
+        hands::ClickRow(f.gridZrFin, 0);
+        hands::Click(f.btnZmienKwote);
+        hands::Settle();
+        ASSERT_TRUE(f.edZwiekszenie->isVisible());
+        wholeRows("the change fields open", open);
+        EXPECT_GE(open, before);
+        hands::Screenshot(f, "frmWnioskiWPI_zmiana.png");
+        hands::Click(f.btnFinAnuluj);
+        hands::Click(f.btnAnulujEdycje);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
 // "Zmień kwotę": an increase typed, then "Zmniejszenie:" tabbed through with its 0,00: the increase
 // stays and is stored (a zero decrease is no decrease).
 TEST_F(WnioskiWindow, TabbingThroughAZeroDecreaseKeepsTheTypedIncrease)
