@@ -173,6 +173,33 @@ double readCalculated(analysis::TdtmStanD& m, const analysis::TStanDOptions& o, 
 // two rows one (summing by the names in the statement measured four times slower on the county);
 // the plan total straight from the positions, the other totals from the summed rows. The print's
 // deepest levels are summed by the names (grouped below).
+// The group of key `k` in a flat open-addressed table of group numbers (`table`: a power of two
+// long, kept at most half full, grown by doubling); a new key's group is `make(k)`, appended.
+constexpr std::uint32_t kFreeSlot = 0xffffffffu;
+template <class Group, class Key, class Hash, class Make>
+Group& flatGroupOf(std::vector<std::uint32_t>& table, std::vector<Group>& groups, const Key& k, Hash hashOf, Make make)
+{
+    size_t mask = table.size() - 1;
+    size_t at = hashOf(k) & mask;
+    while (table[at] != kFreeSlot && !(groups[table[at]].key == k)) at = (at + 1) & mask;
+    if (table[at] == kFreeSlot) {
+        if (2 * (groups.size() + 1) > table.size()) {
+            table.assign(2 * table.size(), kFreeSlot);
+            mask = table.size() - 1;
+            for (std::uint32_t g = 0; g < groups.size(); ++g) {
+                size_t q = hashOf(groups[g].key) & mask;
+                while (table[q] != kFreeSlot) q = (q + 1) & mask;
+                table[q] = g;
+            }
+            at = hashOf(k) & mask;
+            while (table[at] != kFreeSlot) at = (at + 1) & mask;
+        }
+        table[at] = std::uint32_t(groups.size());
+        groups.push_back(make(k));
+    }
+    return groups[table[at]];
+}
+
 namespace hand {
 
 const QString kLevels = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA, sjb.KOD_JB, sjb.NAZWA");
@@ -427,10 +454,9 @@ struct Summed {
         static QHash<QString, size_t> lastGroups;
         size_t& expected = lastGroups[b.sql];
         groups.reserve(expected);
-        constexpr std::uint32_t kFree = 0xffffffffu;
         size_t size = 1024;
         while (size < 2 * expected) size *= 2;
-        std::vector<std::uint32_t> table(size, kFree);
+        std::vector<std::uint32_t> table(size, kFreeSlot);
         st.fetch(tra, [&](const unsigned char* row) {
             Key k{};
             unsigned char packed[16] = {};
@@ -442,25 +468,7 @@ struct Summed {
             k.task = tasks.of(st, row, 4);
             k.unit = units.of(st, row, 5);
             k.document = document ? st.integer(row, documentColumn) : 0;
-            size_t mask = table.size() - 1;
-            size_t at = hashOf(k) & mask;
-            while (table[at] != kFree && !(groups[table[at]].key == k)) at = (at + 1) & mask;
-            if (table[at] == kFree) {
-                if (2 * (groups.size() + 1) > table.size()) {
-                    table.assign(2 * table.size(), kFree);
-                    mask = table.size() - 1;
-                    for (std::uint32_t g = 0; g < groups.size(); ++g) {
-                        size_t p = hashOf(groups[g].key) & mask;
-                        while (table[p] != kFree) p = (p + 1) & mask;
-                        table[p] = g;
-                    }
-                    at = hashOf(k) & mask;
-                    while (table[at] != kFree) at = (at + 1) & mask;
-                }
-                table[at] = std::uint32_t(groups.size());
-                groups.push_back({k, {0, 0, 0, 0}, 0});
-            }
-            Group& g = groups[table[at]];
+            Group& g = flatGroupOf(table, groups, k, [](const Key& x) { return hashOf(x); }, [](const Key& key) { return Group{key, {0, 0, 0, 0}, 0}; });
             for (unsigned i = 0; i < amounts; ++i) {
                 const unsigned col = 6 + i;
                 if (st.isNull(row, col)) continue;
@@ -821,10 +829,9 @@ struct Hand {
         static size_t expected = 0;
         groups.clear();
         groups.reserve(expected);
-        constexpr std::uint32_t kFree = 0xffffffffu;
         size_t size = 1024;
         while (size < 2 * expected) size *= 2;
-        std::vector<std::uint32_t> table(size, kFree);
+        std::vector<std::uint32_t> table(size, kFreeSlot);
         auto lookup = [](const std::vector<int>& of, qint64 id) { return id >= 0 && id < qint64(of.size()) ? of[size_t(id)] : -1; };
         p.fetch(tra, [&](const unsigned char* row) {
             const int plan = lookup(planOf, p.integer(row, 0));
@@ -845,26 +852,8 @@ struct Hand {
             k.task = task < 0 ? tasks->none : tasks->ofRow[size_t(task)];
             const bool financed = task >= 0 && !p.isNull(row, 5);
             k.source = financed ? sources->ofRow[size_t(lookup(sourceOf, p.integer(row, 5)))] : sources->none;
-            size_t mask = table.size() - 1;
-            size_t at = hashOf(k) & mask;
-            while (table[at] != kFree && !(groups[table[at]].key == k)) at = (at + 1) & mask;
-            if (table[at] == kFree) {
-                if (2 * (groups.size() + 1) > table.size()) {
-                    table.assign(2 * table.size(), kFree);
-                    mask = table.size() - 1;
-                    for (std::uint32_t g = 0; g < groups.size(); ++g) {
-                        size_t q = hashOf(groups[g].key) & mask;
-                        while (table[q] != kFree) q = (q + 1) & mask;
-                        table[q] = g;
-                    }
-                    at = hashOf(k) & mask;
-                    while (table[at] != kFree) at = (at + 1) & mask;
-                }
-                table[at] = std::uint32_t(groups.size());
-                groups.push_back({k, 0.0, false, -1});
-            }
+            Group& g = flatGroupOf(table, groups, k, [](const Key& x) { return hashOf(x); }, [](const Key& key) { return Group{key, 0.0, false, -1}; });
             if (financed && !p.isNull(row, 6)) {
-                Group& g = groups[table[at]];
                 g.sum += p.real(row, 6);
                 g.has = true;
             }
