@@ -171,8 +171,7 @@ double readCalculated(analysis::TdtmStanD& m, const analysis::TStanDOptions& o, 
 // expenditure flow: the positions of the chosen unit plans summed by their codes and the ids of
 // their tasks and units, named from the tasks and units read once and merged where the names make
 // two rows one (summing by the names in the statement measured four times slower on the county);
-// the plan total straight from the positions, the other totals from the summed rows. The print's
-// deepest levels are summed by the names (grouped below).
+// the plan total straight from the positions, the other totals from the summed rows.
 // The group of key `k` in a flat open-addressed table of group numbers (`table`: a power of two
 // long, kept at most half full, grown by doubling); a new key's group is `make(k)`, appended.
 constexpr std::uint32_t kFreeSlot = 0xffffffffu;
@@ -201,15 +200,6 @@ Group& flatGroupOf(std::vector<std::uint32_t>& table, std::vector<Group>& groups
 }
 
 namespace hand {
-
-const QString kLevels = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA, sjb.KOD_JB, sjb.NAZWA");
-const QString kShown = QStringLiteral(
-    "poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA AS NAZWA_Z, sjb.KOD_JB, sjb.NAZWA AS NAZWA_JB,"
-    " NULL AS KOD_GRPAR, NULL AS NAZWA_GRPAR, NULL AS KOD_ZRFIN, NULL AS NAZWA_ZF, ");
-// The task valid at the day after the resolution and the unit (%1 its key).
-const QString kNames = QStringLiteral(
-    " LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA=poz.ID_ZADANIA AND zad.ID_UCHWALY>=0"
-    " AND CAST(:DATAUOD AS DATE) BETWEEN zad.DATAH_OD AND zad.DATAH_DO LEFT JOIN PB_S_JB sjb ON sjb.ID_JB=%1 ");
 
 // The unit plans the statements read (alias wyb).
 QString plans(const analysis::TStanDOptions& o, bool organ, bool budget)
@@ -248,20 +238,6 @@ QStringList budgetSums(const analysis::TStanDOptions& o, bool summed = true)
                                : QStringLiteral("CASE wyb.%1 WHEN 1 THEN poz.WARTOSC ELSE 0 END");
     return {sum.arg(QLatin1String("K_R")), o.plan1 ? sum.arg(QLatin1String("K_UBR")) : QString(),
             o.planPoZ ? sum.arg(QLatin1String("K_UBRND")) : QString(), o.plan2 ? sum.arg(QLatin1String("K_R2")) : QString()};
-}
-
-// Positions summed by what the grid groups on (`shown` and `levels` with %1 the unit's key),
-// `sums` under `names` (an empty sum a null column).
-QString grouped(const QString& from, const QString& where, const QString& unit, const QStringList& sums, const QStringList& names,
-                const QString& having = {}, const QString& shown = kShown, const QString& levels = kLevels)
-{
-    QStringList columns;
-    for (int i = 0; i < sums.size(); ++i)
-        columns << (sums[i].isEmpty() ? QStringLiteral("CAST(NULL AS DOUBLE PRECISION)") : sums[i]) + QStringLiteral(" AS ") + names[i];
-    auto withUnit = [&unit](const QString& t) { return t.contains(QLatin1String("%1")) ? t.arg(unit) : t; };
-    const QString by = withUnit(levels);
-    return QStringLiteral("SELECT ") + withUnit(shown) + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
-           + kNames.arg(unit) + QStringLiteral(" WHERE ") + where + QStringLiteral(" GROUP BY ") + by + having + QStringLiteral(" ORDER BY ") + by;
 }
 
 QVariantMap values(const analysis::THistContext& ctx, const analysis::TStanDOptions& o)
@@ -603,30 +579,127 @@ std::vector<bench::Bare> narrowBudget(const analysis::THistContext& ctx, const a
     return out;
 }
 
-// The print's deepest level with the default levels (the unit by its key) and each document's.
-std::vector<bench::Bare> printMasters(const analysis::THistContext& ctx, const analysis::TStanDOptions& o, int pwyk, int wyk)
-{
-    const QString shown = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA AS NAZWA_Z, %1 AS ID_JB, ");
-    const QString levels = QStringLiteral("poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, zad.NAZWA, %1");
-    const QVariantMap v = values(ctx, o);
-    const QString from = plans(o, ctx.organIdSpraw != 0, true);
-    std::vector<bench::Bare> out{{grouped(from, kFlow, QStringLiteral("bj.ID_JB"), budgetSums(o),
-                                           {QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"),
-                                            QStringLiteral("PLANR_2")},
-                                           {}, shown, levels),
-                                  v}};
-    const QString documentFrom = QStringLiteral(
-        "PB_PWYK pw JOIN PB_PWYK_J pwj ON pwj.ID_PWYK=pw.ID_PWYK JOIN PB_PWYK_J_POZ poz ON poz.ID_PWYK_J=pwj.ID_PWYK_J");
-    const QString document = QStringLiteral("pw.ID_PWYK=:DOC AND pw.STATUS=1 AND pw.ROKB=:ROKB1 AND ") + kFlow;
-    for (int doc : {pwyk, wyk}) {
-        QVariantMap d = v;
-        d.insert(QStringLiteral("DOC"), doc);
-        out.push_back({grouped(documentFrom, document, QStringLiteral("pwj.ID_JB"), {QStringLiteral("SUM(poz.WARTOSC)")},
-                                {QStringLiteral("WARTOSC")}, {}, shown, levels),
-                       d});
+// The print's rows built from the groups of a hand-written "Filtruj" (the plan's and the
+// documents' Summed, put in order by Named): the master rows are the plan's groups in the print's
+// order (the codes, the task's names, then the unit by `unitRank`, a rank per unit group: the
+// groups' order differs from the grid's only in the units within one task, so each run of equal
+// codes and task of the grid's order is sorted by the unit's rank alone); the groups of every
+// level (1 the section ... 5 the unit) are the runs of master rows of equal keys with the plan's
+// sums, found in one pass by how many levels each master row shares with the one before; each
+// document's figure of a group is the sum of its groups of the same keys (0 where it has none):
+// the document's groups merged once into the master rows in their one order, each group's levels
+// shared with the master rows either side of its place naming the groups it adds to.
+struct PrintRows {
+    struct Run {
+        size_t first;                                  // its first master row
+        std::array<double, Summed::kMaxAmounts> plan;  // the plan's sums
+        unsigned has;                                  // a bit per sum that has a value
+        std::array<double, 2> document;                // the expected execution's, the execution's
+    };
+    std::vector<std::uint32_t> master;     // the plan's groups in the print's order
+    std::array<std::vector<Run>, 6> runs;  // [k] for k = 1 ... 5
+
+    PrintRows(const Summed& plan, const Named& planOrder, const Summed& documents, const std::array<Named, 2>& execution,
+              const NameGroups& tasks, const std::vector<int>& unitRank)
+    {
+        for (unsigned c = 0; c < 4; ++c)
+            if (documents.slot[c] != plan.slot[c] || documents.width[c] != plan.width[c])
+                bench::BareFailure(QStringLiteral("the documents' codes are not the plan's"));
+        // How many levels two keys share (0 ... 5) and, past them, which comes first (-1, 0, 1).
+        static const unsigned firstCode[6] = {0, 0, 1, 2, 4, 4}, lastCode[6] = {0, 1, 2, 4, 4, 4};
+        auto shared = [&](const Summed::Key& a, const Summed::Key& b, int& order) {
+            order = 0;
+            for (int level = 1; level <= 5; ++level) {
+                for (unsigned i = firstCode[level]; i < lastCode[level]; ++i) {
+                    const bool na = a.nulls & (1u << i), nb = b.nulls & (1u << i);
+                    if (na != nb) {
+                        order = na ? -1 : 1;
+                        return level - 1;
+                    }
+                    if (!na) {
+                        const int c = std::memcmp(reinterpret_cast<const char*>(a.codes) + plan.slot[i],
+                                                  reinterpret_cast<const char*>(b.codes) + plan.slot[i], plan.width[i]);
+                        if (c != 0) {
+                            order = c;
+                            return level - 1;
+                        }
+                    }
+                }
+                if (level == 4 && a.task != b.task) {
+                    order = tasks.rank[size_t(a.task)] < tasks.rank[size_t(b.task)] ? -1 : 1;
+                    return 3;
+                }
+                if (level == 5 && a.unit != b.unit) {
+                    order = unitRank[size_t(a.unit)] < unitRank[size_t(b.unit)] ? -1 : 1;
+                    return 4;
+                }
+            }
+            return 5;
+        };
+        // The grid's order made the print's: within each run of equal codes and task by the unit's rank.
+        auto printOrder = [&](const Summed& s, const std::vector<std::uint32_t>& grid) {
+            std::vector<std::uint32_t> order(grid);
+            auto byUnit = [&](std::uint32_t x, std::uint32_t y) { return unitRank[size_t(s.groups[x].key.unit)] < unitRank[size_t(s.groups[y].key.unit)]; };
+            for (size_t from = 0; from < order.size();) {
+                const Summed::Key& first = s.groups[order[from]].key;
+                size_t to = from + 1;
+                while (to < order.size()) {
+                    const Summed::Key& k = s.groups[order[to]].key;
+                    if (k.codes[0] != first.codes[0] || k.codes[1] != first.codes[1] || k.nulls != first.nulls || k.task != first.task) break;
+                    ++to;
+                }
+                if (to - from > 1) std::sort(order.begin() + std::ptrdiff_t(from), order.begin() + std::ptrdiff_t(to), byUnit);
+                from = to;
+            }
+            return order;
+        };
+        master = printOrder(plan, planOrder.order);
+        const size_t masters = master.size();
+        // The memory of the groups a few rows ahead asked for early: the groups lie in the order
+        // they arrived, so each row's is elsewhere.
+        constexpr size_t kAhead = 16;
+        runs[4].reserve(masters);
+        runs[5].reserve(masters);
+        int order = 0;
+        for (size_t i = 0; i < masters; ++i) {
+            if (i + kAhead < masters) __builtin_prefetch(&plan.groups[master[i + kAhead]]);
+            const Summed::Group& g = plan.groups[master[i]];
+            const int same = i == 0 ? 0 : shared(plan.groups[master[i - 1]].key, g.key, order);
+            for (int k = 1; k <= 5; ++k) {
+                std::vector<Run>& level = runs[size_t(k)];
+                if (k > same) level.push_back({i, {0, 0, 0, 0}, 0, {0.0, 0.0}});
+                Run& r = level.back();
+                for (unsigned a = 0; a < plan.amounts; ++a)
+                    if (g.has & (1u << a)) r.plan[a] += g.sums[a];
+                r.has |= g.has;
+            }
+        }
+        for (size_t doc = 0; doc < 2; ++doc) {
+            const std::vector<std::uint32_t> groups = printOrder(documents, execution[doc].order);
+            size_t at = 0;             // the first master row not before the document's group
+            std::array<size_t, 6> of{};  // the group of master row `at` at every level
+            for (size_t n = 0; n < groups.size(); ++n) {
+                if (n + kAhead < groups.size()) __builtin_prefetch(&documents.groups[groups[n + kAhead]]);
+                const Summed::Group& g = documents.groups[groups[n]];
+                if (!(g.has & 1u)) continue;
+                int after = 0, before = 0;
+                while (at < masters && (after = shared(plan.groups[master[at]].key, g.key, order), order < 0)) {
+                    ++at;
+                    if (at + kAhead < masters) __builtin_prefetch(&plan.groups[master[at + kAhead]]);
+                    for (int k = 1; k <= 5; ++k)
+                        if (of[size_t(k)] + 1 < runs[size_t(k)].size() && runs[size_t(k)][of[size_t(k)] + 1].first <= at) ++of[size_t(k)];
+                }
+                if (at == masters) after = 0;
+                if (at > 0) before = shared(plan.groups[master[at - 1]].key, g.key, order);
+                for (int k = 1; k <= std::max(after, before); ++k) {
+                    // The group of the row before `at`: the one before `at`'s where `at` begins one.
+                    const size_t run = k <= after ? of[size_t(k)] : of[size_t(k)] - (runs[size_t(k)][of[size_t(k)]].first == at ? 1 : 0);
+                    runs[size_t(k)][run].document[doc] += g.sums[0];
+                }
+            }
+        }
     }
-    return out;
-}
+};
 
 }  // namespace hand
 
@@ -1032,109 +1105,6 @@ void HistorySection(benchmark::State& state)
     turns.report(state);
 }
 
-// The groups of every level above a deepest one fetched by the bare client, summed straight from
-// its rows (ordered by the levels' keys): a group is the run of rows whose first key columns hold
-// the same bytes. Per level the first row of each group and its sums (NaN standing for null).
-struct BareLevels {
-    struct Group {
-        size_t first;
-        std::vector<double> sums;
-    };
-    std::vector<std::vector<Group>> levels;  // [k] for k = 0 ... the deepest
-
-    BareLevels(const bench::BareRows& rows, const std::vector<unsigned>& keyColumnsOfLevel, unsigned valueFrom)
-    {
-        const bench::BareStatement& st = *rows.statement;
-        const size_t length = st.outBuf.size();
-        const size_t count = rows.rows.size() / length;
-        const unsigned columns = st.outCount();
-        levels.resize(keyColumnsOfLevel.size() + 1);
-        auto bytesOf = [&](const unsigned char* row, unsigned c) {
-            const unsigned char* at = row + st.outOffset(c);
-            const bool null = *reinterpret_cast<const short*>(row + st.outNull(c)) != 0;
-            const unsigned type = st.outType(c);
-            size_t n = st.out->getLength(st.c.st(), c);
-            if (type == SQL_VARYING) n = size_t(*reinterpret_cast<const short*>(at)) + 2;
-            return std::pair<std::string_view, bool>(std::string_view(reinterpret_cast<const char*>(at), null ? 0 : n), null);
-        };
-        for (size_t k = 0; k < levels.size(); ++k) {
-            const unsigned keys = k == 0 ? 0 : keyColumnsOfLevel[k - 1];
-            std::vector<Group>& out = levels[k];
-            const unsigned char* previous = nullptr;
-            for (size_t r = 0; r < count; ++r) {
-                const unsigned char* row = rows.rows.data() + r * length;
-                bool same = previous != nullptr;
-                for (unsigned c = 0; same && c < keys; ++c) same = bytesOf(row, c) == bytesOf(previous, c);
-                if (!same) out.push_back({r, std::vector<double>(columns - valueFrom, std::nan(""))});
-                previous = row;
-                std::vector<double>& sums = out.back().sums;
-                for (unsigned c = valueFrom; c < columns; ++c) {
-                    if (*reinterpret_cast<const short*>(row + st.outNull(c))) continue;
-                    double& sum = sums[c - valueFrom];
-                    sum = (std::isnan(sum) ? 0.0 : sum) + *reinterpret_cast<const double*>(row + st.outOffset(c));
-                }
-            }
-            if (k == 0 && out.empty()) out.push_back({0, std::vector<double>(columns - valueFrom, std::nan(""))});
-        }
-    }
-
-    // The rows of level k as a dataset of that level holds them: its key columns, then the sums.
-    bench::Answer answer(const bench::BareRows& rows, const std::vector<unsigned>& keyColumnsOfLevel, size_t k) const
-    {
-        const bench::BareStatement& st = *rows.statement;
-        const unsigned keys = k == 0 ? 0 : keyColumnsOfLevel[k - 1];
-        bench::Answer a;
-        for (const Group& g : levels[k]) {
-            const unsigned char* row = rows.rows.empty() ? nullptr : rows.rows.data() + g.first * st.outBuf.size();
-            for (unsigned c = 0; c < keys; ++c) a.add(st.value(row, c));
-            for (double v : g.sums) a.add(std::isnan(v) ? QVariant() : QVariant(v));
-            a.endRow();
-        }
-        return a;
-    }
-};
-
-// A document's figure of each group by the group's key bytes, per level (as the print asks for
-// the group of a master row); `summed` holds the document's levels over `rows`.
-struct BareFigures {
-    std::vector<std::unordered_map<std::string, double>> levels;
-
-    // The key of a row over its first `keys` columns: the texts without trailing blanks, nulls apart.
-    static std::string keyOf(const bench::BareStatement& s, const unsigned char* row, unsigned keys)
-    {
-        std::string k;
-        for (unsigned c = 0; c < keys; ++c) {
-            const bool null = *reinterpret_cast<const short*>(row + s.outNull(c)) != 0;
-            k += null ? '\1' : '\2';
-            if (!null) {
-                const QByteArray t = s.value(row, c).toString().trimmed().toUtf8();
-                k.append(t.constData(), size_t(t.size()));
-            }
-            k += '\0';
-        }
-        return k;
-    }
-
-    BareFigures(const bench::BareRows& rows, const BareLevels& summed, const std::vector<unsigned>& keyColumns)
-    {
-        const size_t len = rows.statement->outBuf.size();
-        levels.resize(keyColumns.size() + 1);
-        for (size_t k = 0; k <= keyColumns.size(); ++k)
-            for (const BareLevels::Group& g : summed.levels[k]) {
-                const double v = g.sums[0];
-                if (rows.rows.empty()) continue;
-                levels[k][keyOf(*rows.statement, rows.rows.data() + g.first * len, k == 0 ? 0 : keyColumns[k - 1])] = std::isnan(v) ? 0.0 : v;
-            }
-    }
-
-    // The figure of the group with `key` at level k: 0 where the document has none.
-    double at(size_t k, const std::string& key) const
-    {
-        const auto it = levels[k].find(key);
-        return it == levels[k].end() ? 0.0 : it->second;
-    }
-};
-
 void crossSection(benchmark::State& state, bool budget, bool readEveryField)
 {
     StanDSetup& s = stanDSetup();
@@ -1282,12 +1252,20 @@ analysis::TdtmStanD* budgetWithBothDocuments(StanDSetup& s, benchmark::State& st
 // The print's data on the budget resolution with the default levels and both documents: the
 // module's preparation (the plan and each document summed by every level, each document's figure
 // of every level folded per master row; the rows taken from the grids "Filtruj" read, the same
-// document of both columns summed once) against the deepest level's rows of each written by hand,
-// fetched through the bare client, summed straight from their bytes into every level above and
-// each document's groups found by the master rows' keys in the same iteration; every row of every
-// plan level and every master row's figures compared. The hand-written side reads again what our
-// side takes from the grids: its time is what reading them would cost; the print's goal is set
-// against BudgetFiltruj of the same run.
+// document of both columns summed once, the units' keys read from their dictionary) against the
+// same rows written by hand in the same iteration, each side starting from what its own "Filtruj"
+// holds. The hand-written "Filtruj" (BudgetFiltruj's yardstick: the positions fetched narrow and
+// summed by whole-number keys, the tasks and units read once as name groups, the groups named and
+// put in the grid's order) runs untimed before the loop, as ours ran before it; the timed
+// hand-written side is only what the print adds (hand::PrintRows, the rows BudgetPrintReport's
+// yardstick prints): each unit group's key and its rank by key from the units the hand-written
+// "Filtruj" already read, the grid's order made the print's (each run of one task's units sorted
+// by the unit's key), the runs of master rows of every level summed in one pass and each
+// document's figure of every level found by walking its groups in the same order. No faster way by
+// hand is known: it touches each plan and document group a constant number of times per level and
+// sorts only within a task's units; it reads nothing from the database, the units' keys being in
+// the dictionary the hand-written "Filtruj" holds. Every row of every plan level and every master
+// row's figures compared.
 void BudgetPrintPrepareData(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
@@ -1297,27 +1275,82 @@ void BudgetPrintPrepareData(benchmark::State& state)
     analysis::TStanDdruk& d = print.Druk;
     d.TakeOver();
     const int levels = d.LevelCount();
-    const std::vector<bench::Bare> statements = hand::printMasters(m->Context(), m->LastRequest().options, d.Sql.idPwyk, d.Sql.idWyk);
-    // The key columns of the first k levels: section, chapter, paragraph (two), task (two), unit.
-    const std::vector<unsigned> keyColumns{1, 2, 4, 6, 7};
-    if (levels != int(keyColumns.size())) {
+    if (levels != 5) {
         state.SkipWithError("the print's levels are not the default ones the yardstick is written for");
         return;
     }
-    // The plan's levels row by row, then each document's total and, per master row, its figure of
-    // every level (the group of the master row's keys, 0 where the document has none).
-    auto bareAnswer = [&](const std::vector<bench::BareRows>& fetched, const std::vector<BareLevels>& summed,
-                          const std::vector<BareFigures>& figures) {
+    // The hand-written "Filtruj" of the same request, untimed.
+    const int pwyk = d.Sql.idPwyk, wyk = d.Sql.idWyk;
+    const std::vector<bench::Bare> statements = hand::narrowBudget(m->Context(), m->LastRequest().options, pwyk, wyk);
+    const std::vector<bench::BareRows> dictionaries = bench::fetchBare(s.dm->DB, {statements[0], statements[1]});
+    const hand::NameGroups tasks(dictionaries[0]);
+    const hand::NameGroups units(dictionaries[1]);
+    const hand::Summed documents(s.dm->DB, statements[2], tasks, units, 1, true);
+    const hand::Summed plan(s.dm->DB, statements[3], tasks, units, 4, false);
+    const hand::Named grid(plan, tasks, units);
+    const std::array<hand::Named, 2> execution{hand::Named(documents, tasks, units, pwyk), hand::Named(documents, tasks, units, wyk)};
+    const bench::BareStatement& taskRows = *dictionaries[0].statement;
+    const bench::BareStatement& unitRows = *dictionaries[1].statement;
+
+    // Each unit group's key (the print sums units by their key) and its rank by key, none first;
+    // a group of two keys (two units of one code and name) the print would show as two.
+    struct Print {
+        std::vector<qint64> unitKey;
+        std::vector<int> unitRank;
+        std::unique_ptr<hand::PrintRows> rows;
+    };
+    auto handPrint = [&](Print& p) {
+        p.unitKey.assign(units.row.size(), 0);
+        for (size_t g = 1; g < units.row.size(); ++g) p.unitKey[g] = unitRows.integer(units.row[g], 0);
+        const size_t length = unitRows.outBuf.size();
+        const std::vector<unsigned char>& unitData = dictionaries[1].rows;
+        for (size_t at = 0; at + length <= unitData.size(); at += length) {
+            const qint64 id = unitRows.integer(unitData.data() + at, 0);
+            const int g = id >= 0 && id < qint64(units.ofId.size()) ? units.ofId[size_t(id)] : 0;
+            if (g != 0 && p.unitKey[size_t(g)] != id) bench::BareFailure(QStringLiteral("two units share a code and name"));
+        }
+        std::vector<int> byKey(units.row.size() - 1);
+        for (size_t g = 1; g < units.row.size(); ++g) byKey[g - 1] = int(g);
+        std::sort(byKey.begin(), byKey.end(), [&p](int x, int y) { return p.unitKey[size_t(x)] < p.unitKey[size_t(y)]; });
+        p.unitRank.assign(units.row.size(), 0);
+        for (size_t i = 0; i < byKey.size(); ++i) p.unitRank[size_t(byKey[i])] = int(i) + 1;
+        p.rows = std::make_unique<hand::PrintRows>(plan, grid, documents, execution, tasks, p.unitRank);
+    };
+    // The plan's levels row by row (each group's keys, then its sums), then each document's total
+    // and, per master row, its figure of every level.
+    auto bareAnswer = [&](const Print& p) {
         bench::Answer a;
-        for (size_t k = 0; k <= keyColumns.size(); ++k) a = a + summed[0].answer(fetched[0], keyColumns, k);
-        const bench::BareStatement& st = *fetched[0].statement;
-        const size_t length = st.outBuf.size();
-        for (const BareFigures& f : figures) {
-            a.add(f.at(0, std::string()));
+        a = a + grid.totals();
+        for (int k = 1; k <= levels; ++k) {
+            bench::Answer level;
+            for (const hand::PrintRows::Run& r : p.rows->runs[size_t(k)]) {
+                const hand::Summed::Group& g = plan.groups[p.rows->master[r.first]];
+                level.add(plan.code(g, 0));
+                if (k >= 2) level.add(plan.code(g, 1));
+                if (k >= 3) {
+                    level.add(plan.code(g, 2));
+                    level.add(plan.code(g, 3));
+                }
+                if (k >= 4) {
+                    const unsigned char* task = tasks.row[size_t(g.key.task)];
+                    for (unsigned c : {1u, 2u}) level.add(task ? taskRows.value(task, c) : QVariant());
+                }
+                if (k >= 5) level.add(g.key.unit != 0 ? QVariant(p.unitKey[size_t(g.key.unit)]) : QVariant());
+                for (unsigned i = 0; i < plan.amounts; ++i) level.add(r.has & (1u << i) ? QVariant(r.plan[i]) : QVariant());
+                level.endRow();
+            }
+            a = a + level;
+        }
+        for (size_t doc = 0; doc < 2; ++doc) {
+            a.add(execution[doc].total[0]);
             a.endRow();
-            for (const BareLevels::Group& m : summed[0].levels[keyColumns.size()]) {
-                const unsigned char* row = fetched[0].rows.data() + m.first * length;
-                for (size_t k = 1; k <= keyColumns.size(); ++k) a.add(f.at(k, BareFigures::keyOf(st, row, keyColumns[k - 1])));
+            std::array<size_t, 6> run{};
+            for (size_t i = 0; i < p.rows->master.size(); ++i) {
+                for (int k = 1; k <= levels; ++k) {
+                    const std::vector<hand::PrintRows::Run>& level = p.rows->runs[size_t(k)];
+                    while (run[size_t(k)] + 1 < level.size() && level[run[size_t(k)] + 1].first <= i) ++run[size_t(k)];
+                    a.add(level[run[size_t(k)]].document[doc]);
+                }
                 a.endRow();
             }
         }
@@ -1346,21 +1379,14 @@ void BudgetPrintPrepareData(benchmark::State& state)
     bench::Turns turns;
     turns.measureGrowth("print");
     for (auto _ : state) {
-        std::vector<bench::BareRows> fetched;
-        std::vector<BareLevels> summed;
-        std::vector<BareFigures> figures;
+        Print p;
         bool prepared = false;
-        turns.run([&] { prepared = d.PrepareData(); },
-                  [&] {
-                      fetched = bench::fetchBare(s.dm->DB, statements);
-                      for (const bench::BareRows& r : fetched) summed.emplace_back(r, keyColumns, 7);
-                      for (size_t doc = 1; doc < fetched.size(); ++doc) figures.emplace_back(fetched[doc], summed[doc], keyColumns);
-                  });
+        turns.run([&] { prepared = d.PrepareData(); }, [&] { handPrint(p); });
         if (!prepared) {
             state.SkipWithError("the print's data could not be prepared");
             return;
         }
-        if (!bench::SameAnswer(state, ours(), bareAnswer(fetched, summed, figures))) return;
+        if (!bench::SameAnswer(state, ours(), bareAnswer(p))) return;
     }
     state.counters["master_rows"] = benchmark::Counter(double(d.MasterSource->RecordCount()));
     d.CloseData();
@@ -1516,59 +1542,11 @@ struct HandPrint {
         const hand::Summed plan(conn, statements[3], tasks, units, 4, false);
         const hand::Named master(plan, tasks, units);
         const std::array<hand::Named, 2> execution{hand::Named(documents, tasks, units, pwyk), hand::Named(documents, tasks, units, wyk)};
-        for (unsigned c = 0; c < 4; ++c)
-            if (documents.slot[c] != plan.slot[c] || documents.width[c] != plan.width[c])
-                bench::BareFailure(QStringLiteral("the documents' codes are not the plan's"));
-        // Two groups compared by the keys of the levels down to `level` (1 the section ... 5 the unit).
-        auto compare = [&](const hand::Summed::Key& a, const hand::Summed::Key& b, int level) {
-            static const unsigned codesOf[6] = {0, 1, 2, 4, 4, 4};
-            for (unsigned i = 0; i < codesOf[level]; ++i) {
-                const bool na = a.nulls & (1u << i), nb = b.nulls & (1u << i);
-                if (na != nb) return na ? -1 : 1;
-                if (!na) {
-                    const int c = std::memcmp(reinterpret_cast<const char*>(a.codes) + plan.slot[i],
-                                              reinterpret_cast<const char*>(b.codes) + plan.slot[i], plan.width[i]);
-                    if (c != 0) return c;
-                }
-            }
-            if (level >= 4 && a.task != b.task) return tasks.rank[size_t(a.task)] < tasks.rank[size_t(b.task)] ? -1 : 1;
-            if (level >= 5 && a.unit != b.unit) return units.rank[size_t(a.unit)] < units.rank[size_t(b.unit)] ? -1 : 1;
-            return 0;
-        };
-        // The runs of master rows of each level with the plan's sum, then each document's sum of
-        // the same keys (0 where it has none), the groups of both being in one order.
-        struct Run {
-            size_t first;
-            double plan;
-            bool has;
-            std::array<double, 2> document;
-        };
-        const size_t masters = master.order.size();
-        std::array<std::vector<Run>, 6> runs;
-        for (size_t i = 0; i < masters; ++i) {
-            const hand::Summed::Group& g = plan.groups[master.order[i]];
-            for (int k = 1; k <= 5; ++k) {
-                if (i == 0 || compare(plan.groups[master.order[runs[size_t(k)].back().first]].key, g.key, k) != 0)
-                    runs[size_t(k)].push_back({i, 0.0, false, {0.0, 0.0}});
-                Run& r = runs[size_t(k)].back();
-                if (g.has & 1u) {
-                    r.plan += g.sums[0];
-                    r.has = true;
-                }
-            }
-        }
-        for (size_t doc = 0; doc < 2; ++doc) {
-            const std::vector<std::uint32_t>& order = execution[doc].order;
-            for (int k = 1; k <= 5; ++k) {
-                size_t at = 0;
-                for (Run& r : runs[size_t(k)]) {
-                    const hand::Summed::Key& key = plan.groups[master.order[r.first]].key;
-                    while (at < order.size() && compare(documents.groups[order[at]].key, key, k) < 0) ++at;
-                    for (; at < order.size() && compare(documents.groups[order[at]].key, key, k) == 0; ++at)
-                        if (documents.groups[order[at]].has & 1u) r.document[doc] += documents.groups[order[at]].sums[0];
-                }
-            }
-        }
+        const hand::PrintRows rows(plan, master, documents, execution, tasks, units.rank);
+        const std::vector<std::uint32_t>& masterOrder = rows.master;
+        const size_t masters = masterOrder.size();
+        const std::array<std::vector<hand::PrintRows::Run>, 6>& runs = rows.runs;
+        using Run = hand::PrintRows::Run;
         const QString whole = QStringLiteral("### ### ### ### ##0");
         auto money = [&](double v) { return data::formatNumber(v, whole); };
         std::vector<Band> bands;
@@ -1594,14 +1572,14 @@ struct HandPrint {
             }
         };
         auto nameOf = [&](const Band& b) {
-            return b.level == 0 ? QStringLiteral("Razem:") : titleOf(plan.groups[master.order[b.master]], b.level);
+            return b.level == 0 ? QStringLiteral("Razem:") : titleOf(plan.groups[masterOrder[b.master]], b.level);
         };
         auto figuresOf = [&](const Band& b) {
             if (b.level == 0)
                 return std::array<QString, 3>{master.totalHas[0] ? money(master.total[0]) : QString(), money(execution[0].total[0]),
                                               money(execution[1].total[0])};
             const Run& r = runs[size_t(b.level)][b.run];
-            return std::array<QString, 3>{r.has ? money(r.plan) : QString(), money(r.document[0]), money(r.document[1])};
+            return std::array<QString, 3>{(r.has & 1u) ? money(r.plan[0]) : QString(), money(r.document[0]), money(r.document[1])};
         };
         // The bands in their order, the totals last; the widest figure of each column by its
         // length (the first of equal length), the totals first.
