@@ -591,9 +591,9 @@ std::vector<bench::Bare> narrowBudget(const analysis::THistContext& ctx, const a
 // shared with the master rows either side of its place naming the groups it adds to.
 struct PrintRows {
     struct Run {
-        size_t first;                                  // its first master row
+        std::uint32_t first;                           // its first master row
+        std::uint32_t has;                             // a bit per sum of the plan's that has a value
         std::array<double, Summed::kMaxAmounts> plan;  // the plan's sums
-        unsigned has;                                  // a bit per sum that has a value
         std::array<double, 2> document;                // the expected execution's, the execution's
     };
     std::vector<std::uint32_t> master;     // the plan's groups in the print's order
@@ -667,7 +667,7 @@ struct PrintRows {
             const int same = i == 0 ? 0 : shared(plan.groups[master[i - 1]].key, g.key, order);
             for (int k = 1; k <= 5; ++k) {
                 std::vector<Run>& level = runs[size_t(k)];
-                if (k > same) level.push_back({i, {0, 0, 0, 0}, 0, {0.0, 0.0}});
+                if (k > same) level.push_back({std::uint32_t(i), 0, {0, 0, 0, 0}, {0.0, 0.0}});
                 Run& r = level.back();
                 for (unsigned a = 0; a < plan.amounts; ++a)
                     if (g.has & (1u << a)) r.plan[a] += g.sums[a];
