@@ -1260,11 +1260,13 @@ analysis::TdtmStanD* budgetWithBothDocuments(StanDSetup& s, benchmark::State& st
 // hand-written side is only what the print adds (hand::PrintRows, the rows BudgetPrintReport's
 // yardstick prints): each unit group's key and its rank by key from the units the hand-written
 // "Filtruj" already read, the grid's order made the print's (each run of one task's units sorted
-// by the unit's key), the runs of master rows of every level summed in one pass and each
-// document's figure of every level found by walking its groups in the same order. No faster way by
-// hand is known: it touches each plan and document group a constant number of times per level and
-// sorts only within a task's units; it reads nothing from the database, the units' keys being in
-// the dictionary the hand-written "Filtruj" holds. Every row of every plan level and every master
+// by the unit's key), the groups of every level summed in one pass over the master rows (one
+// comparison of each with the row before) and each document's figure of every level found in one
+// merge of its groups into the master rows. No faster way by hand is known: it sorts only within a
+// task's units, compares each plan and document group about twice, reads nothing from the database
+// (the units' keys are in the dictionary the hand-written "Filtruj" holds); most of its time is
+// reaching the groups, which lie in the order they arrived (asked for a few rows ahead), and the
+// fresh memory of the groups of the deepest levels. Every row of every plan level and every master
 // row's figures compared.
 void BudgetPrintPrepareData(benchmark::State& state)
 {
