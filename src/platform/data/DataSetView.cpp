@@ -157,6 +157,23 @@ struct RankedColumn {
     quint64 levels = 1;  // the highest rank + 1
 };
 
+// The rank (from 1) of each of `folded` texts in their order, texts equal once folded sharing
+// one; returns the number of ranks.
+quint32 rankFoldedTexts(const std::vector<QString>& folded, std::vector<quint32>& rankOf)
+{
+    std::vector<quint32> byText(folded.size());
+    for (size_t k = 0; k < byText.size(); ++k) byText[k] = quint32(k);
+    std::sort(byText.begin(), byText.end(),
+              [&folded](quint32 a, quint32 b) { return QString::compare(folded[a], folded[b], Qt::CaseSensitive) < 0; });
+    rankOf.assign(folded.size(), 0);
+    quint32 r = 0;
+    for (size_t k = 0; k < byText.size(); ++k) {
+        if (k == 0 || QString::compare(folded[byText[k - 1]], folded[byText[k]], Qt::CaseSensitive) != 0) ++r;
+        rankOf[byText[k]] = r;
+    }
+    return r;
+}
+
 template <typename Cell>
 RankedColumn rankColumn(size_t n, const Cell& cell)
 {
@@ -190,17 +207,8 @@ RankedColumn rankColumn(size_t n, const Cell& cell)
             c.rank[i] = *it + 1;
         }
         number.clear();
-        std::vector<quint32> byText(folded.size());
-        for (size_t k = 0; k < byText.size(); ++k) byText[k] = quint32(k);
-        std::sort(byText.begin(), byText.end(),
-                  [&folded](quint32 a, quint32 b) { return QString::compare(folded[a], folded[b], Qt::CaseSensitive) < 0; });
-        // Texts equal once folded share a rank.
-        std::vector<quint32> rankOf(folded.size());
-        quint32 r = 0;
-        for (size_t k = 0; k < byText.size(); ++k) {
-            if (k == 0 || QString::compare(folded[byText[k - 1]], folded[byText[k]], Qt::CaseSensitive) != 0) ++r;
-            rankOf[byText[k]] = r;
-        }
+        std::vector<quint32> rankOf;
+        const quint32 r = rankFoldedTexts(folded, rankOf);
         for (quint32& x : c.rank)
             if (x) x = rankOf[x - 1];
         c.levels = quint64(r) + 1;
@@ -306,18 +314,7 @@ void DataSet::applySort()
         const std::vector<QString>& texts = *packed_->textsOf(k);
         std::vector<QString> folded(texts.size());
         for (size_t t = 0; t < folded.size(); ++t) folded[t] = texts[t].toCaseFolded();
-        std::vector<quint32> byText(folded.size());
-        for (size_t t = 0; t < byText.size(); ++t) byText[t] = quint32(t);
-        std::sort(byText.begin(), byText.end(),
-                  [&folded](quint32 a, quint32 b) { return QString::compare(folded[a], folded[b], Qt::CaseSensitive) < 0; });
-        // Texts equal once folded share a rank.
-        rankOf.assign(folded.size(), 0);
-        quint32 r = 0;
-        for (size_t t = 0; t < byText.size(); ++t) {
-            if (t == 0 || QString::compare(folded[byText[t - 1]], folded[byText[t]], Qt::CaseSensitive) != 0) ++r;
-            rankOf[byText[t]] = r;
-        }
-        return quint64(r) + 1;
+        return quint64(rankFoldedTexts(folded, rankOf)) + 1;
     };
     // The rank of each value from `low` of a whole-number column k whose values span not much
     // more than the rows are many (0 where the column spans more: ranked as any other).
