@@ -1266,8 +1266,8 @@ analysis::TdtmStanD* budgetWithBothDocuments(StanDSetup& s, benchmark::State& st
 // task's units, compares each plan and document group about twice, reads nothing from the database
 // (the units' keys are in the dictionary the hand-written "Filtruj" holds); most of its time is
 // reaching the groups, which lie in the order they arrived (asked for a few rows ahead), and the
-// fresh memory of the groups of the deepest levels. Every row of every plan level and every master
-// row's figures compared.
+// fresh memory of the groups of the deepest levels. Every row of every plan level compared, and
+// every master row's figures and the documents' totals figure by figure (sameFigures below).
 void BudgetPrintPrepareData(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
@@ -1318,8 +1318,7 @@ void BudgetPrintPrepareData(benchmark::State& state)
         for (size_t i = 0; i < byKey.size(); ++i) p.unitRank[size_t(byKey[i])] = int(i) + 1;
         p.rows = std::make_unique<hand::PrintRows>(plan, grid, documents, execution, tasks, p.unitRank);
     };
-    // The plan's levels row by row (each group's keys, then its sums), then each document's total
-    // and, per master row, its figure of every level.
+    // The plan's levels row by row (each group's keys, then its sums).
     auto bareAnswer = [&](const Print& p) {
         bench::Answer a;
         a = a + grid.totals();
@@ -1343,20 +1342,47 @@ void BudgetPrintPrepareData(benchmark::State& state)
             }
             a = a + level;
         }
+        return a;
+    };
+    // Each document's total and, per master row, its figure of every level, ours against the
+    // yardstick's, figure by figure. The documents' amounts are reals (nine tenths of a plan's
+    // grosze), so a figure is a sum of reals whose last bits depend on the order it was summed in:
+    // on the 600-unit county the expected execution's total of 2.4 million rows is
+    // 51 503 143 290.759 zł summed exactly (from the grosze), 51 503 143 290.7546 as the print sums
+    // its grid's rows, 51 503 143 290.7552 as the yardstick sums its groups and the engine's SUM of
+    // the positions, so that to the grosz they fall on both sides of the half. Two figures are
+    // equal when they are the same to the grosz or no further apart than such a sum's rounding
+    // (a trillionth of the figure, 5 gr on that total; a missing or doubled row is 85 zł at the
+    // least).
+    auto sameFigures = [&](const Print& p) {
+        auto same = [](double ours, double bare) {
+            return std::llround(ours * 100) == std::llround(bare * 100) || std::abs(ours - bare) <= 1e-12 * std::max(std::abs(ours), std::abs(bare));
+        };
+        auto differ = [&](size_t doc, int k, qint64 row, double ours, double bare) {
+            state.SkipWithError(QStringLiteral("the %1 figures differ at level %2, master row %3: ours %4, the yardstick %5")
+                                    .arg(QLatin1String(doc == 0 ? "expected execution's" : "execution's"))
+                                    .arg(k)
+                                    .arg(row)
+                                    .arg(ours, 0, 'f', 6)
+                                    .arg(bare, 0, 'f', 6)
+                                    .toStdString()
+                                    .c_str());
+            return false;
+        };
         for (size_t doc = 0; doc < 2; ++doc) {
-            a.add(execution[doc].total[0]);
-            a.endRow();
+            const bool expected = doc == 0;
+            const double total = d.ExecutionFigure(expected, 0, 0).toDouble();
+            if (!same(total, execution[doc].total[0])) return differ(doc, 0, 0, total, execution[doc].total[0]);
             std::array<size_t, 6> run{};
-            for (size_t i = 0; i < p.rows->master.size(); ++i) {
+            for (size_t i = 0; i < p.rows->master.size(); ++i)
                 for (int k = 1; k <= levels; ++k) {
                     const std::vector<hand::PrintRows::Run>& level = p.rows->runs[size_t(k)];
                     while (run[size_t(k)] + 1 < level.size() && level[run[size_t(k)] + 1].first <= i) ++run[size_t(k)];
-                    a.add(level[run[size_t(k)]].document[doc]);
+                    const double ours = d.ExecutionFigure(expected, k, int(i)).toDouble(), bare = level[run[size_t(k)]].document[doc];
+                    if (!same(ours, bare)) return differ(doc, k, qint64(i), ours, bare);
                 }
-                a.endRow();
-            }
         }
-        return a;
+        return true;
     };
     // A level's fields, read from the rows that answer for it (its own or the master's).
     auto levelFields = [&](int k) {
@@ -1368,14 +1394,6 @@ void BudgetPrintPrepareData(benchmark::State& state)
     auto ours = [&] {
         bench::Answer a;
         for (int k = 0; k <= levels; ++k) a = a + bench::AnswerOf(d.LevelRows(k), levelFields(k));
-        for (const bool expected : {true, false}) {
-            a.add(d.ExecutionFigure(expected, 0, 0).toDouble());
-            a.endRow();
-            for (int r = 0; r < d.MasterSource->RecordCount(); ++r) {
-                for (int k = 1; k <= levels; ++k) a.add(d.ExecutionFigure(expected, k, r).toDouble());
-                a.endRow();
-            }
-        }
         return a;
     };
     bench::Turns turns;
@@ -1388,7 +1406,7 @@ void BudgetPrintPrepareData(benchmark::State& state)
             state.SkipWithError("the print's data could not be prepared");
             return;
         }
-        if (!bench::SameAnswer(state, ours(), bareAnswer(p))) return;
+        if (!bench::SameAnswer(state, ours(), bareAnswer(p), "the plan's levels") || !sameFigures(p)) return;
     }
     state.counters["master_rows"] = benchmark::Counter(double(d.MasterSource->RecordCount()));
     d.CloseData();
