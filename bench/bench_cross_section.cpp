@@ -1349,11 +1349,11 @@ void BudgetPrintPrepareData(benchmark::State& state)
     // grosze), so a figure is a sum of reals whose last bits depend on the order it was summed in:
     // on the 600-unit county the expected execution's total of 2.4 million rows is
     // 51 503 143 290.759 zł summed exactly (from the grosze), 51 503 143 290.7546 as the print sums
-    // its grid's rows, 51 503 143 290.7552 as the yardstick sums its groups and the engine's SUM of
-    // the positions, so that to the grosz they fall on both sides of the half. Two figures are
-    // equal when they are the same to the grosz or no further apart than such a sum's rounding
-    // (a trillionth of the figure, 5 gr on that total; a missing or doubled row is 85 zł at the
-    // least).
+    // its grid's rows, 51 503 143 290.7552 as the yardstick sums its groups (the engine's SUM of the
+    // same amounts gives about the same): to the grosz they fall on both sides of the half, and a
+    // sum in any other order may fall on either. Two figures are equal when they are the same to
+    // the grosz or no further apart than such a sum's rounding (a trillionth of the figure, 5 gr on
+    // that total; a missing or doubled row is 85 zł at the least).
     auto sameFigures = [&](const Print& p) {
         auto same = [](double ours, double bare) {
             return std::llround(ours * 100) == std::llround(bare * 100) || std::abs(ours - bare) <= 1e-12 * std::max(std::abs(ours), std::abs(bare));
