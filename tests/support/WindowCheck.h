@@ -129,9 +129,15 @@ public:
     void run()
     {
         // A window opens whole on the smallest screen the offices work on: 1280 × 800, less a
-        // title bar of 30 pixels. Its layout's minimum may force it beyond what it asks.
-        if (window_->isWindow() && (window_->width() > kScreenWidth || window_->height() > kScreenHeight))
-            fault(window_, QStringLiteral("opens %1 × %2 px, beyond a 1280 × 800 screen").arg(window_->width()).arg(window_->height()));
+        // title bar of 30 pixels. A window asks for what its contents want, no more than the
+        // screen holds (the test programs' screen is 800 × 800), but never less than its layout's
+        // minimum: that minimum, or a size the window sets itself, must fit such a screen.
+        if (window_->isWindow()) {
+            const QSize least = window_->minimumSizeHint().expandedTo(window_->minimumSize());
+            if (window_->width() > kScreenWidth || least.width() > kScreenWidth || least.height() > kScreenHeight)
+                fault(window_, QStringLiteral("opens %1 × %2 px (at least %3 × %4), beyond a 1280 × 800 screen")
+                                   .arg(window_->width()).arg(window_->height()).arg(least.width()).arg(least.height()));
+        }
         for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) {
             if (!view->isVisibleTo(window_)) continue;
             if (auto* table = qobject_cast<QTableView*>(view)) {
