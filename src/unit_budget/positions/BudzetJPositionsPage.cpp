@@ -626,6 +626,9 @@ void TBudzetJPositionsPage::LoadPositions()
         w_.edUwagiZF->setReadOnly(!c.editable);
         updatePercentBoxes();
         w_.sources_->updateSourceSummary();
+        // The task name of the position the grid opens on, as a move to another position shows it.
+        const data::MemTable& m = w_.editor_->memBudzet_J_POZ;
+        if (!pr) w_.edNazwaZadania->setText(m.Active() && !m.IsEmpty() ? m.FieldByName("NazwaZadania").AsString() : QString());
         editingChanged();
         w_.UpdateJustificationButtons();
     }
