@@ -4,7 +4,8 @@
 // (a code, a date, a status, an amount) cut in its cell in the font the cell shows it in, an entry
 // of a list cut at its edge, a column of a grid that lies wholly outside the grid's width, a status
 // column showing a bare code, an amount column outside the money format ("### ### ##0.00" or whole
-// units), a date shown with a time, a navigator whose moves do not follow the rows of its list.
+// units), a date shown with a time, a navigator whose moves do not follow the rows of its list, a
+// window that opens larger than a 1280 × 800 screen.
 // The program's registry walk and the demo's walk run it on every window; a window's own test runs
 // it in the states the walks never reach (a page behind a choice, a row in bold).
 
@@ -127,6 +128,16 @@ public:
 
     void run()
     {
+        // A window opens whole on the smallest screen the offices work on: 1280 × 800, less a
+        // title bar of 30 pixels. A window asks for what its contents want, no more than the
+        // screen holds (the test programs' screen is 800 × 800), but never less than its layout's
+        // minimum: that minimum, or a size the window sets itself, must fit such a screen.
+        if (window_->isWindow()) {
+            const QSize least = window_->minimumSizeHint().expandedTo(window_->minimumSize());
+            if (window_->width() > kScreenWidth || least.width() > kScreenWidth || least.height() > kScreenHeight)
+                fault(window_, QStringLiteral("opens %1 × %2 px (at least %3 × %4), beyond a 1280 × 800 screen")
+                                   .arg(window_->width()).arg(window_->height()).arg(least.width()).arg(least.height()));
+        }
         for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) {
             if (!view->isVisibleTo(window_)) continue;
             if (auto* table = qobject_cast<QTableView*>(view)) {
@@ -407,6 +418,8 @@ private:
 
     // Lists of up to so many columns are meant to be read whole; wider ones scroll sideways.
     static constexpr int kFewColumns = 4;
+    static constexpr int kScreenWidth = 1280;
+    static constexpr int kScreenHeight = 770;
     QWidget* window_;
     int wholeUpTo_;
 };

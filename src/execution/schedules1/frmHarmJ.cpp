@@ -297,7 +297,6 @@ QWidget* TfrmHarmJ::buildHarmPage()
     mb->addWidget(BtMonthsNone);
     ml->addLayout(mb);
     sl->addWidget(monthsBox, 3, 0, 1, 2);
-    middle->addWidget(pnlSchema);
 
     pnlMonths = new QGroupBox(QStringLiteral("Harmonogram aktualnej pozycji budżetu:"), page);
     pnlMonths->setObjectName(s("pnlMonths"));
@@ -382,7 +381,13 @@ QWidget* TfrmHarmJ::buildHarmPage()
     gridParGrp = groupPage(QStringLiteral("Grupy paragrafów"), &dm_.qryParGrp, BtMarkPar, BtUnmarkPar);
     gridZadGrp = groupPage(QStringLiteral("Grupy zadań"), &dm_.qryS_GrZad, BtMarkZad, BtUnmarkZad);
     sel->addWidget(groups, 1);
-    lay->addWidget(pnlSelect, 2);
+    // The schema and the positions it is given to stand together on the right, the position's
+    // months in the middle: the three above one another were taller than a 800 pixels' screen.
+    auto* right = new QVBoxLayout;
+    right->addWidget(pnlSchema);
+    right->addWidget(pnlSelect, 1);
+    right->addStretch();
+    lay->addLayout(right, 2);
 
     ui::connectGuarded(rgFlow, &QButtonGroup::idClicked, this, [this](int id) {
         dm_.SetFlow(id);

@@ -567,11 +567,17 @@ QWidget* TfrmWPI::buildListWpi()
     auto* page = new QWidget(this);
     page->setObjectName(s("tabLista"));
     auto* v = new QVBoxLayout(page);
+    // The year's choice stands over the unit's, beside the task choices: in one line the three
+    // widened the page beyond a 1280 pixels' screen.
     auto* bar = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
     cbRokB = new QCheckBox(s("Tylko bieżący rok budżetowy"), page);
     cbRokB->setObjectName(s("cbRokB"));
     cbRokB->setChecked(true);
-    bar->addWidget(cbRokB);
+    left->addWidget(cbRokB);
+    auto* unit = new QHBoxLayout;
+    left->addLayout(unit);
+    bar->addLayout(left);
     auto* grp = new QGroupBox(s("Zadania"), page);
     auto* gl = new QHBoxLayout(grp);
     rbtnZadWszystkie = new QRadioButton(s("Wszystkie"), grp);
@@ -580,9 +586,9 @@ QWidget* TfrmWPI::buildListWpi()
     rbtnZadZProg->setChecked(true);
     for (QRadioButton* b : {rbtnZadWszystkie, rbtnZadZProg, rbtnZadBProg}) gl->addWidget(b);
     bar->addWidget(grp);
-    bar->addWidget(new QLabel(s("Jednostka:"), page));
+    unit->addWidget(new QLabel(s("Jednostka:"), page));
     lcJB = chooser("lcJB", page);
-    bar->addWidget(lcJB);
+    unit->addWidget(lcJB, 1);
     bar->addStretch();
     v->addLayout(bar);
     gridProg = new ui::DataGrid(&dm_.Slw().srcPB_PROGRAMY_WPI, page);
@@ -658,8 +664,10 @@ QWidget* TfrmWPI::buildListWpf()
 
     auto* band = new QGroupBox(s("Parametry filtrowania"), page);
     auto* b = new QHBoxLayout(band);
+    // The task choices stand one under another, as the radio choices beside them do: in one
+    // line they widened the page beyond a 1280 pixels' screen.
     auto* zad = new QGroupBox(s("Zadania: "), band);
-    auto* zl = new QHBoxLayout(zad);
+    auto* zl = new QVBoxLayout(zad);
     cbWRoku = new QCheckBox(s("W roku bieżącym"), zad);
     cbZakonczone = new QCheckBox(s("Zakończone"), zad);
     cbNierozpoczete = new QCheckBox(s("Nierozpoczęte"), zad);

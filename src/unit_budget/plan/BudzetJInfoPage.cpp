@@ -172,7 +172,11 @@ void TBudzetJInfoPage::buildInfoHeaders()
         ++r;
     }
     g->setColumnStretch(1, 1);
-    requestPage->insertWidget(0, header);
+    // The request's header and its persons side by side above its texts: one above the other
+    // they made the window taller than a 800 pixels' screen.
+    auto* heads = new QHBoxLayout;
+    requestPage->insertLayout(0, heads);
+    heads->addWidget(header, 1);
     w_.pnlOsobyWniosku = PersonBox(dm_.qryWnioski, dm_.qryUsers,
                                 {{"Wprowadził:", "STARTOPER", "DATAROZP"},
                                  {"Ostatnio zmienił:", "LASTOPERMOD", "LASTMODIFY"},
@@ -181,7 +185,7 @@ void TBudzetJInfoPage::buildInfoHeaders()
                                  {"Decyzja JST:", "DECYZJAJST_OPER", "DECYZJAJST"}},
                                 w_.TabWnioskiInfo, w_.RequestPersons);
     w_.pnlOsobyWniosku->setObjectName(QStringLiteral("pnlOsobyWniosku"));
-    requestPage->insertWidget(1, w_.pnlOsobyWniosku);
+    heads->addWidget(w_.pnlOsobyWniosku, 1);
     // The version: its persons above its remarks.
     w_.pnlOsobyWersji = PersonBox(dm_.qryBudzetJ, dm_.qryUsers,
                                {{"Wprowadził:", "STARTOPER", "DATAROZP"},

@@ -32,7 +32,13 @@ QWidget* TBudzetJVersionsPage::buildVersionsPage()
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
     auto* filters = new QGroupBox(QStringLiteral("Pokaż projekty"), right);
-    auto* fl = new QHBoxLayout(filters);
+    // The states' boxes over the radio choices: in one row they widened the window beyond a 1280
+    // pixels' screen.
+    auto* rows = new QVBoxLayout(filters);
+    auto* fl = new QHBoxLayout;
+    auto* fl2 = new QHBoxLayout;
+    rows->addLayout(fl);
+    rows->addLayout(fl2);
     w_.cbOstateczna = Box(QStringLiteral("wersja ostateczna"), true, fl);
     w_.cbRobocza = Box(QStringLiteral("wersja robocza"), true, fl);
     w_.cbZamknieta = Box(QStringLiteral("wersja zamknięta"), true, fl);
@@ -40,7 +46,9 @@ QWidget* TBudzetJVersionsPage::buildVersionsPage()
     w_.rbWszystkie = new QRadioButton(QStringLiteral("wszystkie"));
     w_.rbZakonczone = new QRadioButton(QStringLiteral("zakończone"));
     w_.rbNiezakonczone = new QRadioButton(QStringLiteral("niezakończone"));
-    for (QRadioButton* r : {w_.rbWszystkie, w_.rbZakonczone, w_.rbNiezakonczone}) fl->addWidget(r);
+    for (QRadioButton* r : {w_.rbWszystkie, w_.rbZakonczone, w_.rbNiezakonczone}) fl2->addWidget(r);
+    fl->addStretch();
+    fl2->addStretch();
     rl->addWidget(filters);
     w_.dbgrBudzetJ = new ui::DataGrid(&dm_.qryBudzetJ, right);
     w_.dbgrBudzetJ->setObjectName(QStringLiteral("dbgrBudzetJ"));
@@ -52,15 +60,19 @@ QWidget* TBudzetJVersionsPage::buildVersionsPage()
          QStringLiteral("Data zatwierdzenia"), QStringLiteral("Zatwierdził"), QStringLiteral("Data wysłania"),
          QStringLiteral("Ostatnia zmiana")});
     rl->addWidget(w_.dbgrBudzetJ);
+    // The version commands in two rows: in one they widened the window beyond a 1280 pixels' screen.
     auto* bar = new QHBoxLayout;
+    auto* bar2 = new QHBoxLayout;
     w_.btnNowaWersja = Button(QStringLiteral("Nowa wersja"), "btnNowaWersja", right, bar);
     w_.btnKopiujWersje = Button(QStringLiteral("Skopiuj dane z aktywnej wersji projektu"), "btnKopiujWersje", right, bar);
     w_.btnZatwierdz = Button(QStringLiteral("Zatwierdź"), "btnZatwierdz", right, bar);
-    w_.btnArchiwum = Button(QStringLiteral("Przenieś do archiwum"), "btnArchiwum", right, bar);
-    w_.btnOstateczna = Button(QStringLiteral("Wersja ostateczna"), "btnOstateczna", right, bar);
-    w_.btnPrzepisz = Button(QStringLiteral("Przepisz dane z poprzedniego roku"), "btnPrzepisz", right, bar);
+    w_.btnArchiwum = Button(QStringLiteral("Przenieś do archiwum"), "btnArchiwum", right, bar2);
+    w_.btnOstateczna = Button(QStringLiteral("Wersja ostateczna"), "btnOstateczna", right, bar2);
+    w_.btnPrzepisz = Button(QStringLiteral("Przepisz dane z poprzedniego roku"), "btnPrzepisz", right, bar2);
     bar->addStretch();
+    bar2->addStretch();
     rl->addLayout(bar);
+    rl->addLayout(bar2);
     split->setStretchFactor(1, 3);
     l->addWidget(split);
     ui::connectGuarded(w_.btnNowaWersja, &QPushButton::clicked, &w_, [this] { NewVersionClick(); });

@@ -162,22 +162,33 @@ QWidget* TBudzetJPositionsPage::buildPositionPage(bool pr)
     top = new QWidget(page);
     auto* bar = new QHBoxLayout(top);
     bar->setContentsMargins(0, 0, 0, 0);
+    // The flows and the task view in one row, the two views' switches under them: in one row with
+    // the comparison and the remarks they widened the window beyond a 1280 pixels' screen.
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(0);
+    auto* first = new QHBoxLayout;
+    auto* second = new QHBoxLayout;
+    rows->addLayout(first);
+    rows->addLayout(second);
+    bar->addLayout(rows);
     for (const auto& [radio, caption] : radios) {
         *radio = new QRadioButton(QString::fromUtf8(caption), top);
-        bar->addWidget(*radio);
+        first->addWidget(*radio);
     }
     if (!pr) {
-        w_.chkWgZadan = Box(QStringLiteral("W układzie zadań"), false, bar);
+        w_.chkWgZadan = Box(QStringLiteral("W układzie zadań"), false, first);
         w_.lcWgZadan = new QComboBox(top);
         w_.lcWgZadan->setObjectName(QStringLiteral("lcWgZadan"));
         w_.lcWgZadan->setMinimumWidth(200);
         w_.lcWgZadan->setVisible(false);
-        bar->addWidget(w_.lcWgZadan);
+        first->addWidget(w_.lcWgZadan);
         ui::connectGuarded(w_.chkWgZadan, &QCheckBox::clicked, &w_, [this](bool on) { TaskViewClicked(on); });
         ui::connectGuarded(w_.lcWgZadan, qOverload<int>(&QComboBox::activated), &w_, [this](int row) { TaskViewChosen(row); });
-        w_.chkPokazNiezgodnosci = Box(QStringLiteral("Pokaż niezgodności (Ctrl+N)"), false, bar);
-        w_.chkEdZadK = Box(QStringLiteral("Źródła finansowania (Ctrl+Z)"), false, bar);
+        w_.chkPokazNiezgodnosci = Box(QStringLiteral("Pokaż niezgodności (Ctrl+N)"), false, second);
+        w_.chkEdZadK = Box(QStringLiteral("Źródła finansowania (Ctrl+Z)"), false, second);
     }
+    first->addStretch();
+    second->addStretch();
     bar->addStretch();
     if (!pr) {
         w_.lblID_COMPARE = new QLabel(QStringLiteral("Pokazuj zmiany\nw stosunku do wersji:"), top);
@@ -615,6 +626,9 @@ void TBudzetJPositionsPage::LoadPositions()
         w_.edUwagiZF->setReadOnly(!c.editable);
         updatePercentBoxes();
         w_.sources_->updateSourceSummary();
+        // The task name of the position the grid opens on, as a move to another position shows it.
+        const data::MemTable& m = w_.editor_->memBudzet_J_POZ;
+        if (!pr) w_.edNazwaZadania->setText(m.Active() && !m.IsEmpty() ? m.FieldByName("NazwaZadania").AsString() : QString());
         editingChanged();
         w_.UpdateJustificationButtons();
     }

@@ -833,10 +833,19 @@ TEST_F(BudzetJWindow, TaskViewLoadsOnlyTheChosenTask)
 {
     begin(plan.project);
     show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        hands::Activate(f);
         ASSERT_TRUE(toVersion(plan.projectV1));
-        f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
+        hands::ChooseTab(f.pgBudzetJ, f.tabBJPoz);
         auto& mem = f.Editor().memBudzet_J_POZ;
         ASSERT_EQ(mem.RecordCount(), 1);  // the W row of taskW
+        // The page opens on that row with its task's name beside "Nazwa zadania:", before any move:
+        // the name of the task's version in force in the budget year.
+        const QString name = committed(QStringLiteral("select NAZWA from PB_ZADANIA where ID_ZADANIA = :S"
+                                                      " and DATE '2011-01-01' between DATAH_OD and DATAH_DO"),
+                                       {{QStringLiteral("S"), plan.taskW}})
+                                 .toString();
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_EQ(f.edNazwaZadania->text(), name);
         f.chkWgZadan->click();
         ASSERT_TRUE(f.chkWgZadan->isChecked());
         EXPECT_TRUE(f.lcWgZadan->isVisibleTo(&f));
