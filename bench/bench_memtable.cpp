@@ -1,10 +1,10 @@
 // Memory table speed: appending and posting rows under a unique index over eight fields, and
-// scrolling them with a record filter on. The fill is measured against a bare hash map that takes
-// the same eight key values, made the same way, in the same run: its counters vs_bare (memory
-// table's time over the map's), growth and bare_growth (per-row time at 1,000,000 rows over
-// 100,000) are the figures to read, with ours_ms and bare_ms (medians of the turns);
-// ours_peak_mb is the heap the filled table holds (rows, packed columns and the index),
-// bare_peak_mb the same of the map.
+// scrolling them with a record filter on. The fill is measured against a yardstick that keeps the
+// same rows, made from the same values the same way, in the same run (see BareRows): its counters
+// vs_bare (memory table's time over the yardstick's), growth and bare_growth (per-row time at
+// 1,000,000 rows over 100,000) are the figures to read, with ours_ms and bare_ms (medians of the
+// turns); ours_peak_mb is the heap the filled table holds (rows, packed columns and the index),
+// bare_peak_mb the same of the yardstick's rows and index.
 #include "BareClient.h"
 #include "BenchMain.h"
 #include "platform/data/MemTable.h"
@@ -15,7 +15,7 @@
 #include <malloc.h>
 #include <map>
 #include <tuple>
-#include <unordered_map>
+#include <memory>
 
 using namespace tarvo::data;
 
@@ -75,24 +75,75 @@ void perRow(benchmark::State& state, int rows)
         benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The yardstick: the unique key of a position as plain values, keyed in a hash map.
-struct PositionKey {
+// The yardstick: the rows a hand-written program keeps for the same answer. Each position whole
+// (its eight key values, the three amounts with the two changes left empty, its running number,
+// the posted mark and the new plan computed as the table computes it: the plan plus the increase
+// less the decrease, empty amounts as 0, to four decimals), in the order of entry, in blocks of
+// rows that are never moved; the unique key found through a flat table of row numbers by the hash
+// of the key, open-addressed with linear probing, each slot keeping its hash beside the row.
+struct PositionRow {
     QString dzial, rozdzial, par, par4;
-    int zadanie, zhist, zrfin, kontr;
-    bool operator==(const PositionKey&) const = default;
-};
-
-struct PositionKeyHash {
-    size_t operator()(const PositionKey& k) const
+    int zadanie = 0, zhist = 0, zrfin = 0, kontr = 0;
+    double plan = 0, zmianaP = 0, zmianaM = 0;
+    bool hasZmianaP = false, hasZmianaM = false;
+    int idd = 0, posted = 0;
+    tarvo::Decimal planNowy;
+    bool sameKey(const PositionRow& o) const
     {
-        size_t h = qHash(k.dzial);
-        for (const QString* s : {&k.rozdzial, &k.par, &k.par4}) h = qHash(*s, h * 31 + 7);
-        for (int v : {k.zadanie, k.zhist, k.zrfin, k.kontr}) h = qHash(v, h * 31 + 7);
+        return zadanie == o.zadanie && zhist == o.zhist && zrfin == o.zrfin && kontr == o.kontr && dzial == o.dzial &&
+               rozdzial == o.rozdzial && par == o.par && par4 == o.par4;
+    }
+    size_t keyHash() const
+    {
+        size_t h = qHash(dzial);
+        for (const QString* s : {&rozdzial, &par, &par4}) h = qHash(*s, h * 31 + 7);
+        for (int v : {zadanie, zhist, zrfin, kontr}) h = qHash(v, h * 31 + 7);
         return h;
     }
 };
 
-using BareMap = std::unordered_map<PositionKey, double, PositionKeyHash>;
+class BareRows {
+public:
+    size_t size() const { return count_; }
+    const PositionRow& at(size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    // Adds the row unless its key is taken already (false then, nothing added).
+    bool add(PositionRow&& row)
+    {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        const size_t h = row.keyHash();
+        const size_t mask = slots_.size() - 1;
+        size_t i = h & mask;
+        for (; slots_[i].row != kFree; i = (i + 1) & mask)
+            if (slots_[i].hash == h && at(slots_[i].row).sameKey(row)) return false;
+        if (count_ % kBlock == 0) blocks_.push_back(std::make_unique<PositionRow[]>(kBlock));
+        blocks_.back()[count_ % kBlock] = std::move(row);
+        slots_[i] = Slot{h, std::uint32_t(count_++)};
+        return true;
+    }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    static constexpr std::uint32_t kFree = ~std::uint32_t(0);
+    struct Slot {
+        size_t hash = 0;
+        std::uint32_t row = kFree;
+    };
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.row == kFree) continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].row != kFree) i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+    std::vector<std::unique_ptr<PositionRow[]>> blocks_;
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
 
 // Bytes of the heap in use now: before and after a fill, what the filled structure holds.
 double heapInUse()
@@ -101,17 +152,54 @@ double heapInUse()
     return double(m.uordblks + m.hblkhd);
 }
 
-// Seconds to fill the map with the keys fill() posts; a repeated key would be refused.
-double fillBareMap(BareMap& map, int rows)
+// Seconds to keep the rows fill() posts; a repeated key would be refused.
+double fillBareRows(BareRows& rows, int count)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rows; ++i) {
-        PositionKey k{i % 2 ? QStringLiteral("801") : QStringLiteral("600"), QString::number(80100 + i % 97),
-                      QString::number(400 + i % 89), QStringLiteral("0"), i, 0, i % 7, 0};
-        if (!map.emplace(std::move(k), i * 1.25).second) std::abort();
+    int idd = 0;
+    for (int i = 0; i < count; ++i) {
+        PositionRow r;
+        r.dzial = i % 2 ? QStringLiteral("801") : QStringLiteral("600");
+        r.rozdzial = QString::number(80100 + i % 97);
+        r.par = QString::number(400 + i % 89);
+        r.par4 = QStringLiteral("0");
+        r.zadanie = i;
+        r.zhist = 0;
+        r.zrfin = i % 7;
+        r.kontr = 0;
+        r.plan = i * 1.25;
+        r.posted = 0;
+        r.idd = ++idd;
+        r.planNowy = tarvo::Decimal::fromDouble(r.plan, 4) + (r.hasZmianaP ? tarvo::Decimal::fromDouble(r.zmianaP, 4) : tarvo::Decimal(0, 4)) -
+                     (r.hasZmianaM ? tarvo::Decimal::fromDouble(r.zmianaM, 4) : tarvo::Decimal(0, 4));
+        if (!rows.add(std::move(r))) std::abort();
     }
-    benchmark::DoNotOptimize(map.size());
+    benchmark::DoNotOptimize(rows.size());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Whether the table holds the yardstick's rows, value for value, in the same order.
+bool sameRows(const MemTable& t, const BareRows& bare)
+{
+    if (size_t(t.RecordCount()) != bare.size()) return false;
+    const auto field = [&](const char* name) { return t.FieldByName(name).Index(); };
+    const int dzial = field("DZIAL"), rozdzial = field("ROZDZIAL"), par = field("PAR"), par4 = field("PAR4"),
+              zadanie = field("ID_ZADANIA"), zhist = field("ID_ZHIST"), zrfin = field("ID_ZRFIN"), kontr = field("ID_KONTR"),
+              plan = field("PLAN"), zmianaP = field("ZMIANA_P"), zmianaM = field("ZMIANA_M"), idd = field("idd"),
+              posted = field("POSTED"), planNowy = field("PlanNowy");
+    for (size_t i = 0; i < bare.size(); ++i) {
+        const PositionRow& r = bare.at(i);
+        const int row = int(i);
+        const auto text = [&](int f, const QString& v) { return t.ValueAt(row, f) == QVariant(v); };
+        const auto whole = [&](int f, int v) { return t.ValueAt(row, f) == QVariant(v); };
+        const auto amount = [&](int f, bool has, double v) { return has ? t.ValueAt(row, f) == QVariant(v) : t.ValueAt(row, f).isNull(); };
+        if (!text(dzial, r.dzial) || !text(rozdzial, r.rozdzial) || !text(par, r.par) || !text(par4, r.par4) || !whole(zadanie, r.zadanie) ||
+            !whole(zhist, r.zhist) || !whole(zrfin, r.zrfin) || !whole(kontr, r.kontr) || !amount(plan, true, r.plan) ||
+            !amount(zmianaP, r.hasZmianaP, r.zmianaP) || !amount(zmianaM, r.hasZmianaM, r.zmianaM) || !whole(idd, r.idd) ||
+            !whole(posted, r.posted) || t.ValueAt(row, planNowy).value<tarvo::Decimal>() != r.planNowy)
+            return false;
+    }
+    return true;
 }
 
 // Seconds to fill a new table.
@@ -125,14 +213,14 @@ double fillTable(MemTable& t, int rows)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Per-row seconds of the memory table and of the bare map, by row count, for the growth counters.
+// Per-row seconds of the memory table and of the yardstick, by row count, for the growth counters.
 std::map<int, std::pair<double, double>>& perRowByCount()
 {
     static std::map<int, std::pair<double, double>> seen;
     return seen;
 }
 
-// The table and the map are filled in turns inside each iteration, the side that goes first
+// The table and the yardstick are filled in turns inside each iteration, the side that goes first
 // alternating, so that both see the same load on the machine; each side's structure is freed
 // (untimed) before the other side fills its own, so that neither fills beside the other's rows and
 // both take their memory from what the round before left. A first round, not measured, leaves that
@@ -145,12 +233,15 @@ void BM_AppendPostUniqueIndex(benchmark::State& state)
     double tableSeconds = 0, bareSeconds = 0;
     double tableBytes = 0, bareBytes = 0;
     {
-        BareMap bare;
-        fillBareMap(bare, rows);
-    }
-    {
+        // The first round, not measured, also checks that both sides keep the same rows.
+        BareRows bare;
+        fillBareRows(bare, rows);
         MemTable t;
         fillTable(t, rows);
+        if (!sameRows(t, bare)) {
+            state.SkipWithError("the table's rows differ from the yardstick's");
+            return;
+        }
     }
     tarvo::bench::Turns turns;
     for (auto _ : state) {
@@ -165,8 +256,8 @@ void BM_AppendPostUniqueIndex(benchmark::State& state)
         };
         const auto bareSide = [&] {
             const double before = heapInUse();
-            BareMap bare;
-            b = fillBareMap(bare, rows);
+            BareRows bare;
+            b = fillBareRows(bare, rows);
             bareBytes = std::max(bareBytes, heapInUse() - before);
             state.PauseTiming();
         };

@@ -173,6 +173,13 @@ QVariant toFieldValue(FieldType type, QVariant&& value, int scale)
     case FieldType::Decimal: break;
     }
     if (stored != QMetaType::UnknownType && !isNullValue(value) && typeIdOf(value) == stored) return std::move(value);
+    // A 64-bit whole number given to a field of 32-bit ones, as Field::SetAsInteger gives every number.
+    if (stored == QMetaType::Int && typeIdOf(value) == QMetaType::LongLong && !isNullValue(value))
+        return int(*static_cast<const qint64*>(value.constData()));
+    // A decimal already of the field's scale (a calculated field's sum) moves in as it is.
+    if (type == FieldType::Decimal && !isNullValue(value) && typeIdOf(value) == qMetaTypeId<tarvo::Decimal>() &&
+        static_cast<const tarvo::Decimal*>(value.constData())->scale() == scale)
+        return std::move(value);
     if (type == FieldType::Date && typeIdOf(value) == QMetaType::QDate && static_cast<const QDate*>(value.constData())->isValid())
         return std::move(value);
     return toFieldValue(type, std::as_const(value), scale);
@@ -246,7 +253,15 @@ qint64 Field::AsLargeInt() const
 
 double Field::AsFloat() const
 {
-    const QVariant v = Value();
+    // Read in place where the row holds its own values (the row being edited or calculated).
+    QVariant spare;
+    const QVariant& v = [&]() -> const QVariant& {
+        const DataSet::Row* r = ds_->activeRow();
+        if (!r) return spare;
+        if (ds_->staleRow_) ds_->calculateIfStale(r, index_);
+        if (r->packed < 0) return r->v[size_t(index_)];
+        return spare = ds_->cellOf(r, index_);
+    }();
     if (v.isNull()) return 0.0;
     if (def_.type == FieldType::Decimal) return v.value<tarvo::Decimal>().toDouble();
     return toFieldValue(FieldType::Float, v).toDouble();
@@ -255,7 +270,15 @@ double Field::AsFloat() const
 tarvo::Decimal Field::AsDecimal() const
 {
     const int scale = def_.type == FieldType::Decimal ? def_.scale : 4;
-    const QVariant v = Value();
+    // Read in place where the row holds its own values (the row being edited or calculated).
+    QVariant spare;
+    const QVariant& v = [&]() -> const QVariant& {
+        const DataSet::Row* r = ds_->activeRow();
+        if (!r) return spare;
+        if (ds_->staleRow_) ds_->calculateIfStale(r, index_);
+        if (r->packed < 0) return r->v[size_t(index_)];
+        return spare = ds_->cellOf(r, index_);
+    }();
     if (isNullValue(v)) return tarvo::Decimal(0, scale);
     if (typeIdOf(v) == QMetaType::Double) {
         try {

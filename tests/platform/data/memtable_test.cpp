@@ -1375,3 +1375,79 @@ TEST(MemTable, ARowAFillRefusesIsRefusedAsItsPostWouldBe)
         EXPECT_EQ(filled.seen(), posted.seen());
     }
 }
+
+// Values given through the typed setters are stored as the field keeps them, and the typed
+// getters read the same values from a posted row, from the row being edited and from a
+// calculated field whose inputs just changed.
+TEST(MemTable, TypedSettersStoreAndTypedGettersReadTheFieldsOwnValues)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("ID", FieldType::Integer));
+    t.AddField(FieldDef::data("BIG", FieldType::LargeInt));
+    t.AddField(FieldDef::data("PLAN", FieldType::Float));
+    FieldDef kwota = FieldDef::data("KWOTA", FieldType::Decimal);
+    kwota.scale = 2;
+    t.AddField(kwota);
+    t.AddField(FieldDef::calculated("RAZEM", FieldType::Decimal));
+    t.OnCalcFields = [](DataSet& ds) {
+        ds.FieldByName("RAZEM").SetAsDecimal(ds.FieldByName("PLAN").AsDecimal() + ds.FieldByName("KWOTA").AsDecimal());
+    };
+    t.Open();
+    Field& id = t.FieldByName("ID");
+    Field& big = t.FieldByName("BIG");
+    Field& plan = t.FieldByName("PLAN");
+    Field& kwotaField = t.FieldByName("KWOTA");
+    Field& razem = t.FieldByName("RAZEM");
+    EXPECT_EQ(plan.AsFloat(), 0.0) << "a closed row gives nothing";
+
+    t.Append();
+    id.SetAsInteger(7);
+    big.SetAsInteger(5'000'000'000LL);
+    plan.SetAsFloat(1.5);
+    kwotaField.SetAsDecimal(tarvo::Decimal(1234, 2));
+    EXPECT_EQ(id.Value().typeId(), QMetaType::Int);
+    EXPECT_EQ(big.Value().typeId(), QMetaType::LongLong);
+    EXPECT_EQ(big.AsLargeInt(), 5'000'000'000LL);
+    EXPECT_EQ(kwotaField.Value().value<tarvo::Decimal>(), tarvo::Decimal(1234, 2));
+    EXPECT_EQ(razem.AsDecimal().toString(), "13.8400") << "calculated at the first read";
+    t.Post();
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        double plan;
+        QString kwota, razem;
+    };
+    const std::vector<Case> cases = {
+        {"posted", [] {}, 1.5, "12.34", "13.8400"},
+        {"a decimal of another scale is rounded to the field's", [&] { kwotaField.SetAsDecimal(tarvo::Decimal(20005, 3)); }, 1.5, "20.01",
+         "21.5100"},
+        {"a decimal of the field's scale", [&] { kwotaField.SetAsDecimal(tarvo::Decimal(-250, 2)); }, 1.5, "-2.50", "-1.0000"},
+        {"a null amount counts as nothing", [&] { kwotaField.Clear(); }, 1.5, "0.00", "1.5000"},
+        {"the real amount changed", [&] { plan.SetAsFloat(-0.25); }, -0.25, "12.34", "12.0900"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t.Edit();
+        c.change();
+        // Read while the row is edited: the calculated field follows the change at once.
+        EXPECT_EQ(plan.AsFloat(), c.plan);
+        EXPECT_EQ(plan.AsDecimal(), tarvo::Decimal::fromDouble(c.plan, 4));
+        EXPECT_EQ(kwotaField.AsDecimal().toString(), c.kwota);
+        EXPECT_EQ(razem.AsDecimal().toString(), c.razem);
+        EXPECT_EQ(razem.AsFloat(), razem.AsDecimal().toDouble());
+        t.Post();
+        // Read again from the posted row, held packed.
+        EXPECT_EQ(plan.AsFloat(), c.plan);
+        EXPECT_EQ(kwotaField.AsDecimal().toString(), c.kwota);
+        EXPECT_EQ(kwotaField.Value().isNull(), c.kwota == "0.00");
+        EXPECT_EQ(razem.AsDecimal().toString(), c.razem);
+        EXPECT_EQ(razem.Value().value<tarvo::Decimal>().scale(), 4);
+        EXPECT_EQ(id.AsInteger(), 7);
+        // Back to the first values for the next case.
+        t.Edit();
+        plan.SetAsFloat(1.5);
+        kwotaField.SetAsDecimal(tarvo::Decimal(1234, 2));
+        t.Post();
+    }
+}
