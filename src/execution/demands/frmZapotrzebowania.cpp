@@ -756,14 +756,11 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
                        {[this] { EnterEditMode(); }, [this] { return dm_.SaveTransfer(); }, [this] { dm_.DiscardTransfer(); },
                         [this](const Decimal& v) { dm_.SetTransferAmount(v); }, [this] { LeaveEditMode(); }, [this] { reloadAll(); },
                         [this] { UpdateControls(); }});
-    ui::connectGuarded(cbOd, &QComboBox::activated, this, [this] {
-        dm_.Work().SetTransferUnits(dm_.CurrentTransfer(), cbOd->currentData().toInt(), cbDo->currentData().toInt());
-        reloadAll();
-    });
-    ui::connectGuarded(cbDo, &QComboBox::activated, this, [this] {
-        dm_.Work().SetTransferUnits(dm_.CurrentTransfer(), cbOd->currentData().toInt(), cbDo->currentData().toInt());
-        reloadAll();
-    });
+    for (QComboBox* c : {cbOd, cbDo})
+        ui::connectGuarded(c, &QComboBox::activated, this, [this] {
+            dm_.SetTransferUnits(cbOd->currentData().toInt(), cbDo->currentData().toInt());
+            reloadAll();
+        });
     ui::connectGuarded(CheckBoxAllJB, &QCheckBox::toggled, this, [this] { reloadAll(); });
     ui::connectGuarded(Calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) { refreshDayViews(d); });
     dm_.qryPrzelewy.AfterScroll = [this, scroll = std::move(dm_.qryPrzelewy.AfterScroll)](data::DataSet& d) {
