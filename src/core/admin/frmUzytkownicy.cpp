@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -103,12 +104,13 @@ void TfrmUzytkownicy::buildUsersPage()
                  page);
     left->addWidget(GridU);
     auto* hide = new QGroupBox(QStringLiteral("Ukryj konta:"), page);
-    auto* hideLayout = new QHBoxLayout(hide);
+    // Three boxes over two: in one row the group made the window wider than a 1280 px screen.
+    auto* hideLayout = new QGridLayout(hide);
     const char* hideTexts[] = {"przed pierwszym logowaniem", "nieaktywne", "aktywne", "zablokowane po przekroczeniu limitu",
                                "czasowo zablokowane"};
     for (int i = 0; i < 5; ++i) {
         cbFilter[i] = new QCheckBox(QString::fromUtf8(hideTexts[i]), hide);
-        hideLayout->addWidget(cbFilter[i]);
+        hideLayout->addWidget(cbFilter[i], i / 3, i % 3);
         ui::connectGuarded(cbFilter[i], &QCheckBox::toggled, this, [this, i](bool on) {
             dm_.SetStateHidden(i - 1, on);
             RefreshAccountState();

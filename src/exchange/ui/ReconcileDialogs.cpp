@@ -77,26 +77,40 @@ QLineEdit* unitNameLine(QVBoxLayout* root, QWidget* parent, const QString& unitN
     return e;
 }
 
-// The dialogs' body: the file's list under its label on the left, the buttons in the middle,
-// our list on the right.
+// Where the dialog's buttons stand: between the lists, or in a row under them where the lists
+// need the room between them to show their rows whole.
+enum class ButtonsAt { Between, Below };
+
+// The dialogs' body: the file's list under its label on the left, the buttons in the middle (or
+// under the lists), our list on the right.
 void listsAndButtons(QVBoxLayout* root, QWidget* parent, const QString& fileLabel, TReconcileGrid* file,
-                     std::initializer_list<QWidget*> buttons, const QString& ownLabel, TReconcileGrid* own)
+                     std::initializer_list<QWidget*> buttons, const QString& ownLabel, TReconcileGrid* own,
+                     ButtonsAt at = ButtonsAt::Between)
 {
     auto* lists = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->addWidget(label(parent, fileLabel));
     left->addWidget(file->grid(), 1);
-    auto* middle = new QVBoxLayout;
-    middle->addStretch();
-    for (QWidget* w : buttons) middle->addWidget(w);
-    middle->addStretch();
     auto* right = new QVBoxLayout;
     right->addWidget(label(parent, ownLabel));
     right->addWidget(own->grid(), 1);
     lists->addLayout(left, 3);
-    lists->addLayout(middle, 2);
+    if (at == ButtonsAt::Between) {
+        auto* middle = new QVBoxLayout;
+        middle->addStretch();
+        for (QWidget* w : buttons) middle->addWidget(w);
+        middle->addStretch();
+        lists->addLayout(middle, 2);
+    }
     lists->addLayout(right, 3);
     root->addLayout(lists, 1);
+    if (at == ButtonsAt::Below) {
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        for (QWidget* w : buttons) row->addWidget(w);
+        row->addStretch();
+        root->addLayout(row);
+    }
 }
 
 // The close button at the bottom right.
@@ -441,8 +455,10 @@ TfrmUzgJednst::TfrmUzgJednst(TUnitReconcile& logic, QWidget* parent) : ui::Guard
 {
     setObjectName(QStringLiteral("frmUzgJednst"));
     setWindowTitle(QStringLiteral("Uzgadnianie Jednostek Budżetowych"));
-    // Wide enough for each list to show a unit's code and its whole name side by side.
-    resize(1300, 520);
+    // Wide enough for each list to show a unit's code and its whole name side by side, within a
+    // 1280 px screen: the buttons stand under the lists, and a list scrolls sideways to its
+    // REGONs and type.
+    resize(1240, 520);
     const QList<std::pair<QString, QString>> columns{{QStringLiteral("KOD_JB"), QStringLiteral("Identyfikator")},
                                                      {QStringLiteral("NAZWA"), QStringLiteral("Nazwa")},
                                                      {QStringLiteral("REGON"), QStringLiteral("REGON")},
@@ -456,7 +472,7 @@ TfrmUzgJednst::TfrmUzgJednst(TUnitReconcile& logic, QWidget* parent) : ui::Guard
     btnDopisz = button(this, QStringLiteral("btnDopisz"), QStringLiteral("Dopisz jednostkę -->"));
     btnCofnij = button(this, QStringLiteral("btnCofnij"), QStringLiteral("<-- Cofnij przypisanie Jednostki Budżetowej"));
     listsAndButtons(root, this, QStringLiteral("Jednostki z pliku Importowanego"), fileList, {btnPrzypisz, btnDopisz, btnCofnij},
-                    QStringLiteral("Jednostki w programie"), ownList);
+                    QStringLiteral("Jednostki w programie"), ownList, ButtonsAt::Below);
     btnZamknij = closeButton(root, this, QStringLiteral("&Zamknij"));
 
     ui::connectGuarded(btnPrzypisz, &QPushButton::clicked, this, [this] {

@@ -709,6 +709,16 @@ bool TdtmZapotrzPrzel::DeleteTransfer()
     return ok;
 }
 
+bool TdtmZapotrzPrzel::SetTransferUnits(int idOd, int idDo)
+{
+    const int id = CurrentTransfer();
+    if (!id || transferEdit_) return false;
+    const bool ok = work_->SetTransferUnits(id, idOd, idDo);
+    Reload();
+    qryPrzelewy.Locate(s("ID_PRZELEW"), id);
+    return ok;
+}
+
 void TdtmZapotrzPrzel::RebuildTransferEditor()
 {
     memPrzelewyPoz.SetFiltered(false);

@@ -143,6 +143,9 @@ public:
     int CurrentTransfer() const;
     int NewTransfer();
     bool DeleteTransfer();
+    // Stores the current transfer's sender and receiver and reads the transfers again, the
+    // current one staying current: the window shows what was stored.
+    bool SetTransferUnits(int idOd, int idDo);
     void RebuildTransferEditor();
     TTransferButtons TransferButtons();
     TTransferInfo TransferInfoRow() const;

@@ -664,18 +664,19 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
     columns(gridPrzelewy, dm_.qryPrzelewy,
             {{"DATA", "Data"}, {"c_STATUS", "Status"}, {"WYSLANE", "Data wysłania"}, {"c_Zapotrz", "Zapotrzebowano"}, {"c_Wartosc", "Kwota przelewu"}});
     ll->addWidget(gridPrzelewy, 0, 0, 1, 4);
+    // The sender and the receiver one under the other: a unit's code and name show whole once
+    // chosen (see fitToItems), and side by side they made the window wider than a 1280 px screen.
     ll->addWidget(new QLabel(s("Od:"), list), 1, 0);
     cbOd = new QComboBox(list);
-    ll->addWidget(cbOd, 1, 1);
-    ll->addWidget(new QLabel(s("Do:"), list), 1, 2);
+    ll->addWidget(cbOd, 1, 1, 1, 3);
+    ll->addWidget(new QLabel(s("Do:"), list), 2, 0);
     cbDo = new QComboBox(list);
-    ll->addWidget(cbDo, 1, 3);
-    // A unit's code and name show whole once chosen (see fitToItems).
+    ll->addWidget(cbDo, 2, 1, 1, 3);
     for (QComboBox* c : {cbOd, cbDo}) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     navPrzelewy = new ui::NavigatorBar(list);
     navPrzelewy->setDataSet(&dm_.qryPrzelewy);
     navPrzelewy->setButtonsVisible({ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last});
-    ll->addWidget(navPrzelewy, 2, 0, 1, 2);
+    ll->addWidget(navPrzelewy, 3, 0, 1, 2);
     BtNew = new QPushButton(s("Nowy przelew"), list);
     BtZatw = new QPushButton(s("Zatwierdź przelew"), list);
     BtDelete = new QPushButton(s("Kasuj przelew"), list);
@@ -683,11 +684,11 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
     bl->addWidget(BtNew);
     bl->addWidget(BtZatw);
     bl->addWidget(BtDelete);
-    ll->addLayout(bl, 2, 2, 1, 2);
+    ll->addLayout(bl, 3, 2, 1, 2);
     const auto figure = [&](int row, const char* caption) { return figureLabel(ll, list, row, caption, 2); };
-    lblHarm = figure(3, "Harmonogram (miesięcznie):");
-    lblZrealizowane = figure(4, "Zrealizowane:");
-    lblPlan = figure(5, "Plan na dzień:");
+    lblHarm = figure(4, "Harmonogram (miesięcznie):");
+    lblZrealizowane = figure(5, "Zrealizowane:");
+    lblPlan = figure(6, "Plan na dzień:");
     l->addWidget(list, 0, 0);
     auto* purpose = new QGroupBox(s("Przeznaczenie przelewu:"), page);
     auto* pl = new QGridLayout(purpose);
@@ -755,14 +756,11 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
                        {[this] { EnterEditMode(); }, [this] { return dm_.SaveTransfer(); }, [this] { dm_.DiscardTransfer(); },
                         [this](const Decimal& v) { dm_.SetTransferAmount(v); }, [this] { LeaveEditMode(); }, [this] { reloadAll(); },
                         [this] { UpdateControls(); }});
-    ui::connectGuarded(cbOd, &QComboBox::activated, this, [this] {
-        dm_.Work().SetTransferUnits(dm_.CurrentTransfer(), cbOd->currentData().toInt(), cbDo->currentData().toInt());
-        reloadAll();
-    });
-    ui::connectGuarded(cbDo, &QComboBox::activated, this, [this] {
-        dm_.Work().SetTransferUnits(dm_.CurrentTransfer(), cbOd->currentData().toInt(), cbDo->currentData().toInt());
-        reloadAll();
-    });
+    for (QComboBox* c : {cbOd, cbDo})
+        ui::connectGuarded(c, &QComboBox::activated, this, [this] {
+            dm_.SetTransferUnits(cbOd->currentData().toInt(), cbDo->currentData().toInt());
+            reloadAll();
+        });
     ui::connectGuarded(CheckBoxAllJB, &QCheckBox::toggled, this, [this] { reloadAll(); });
     ui::connectGuarded(Calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) { refreshDayViews(d); });
     dm_.qryPrzelewy.AfterScroll = [this, scroll = std::move(dm_.qryPrzelewy.AfterScroll)](data::DataSet& d) {

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -267,19 +268,22 @@ void TfrmWnioskiWPI::buildRequestsPage()
         if (status == wsOpen && !approved) return QColor(Qt::blue);
         return {};
     };
-    auto* filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(s("Pokaż wnioski: "), requests));
+    // The status boxes stand in two rows of four under the list: in one row beside the units they
+    // made the window wider than a 1280 px screen.
+    auto* filters = new QGridLayout;
+    filters->addWidget(new QLabel(s("Pokaż wnioski: "), requests), 0, 0);
     const char* names[6] = {"robocze", "zatwierdzone", "zweryfikowane", "przyjęte", "odrzucone", "archiwalne"};
     for (int i = 0; i < 6; ++i) {
         cbFiltr[i] = new QCheckBox(QString::fromUtf8(names[i]), requests);
         cbFiltr[i]->setObjectName(s("cbFiltr") + QString::number(i));
         cbFiltr[i]->setChecked(i < 4);
-        filters->addWidget(cbFiltr[i]);
+        filters->addWidget(cbFiltr[i], i / 4, 1 + i % 4);
         ui::connectGuarded(cbFiltr[i], &QCheckBox::clicked, this, [this] { applyFilter(); });
     }
     cbWszystkie = new QCheckBox(s("Wszystkie"), requests);
     cbWszystkie->setObjectName(s("cbWszystkie"));
-    filters->addWidget(cbWszystkie);
+    filters->addWidget(cbWszystkie, 1, 3);
+    filters->setColumnStretch(5, 1);
     ui::connectGuarded(cbWszystkie, &QCheckBox::clicked, this, [this] { applyFilter(); });
     rl->addLayout(filters);
     right->addWidget(requests, 1);

@@ -9,6 +9,7 @@
 #include "platform/ui/MonthCalendar.h"
 #include "support/OpenDispatchHost.h"
 #include "support/TestDatabase.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include <QComboBox>
@@ -413,4 +414,38 @@ TEST_F(ZapotrzGui, ANewDemandTakesTheMonthInViewNeverTheMonthOfTheDemandShownBef
                         {{QStringLiteral("J"), unit}})
                   .toString(),
               QStringLiteral("2011-03-01..2011-03-31 2011-04-01..2011-04-30"));
+}
+
+// The transfers window with a unit of a long name: the receiver stepped to with the keys is the
+// one its list keeps showing and the transfer stores (each step stores the unit stepped on; the
+// list used to fall back to the unit the window had read first), and the window with the long
+// name chosen opens within a 1280 × 800 screen with the name whole.
+TEST_F(ZapotrzGui, TransfersWindowShowsALongUnitNameWholeWithinTheScreen)
+{
+    const QString longName = QStringLiteral("Zespół Ekonomiczno-Administracyjny Szkół i Przedszkoli Samorządowych w Zielonej Łące");
+    const int zeas = AddUnit(seed(), {QStringLiteral("ZEAS"), QStringLiteral("JB"), longName, 0, QDate(2011, 1, 1), QDate(2099, 12, 31)});
+    seed().commit();
+    openSigned();
+    core::TCommandRegistry registry;
+    RegisterZapotrzebowania(registry, [] { return TZapWindowContext{}; });
+    OpenDispatchHost host;
+    core::TDispatcher dispatcher(registry, host);
+    bool seen = false;
+    WhenModalShown<TfrmPrzelewy>([&](TfrmPrzelewy& f) {
+        seen = true;
+        hands::Activate(f);
+        f.TopBar->ComboMonth->setCurrentIndex(3);
+        hands::Click(f.BtNew);
+        ASSERT_NE(f.Module().CurrentTransfer(), 0) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        hands::StepListTo(f.cbDo, zeas);
+        hands::Settle();
+        EXPECT_EQ(f.cbDo->currentText(), QStringLiteral("ZEAS - ") + longName);
+        EXPECT_EQ(WindowFaults(&f).join(QLatin1Char('\n')).toStdString(), "");
+        hands::Screenshot(f, "frmPrzelewy_dluga_nazwa.png");
+        f.close();
+    });
+    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_przelewy")), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(committed(QStringLiteral("SELECT ID_DO FROM PB_PRZELEWY")).toInt(), zeas);
+    EXPECT_EQ(committed(QStringLiteral("SELECT ID_OD FROM PB_PRZELEWY")).toInt(), unit);
 }
