@@ -129,9 +129,9 @@ public:
     void run()
     {
         // A window opens whole on the smallest screen the offices work on: 1280 × 800, less a
-        // title bar of 30 pixels. A window asks for what its contents want, no more than the
-        // screen holds (the test programs' screen is 800 × 800), but never less than its layout's
-        // minimum: that minimum, or a size the window sets itself, must fit such a screen.
+        // title bar of 30 pixels (the test programs' screen). A window asks for what its contents
+        // want, no more than the screen holds, but never less than its layout's minimum: that
+        // minimum, or a size the window sets itself, must fit such a screen.
         if (window_->isWindow()) {
             const QSize least = window_->minimumSizeHint().expandedTo(window_->minimumSize());
             if (window_->width() > kScreenWidth || least.width() > kScreenWidth || least.height() > kScreenHeight)

@@ -5,6 +5,8 @@
 #include "platform/ui/DialogChecks.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +32,24 @@ void shutDownEngine()
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, on a screen of 1280 × 800: the smallest the offices work on, so that windows
+    // open at the size they open at there (the plugin's own screen is 800 × 800).
+    QString screenFile;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        screenFile = QDir::temp().filePath(QStringLiteral("tarvo-screen-%1.json").arg(QCoreApplication::applicationPid()));
+        QFile f(screenFile);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(R"({"screens": [{"name": "Ekran", "x": 0, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            f.close();
+            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenFile).toLocal8Bit());
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    if (!screenFile.isEmpty()) QFile::remove(screenFile);
     // The windows are tested in the program's own style.
     tarvo::ui::InstallAppStyle();
     ::testing::InitGoogleTest(&argc, argv);
