@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <cmath>
+#include <unordered_map>
 
 namespace tarvo::report {
 
@@ -30,15 +31,15 @@ struct TextSetter::Face {
     explicit Face(const QFont& designed) : font(layoutFont(designed)), metrics(font) {}
     QFont font;
     QFontMetricsF metrics;
-    QHash<QString, double> widths;  // layout pixels
+    std::unordered_map<QString, double, TextHash> widths;  // layout pixels
 
     double px(const QString& s)
     {
-        if (auto known = widths.constFind(s); known != widths.cend()) return *known;
+        if (auto known = widths.find(s); known != widths.end()) return known->second;
         const double w = metrics.horizontalAdvance(s);
         // Kept within bounds: a print of ever new texts measures each, as without the memory.
         if (widths.size() >= 50000) widths.clear();
-        widths.insert(s, w);
+        widths.emplace(s, w);
         return w;
     }
 };
@@ -61,6 +62,8 @@ TextSetter::Face& TextSetter::face(const QFont& designed)
 }
 
 double TextSetter::width(const QFont& designed, const QString& line) { return face(designed).px(line) / kLayoutPxPerMm; }
+
+double TextSetter::pixels(const QFont& designed, const QString& line) { return face(designed).px(line); }
 
 double TextSetter::lineHeight(const QFont& designed) { return face(designed).metrics.height() / kLayoutPxPerMm; }
 

@@ -50,6 +50,8 @@ public:
 
     // The width (millimetres) of one line of text.
     double width(const QFont& designed, const QString& line);
+    // The same in layout pixels (kLayoutPxPerMm to the millimetre), as set() compares a line with its box.
+    double pixels(const QFont& designed, const QString& line);
     // The widest word of a text (millimetres).
     double widestWord(const QFont& designed, const QString& text);
     // The lines of a text in a box `boxWidth` wide (its inner width less kTextPadMm each side):
@@ -65,6 +67,13 @@ private:
     // The faces found last, with the fonts they were found for.
     std::array<std::pair<QFont, Face*>, 8> recent_{};
     size_t nextRecent_ = 0;
+};
+
+// A text's hash for the standard library's hashed containers. Not noexcept on purpose: such a
+// hasher makes them keep each key's hash, so that a look-up compares texts only where the
+// hashes agree (thousands of figures of one length differ in a digit or two).
+struct TextHash {
+    size_t operator()(const QString& text) const { return qHash(text); }
 };
 
 // The inner width of a box for its text.
