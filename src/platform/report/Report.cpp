@@ -18,7 +18,6 @@
 #include <memory>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace tarvo::report {
 
@@ -1153,7 +1152,7 @@ private:
     QString shared(QString&& text)
     {
         if (text.isEmpty() || text.size() > 24) return std::move(text);
-        if (auto known = sharedTexts_.find(text); known != sharedTexts_.end()) return *known;
+        if (auto known = sharedTexts_.constFind(text); known != sharedTexts_.cend()) return *known;
         if (sharedTexts_.size() >= 200000) sharedTexts_.clear();
         sharedTexts_.insert(text);
         return std::move(text);
@@ -1185,7 +1184,7 @@ private:
     QHash<const ReportObject*, int> imageIndex_, objectFont_;
     QHash<const ExprNode*, QSet<QString>> refs_;
     std::unordered_map<const DataBand*, DetailIndex> detailIndex_;
-    std::unordered_set<QString, TextHash> sharedTexts_;
+    QSet<QString> sharedTexts_;
 };
 
 // ---- PreparedReport ----

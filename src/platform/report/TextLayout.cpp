@@ -3,8 +3,8 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <array>
 #include <cmath>
-#include <unordered_map>
 
 namespace tarvo::report {
 
@@ -31,15 +31,41 @@ struct TextSetter::Face {
     explicit Face(const QFont& designed) : font(layoutFont(designed)), metrics(font) {}
     QFont font;
     QFontMetricsF metrics;
-    std::unordered_map<QString, double, TextHash> widths;  // layout pixels
+    QHash<QString, double> widths;  // layout pixels
+    // The advance of each letter of the Latin alphabets (-1: not measured yet). Texts are set
+    // without kerning and without shaping: a text of these letters is as wide as its letters
+    // together (the advances are whole 64ths of a pixel, so their sum is exact).
+    static constexpr char16_t kFirstLetter = 0x20, kEndLetter = 0x250;
+    std::array<double, kEndLetter - kFirstLetter> letters = filled();
+    static std::array<double, kEndLetter - kFirstLetter> filled()
+    {
+        std::array<double, kEndLetter - kFirstLetter> a;
+        a.fill(-1);
+        return a;
+    }
+    // Controls and the soft hyphen (shown only where a line breaks) are measured with their text.
+    static bool plainLetter(char16_t c) { return c >= kFirstLetter && c < kEndLetter && !(c >= 0x7f && c < 0xa0) && c != 0xad; }
 
     double px(const QString& s)
     {
-        if (auto known = widths.find(s); known != widths.end()) return known->second;
+        double sum = 0;
+        bool plain = true;
+        for (const QChar ch : s) {
+            const char16_t c = ch.unicode();
+            if (!plainLetter(c)) {
+                plain = false;
+                break;
+            }
+            double& a = letters[c - kFirstLetter];
+            if (a < 0) a = metrics.horizontalAdvance(QString(ch));
+            sum += a;
+        }
+        if (plain) return sum;
+        if (auto known = widths.constFind(s); known != widths.cend()) return *known;
         const double w = metrics.horizontalAdvance(s);
         // Kept within bounds: a print of ever new texts measures each, as without the memory.
         if (widths.size() >= 50000) widths.clear();
-        widths.emplace(s, w);
+        widths.insert(s, w);
         return w;
     }
 };

@@ -69,13 +69,6 @@ private:
     size_t nextRecent_ = 0;
 };
 
-// A text's hash for the standard library's hashed containers. Not noexcept on purpose: such a
-// hasher makes them keep each key's hash, so that a look-up compares texts only where the
-// hashes agree (thousands of figures of one length differ in a digit or two).
-struct TextHash {
-    size_t operator()(const QString& text) const { return qHash(text); }
-};
-
 // The inner width of a box for its text.
 inline double innerWidth(double boxWidth) { return std::max(0.0, boxWidth - 2 * kTextPadMm); }
 
