@@ -44,6 +44,11 @@ TStanDPrint::TStanDPrint(TdtmStanD& dtm)
 {
     VariantData.SetReadOnly(true);
     Variant.OnGetValue = [this](const QString& name, QVariant& value) { return WindowVariable(name, value); };
+    // The window's options and the resolution's texts stay as they are while the pages are laid out.
+    for (const char* name : {"rokb", "przep", "titleText", "dataW", "nrS", "ND", "NR", "NP", "NZ", "NJB", "NZF", "NGP", "kwotaGr",
+                             "rozmiarCz", "dzial", "rozdzial", "paragraf", "jb", "zf", "zadanie", "par_zad", "przepNazwa", "nrU",
+                             "dataU", "dataWydruku", "rokpoprz"})
+        Druk.frxReport.AddSteadyVariable(QLatin1String(name));
 }
 
 bool TStanDPrint::WindowVariable(const QString& name, QVariant& value) const

@@ -776,9 +776,13 @@ TStanDdruk::~TStanDdruk()
 
 void TStanDdruk::RegisterFunctions()
 {
-    for (const char* f : {"GrupaVisible", "GrupaKod", "GrupaCondition", "GrupaNazwa", "GrupaHeader", "GrupaHeaderWidth", "LocateGrupa",
-                          "PWyk", "Wyk", "KolumnaVisible", "KolumnaHeader", "KolumnaWidth", "KolumnyWidth"})
-        frxReport.AddFunction(QLatin1String(f));
+    // The groups' and the columns' descriptions stay as they are while the pages are laid out:
+    // each place of the template asks for them once. The groups' rows and figures follow the master.
+    for (const char* f : {"GrupaVisible", "GrupaKod", "GrupaCondition", "GrupaNazwa", "GrupaHeader", "GrupaHeaderWidth", "KolumnaVisible",
+                          "KolumnaHeader", "KolumnaWidth", "KolumnyWidth"})
+        frxReport.AddFunction(QLatin1String(f), {}, report::Report::Calls::Steady);
+    for (const char* f : {"LocateGrupa", "PWyk", "Wyk"}) frxReport.AddFunction(QLatin1String(f));
+    for (const char* v : {"PODGRUPAFILTR", "LPGRUPYPARAGRAFOW", "ILOSCGRUP", "ILOSCKOLUMN"}) frxReport.AddSteadyVariable(QLatin1String(v));
     frxReport.OnUserFunction = [this](const QString& upper, const QVariantList& args) {
         QVariant result;
         CallFunction(upper, args, result);
@@ -1232,11 +1236,21 @@ QVariant TStanDdruk::execution(int k, bool expected)
 void TStanDdruk::CallFunction(const QString& name, const QVariantList& args, QVariant& result)
 {
     const int levels = LevelCount();
-    const int k = args.value(0).toInt();
+    // The level, as the templates give it (a whole number) without a conversion on every row.
+    const int k = !args.isEmpty() && args.first().typeId() == QMetaType::LongLong ? int(args.first().toLongLong()) : args.value(0).toInt();
     auto grupa = [&](const char* field) {
         if (GoToGrupa(k) && k <= levels) result = Grupy.FieldByName(field).Value();
     };
-    if (name == QLatin1String("GRUPAVISIBLE")) {
+    // The functions asked on every row first.
+    if (name == QLatin1String("LOCATEGRUPA")) {
+        if (k >= 1 && k < levels) result = locG_[size_t(k)] && locG_[size_t(k)]->Locate();
+        else if (k >= 1 && k == levels) result = true;
+        else if (k > levels) result = false;
+    } else if (name == QLatin1String("PWYK")) {
+        result = execution(k, true);
+    } else if (name == QLatin1String("WYK")) {
+        result = execution(k, false);
+    } else if (name == QLatin1String("GRUPAVISIBLE")) {
         result = k >= 1 && levels >= k;
     } else if (name == QLatin1String("GRUPAKOD")) {
         grupa("NAZWA");
@@ -1248,14 +1262,6 @@ void TStanDdruk::CallFunction(const QString& name, const QVariantList& args, QVa
         grupa("NAGLOWEK");
     } else if (name == QLatin1String("GRUPAHEADERWIDTH")) {
         grupa("NAGLOWEKSZER");
-    } else if (name == QLatin1String("LOCATEGRUPA")) {
-        if (k >= 1 && k < levels) result = locG_[size_t(k)] && locG_[size_t(k)]->Locate();
-        else if (k >= 1 && k == levels) result = true;
-        else if (k > levels) result = false;
-    } else if (name == QLatin1String("PWYK")) {
-        result = execution(k, true);
-    } else if (name == QLatin1String("WYK")) {
-        result = execution(k, false);
     } else if (name == QLatin1String("KOLUMNAVISIBLE")) {
         result = LocateKolumna(args.value(0).toString());
     } else if (name == QLatin1String("KOLUMNAHEADER")) {
@@ -1368,9 +1374,44 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
     if (levels > 0) {
         // A group's figures are the same on each of its master rows: each group is measured once.
         std::vector<int> measured(size_t(levels), -1);
+        // A master row whose keys of a level are those of the row before it stands in the same
+        // group (or, like it, in none): measured already. The keys of each level begin those of
+        // the level below it; the master's fields of the deepest level's keys, in their order.
+        std::vector<int> keyField;
+        std::vector<size_t> keyCount(size_t(levels), 0);
+        bool nested = levels > 1 && locG_[size_t(levels - 1)];
+        if (nested) {
+            const QStringList& deepest = locG_[size_t(levels - 1)]->KeyFields();
+            for (const QString& f : deepest) {
+                const data::Field* m = master->FindField(f);
+                keyField.push_back(m ? m->Index() : -1);
+            }
+            for (int k = 1; k < levels && nested; ++k) {
+                const QStringList* own = locG_[size_t(k)] ? &locG_[size_t(k)]->KeyFields() : nullptr;
+                nested = own && !own->isEmpty() && own->size() <= deepest.size() && *own == deepest.mid(0, own->size());
+                if (nested) keyCount[size_t(k)] = size_t(own->size());
+            }
+        }
+        // Key values compare as a group's search compares them: equal types, whole numbers and
+        // texts by value, others by their text; a null only with a null.
+        auto sameCell = [master](int a, int b, int field) {
+            if (field < 0) return true;
+            QVariant spareA, spareB;
+            const QVariant& x = master->ValueRefAt(a, field, spareA);
+            const QVariant& y = master->ValueRefAt(b, field, spareB);
+            if (x.isNull() || y.isNull()) return x.isNull() && y.isNull();
+            const int type = x.typeId();
+            if (type != y.typeId()) return false;
+            if (type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) return x == y;
+            return x.toString() == y.toString();
+        };
         for (int r = 0; r < master->RecordCount(); ++r) {
             master->MoveToIndex(r);
+            size_t same = 0;  // the keys row r shares with the row before it
+            if (nested && r > 0)
+                while (same < keyField.size() && sameCell(r - 1, r, keyField[same])) ++same;
             for (int k = 1; k < levels; ++k) {
+                if (nested && r > 0 && keyCount[size_t(k)] <= same) continue;
                 if (!call("LOCATEGRUPA", k).toBool()) continue;
                 data::DataSet& level = LevelRows(k);
                 const int group = level.CurrentIndex();

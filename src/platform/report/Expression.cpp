@@ -454,7 +454,65 @@ int compareVariants(const QVariant& a, const QVariant& b)
     return QString::compare(toText(a), toText(b));
 }
 
-QVariant evaluate(const ExprNode& n, EvalContext& ctx)
+namespace {
+
+// What a call calls, kept in the node: the name decides it once.
+enum CallKind : qint8 { AggregateCall, IifCall, BuiltinCall, RegisteredCall };
+
+bool isBuiltinName(const QString& f)
+{
+    for (const char* name : {"FORMATFLOAT", "FORMATDATETIME", "DATETOSTR", "UPPERCASE", "LOWERCASE", "TRIM", "LENGTH", "STR", "INTTOSTR",
+                             "COPY", "POS", "ABS", "ROUND"})
+        if (f == QLatin1String(name)) return true;
+    return false;
+}
+
+CallKind callKindOf(const ExprNode& n)
+{
+    if (n.callKind < 0) {
+        const QString& upper = n.key;
+        n.callKind = isAggregateName(upper)                  ? AggregateCall
+                     : upper == QLatin1String("IIF")         ? IifCall
+                     : isBuiltinName(upper)                  ? BuiltinCall
+                                                             : RegisteredCall;
+    }
+    return CallKind(n.callKind);
+}
+
+// Marks a node and its parts steady or not for the preparation of `stamp`.
+bool markSteady(const ExprNode& n, EvalContext& ctx, quint64 stamp)
+{
+    if (n.steadyStamp == stamp) return n.steady;
+    bool steady = true;
+    for (const auto& a : n.args) steady = markSteady(*a, ctx, stamp) && steady;
+    switch (n.kind) {
+    case ExprNode::Literal:
+    case ExprNode::Unary:
+    case ExprNode::Binary:
+        break;
+    case ExprNode::Field:
+        steady = false;
+        break;
+    case ExprNode::Variable:
+        steady = ctx.steadyVariable(n);
+        break;
+    case ExprNode::Call:
+        switch (callKindOf(n)) {
+        case AggregateCall: steady = false; break;
+        case IifCall:
+        case BuiltinCall: break;
+        case RegisteredCall: steady = steady && ctx.steadyFunction(n); break;
+        }
+        break;
+    }
+    n.steady = steady;
+    n.steadyHeld = false;
+    n.steadyValue = QVariant();
+    n.steadyStamp = stamp;
+    return steady;
+}
+
+QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
 {
     switch (n.kind) {
     case ExprNode::Literal: return n.value;
@@ -482,8 +540,9 @@ QVariant evaluate(const ExprNode& n, EvalContext& ctx)
     }
     case ExprNode::Call: {
         const QString& upper = n.key;
-        if (isAggregateName(upper)) return ctx.aggregate(n, upper);
-        if (upper == QLatin1String("IIF")) {
+        const CallKind kind = callKindOf(n);
+        if (kind == AggregateCall) return ctx.aggregate(n, upper);
+        if (kind == IifCall) {
             if (n.args.size() != 3) throw ReportError(QStringLiteral("Funkcja IIF wymaga 3 argumentów."));
             return evaluate(*n.args[toBool(evaluate(*n.args[0], ctx)) ? 1 : 2], ctx);
         }
@@ -491,16 +550,33 @@ QVariant evaluate(const ExprNode& n, EvalContext& ctx)
         args.reserve(int(n.args.size()));
         for (const auto& a : n.args) args << evaluate(*a, ctx);
         // A name the language does not know stays unknown: registered functions go straight on.
-        if (n.builtinName != 0) {
+        if (kind == BuiltinCall) {
             bool known = false;
             QVariant v = builtin(upper, args, known);
-            n.builtinName = known ? 1 : 0;
             if (known) return v;
         }
         return ctx.call(n, upper, args);
     }
     }
     return QVariant();
+}
+
+}  // namespace
+
+QVariant evaluate(const ExprNode& n, EvalContext& ctx)
+{
+    if (n.kind == ExprNode::Literal) return n.value;
+    if (const quint64 stamp = ctx.steadyStamp()) {
+        if (n.steadyStamp != stamp) markSteady(n, ctx, stamp);
+        if (n.steady) {
+            if (!n.steadyHeld) {
+                n.steadyValue = evaluateNode(n, ctx);
+                n.steadyHeld = true;
+            }
+            return n.steadyValue;
+        }
+    }
+    return evaluateNode(n, ctx);
 }
 
 }  // namespace tarvo::report

@@ -25,12 +25,20 @@ struct ExprNode {
     std::vector<std::unique_ptr<ExprNode>> args;
     // Call: the name in upper case; Variable: in lower case (set by the parser).
     QString key;
-    // Call: whether the name is one of the language's own functions (-1: not asked yet).
-    mutable qint8 builtinName = -1;
-    // Resolved once by the evaluator (dataset and field lookups are by name only once).
+    // Resolved once by the evaluator (dataset and field lookups are by name only once; a
+    // registered function's callee).
     mutable void* cacheA = nullptr;
     mutable int cacheB = -1;
     mutable quint64 cacheStamp = 0;
+    // Call: what the name calls (-1: not asked yet), see evaluate().
+    mutable qint8 callKind = -1;
+    // Steady: the node gives the same value wherever it is evaluated during one preparation (its
+    // parts are literals, steady variables and steady functions of steady arguments); its value
+    // is worked out the first time and kept. Valid while steadyStamp is the preparation's.
+    mutable bool steady = false;
+    mutable bool steadyHeld = false;
+    mutable quint64 steadyStamp = 0;
+    mutable QVariant steadyValue;
 };
 using ExprPtr = std::shared_ptr<const ExprNode>;
 
@@ -53,6 +61,13 @@ public:
     // Functions other than the built-ins: registered ones and aggregates.
     virtual QVariant call(const ExprNode& node, const QString& upperName, const QVariantList& args) = 0;
     virtual QVariant aggregate(const ExprNode& node, const QString& upperName) = 0;
+    // Steady values: a context that answers a stamp other than 0 (one for each preparation, never
+    // reused) has each steady part of an expression evaluated once while the stamp lasts. A
+    // variable or a registered function is steady when the context says so (a function: for the
+    // same arguments); the language's own functions and operators are.
+    virtual quint64 steadyStamp() const { return 0; }
+    virtual bool steadyVariable(const ExprNode&) { return false; }
+    virtual bool steadyFunction(const ExprNode&) { return false; }
 };
 
 QVariant evaluate(const ExprNode& node, EvalContext& ctx);

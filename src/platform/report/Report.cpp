@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -108,11 +109,32 @@ public:
 
     QVariant call(const ExprNode& n, const QString& upper, const QVariantList& args) override
     {
-        auto it = r_.functions_.constFind(upper);
-        if (it == r_.functions_.cend()) fail(QStringLiteral("Nieznana funkcja \"%1\".").arg(n.name));
-        if (*it) return (*it)(upper, args);
+        // The function a call names is found once: the functions stay while the report is prepared.
+        if (n.cacheStamp != r_.generation_) {
+            auto it = r_.functions_.constFind(upper);
+            if (it == r_.functions_.cend()) fail(QStringLiteral("Nieznana funkcja \"%1\".").arg(n.name));
+            n.cacheA = const_cast<Report::Registered*>(&*it);
+            n.cacheStamp = r_.generation_;
+        }
+        const auto& f = *static_cast<const Report::Registered*>(n.cacheA);
+        if (f.fn) return f.fn(upper, args);
         if (r_.OnUserFunction) return r_.OnUserFunction(upper, args);
         return QVariant();
+    }
+
+    quint64 steadyStamp() const override { return r_.generation_; }
+
+    bool steadyVariable(const ExprNode& n) override
+    {
+        const QString& key = n.key;
+        if (key == QLatin1String("page") || key == QLatin1String("totalpages") || key == QLatin1String("line")) return false;
+        return r_.steadyVariables_.contains(key);
+    }
+
+    bool steadyFunction(const ExprNode& n) override
+    {
+        auto it = r_.functions_.constFind(n.key);
+        return it != r_.functions_.cend() && it->steady;
     }
 
     QVariant aggregate(const ExprNode& n, const QString& upper) override
@@ -906,6 +928,17 @@ private:
         const double inner = innerWidth(width);
         // A box too narrow for any letter (a column the window made 0 wide) is left as it is.
         if (inner <= 0) return f;
+        // One line that fits its box as it is, as most texts of a print do, is measured once: it
+        // keeps its font and takes one line (a text that wraps and fits whole has no word wider
+        // than its box either).
+        if (!measured.contains(QLatin1Char('\n'))) {
+            const double px = setter_.pixels(out_.fonts[size_t(font)], measured);
+            if (f.wrap ? px <= inner * kLayoutPxPerMm : px / kLayoutPxPerMm <= inner + 1e-6) {
+                const double needed = lineHeight(font);
+                if (needed > height + 1e-6) f.height = needed + 0.5;
+                return f;
+            }
+        }
         if (!f.wrap) {
             const auto widest = [&](const QFont& face) {
                 double w = 0;
@@ -927,6 +960,15 @@ private:
         const double needed = setter_.set(out_.fonts[size_t(f.font)], width, f.wrap, measured).height();
         if (needed > height + 1e-6) f.height = needed + 0.5;
         return f;
+    }
+
+    // The height of a line in a font of the report (millimetres), found once.
+    double lineHeight(int font)
+    {
+        if (size_t(font) >= lineHeights_.size()) lineHeights_.resize(out_.fonts.size(), -1);
+        double& h = lineHeights_[size_t(font)];
+        if (h < 0) h = setter_.lineHeight(out_.fonts[size_t(font)]);
+        return h;
     }
 
     // The font made smaller, in steps of a tenth of a point, until the width `need` gives fits
@@ -1125,6 +1167,7 @@ private:
     const ReportTemplate& t_;
     PreparedReport& out_;
     TextSetter setter_;
+    std::vector<double> lineHeights_;  // by font, -1 not yet measured
     QSizeF pageSize_;
     double footerHeight_ = 0;
     double y_ = 0, bodyStart_ = 0;
@@ -1204,7 +1247,7 @@ QString PreparedReport::pageText(int page) const
 
 // ---- Report ----
 
-Report::Report() = default;
+Report::Report() { renew(); }
 Report::~Report() = default;
 
 bool Report::LoadFromFile(const QString& path)
@@ -1232,7 +1275,7 @@ bool Report::LoadFromFile(const QString& path)
     baseDir_ = QFileInfo(path).absolutePath();
     loaded_ = true;
     prepared_ = PreparedReport();
-    ++generation_;
+    renew();
     return true;
 }
 
@@ -1245,7 +1288,7 @@ void Report::LoadFromText(const QString& text, const QString& displayName, const
     baseDir_ = baseDir;
     loaded_ = true;
     prepared_ = PreparedReport();
-    ++generation_;
+    renew();
 }
 
 void Report::Clear()
@@ -1256,7 +1299,7 @@ void Report::Clear()
     displayName_ = QStringLiteral("(bez nazwy)");
     loaded_ = false;
     prepared_ = PreparedReport();
-    ++generation_;
+    renew();
 }
 
 void Report::ChangeFontSize(int delta)
@@ -1272,18 +1315,34 @@ void Report::SetDataSet(const QString& linkName, data::DataSet* dataSet, Access 
     else dataSets_.remove(link);
     if (dataSet && access == Access::Forward) forward_.insert(link);
     else forward_.remove(link);
-    ++generation_;
+    renew();
 }
 
 data::DataSet* Report::DataSetByName(const QString& linkName) const { return dataSets_.value(linkName.toLower()); }
 
 void Report::SetVariable(const QString& name, const QVariant& value) { variables_.insert(name.toLower(), value); }
 
-void Report::AddFunction(const QString& name, Function fn) { functions_.insert(name.toUpper(), std::move(fn)); }
+void Report::AddSteadyVariable(const QString& name)
+{
+    steadyVariables_.insert(name.toLower());
+    renew();
+}
+
+void Report::AddFunction(const QString& name, Function fn, Calls calls)
+{
+    functions_.insert(name.toUpper(), Registered{std::move(fn), calls == Calls::Steady});
+    renew();
+}
+
+void Report::renew()
+{
+    static std::atomic<quint64> last{0};
+    generation_ = ++last;
+}
 
 void Report::PrepareReport()
 {
-    ++generation_;
+    renew();
     Engine e(*this);
     e.run();
 }

@@ -211,9 +211,17 @@ public:
     // it empty.
     std::function<bool(const QString& name, QVariant& value)> OnGetValue;
     void SetVariable(const QString& name, const QVariant& value);
+    // A variable (found without regard to case) whose value stays the same while a report is
+    // prepared: each place of the template that names it asks for it once per preparation.
+    void AddSteadyVariable(const QString& name);
+    // How often a registered function is asked: on every call, or (Steady) once per preparation
+    // for each place of the template that calls it with arguments that do not change while the
+    // report is prepared (literals, steady variables, steady calls): the function answers the same
+    // for the same arguments until the next preparation, and what it leaves behind is not relied on.
+    enum class Calls { Each, Steady };
     // Registers a function; calls reach `fn`, or OnUserFunction when fn is empty, with the name in
     // upper case. Names are found without regard to case.
-    void AddFunction(const QString& name, Function fn = {});
+    void AddFunction(const QString& name, Function fn = {}, Calls calls = Calls::Each);
     Function OnUserFunction;
 
     // ---- output ----
@@ -252,9 +260,17 @@ private:
     PreparedReport prepared_;
     QHash<QString, data::DataSet*> dataSets_;   // keys lower case
     QSet<QString> forward_;                      // links read forward, lower case
+    struct Registered {
+        Function fn;
+        bool steady = false;
+    };
     QHash<QString, QVariant> variables_;        // keys lower case
-    QHash<QString, Function> functions_;        // keys upper case
-    quint64 generation_ = 1;
+    QSet<QString> steadyVariables_;             // lower case
+    QHash<QString, Registered> functions_;      // keys upper case
+    // Changes with the template, the data links, the functions and each preparation; unique
+    // among all reports (the template's expressions keep what they resolved under it).
+    quint64 generation_ = 0;
+    void renew();
 };
 
 // The file `name` inside `folder`, found without regard to case (exact spelling first). Returns

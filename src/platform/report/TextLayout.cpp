@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <array>
 #include <cmath>
 
 namespace tarvo::report {
@@ -31,9 +32,35 @@ struct TextSetter::Face {
     QFont font;
     QFontMetricsF metrics;
     QHash<QString, double> widths;  // layout pixels
+    // The advance of each letter of the Latin alphabets (-1: not measured yet). Texts are set
+    // without kerning and without shaping: a text of these letters is as wide as its letters
+    // together (the advances are whole 64ths of a pixel, so their sum is exact).
+    static constexpr char16_t kFirstLetter = 0x20, kEndLetter = 0x250;
+    std::array<double, kEndLetter - kFirstLetter> letters = filled();
+    static std::array<double, kEndLetter - kFirstLetter> filled()
+    {
+        std::array<double, kEndLetter - kFirstLetter> a;
+        a.fill(-1);
+        return a;
+    }
+    // Controls and the soft hyphen (shown only where a line breaks) are measured with their text.
+    static bool plainLetter(char16_t c) { return c >= kFirstLetter && c < kEndLetter && !(c >= 0x7f && c < 0xa0) && c != 0xad; }
 
     double px(const QString& s)
     {
+        double sum = 0;
+        bool plain = true;
+        for (const QChar ch : s) {
+            const char16_t c = ch.unicode();
+            if (!plainLetter(c)) {
+                plain = false;
+                break;
+            }
+            double& a = letters[c - kFirstLetter];
+            if (a < 0) a = metrics.horizontalAdvance(QString(ch));
+            sum += a;
+        }
+        if (plain) return sum;
         if (auto known = widths.constFind(s); known != widths.cend()) return *known;
         const double w = metrics.horizontalAdvance(s);
         // Kept within bounds: a print of ever new texts measures each, as without the memory.
@@ -61,6 +88,8 @@ TextSetter::Face& TextSetter::face(const QFont& designed)
 }
 
 double TextSetter::width(const QFont& designed, const QString& line) { return face(designed).px(line) / kLayoutPxPerMm; }
+
+double TextSetter::pixels(const QFont& designed, const QString& line) { return face(designed).px(line); }
 
 double TextSetter::lineHeight(const QFont& designed) { return face(designed).metrics.height() / kLayoutPxPerMm; }
 

@@ -50,6 +50,8 @@ public:
 
     // The width (millimetres) of one line of text.
     double width(const QFont& designed, const QString& line);
+    // The same in layout pixels (kLayoutPxPerMm to the millimetre), as set() compares a line with its box.
+    double pixels(const QFont& designed, const QString& line);
     // The widest word of a text (millimetres).
     double widestWord(const QFont& designed, const QString& text);
     // The lines of a text in a box `boxWidth` wide (its inner width less kTextPadMm each side):

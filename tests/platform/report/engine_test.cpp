@@ -807,3 +807,64 @@ TEST(ReportBands, ABandReadForwardRefusesWhatWouldReadItsRowsAgain)
         EXPECT_NO_THROW(r.PrepareReport());
     }
 }
+
+// Functions and variables registered as steady are asked once per place of the template and
+// preparation when what they are given does not change; anything that follows the rows (a
+// field among the arguments, a function or variable not registered so, the page and line
+// numbers, an aggregate) is asked on every row, and the next preparation asks again.
+TEST(ReportExpressions, SteadyFunctionsAndVariablesAreAskedOncePerPlaceAndPreparation)
+{
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("NR", FieldType::Integer)}, {{1}, {2}, {3}, {4}});
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    QMap<QString, int> asked;
+    int version = 1;
+    r.AddFunction(QStringLiteral("Stala"), [&](const QString& name, const QVariantList& args) -> QVariant {
+        asked[name + QLatin1Char('(') + args.value(0).toString() + QLatin1Char(')')] += 1;
+        return args.value(0).toLongLong() * 10 + version;
+    }, Report::Calls::Steady);
+    r.AddFunction(QStringLiteral("Zmienna"), [&](const QString& name, const QVariantList& args) -> QVariant {
+        asked[name] += 1;
+        return args.value(0).toLongLong() + version;
+    });
+    r.AddSteadyVariable(QStringLiteral("ROZMIAR"));
+    r.AddSteadyVariable(QStringLiteral("Line"));  // the engine's own stay as they are
+    r.OnGetValue = [&](const QString& name, QVariant& v) {
+        asked[name] += 1;
+        if (name.compare(QLatin1String("rozmiar"), Qt::CaseInsensitive) == 0) v = 7 + version;
+        else if (name == QLatin1String("wiersz")) v = d->FieldByName("NR").Value();
+        else return false;
+        return true;
+    };
+    r.LoadFromText(QStringLiteral(R"(<report>
+      <data dataset="d"><row height="5">
+        <text width="150" height="5">[Stala(1)] [Stala(1 + Rozmiar)] [Stala(d.NR * 100)] [Zmienna(Stala(2))] [rozmiar] [wiersz] [IIF(Rozmiar > 0, 'a', 'b')][Page]/[Line] [SUM(Stala(3))]</text>
+      </row></data></report>)"),
+                   QStringLiteral("stale.fr3"));
+    r.PrepareReport();
+    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("11 91 1001 22 8 1 a1/1 31\n"
+                                                       "11 91 2001 22 8 2 a1/2 31\n"
+                                                       "11 91 3001 22 8 3 a1/3 31\n"
+                                                       "11 91 4001 22 8 4 a1/4 31"));
+    // Stala(1) and Stala(9) once each; Stala(3) once inside the sum; Stala(2) once though
+    // Zmienna around it is asked on every row; Stala of a field once for each row.
+    EXPECT_EQ(asked.value(QStringLiteral("STALA(1)")), 1);
+    EXPECT_EQ(asked.value(QStringLiteral("STALA(9)")), 1);
+    EXPECT_EQ(asked.value(QStringLiteral("STALA(2)")), 1);
+    EXPECT_EQ(asked.value(QStringLiteral("STALA(3)")), 1);
+    for (int nr = 1; nr <= 4; ++nr) EXPECT_EQ(asked.value(QStringLiteral("STALA(%1)").arg(nr * 100)), 1) << nr;
+    EXPECT_EQ(asked.value(QStringLiteral("ZMIENNA")), 4);
+    // Each of the three places that names the steady variable asks once; the other one every row.
+    EXPECT_EQ(asked.value(QStringLiteral("Rozmiar")), 2);
+    EXPECT_EQ(asked.value(QStringLiteral("rozmiar")), 1);
+    EXPECT_EQ(asked.value(QStringLiteral("wiersz")), 4);
+
+    // The next preparation asks again and prints what the answers now are.
+    asked.clear();
+    version = 2;
+    r.PrepareReport();
+    EXPECT_TRUE(r.Prepared().pageText(0).startsWith(QStringLiteral("12 102 1002 24 9 1 a1/1 32\n"))) << r.Prepared().pageText(0).toStdString();
+    EXPECT_EQ(asked.value(QStringLiteral("STALA(1)")), 1);
+    EXPECT_EQ(asked.value(QStringLiteral("STALA(400)")), 1);
+    EXPECT_EQ(asked.value(QStringLiteral("Rozmiar")), 2);
+}

@@ -4,6 +4,7 @@
 #include "ReportFixtures.h"
 #include "support/ReportFit.h"
 
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
 using namespace tarvo;
@@ -144,4 +145,43 @@ TEST(ReportTextFit, NothingIsHiddenAndEveryDeviceDrawsThePdfsLines)
                 EXPECT_TRUE(differ.isEmpty()) << dpi << " dpi:\n" << differ.join(QLatin1Char('\n')).toStdString();
             }
     }
+}
+
+// A text is as wide as the whole of it measures in its layout face, whether it is measured
+// letter by letter (the letters of the Latin alphabets) or as a whole (other letters, controls,
+// the soft hyphen), in each face a print uses; the width of a text asked again is the same.
+TEST(ReportTextFit, ATextMeasuresAsItsWholeInEveryFace)
+{
+    const QStringList texts{
+        QString(),
+        QStringLiteral("1 234 567 890"),
+        QStringLiteral("-12 345,67"),
+        QStringLiteral("Zażółć gęślą jaźń ZAŻÓŁĆ GĘŚLĄ JAŹŃ"),
+        QStringLiteral("Dział 756 - ") + kSection756,
+        QStringLiteral("  spacje na brzegach  "),
+        QStringLiteral("Strona 99999 z 99999"),
+        QStringLiteral("1\u00A0234\u00A0567,00 fi fl ffi AV To Wa"),
+        QStringLiteral("§ 4210 – „Zakup materiałów” (½)"),   // the dash and the quotes are outside the Latin letters
+        QStringLiteral("ceny\u00ADtwórczy"),                  // a soft hyphen
+        QStringLiteral("kolumna\tpo tabulatorze"),
+        QStringLiteral("Ǆ ǅ ǆ ȁ ȃ ɏ"),
+        QStringLiteral("Москва ελληνικά"),
+        QStringLiteral("e\u0301 a\u0328"),                    // combining marks
+    };
+    TextSetter setter;
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Liberation Sans"})
+        for (const double points : {6.5, 8.0, 10.0, 14.0})
+            for (const bool bold : {false, true}) {
+                QFont designed{QString::fromLatin1(family)};
+                designed.setPointSizeF(points);
+                designed.setBold(bold);
+                const QFontMetricsF metrics(layoutFont(designed));
+                for (const QString& text : texts) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3: %4").arg(QLatin1String(family)).arg(points).arg(bold).arg(text).toStdString());
+                    const double whole = metrics.horizontalAdvance(text);
+                    EXPECT_EQ(setter.pixels(designed, text), whole);
+                    EXPECT_EQ(setter.pixels(designed, text), whole);
+                    EXPECT_EQ(setter.width(designed, text), whole / kLayoutPxPerMm);
+                }
+            }
 }
