@@ -49,7 +49,14 @@ int main(int argc, char** argv)
     }
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    if (!screenFile.isEmpty()) QFile::remove(screenFile);
+    // The programs a test starts (a second desk, a process to kill) make their own screen.
+    if (!screenFile.isEmpty()) {
+        QFile::remove(screenFile);
+        if (platform.isEmpty())
+            qunsetenv("QT_QPA_PLATFORM");
+        else
+            qputenv("QT_QPA_PLATFORM", platform);
+    }
     // The windows are tested in the program's own style.
     tarvo::ui::InstallAppStyle();
     ::testing::InitGoogleTest(&argc, argv);
