@@ -1546,22 +1546,47 @@ struct HandPrint {
         }
     };
 
-    void run(db::Connection& conn)
+    // What the hand-written "Filtruj" holds when the print starts: the tasks valid at the day
+    // after the resolution as groups of equal code and name, the units each by its key; the
+    // documents' positions and the plan's summed as they arrived by whole-number keys
+    // (hand::Summed), the groups put in the print's order (hand::Named). The program's print starts
+    // from its "Filtruj"'s grids the same way, so neither side's turn reads them again.
+    struct Filtered {
+        std::vector<bench::BareRows> dictionaries;
+        hand::NameGroups tasks, units;
+        hand::Summed documents, plan;
+        hand::Named master;
+        std::array<hand::Named, 2> execution;
+        Filtered(db::Connection& conn, const std::vector<bench::Bare>& st, int pwyk, int wyk)
+            : dictionaries(bench::fetchBare(conn, {st[0], st[1]})),
+              tasks(dictionaries[0]),
+              units(dictionaries[1], hand::NameGroups::EachId{}),
+              documents(conn, st[2], tasks, units, 1, true),
+              plan(conn, st[3], tasks, units, 4, false),
+              master(plan, tasks, units),
+              execution{hand::Named(documents, tasks, units, pwyk), hand::Named(documents, tasks, units, wyk)}
+        {
+        }
+    };
+    std::unique_ptr<Filtered> filtered;
+
+    void filter(db::Connection& conn) { filtered = std::make_unique<Filtered>(conn, statements, pwyk, wyk); }
+
+    // The print from what filter() holds: its rows and every level's sums (hand::PrintRows, the
+    // yardstick of the print's data), laid out into pages and written.
+    void run()
     {
         for (int f = 0; f < FontCount; ++f) {
             static const double points[FontCount] = {14, 0, 0, 8, 6.5};
             fonts[size_t(f)] = face(family, points[f] > 0 ? points[f] : size, f != PlainFont);
         }
-        // The tasks valid at the day after the resolution as groups of equal code and name, the
-        // units each by its key; the documents' positions and the plan's summed as they arrive
-        // by whole-number keys (hand::Summed), the groups put in the print's order (hand::Named).
-        const std::vector<bench::BareRows> dictionaries = bench::fetchBare(conn, {statements[0], statements[1]});
-        const hand::NameGroups tasks(dictionaries[0]);
-        const hand::NameGroups units(dictionaries[1], hand::NameGroups::EachId{});
-        const hand::Summed documents(conn, statements[2], tasks, units, 1, true);
-        const hand::Summed plan(conn, statements[3], tasks, units, 4, false);
-        const hand::Named master(plan, tasks, units);
-        const std::array<hand::Named, 2> execution{hand::Named(documents, tasks, units, pwyk), hand::Named(documents, tasks, units, wyk)};
+        const std::vector<bench::BareRows>& dictionaries = filtered->dictionaries;
+        const hand::NameGroups& tasks = filtered->tasks;
+        const hand::NameGroups& units = filtered->units;
+        const hand::Summed& documents = filtered->documents;
+        const hand::Summed& plan = filtered->plan;
+        const hand::Named& master = filtered->master;
+        const std::array<hand::Named, 2>& execution = filtered->execution;
         const hand::PrintRows rows(plan, master, documents, execution, tasks, units.rank);
         const std::vector<std::uint32_t>& masterOrder = rows.master;
         const size_t masters = masterOrder.size();
@@ -1826,7 +1851,9 @@ struct HandPrint {
 // levels and both documents: the print's preparation (the template, the plan and each document
 // summed by every level, the columns) and the laying out of its pages, against the print written
 // by hand (HandPrint) in the same iteration; the page counts compared and the text of every page,
-// its headers included, line by line.
+// its headers included, line by line. Both start from what their "Filtruj" holds, read once before
+// the turns: the program's print takes over its grids, the hand-written one the hand-written
+// "Filtruj"'s sums (HandPrint::filter); neither turn reads the positions again.
 void BudgetPrintReport(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
@@ -1866,6 +1893,7 @@ void BudgetPrintReport(benchmark::State& state)
     for (size_t c : {size_t(0), size_t(4), size_t(6)})
         hand.captions << analysis::StanDValueCaption(columns[c], ctx.rokb, m->LastRequest().options.planPoZDate);
     print.Finish();
+    hand.filter(s.dm->DB);
     report::Report& ours = d.frxReport;
     bench::Turns turns;
     turns.measureGrowth("print");
@@ -1876,7 +1904,7 @@ void BudgetPrintReport(benchmark::State& state)
                 prepared = print.Prepare(frmPath);
                 if (prepared) ours.PrepareReport();
             },
-            [&] { hand.run(s.dm->DB); });
+            [&] { hand.run(); });
         if (!prepared) {
             state.SkipWithError("the print could not be prepared");
             return;
