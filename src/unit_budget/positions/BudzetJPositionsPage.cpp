@@ -144,6 +144,12 @@ QScrollBar* RestingScrollBar(const char* name)
     return b;
 }
 
+// The task name of the position the editor stands on, beside "Nazwa zadania:" (none on an empty list).
+void ShowTaskName(QLabel* shown, const data::DataSet& positions)
+{
+    if (shown) shown->setText(positions.Active() && !positions.IsEmpty() ? positions.FieldByName("NazwaZadania").AsString() : QString());
+}
+
 }  // namespace
 
 TBudzetJPositionsPage::TBudzetJPositionsPage(TfrmBudzetJ& w, TdtmBudzetJ& dm) : w_(w), dm_(dm) {}
@@ -457,7 +463,7 @@ void TBudzetJPositionsPage::bindPositionEditors()
         }
         updatePercentBoxes();
         w_.sources_->updateSourceSummary();
-        if (w_.edNazwaZadania) w_.edNazwaZadania->setText(d.IsEmpty() ? QString() : d.FieldByName("NazwaZadania").AsString());
+        ShowTaskName(w_.edNazwaZadania, d);
     };
     w_.editor_->EditingChanged = [this] { editingChanged(); };
     w_.editor_->SummaryChanged = [this] { w_.sources_->updateSourceSummary(); };
@@ -627,8 +633,7 @@ void TBudzetJPositionsPage::LoadPositions()
         updatePercentBoxes();
         w_.sources_->updateSourceSummary();
         // The task name of the position the grid opens on, as a move to another position shows it.
-        const data::MemTable& m = w_.editor_->memBudzet_J_POZ;
-        if (!pr) w_.edNazwaZadania->setText(m.Active() && !m.IsEmpty() ? m.FieldByName("NazwaZadania").AsString() : QString());
+        if (!pr) ShowTaskName(w_.edNazwaZadania, w_.editor_->memBudzet_J_POZ);
         editingChanged();
         w_.UpdateJustificationButtons();
     }
