@@ -1327,18 +1327,47 @@ void TStanDdruk::SetKolumnaWidth()
     Kolumny.Post();
 }
 
+namespace {
+
+// Whether a figure's text under `format` never gets shorter as the figure grows (of one sign):
+// one section, decimals all fixed, no exponent.
+bool lengthGrowsWithSize(const QString& format)
+{
+    if (format.contains(QLatin1Char(';')) || format.contains(QLatin1Char('E'), Qt::CaseInsensitive)) return false;
+    const qsizetype point = format.indexOf(QLatin1Char('.'));
+    return point < 0 || !format.mid(point + 1).contains(QLatin1Char('#'));
+}
+
+}  // namespace
+
 void TStanDdruk::FitKolumny(const QString& amountFormat)
 {
     data::DataSet* master = MasterSource;
     if (!master || !master->Active() || Kolumny.IsEmpty()) return;
     const int levels = LevelCount();
-    QHash<QString, QString> widest;
-    // Texts compare by length: digits and spaces of one font differ little, and the winner is measured.
-    auto consider = [&widest](const char* pole, const QString& text) {
-        QString& w = widest[QLatin1String(pole)];
-        if (text.size() > w.size()) w = text;
+    // Texts compare by length: digits and spaces of one font differ little, and the winner (the
+    // first of the longest) is measured.
+    struct Widest {
+        QString text;
+        // The largest size of a positive and of a negative figure known to print no longer than
+        // `text`: under a format of fixed decimals a figure's text only grows with its size, so a
+        // figure no larger is not printed to be compared.
+        double within[2] = {-1, -1};
     };
-    auto percent = [](double a, double b) { return data::formatNumber(a == 0 || b == 0 ? 0.0 : std::fabs(a / b) * 100.0, QStringLiteral("##0.00")); };
+    QHash<QString, Widest> widest;
+    const QString percentFormat = QStringLiteral("##0.00");
+    const bool amountGrows = lengthGrowsWithSize(amountFormat);
+    auto consider = [&widest](const char* pole, double value, const QString& format, bool grows) {
+        Widest& w = widest[QLatin1String(pole)];
+        const bool negative = std::signbit(value);
+        const double size = std::fabs(value);
+        if (grows && size <= w.within[negative]) return;
+        const QString text = data::formatNumber(value, format);
+        if (text.size() > w.text.size()) w.text = text;
+        if (grows) w.within[negative] = size;
+    };
+    auto amount = [&](const char* pole, double value) { consider(pole, value, amountFormat, amountGrows); };
+    auto percent = [&](const char* pole, double a, double b) { consider(pole, a == 0 || b == 0 ? 0.0 : std::fabs(a / b) * 100.0, percentFormat, true); };
     // Only the columns the print shows are measured: a long print has a figure of each column on
     // every row.
     QSet<QString> printed;
@@ -1353,14 +1382,14 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
     auto figures = [&](data::DataSet& g, const QVariant& pwyk, const QVariant& wyk) {
         const double tarvor = tarvorShown || procentShown ? g.FieldByName("TARVOR").AsFloat() : 0.0;
         const double atDate = atDateShown || procentShown || procPwykShown ? g.FieldByName("PLANUBRND").AsFloat() : 0.0;
-        if (tarvorShown) consider("TARVOR", data::formatNumber(tarvor, amountFormat));
-        if (planUbRShown) consider("PLANUBR", data::formatNumber(g.FieldByName("PLANUBR").AsFloat(), amountFormat));
-        if (atDateShown) consider("PLANUBRND", data::formatNumber(atDate, amountFormat));
-        if (planR2Shown) consider("PLANR_2", data::formatNumber(g.FieldByName("PLANR_2").AsFloat(), amountFormat));
-        if (procentShown) consider("PROCENT", percent(tarvor, atDate));
-        if (pwykShown) consider("PWYK", data::formatNumber(pwyk.toDouble(), amountFormat));
-        if (procPwykShown) consider("PROCPWYK", percent(pwyk.toDouble(), atDate));
-        if (wykShown) consider("WYK", data::formatNumber(wyk.toDouble(), amountFormat));
+        if (tarvorShown) amount("TARVOR", tarvor);
+        if (planUbRShown) amount("PLANUBR", g.FieldByName("PLANUBR").AsFloat());
+        if (atDateShown) amount("PLANUBRND", atDate);
+        if (planR2Shown) amount("PLANR_2", g.FieldByName("PLANR_2").AsFloat());
+        if (procentShown) percent("PROCENT", tarvor, atDate);
+        if (pwykShown) amount("PWYK", pwyk.toDouble());
+        if (procPwykShown) percent("PROCPWYK", pwyk.toDouble(), atDate);
+        if (wykShown) amount("WYK", wyk.toDouble());
     };
     auto call = [this](const char* function, int k) {
         QVariant result;
@@ -1435,7 +1464,7 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
     device.setDotsPerMeterY(qRound(72 / 0.0254));
     const QFontMetricsF metrics(font, &device);
     for (Kolumny.First(); !Kolumny.Eof(); Kolumny.Next()) {
-        const QString text = widest.value(Kolumny.FieldByName("POLE").AsString());
+        const QString text = widest.value(Kolumny.FieldByName("POLE").AsString()).text;
         if (text.isEmpty()) continue;
         const double millimetres = metrics.horizontalAdvance(text) * 25.4 / 72.0 + 1.5;
         const double pixels = std::ceil(millimetres * 96.0 / 25.4);

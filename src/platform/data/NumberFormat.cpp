@@ -64,28 +64,37 @@ const Picture& pictureOf(const QString& format)
 
 QString render(std::int64_t units, int scale, const Picture& p)
 {
-    // units are at `scale` == p.decimals
+    // units are at `scale` == p.decimals; the text is written once, into a string of its length.
     const bool neg = units < 0;
     const quint64 mag = neg ? quint64(-(units + 1)) + 1 : quint64(units);
     quint64 div = 1;
     for (int i = 0; i < scale; ++i) div *= 10;
-    QString digits = QString::number(mag / div);
-    while (digits.size() < p.minInt) digits.prepend(QLatin1Char('0'));
-    if (digits == QLatin1String("0") && p.minInt == 0) digits.clear();
-    QString out;
-    out.reserve(digits.size() + digits.size() / 3 + scale + 2);
-    for (int i = 0; i < digits.size(); ++i) {
-        if (p.group && i > 0 && (digits.size() - i) % 3 == 0) out += QLatin1Char(' ');
-        out += digits[i];
+    // The whole part's digits, last first.
+    char16_t whole[24];
+    int count = 0;
+    for (quint64 w = mag / div; count == 0 || w != 0; w /= 10) whole[count++] = char16_t(u'0' + w % 10);
+    // At least as many digits as the picture's zeros; none for a zero the picture does not ask for.
+    int digits = std::max(count, p.minInt);
+    if (count == 1 && whole[0] == u'0' && p.minInt == 0) digits = 0;
+    const int spaces = p.group && digits > 0 ? (digits - 1) / 3 : 0;
+    const bool minus = neg && mag != 0;
+    QString out(p.prefix.size() + qsizetype(minus) + digits + spaces + (scale > 0 ? 1 + scale : 0) + p.suffix.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    d = std::copy_n(reinterpret_cast<const char16_t*>(p.prefix.constData()), p.prefix.size(), d);
+    if (minus) *d++ = u'-';
+    for (int i = 0; i < digits; ++i) {
+        if (p.group && i > 0 && (digits - i) % 3 == 0) *d++ = u' ';
+        const int from = digits - 1 - i;  // the digit's place, counted from the last
+        *d++ = from < count ? whole[from] : u'0';
     }
     if (scale > 0) {
-        QString frac = QString::number(mag % div);
-        while (frac.size() < scale) frac.prepend(QLatin1Char('0'));
-        out += QLatin1Char(',');
-        out += frac;
+        *d++ = u',';
+        quint64 frac = mag % div;
+        for (int i = scale; i-- > 0; frac /= 10) d[i] = char16_t(u'0' + frac % 10);
+        d += scale;
     }
-    if (neg && mag != 0) out.prepend(QLatin1Char('-'));
-    return p.prefix + out + p.suffix;
+    std::copy_n(reinterpret_cast<const char16_t*>(p.suffix.constData()), p.suffix.size(), d);
+    return out;
 }
 
 }  // namespace

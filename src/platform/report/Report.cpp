@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include "platform/data/DataSet.h"
 #include "platform/data/NumberFormat.h"
+#include "platform/data/PackedRows.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -1148,14 +1149,18 @@ private:
     }
 
     // A short text the pages already hold is held once: the figures of a long print repeat
-    // (zeros, percentages, the same amounts under many groups).
+    // (zeros, percentages, the same amounts under many groups). The texts are kept in a table of
+    // fixed size by their hash, a newer text taking the place of an older one: a text repeated
+    // soon after (the same figure under the next group, a column's zeros) is found, and the
+    // table never grows with the print.
     QString shared(QString&& text)
     {
         if (text.isEmpty() || text.size() > 24) return std::move(text);
-        if (auto known = sharedTexts_.constFind(text); known != sharedTexts_.cend()) return *known;
-        if (sharedTexts_.size() >= 200000) sharedTexts_.clear();
-        sharedTexts_.insert(text);
-        return std::move(text);
+        if (sharedTexts_.empty()) sharedTexts_.resize(kSharedSlots);
+        QString& slot = sharedTexts_[data::hashText(text, 0) & (kSharedSlots - 1)];
+        if (slot == text) return slot;
+        slot = std::move(text);
+        return slot;
     }
 
     struct DetailIndex {
@@ -1184,7 +1189,8 @@ private:
     QHash<const ReportObject*, int> imageIndex_, objectFont_;
     QHash<const ExprNode*, QSet<QString>> refs_;
     std::unordered_map<const DataBand*, DetailIndex> detailIndex_;
-    QSet<QString> sharedTexts_;
+    static constexpr size_t kSharedSlots = 1u << 16;
+    std::vector<QString> sharedTexts_;
 };
 
 // ---- PreparedReport ----
