@@ -1174,14 +1174,31 @@ QVariant TStanDdruk::masterValue(const char* field) const
     return f ? f->Value() : QVariant();
 }
 
-bool TStanDdruk::GetVariable(const QString& name, QVariant& value)
+QVariant TStanDdruk::nameOf(NameOf which, data::DataSet& dict, const char* masterField, const char* key, const char* result)
 {
-    auto lookup = [this](data::DataSet& dict, const char* masterField, const char* key, const char* result) -> QVariant {
-        const QVariant code = masterValue(masterField);
+    auto lookup = [&](const QVariant& code) -> QVariant {
         if (code.isNull() || !dict.Active()) return {};
         const QVariant probe = code.typeId() == QMetaType::QString ? QVariant(code.toString().trimmed()) : code;
         return dict.Lookup(QLatin1String(key), QVariantList{probe}, QLatin1String(result));
     };
+    const quint64 preparation = frxReport.Preparing();
+    if (!preparation) return lookup(masterValue(masterField));
+    if (!MasterSource || !MasterSource->Active() || MasterSource->IsEmpty()) return {};
+    KeptName& kept = keptNames_[size_t(which)];
+    if (kept.preparation != preparation || kept.master != MasterSource) {
+        kept = KeptName{preparation, MasterSource, MasterSource->FindField(QLatin1String(masterField)), false, {}, {}};
+    }
+    if (!kept.field) return {};
+    QVariant code = kept.field->Value();
+    if (kept.held && code.typeId() == kept.code.typeId() && code == kept.code) return kept.name;
+    kept.name = lookup(code);
+    kept.code = std::move(code);
+    kept.held = true;
+    return kept.name;
+}
+
+bool TStanDdruk::GetVariable(const QString& name, QVariant& value)
+{
     if (name == QLatin1String("PODGRUPALOCATE")) {
         const QVariant par = masterValue("PAR"), grpar = masterValue("ID_GRPAR");
         value = GrParParent.Active() && !par.isNull() && !grpar.isNull() &&
@@ -1189,23 +1206,23 @@ bool TStanDdruk::GetVariable(const QString& name, QVariant& value)
     } else if (name == QLatin1String("PODGRUPAFILTR")) {
         value = PodgrupaFiltr;
     } else if (name == QLatin1String("GRPAR_KOD")) {
-        value = lookup(PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "KOD_GRPAR");
+        value = nameOf(NameOf::GrParKod, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "KOD_GRPAR");
     } else if (name == QLatin1String("GRPAR_NAZWA")) {
-        value = lookup(PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "NAZWA");
+        value = nameOf(NameOf::GrParNazwa, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "NAZWA");
     } else if (name == QLatin1String("JB_KOD")) {
-        value = lookup(PB_S_JB, "ID_JB", "ID_JB", "KOD_JB");
+        value = nameOf(NameOf::JbKod, PB_S_JB, "ID_JB", "ID_JB", "KOD_JB");
     } else if (name == QLatin1String("JB_NAZWA")) {
-        value = lookup(PB_S_JB, "ID_JB", "ID_JB", "NAZWA");
+        value = nameOf(NameOf::JbNazwa, PB_S_JB, "ID_JB", "ID_JB", "NAZWA");
     } else if (name == QLatin1String("ZRFIN_KOD")) {
-        value = lookup(PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "KOD_ZRFIN");
+        value = nameOf(NameOf::ZrFinKod, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "KOD_ZRFIN");
     } else if (name == QLatin1String("ZRFIN_NAZWA")) {
-        value = lookup(PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "NAZWA");
+        value = nameOf(NameOf::ZrFinNazwa, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "NAZWA");
     } else if (name == QLatin1String("DZIAL_NAZWA")) {
-        value = lookup(dtm_.qryDzialF, "DZIAL", "DZIAL", "NAZWA");
+        value = nameOf(NameOf::DzialNazwa, dtm_.qryDzialF, "DZIAL", "DZIAL", "NAZWA");
     } else if (name == QLatin1String("ROZDZIAL_NAZWA")) {
-        value = lookup(dtm_.qryRozdzialF, "ROZDZIAL", "ROZDZIAL", "NAZWA");
+        value = nameOf(NameOf::RozdzialNazwa, dtm_.qryRozdzialF, "ROZDZIAL", "ROZDZIAL", "NAZWA");
     } else if (name == QLatin1String("PAR_NAZWA")) {
-        value = lookup(dtm_.qryParF, "PAR", "PAR", "NAZWA");
+        value = nameOf(NameOf::ParNazwa, dtm_.qryParF, "PAR", "PAR", "NAZWA");
     } else if (name == QLatin1String("LPGRUPYPARAGRAFOW")) {
         value = grParPos_;
     } else if (name == QLatin1String("ILOSCGRUP")) {
@@ -1354,11 +1371,16 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
         // figure no larger is not printed to be compared.
         double within[2] = {-1, -1};
     };
-    QHash<QString, Widest> widest;
+    // The value columns a print can show, each with the widest of its figures.
+    enum { Tarvor, PlanUbR, AtDate, PlanR2, Procent, Pwyk, ProcPwyk, Wyk, ColumnCount };
+    static const std::array<QLatin1String, ColumnCount> names{
+        QLatin1String("TARVOR"), QLatin1String("PLANUBR"), QLatin1String("PLANUBRND"), QLatin1String("PLANR_2"),
+        QLatin1String("PROCENT"), QLatin1String("PWYK"), QLatin1String("PROCPWYK"), QLatin1String("WYK")};
+    std::array<Widest, ColumnCount> widest;
     const QString percentFormat = QStringLiteral("##0.00");
     const bool amountGrows = lengthGrowsWithSize(amountFormat);
-    auto consider = [&widest](const char* pole, double value, const QString& format, bool grows) {
-        Widest& w = widest[QLatin1String(pole)];
+    auto consider = [&widest](int column, double value, const QString& format, bool grows) {
+        Widest& w = widest[size_t(column)];
         const bool negative = std::signbit(value);
         const double size = std::fabs(value);
         if (grows && size <= w.within[negative]) return;
@@ -1366,39 +1388,52 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
         if (text.size() > w.text.size()) w.text = text;
         if (grows) w.within[negative] = size;
     };
-    auto amount = [&](const char* pole, double value) { consider(pole, value, amountFormat, amountGrows); };
-    auto percent = [&](const char* pole, double a, double b) { consider(pole, a == 0 || b == 0 ? 0.0 : std::fabs(a / b) * 100.0, percentFormat, true); };
+    auto amount = [&](int column, double value) { consider(column, value, amountFormat, amountGrows); };
+    auto percent = [&](int column, double a, double b) { consider(column, a == 0 || b == 0 ? 0.0 : std::fabs(a / b) * 100.0, percentFormat, true); };
     // Only the columns the print shows are measured: a long print has a figure of each column on
     // every row.
-    QSet<QString> printed;
+    std::array<bool, ColumnCount> shown{};
     {
         const int pole = Kolumny.FieldByName("POLE").Index();
-        for (int r = 0; r < Kolumny.RecordCount(); ++r) printed.insert(Kolumny.ValueAt(r, pole).toString());
+        for (int r = 0; r < Kolumny.RecordCount(); ++r) {
+            const QString column = Kolumny.ValueAt(r, pole).toString();
+            for (size_t c = 0; c < names.size(); ++c)
+                if (column == names[c]) shown[c] = true;
+        }
     }
-    const bool tarvorShown = printed.contains(QStringLiteral("TARVOR")), planUbRShown = printed.contains(QStringLiteral("PLANUBR")),
-               atDateShown = printed.contains(QStringLiteral("PLANUBRND")), planR2Shown = printed.contains(QStringLiteral("PLANR_2")),
-               procentShown = printed.contains(QStringLiteral("PROCENT")), pwykShown = printed.contains(QStringLiteral("PWYK")),
-               procPwykShown = printed.contains(QStringLiteral("PROCPWYK")), wykShown = printed.contains(QStringLiteral("WYK"));
+    // The plan's fields of each dataset a figure comes from (the total, the levels, the master),
+    // found by name once.
+    struct PlanFields {
+        const data::DataSet* ds;
+        const data::Field *tarvor, *planUbR, *atDate, *planR2;
+    };
+    std::vector<PlanFields> planFields;
+    auto fieldsOf = [&planFields](data::DataSet& g) -> const PlanFields& {
+        for (const PlanFields& f : planFields)
+            if (f.ds == &g) return f;
+        return planFields.emplace_back(PlanFields{&g, g.FindField(QStringLiteral("TARVOR")), g.FindField(QStringLiteral("PLANUBR")),
+                                                  g.FindField(QStringLiteral("PLANUBRND")), g.FindField(QStringLiteral("PLANR_2"))});
+    };
+    // A dataset without the field says so as a search by name does.
+    auto valueOf = [](data::DataSet& g, const data::Field* f, const char* name) { return f ? f->AsFloat() : g.FieldByName(QLatin1String(name)).AsFloat(); };
     auto figures = [&](data::DataSet& g, const QVariant& pwyk, const QVariant& wyk) {
-        const double tarvor = tarvorShown || procentShown ? g.FieldByName("TARVOR").AsFloat() : 0.0;
-        const double atDate = atDateShown || procentShown || procPwykShown ? g.FieldByName("PLANUBRND").AsFloat() : 0.0;
-        if (tarvorShown) amount("TARVOR", tarvor);
-        if (planUbRShown) amount("PLANUBR", g.FieldByName("PLANUBR").AsFloat());
-        if (atDateShown) amount("PLANUBRND", atDate);
-        if (planR2Shown) amount("PLANR_2", g.FieldByName("PLANR_2").AsFloat());
-        if (procentShown) percent("PROCENT", tarvor, atDate);
-        if (pwykShown) amount("PWYK", pwyk.toDouble());
-        if (procPwykShown) percent("PROCPWYK", pwyk.toDouble(), atDate);
-        if (wykShown) amount("WYK", wyk.toDouble());
+        const PlanFields& f = fieldsOf(g);
+        const double tarvor = shown[Tarvor] || shown[Procent] ? valueOf(g, f.tarvor, "TARVOR") : 0.0;
+        const double atDate = shown[AtDate] || shown[Procent] || shown[ProcPwyk] ? valueOf(g, f.atDate, "PLANUBRND") : 0.0;
+        if (shown[Tarvor]) amount(Tarvor, tarvor);
+        if (shown[PlanUbR]) amount(PlanUbR, valueOf(g, f.planUbR, "PLANUBR"));
+        if (shown[AtDate]) amount(AtDate, atDate);
+        if (shown[PlanR2]) amount(PlanR2, valueOf(g, f.planR2, "PLANR_2"));
+        if (shown[Procent]) percent(Procent, tarvor, atDate);
+        if (shown[Pwyk]) amount(Pwyk, pwyk.toDouble());
+        if (shown[ProcPwyk]) percent(ProcPwyk, pwyk.toDouble(), atDate);
+        if (shown[Wyk]) amount(Wyk, wyk.toDouble());
     };
-    auto call = [this](const char* function, int k) {
-        QVariant result;
-        CallFunction(QLatin1String(function), {k}, result);
-        return result;
-    };
+    // What the template's LocateGrupa, PWyk and Wyk give for level k, asked directly.
+    auto locateGrupa = [&](int k) { return k >= 1 && k < levels ? locG_[size_t(k)] && locG_[size_t(k)]->Locate() : k == levels; };
     if (G(0).Active() && !G(0).IsEmpty()) {
         G(0).First();
-        figures(G(0), call("PWYK", 0), call("WYK", 0));
+        figures(G(0), execution(0, true), execution(0, false));
     }
     if (levels > 0) {
         // A group's figures are the same on each of its master rows: each group is measured once.
@@ -1441,14 +1476,14 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
                 while (same < keyField.size() && sameCell(r - 1, r, keyField[same])) ++same;
             for (int k = 1; k < levels; ++k) {
                 if (nested && r > 0 && keyCount[size_t(k)] <= same) continue;
-                if (!call("LOCATEGRUPA", k).toBool()) continue;
+                if (!locateGrupa(k)) continue;
                 data::DataSet& level = LevelRows(k);
                 const int group = level.CurrentIndex();
                 if (group == measured[size_t(k)]) continue;
                 measured[size_t(k)] = group;
-                figures(level, call("PWYK", k), call("WYK", k));
+                figures(level, execution(k, true), execution(k, false));
             }
-            figures(*master, call("PWYK", levels), call("WYK", levels));
+            figures(*master, execution(levels, true), execution(levels, false));
         }
         master->First();
     }
@@ -1464,7 +1499,9 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
     device.setDotsPerMeterY(qRound(72 / 0.0254));
     const QFontMetricsF metrics(font, &device);
     for (Kolumny.First(); !Kolumny.Eof(); Kolumny.Next()) {
-        const QString text = widest.value(Kolumny.FieldByName("POLE").AsString()).text;
+        const QString pole = Kolumny.FieldByName("POLE").AsString();
+        const auto column = std::find(names.begin(), names.end(), pole);
+        const QString text = column == names.end() ? QString() : widest[size_t(column - names.begin())].text;
         if (text.isEmpty()) continue;
         const double millimetres = metrics.horizontalAdvance(text) * 25.4 / 72.0 + 1.5;
         const double pixels = std::ceil(millimetres * 96.0 / 25.4);

@@ -342,6 +342,20 @@ private:
     QStringList keysOfLevels(int k);
     QVariant masterValue(const char* field) const;
     QVariant execution(int k, bool expected);
+    // The name a dictionary gives the master row's code, for the variables that name one
+    // (GRPAR_KOD ... PAR_NAZWA): while the pages are laid out, the master's field is found once
+    // and the name of the code the row before had is given again without a search (the rows come
+    // in the order of their groups, so a code repeats over many rows).
+    enum class NameOf { GrParKod, GrParNazwa, JbKod, JbNazwa, ZrFinKod, ZrFinNazwa, DzialNazwa, RozdzialNazwa, ParNazwa, Count };
+    QVariant nameOf(NameOf which, data::DataSet& dict, const char* masterField, const char* key, const char* result);
+    struct KeptName {
+        quint64 preparation = 0;
+        const data::DataSet* master = nullptr;
+        const data::Field* field = nullptr;
+        bool held = false;
+        QVariant code, name;
+    };
+    std::array<KeptName, size_t(NameOf::Count)> keptNames_;
 };
 
 // The kinds as the print names them, in their fixed order (TStanDKind).

@@ -1349,6 +1349,11 @@ void Report::renew()
 void Report::PrepareReport()
 {
     renew();
+    preparing_ = generation_;
+    struct Done {
+        quint64& stamp;
+        ~Done() { stamp = 0; }
+    } done{preparing_};
     Engine e(*this);
     e.run();
 }

@@ -228,6 +228,9 @@ public:
     // Lays the template over the data. Throws ReportError (unknown dataset, field, function...).
     void PrepareReport();
     const PreparedReport& Prepared() const { return prepared_; }
+    // While PrepareReport runs: a number of this preparation, unique among all reports (a caller
+    // may keep what it looked up for the rows of one preparation under it); 0 at other times.
+    quint64 Preparing() const { return preparing_; }
     int PageCount() const { return int(prepared_.pages.size()); }
 
     // Writes the prepared report (prepared now when it is not) as a PDF file. Throws ReportError.
@@ -270,6 +273,7 @@ private:
     // Changes with the template, the data links, the functions and each preparation; unique
     // among all reports (the template's expressions keep what they resolved under it).
     quint64 generation_ = 0;
+    quint64 preparing_ = 0;
     void renew();
 };
 
