@@ -1157,10 +1157,12 @@ private:
     {
         if (text.isEmpty() || text.size() > 24) return std::move(text);
         if (sharedTexts_.empty()) sharedTexts_.resize(kSharedSlots);
-        QString& slot = sharedTexts_[data::hashText(text, 0) & (kSharedSlots - 1)];
-        if (slot == text) return slot;
-        slot = std::move(text);
-        return slot;
+        const size_t hash = data::hashText(text, 0);
+        SharedText& slot = sharedTexts_[hash & (kSharedSlots - 1)];
+        if (slot.hash == hash && slot.text == text) return slot.text;
+        slot.hash = hash;
+        slot.text = std::move(text);
+        return slot.text;
     }
 
     struct DetailIndex {
@@ -1189,8 +1191,12 @@ private:
     QHash<const ReportObject*, int> imageIndex_, objectFont_;
     QHash<const ExprNode*, QSet<QString>> refs_;
     std::unordered_map<const DataBand*, DetailIndex> detailIndex_;
-    static constexpr size_t kSharedSlots = 1u << 16;
-    std::vector<QString> sharedTexts_;
+    static constexpr size_t kSharedSlots = 1u << 14;
+    struct SharedText {
+        size_t hash = 0;
+        QString text;
+    };
+    std::vector<SharedText> sharedTexts_;
 };
 
 // ---- PreparedReport ----
