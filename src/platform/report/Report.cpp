@@ -915,6 +915,20 @@ private:
         bool wrap;
         double height;
     };
+    struct FitKey {
+        int font;
+        double width, height;
+        bool wrap;
+        QString text;
+        bool operator==(const FitKey&) const = default;
+    };
+    struct FitKeyHash {
+        size_t operator()(const FitKey& k) const
+        {
+            size_t seed = size_t(k.font) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(k.width) ^ (std::hash<double>()(k.height) << 1) ^ size_t(k.wrap);
+            return data::hashText(k.text, seed);
+        }
+    };
 
     // Sets a text into its box so that all of it shows: a text wider than its box prints smaller,
     // down to kMinShrink of its size, and below that wraps; a word wider than the box makes the
@@ -940,6 +954,20 @@ private:
                 return f;
             }
         }
+        // What does not fit as it stands is worked out once for each text, box and face: the
+        // headers of every page, a repeated long name.
+        const FitKey key{font, width, height, wrap, text};
+        if (const auto known = fitted_.find(key); known != fitted_.end()) return known->second;
+        if (fitted_.size() >= 4096) fitted_.clear();
+        f = fitSlow(f, width, inner, measured);
+        fitted_.emplace(key, f);
+        return f;
+    }
+
+    Fitted fitSlow(Fitted f, double width, double inner, const QString& measured)
+    {
+        const int font = f.font;
+        const double height = f.height;
         if (!f.wrap) {
             const auto widest = [&](const QFont& face) {
                 double w = 0;
@@ -1197,6 +1225,7 @@ private:
         QString text;
     };
     std::vector<SharedText> sharedTexts_;
+    std::unordered_map<FitKey, Fitted, FitKeyHash> fitted_;
 };
 
 // ---- PreparedReport ----
