@@ -806,6 +806,12 @@ TEST(NumberFormat, MoneyPictures)
         {75, "0.00 %", "75,00 %"},
         {-5.5, "0.00 %", "-5,50 %"},
         {7, "Nr 0", "Nr 7"},
+        // Zeros the picture asks for, a zero it does not, a sign before a lone fraction.
+        {7, "000", "007"},
+        {0, "#", ""},
+        {-0.5, "#.00", "-,50"},
+        {-1234567, "### ##0", "-1 234 567"},
+        {1e15, kMoneyFormatWhole, "1 000 000 000 000 000"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.value, c.format), c.text) << c.value;
     EXPECT_EQ(formatNumber(tarvo::Decimal(-12345678, 4), kMoneyFormat), "-1 234,57");

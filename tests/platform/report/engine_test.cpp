@@ -1,6 +1,7 @@
 // The engine without PDF: expressions and their formatting, template errors, groups that start
 // pages and repeat their headers, names found without regard to case.
 #include "ReportFixtures.h"
+#include <set>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -818,6 +819,9 @@ TEST(ReportExpressions, SteadyFunctionsAndVariablesAreAskedOncePerPlaceAndPrepar
     Report r;
     r.SetDataSet(QStringLiteral("d"), d.get());
     QMap<QString, int> asked;
+    // The number of the preparation a row is asked in: one for all rows of one preparation,
+    // another for the next, none outside.
+    std::set<quint64> preparations;
     int version = 1;
     r.AddFunction(QStringLiteral("Stala"), [&](const QString& name, const QVariantList& args) -> QVariant {
         asked[name + QLatin1Char('(') + args.value(0).toString() + QLatin1Char(')')] += 1;
@@ -832,8 +836,10 @@ TEST(ReportExpressions, SteadyFunctionsAndVariablesAreAskedOncePerPlaceAndPrepar
     r.OnGetValue = [&](const QString& name, QVariant& v) {
         asked[name] += 1;
         if (name.compare(QLatin1String("rozmiar"), Qt::CaseInsensitive) == 0) v = 7 + version;
-        else if (name == QLatin1String("wiersz")) v = d->FieldByName("NR").Value();
-        else return false;
+        else if (name == QLatin1String("wiersz")) {
+            v = d->FieldByName("NR").Value();
+            preparations.insert(r.Preparing());
+        } else return false;
         return true;
     };
     r.LoadFromText(QStringLiteral(R"(<report>
@@ -858,11 +864,19 @@ TEST(ReportExpressions, SteadyFunctionsAndVariablesAreAskedOncePerPlaceAndPrepar
     EXPECT_EQ(asked.value(QStringLiteral("Rozmiar")), 2);
     EXPECT_EQ(asked.value(QStringLiteral("rozmiar")), 1);
     EXPECT_EQ(asked.value(QStringLiteral("wiersz")), 4);
+    ASSERT_EQ(preparations.size(), 1u);
+    const quint64 first = *preparations.begin();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(r.Preparing(), 0u);
 
     // The next preparation asks again and prints what the answers now are.
     asked.clear();
+    preparations.clear();
     version = 2;
     r.PrepareReport();
+    ASSERT_EQ(preparations.size(), 1u);
+    EXPECT_NE(*preparations.begin(), 0u);
+    EXPECT_NE(*preparations.begin(), first);
     EXPECT_TRUE(r.Prepared().pageText(0).startsWith(QStringLiteral("12 102 1002 24 9 1 a1/1 32\n"))) << r.Prepared().pageText(0).toStdString();
     EXPECT_EQ(asked.value(QStringLiteral("STALA(1)")), 1);
     EXPECT_EQ(asked.value(QStringLiteral("STALA(400)")), 1);
