@@ -823,12 +823,9 @@ private:
         double x = band.objects.empty() ? 0 : band.objects.front().geometry.left();
         bool grown = false;
         for (const ReportObject& o : band.objects) {
-            if (o.visible && !toBool(evaluate(*o.visible, *this))) continue;
+            if (o.visible && !shown(o)) continue;
             Evaluated e{&o, QString(), o.geometry.height(), o.geometry};
-            if (o.widthPx && o.kind != ReportObject::Line) {
-                const QVariant px = evaluate(*o.widthPx, *this);
-                e.geometry.setWidth(std::max(0.0, toDouble(px)) * 25.4 / 96.0);
-            }
+            if (o.widthPx && o.kind != ReportObject::Line) e.geometry.setWidth(widthOf(o));
             if (band.across && o.kind != ReportObject::Line) {
                 e.geometry.moveLeft(x);
                 x += e.geometry.width();
@@ -845,6 +842,37 @@ private:
         }
         if (grown) grow(ev, height);
         return ev;
+    }
+
+    // Whether an object shows, and its width from its expression (millimetres): asked each time
+    // it is placed, kept for the preparation where the expression is steady.
+    ReportObject::Look& lookOf(const ReportObject& o) const
+    {
+        if (o.look.preparation != r_.generation_) o.look = ReportObject::Look{r_.generation_};
+        return o.look;
+    }
+    bool steadyNow(const ExprNode& n) const { return n.steadyStamp == r_.generation_ && n.steady; }
+    bool shown(const ReportObject& o)
+    {
+        ReportObject::Look& look = lookOf(o);
+        if (look.shownKept) return look.shown;
+        const bool shown = toBool(evaluate(*o.visible, *this));
+        if (steadyNow(*o.visible)) {
+            look.shown = shown;
+            look.shownKept = true;
+        }
+        return shown;
+    }
+    double widthOf(const ReportObject& o)
+    {
+        ReportObject::Look& look = lookOf(o);
+        if (look.widthKept) return look.width;
+        const double width = std::max(0.0, toDouble(evaluate(*o.widthPx, *this))) * 25.4 / 96.0;
+        if (steadyNow(*o.widthPx)) {
+            look.width = width;
+            look.widthKept = true;
+        }
+        return width;
     }
 
     // A band whose texts grew taller than their boxes: what stands below a grown text (its top at
@@ -1154,7 +1182,7 @@ private:
                 it.align = o.align;
                 it.wrap = e.wrap;
                 it.frame = o.frame;
-                it.totalPages = e.text.contains(kTotalPagesMark);
+                it.totalPages = e.text.contains(kTotalPagesMark.front()) && e.text.contains(kTotalPagesMark);
                 it.text = shared(std::move(e.text));
                 break;
             case ReportObject::Line:

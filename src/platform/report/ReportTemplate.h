@@ -58,6 +58,15 @@ struct ReportObject {
     QColor fill;                // invalid: none
     // Image
     QImage image;
+    // Kept by the engine for one preparation: whether the object shows and how wide it is, where
+    // the expressions that say so give the same wherever they are asked (steady).
+    struct Look {
+        quint64 preparation = 0;
+        bool shownKept = false, widthKept = false;
+        bool shown = true;
+        double width = 0;
+    };
+    mutable Look look;
 };
 
 struct Band {
