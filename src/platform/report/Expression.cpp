@@ -1,4 +1,5 @@
 #include "platform/report/Expression.h"
+#include "platform/data/Field.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/db/Decimal.h"
 #include "platform/db/DecimalRange.h"
@@ -303,7 +304,7 @@ Decimal toDecimal(const QVariant& v)
 
 QString toText(const QVariant& v)
 {
-    if (v.isNull()) return QString();
+    if (data::isNullValue(v)) return QString();
     if (isDecimal(v) || v.typeId() == QMetaType::Double) {
         // Joined to text, numbers read as typed in Polish: no trailing zeros, a decimal comma.
         QString t = isDecimal(v) ? v.value<Decimal>().toString() : QString::number(v.toDouble(), 'f', 10);
@@ -322,9 +323,9 @@ QVariant arith(const QString& op, const QVariant& a, const QVariant& b)
     if (op == QLatin1String("+") && (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString))
         return toText(a) + toText(b);
     if (op == QLatin1String("+")) return addNumbers(a, b);
-    if (a.isNull() && b.isNull()) return QVariant();
+    if (data::isNullValue(a) && data::isNullValue(b)) return QVariant();
     if (op == QLatin1String("-")) {
-        if ((isIntegral(a) || isDecimal(a) || a.isNull()) && (isIntegral(b) || isDecimal(b) || b.isNull())) {
+        if ((isIntegral(a) || isDecimal(a) || data::isNullValue(a)) && (isIntegral(b) || isDecimal(b) || data::isNullValue(b))) {
             if (isIntegral(a) && isIntegral(b)) return a.toLongLong() - b.toLongLong();
             return QVariant::fromValue(toDecimal(a) - toDecimal(b));
         }
@@ -352,7 +353,7 @@ QVariant builtin(const QString& f, const QVariantList& a, bool& known)
     };
     if (f == QLatin1String("FORMATFLOAT")) {
         need(2);
-        if (a[1].isNull()) return QString();
+        if (data::isNullValue(a[1])) return QString();
         if (isDecimal(a[1])) return data::formatNumber(a[1].value<Decimal>(), a[0].toString());
         return data::formatNumber(toDouble(a[1]), a[0].toString());
     }
@@ -416,7 +417,7 @@ bool isNumber(const QVariant& v) { return isIntegral(v) || isDecimal(v) || v.typ
 
 bool toBool(const QVariant& v)
 {
-    if (v.isNull()) return false;
+    if (data::isNullValue(v)) return false;
     if (v.typeId() == QMetaType::Bool) return v.toBool();
     if (isDecimal(v)) return v.value<Decimal>().units() != 0;
     if (isNumber(v)) return toDouble(v) != 0;
@@ -429,8 +430,8 @@ bool toBool(const QVariant& v)
 
 QVariant addNumbers(const QVariant& a, const QVariant& b)
 {
-    if (a.isNull()) return b.isNull() ? QVariant() : b;
-    if (b.isNull()) return a;
+    if (data::isNullValue(a)) return data::isNullValue(b) ? QVariant() : b;
+    if (data::isNullValue(b)) return a;
     if (isIntegral(a) && isIntegral(b)) return a.toLongLong() + b.toLongLong();
     if ((isIntegral(a) || isDecimal(a)) && (isIntegral(b) || isDecimal(b))) return QVariant::fromValue(toDecimal(a) + toDecimal(b));
     return toDouble(a) + toDouble(b);
@@ -438,7 +439,7 @@ QVariant addNumbers(const QVariant& a, const QVariant& b)
 
 int compareVariants(const QVariant& a, const QVariant& b)
 {
-    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (data::isNullValue(a) || data::isNullValue(b)) return data::isNullValue(a) == data::isNullValue(b) ? 0 : (data::isNullValue(a) ? -1 : 1);
     if (isNumber(a) && isNumber(b)) {
         if ((isIntegral(a) || isDecimal(a)) && (isIntegral(b) || isDecimal(b))) {
             const auto c = toDecimal(a) <=> toDecimal(b);

@@ -967,7 +967,9 @@ private:
         Fitted f{font, wrap, height};
         if (text.isEmpty()) return f;
         // The page count is known only at the end: room for five digits.
-        const QString measured = text.contains(kTotalPagesMark) ? QString(text).replace(kTotalPagesMark, QStringLiteral("99999")) : text;
+        const QString measured = text.contains(kTotalPagesMark.front()) && text.contains(kTotalPagesMark)
+                                     ? QString(text).replace(kTotalPagesMark, QStringLiteral("99999"))
+                                     : text;
         const double inner = innerWidth(width);
         // A box too narrow for any letter (a column the window made 0 wide) is left as it is.
         if (inner <= 0) return f;
@@ -1076,7 +1078,7 @@ private:
 
     QString formatValue(const QVariant& v, const ReportObject& o) const
     {
-        if (v.isNull()) return QString();
+        if (data::isNullValue(v)) return QString();
         if (v.metaType() == QMetaType::fromType<Decimal>())
             return data::formatNumber(v.value<Decimal>(), o.format.isEmpty() ? data::kMoneyFormat : o.format);
         switch (v.typeId()) {
