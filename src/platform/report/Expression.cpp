@@ -315,7 +315,7 @@ QString toText(const QVariant& v)
         return t.replace(QLatin1Char('.'), QLatin1Char(','));
     }
     if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    return v.toString();
+    return textOf(v);
 }
 
 QVariant arith(const QString& op, const QVariant& a, const QVariant& b)
@@ -354,8 +354,8 @@ QVariant builtin(const QString& f, const QVariantList& a, bool& known)
     if (f == QLatin1String("FORMATFLOAT")) {
         need(2);
         if (data::isNullValue(a[1])) return QString();
-        if (isDecimal(a[1])) return data::formatNumber(a[1].value<Decimal>(), a[0].toString());
-        return data::formatNumber(toDouble(a[1]), a[0].toString());
+        if (isDecimal(a[1])) return data::formatNumber(a[1].value<Decimal>(), textOf(a[0]));
+        return data::formatNumber(toDouble(a[1]), textOf(a[0]));
     }
     if (f == QLatin1String("FORMATDATETIME")) {
         need(2);
@@ -422,7 +422,7 @@ bool toBool(const QVariant& v)
     if (isDecimal(v)) return v.value<Decimal>().units() != 0;
     if (isNumber(v)) return toDouble(v) != 0;
     if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
+        const QString s = textOf(v);
         return !s.isEmpty() && s.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && s != QLatin1String("0");
     }
     return v.toBool();

@@ -74,6 +74,11 @@ QVariant evaluate(const ExprNode& node, EvalContext& ctx);
 
 // Helpers shared by the evaluator and the engine.
 bool isNumber(const QVariant& v);
+// A value as text (QVariant::toString), a text taken as it is held without a conversion.
+inline QString textOf(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+}
 bool toBool(const QVariant& v);
 // Sum of two numbers: exact for decimals and integers, double otherwise; null counts as 0.
 QVariant addNumbers(const QVariant& a, const QVariant& b);

@@ -1099,7 +1099,7 @@ private:
         case QMetaType::Bool:
             return v.toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
         default:
-            return v.toString();
+            return textOf(v);
         }
     }
 
