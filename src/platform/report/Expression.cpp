@@ -468,6 +468,17 @@ bool isBuiltinName(const QString& f)
     return false;
 }
 
+enum BinaryOp { AndOp, OrOp, EqOp, NeOp, LtOp, GtOp, LeOp, GeOp, ArithOp };
+
+int binaryOpOf(const QString& name)
+{
+    static const std::pair<const char*, BinaryOp> ops[] = {{"and", AndOp}, {"or", OrOp}, {"=", EqOp}, {"<>", NeOp},
+                                                           {"<", LtOp},    {">", GtOp}, {"<=", LeOp}, {">=", GeOp}};
+    for (const auto& [text, op] : ops)
+        if (name == QLatin1String(text)) return op;
+    return ArithOp;
+}
+
 CallKind callKindOf(const ExprNode& n)
 {
     if (n.callKind < 0) {
@@ -526,18 +537,22 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
         return arith(QStringLiteral("-"), qint64(0), v);
     }
     case ExprNode::Binary: {
-        if (n.name == QLatin1String("and")) return toBool(evaluate(*n.args[0], ctx)) && toBool(evaluate(*n.args[1], ctx));
-        if (n.name == QLatin1String("or")) return toBool(evaluate(*n.args[0], ctx)) || toBool(evaluate(*n.args[1], ctx));
+        // The operator, told from its name once (kept in the node's cacheB).
+        if (n.cacheB < 0) n.cacheB = binaryOpOf(n.name);
+        const BinaryOp op = BinaryOp(n.cacheB);
+        if (op == AndOp) return toBool(evaluate(*n.args[0], ctx)) && toBool(evaluate(*n.args[1], ctx));
+        if (op == OrOp) return toBool(evaluate(*n.args[0], ctx)) || toBool(evaluate(*n.args[1], ctx));
         const QVariant a = evaluate(*n.args[0], ctx);
         const QVariant b = evaluate(*n.args[1], ctx);
-        const QString& op = n.name;
-        if (op == QLatin1String("=")) return compareVariants(a, b) == 0;
-        if (op == QLatin1String("<>")) return compareVariants(a, b) != 0;
-        if (op == QLatin1String("<")) return compareVariants(a, b) < 0;
-        if (op == QLatin1String(">")) return compareVariants(a, b) > 0;
-        if (op == QLatin1String("<=")) return compareVariants(a, b) <= 0;
-        if (op == QLatin1String(">=")) return compareVariants(a, b) >= 0;
-        return arith(op, a, b);
+        switch (op) {
+        case EqOp: return compareVariants(a, b) == 0;
+        case NeOp: return compareVariants(a, b) != 0;
+        case LtOp: return compareVariants(a, b) < 0;
+        case GtOp: return compareVariants(a, b) > 0;
+        case LeOp: return compareVariants(a, b) <= 0;
+        case GeOp: return compareVariants(a, b) >= 0;
+        default: return arith(n.name, a, b);
+        }
     }
     case ExprNode::Call: {
         const QString& upper = n.key;
@@ -547,9 +562,21 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
             if (n.args.size() != 3) throw ReportError(QStringLiteral("Funkcja IIF wymaga 3 argumentów."));
             return evaluate(*n.args[toBool(evaluate(*n.args[0], ctx)) ? 1 : 2], ctx);
         }
-        QVariantList args;
-        args.reserve(int(n.args.size()));
-        for (const auto& a : n.args) args << evaluate(*a, ctx);
+        // The arguments are worked out first (a call among them uses its own list), then the
+        // list is filled and handed on.
+        QVariant given[4];
+        const size_t count = n.args.size();
+        QVariantList& args = n.callArgs;
+        if (count <= std::size(given)) {
+            for (size_t i = 0; i < count; ++i) given[i] = evaluate(*n.args[i], ctx);
+            args.resize(qsizetype(count));
+            for (size_t i = 0; i < count; ++i) args[qsizetype(i)].swap(given[i]);
+        } else {
+            QVariantList many;
+            many.reserve(qsizetype(count));
+            for (const auto& a : n.args) many << evaluate(*a, ctx);
+            args.swap(many);
+        }
         // A name the language does not know stays unknown: registered functions go straight on.
         if (kind == BuiltinCall) {
             bool known = false;

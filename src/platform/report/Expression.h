@@ -39,6 +39,9 @@ struct ExprNode {
     mutable bool steadyHeld = false;
     mutable quint64 steadyStamp = 0;
     mutable QVariant steadyValue;
+    // Call: the arguments of its last call, the list kept so that a call asked on every row does
+    // not take new memory each time.
+    mutable QVariantList callArgs;
 };
 using ExprPtr = std::shared_ptr<const ExprNode>;
 
