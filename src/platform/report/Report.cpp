@@ -1249,7 +1249,7 @@ private:
     QHash<const ReportObject*, int> imageIndex_, objectFont_;
     QHash<const ExprNode*, QSet<QString>> refs_;
     std::unordered_map<const DataBand*, DetailIndex> detailIndex_;
-    static constexpr size_t kSharedSlots = 1u << 14;
+    static constexpr size_t kSharedSlots = 1u << 11;
     struct SharedText {
         size_t hash = 0;
         QString text;
