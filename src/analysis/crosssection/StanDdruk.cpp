@@ -1458,22 +1458,30 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
         }
         // Key values compare as a group's search compares them: equal types, whole numbers and
         // texts by value, others by their text; a null only with a null.
-        auto sameCell = [master](int a, int b, int field) {
-            if (field < 0) return true;
-            QVariant spareA, spareB;
-            const QVariant& x = master->ValueRefAt(a, field, spareA);
-            const QVariant& y = master->ValueRefAt(b, field, spareB);
-            if (x.isNull() || y.isNull()) return x.isNull() && y.isNull();
+        auto sameCell = [](const QVariant& x, const QVariant& y) {
+            if (data::isNullValue(x) || data::isNullValue(y)) return data::isNullValue(x) && data::isNullValue(y);
             const int type = x.typeId();
             if (type != y.typeId()) return false;
             if (type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) return x == y;
             return x.toString() == y.toString();
         };
+        // Each key of a row read once: the row's values beside those of the row before (two sets
+        // of spare values taken in turn, so that what the row before read stays).
+        std::array<std::vector<QVariant>, 2> spares{std::vector<QVariant>(keyField.size()), std::vector<QVariant>(keyField.size())};
+        std::array<std::vector<const QVariant*>, 2> keys{std::vector<const QVariant*>(keyField.size()),
+                                                          std::vector<const QVariant*>(keyField.size())};
+        static const QVariant none;
         for (int r = 0; r < master->RecordCount(); ++r) {
             master->MoveToIndex(r);
             size_t same = 0;  // the keys row r shares with the row before it
-            if (nested && r > 0)
-                while (same < keyField.size() && sameCell(r - 1, r, keyField[same])) ++same;
+            if (nested) {
+                std::vector<const QVariant*>& now = keys[size_t(r & 1)];
+                const std::vector<const QVariant*>& before = keys[size_t((r + 1) & 1)];
+                for (size_t i = 0; i < keyField.size(); ++i)
+                    now[i] = keyField[i] < 0 ? &none : &master->ValueRefAt(r, keyField[i], spares[size_t(r & 1)][i]);
+                if (r > 0)
+                    while (same < keyField.size() && sameCell(*before[same], *now[same])) ++same;
+            }
             for (int k = 1; k < levels; ++k) {
                 if (nested && r > 0 && keyCount[size_t(k)] <= same) continue;
                 if (!locateGrupa(k)) continue;

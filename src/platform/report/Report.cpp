@@ -967,9 +967,11 @@ private:
         Fitted f{font, wrap, height};
         if (text.isEmpty()) return f;
         // The page count is known only at the end: room for five digits.
-        const QString measured = text.contains(kTotalPagesMark.front()) && text.contains(kTotalPagesMark)
-                                     ? QString(text).replace(kTotalPagesMark, QStringLiteral("99999"))
-                                     : text;
+        // (the text itself is measured unless it holds the mark: no copy of it is made)
+        QString withCount;
+        const bool counted = text.contains(kTotalPagesMark.front()) && text.contains(kTotalPagesMark);
+        if (counted) withCount = QString(text).replace(kTotalPagesMark, QStringLiteral("99999"));
+        const QString& measured = counted ? withCount : text;
         const double inner = innerWidth(width);
         // A box too narrow for any letter (a column the window made 0 wide) is left as it is.
         if (inner <= 0) return f;
