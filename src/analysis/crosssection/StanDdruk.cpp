@@ -758,7 +758,8 @@ TStanDdruk::TStanDdruk(TdtmStanD& dtm, VariableHandler windowVariables)
     RegisterFunctions();
     frxReport.OnGetValue = [this](const QString& name, QVariant& value) {
         if (window_ && window_(name, value)) return true;
-        return GetVariable(name.toUpper(), value);
+        // The templates spell these names in capitals already: no upper-case copy on every row.
+        return GetVariable(name.isUpper() ? name : name.toUpper(), value);
     };
     Grupy.Open();
     GrupyPola.Open();

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QSet>
 #include <algorithm>
+#include <deque>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -509,9 +510,10 @@ private:
         std::vector<QVariant> values, next;
         groupValues(values);
         open(0);
+        std::vector<int> self(1);
         for (;;) {
             ++lines_.back();
-            const std::vector<int> self{ds->CurrentIndex()};
+            self[0] = ds->CurrentIndex();
             Scope row{&d, ds, &self, 0, 1, {}};  // aggregates of a row run over its own details
             place(d.row, &row);
             for (const DataBand& child : d.details) {
@@ -804,19 +806,28 @@ private:
             ~Pop() { if (on) s.pop_back(); }
         } pop{scopes_, pushed};
         if (band.visible && !toBool(evaluate(*band.visible, *this))) return;
+        // The band's objects in a list kept for each depth of bands placed within bands (a new
+        // page places its headers while the band that started it waits): no new list per band.
+        if (evaluated_.size() <= placing_) evaluated_.emplace_back();
+        std::vector<Evaluated>& ev = evaluated_[placing_];
+        ++placing_;
+        struct Depth {
+            size_t& d;
+            ~Depth() { --d; }
+        } depth{placing_};
         double h = 0;
-        std::vector<Evaluated> ev = evaluateBand(band, h);
+        evaluateBand(band, h, ev);
         if (!inHeader_ && y_ + h > bodyLimit() + 1e-6 && y_ > bodyStart_ + 1e-6) {
             newPage();
-            ev = evaluateBand(band, h);  // Page and similar values changed
+            evaluateBand(band, h, ev);  // Page and similar values changed
         }
         output(ev);
         y_ += h;
     }
 
-    std::vector<Evaluated> evaluateBand(const Band& band, double& height)
+    void evaluateBand(const Band& band, double& height, std::vector<Evaluated>& ev)
     {
-        std::vector<Evaluated> ev;
+        ev.clear();
         ev.reserve(band.objects.size());
         height = band.height;
         // Side by side: from the left edge of the band's first object.
@@ -841,7 +852,6 @@ private:
             ev.push_back(std::move(e));
         }
         if (grown) grow(ev, height);
-        return ev;
     }
 
     // Whether an object shows, and its width from its expression (millimetres): asked each time
@@ -1257,6 +1267,8 @@ private:
         QString text;
     };
     std::vector<SharedText> sharedTexts_;
+    std::deque<std::vector<Evaluated>> evaluated_;  // by depth of placing (references stay as it grows)
+    size_t placing_ = 0;
     std::unordered_map<FitKey, Fitted, FitKeyHash> fitted_;
 };
 
