@@ -345,7 +345,16 @@ QVariant arith(const QString& op, const QVariant& a, const QVariant& b)
     return toDouble(a) / y;
 }
 
-QVariant builtin(const QString& f, const QVariantList& a, bool& known)
+// The arguments of a built-in function, each read where it stands (a literal, a steady value
+// kept by its node, or the value just worked out).
+struct Arguments {
+    const QVariant* const* at;
+    qsizetype count;
+    qsizetype size() const { return count; }
+    const QVariant& operator[](qsizetype i) const { return *at[i]; }
+};
+
+QVariant builtin(const QString& f, const Arguments& a, bool& known)
 {
     known = true;
     auto need = [&](int n) {
@@ -524,6 +533,27 @@ bool markSteady(const ExprNode& n, EvalContext& ctx, quint64 stamp)
     return steady;
 }
 
+QVariant evaluateNode(const ExprNode& n, EvalContext& ctx);
+
+// A node's value where it stands when it has one (a literal, a steady value kept for the
+// preparation), else worked out into `spare`: read without a copy.
+const QVariant& evaluateRef(const ExprNode& n, EvalContext& ctx, QVariant& spare)
+{
+    if (n.kind == ExprNode::Literal) return n.value;
+    if (const quint64 stamp = ctx.steadyStamp()) {
+        if (n.steadyStamp != stamp) markSteady(n, ctx, stamp);
+        if (n.steady) {
+            if (!n.steadyHeld) {
+                n.steadyValue = evaluateNode(n, ctx);
+                n.steadyHeld = true;
+            }
+            return n.steadyValue;
+        }
+    }
+    spare = evaluateNode(n, ctx);
+    return spare;
+}
+
 QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
 {
     switch (n.kind) {
@@ -531,7 +561,8 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
     case ExprNode::Field: return ctx.fieldValue(n);
     case ExprNode::Variable: return ctx.variable(n);
     case ExprNode::Unary: {
-        const QVariant v = evaluate(*n.args[0], ctx);
+        QVariant spare;
+        const QVariant& v = evaluateRef(*n.args[0], ctx, spare);
         if (n.name == QLatin1String("not")) return !toBool(v);
         if (n.name == QLatin1String("+")) return v;
         return arith(QStringLiteral("-"), qint64(0), v);
@@ -540,10 +571,11 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
         // The operator, told from its name once (kept in the node's cacheB).
         if (n.cacheB < 0) n.cacheB = binaryOpOf(n.name);
         const BinaryOp op = BinaryOp(n.cacheB);
-        if (op == AndOp) return toBool(evaluate(*n.args[0], ctx)) && toBool(evaluate(*n.args[1], ctx));
-        if (op == OrOp) return toBool(evaluate(*n.args[0], ctx)) || toBool(evaluate(*n.args[1], ctx));
-        const QVariant a = evaluate(*n.args[0], ctx);
-        const QVariant b = evaluate(*n.args[1], ctx);
+        QVariant spareA, spareB;
+        if (op == AndOp) return toBool(evaluateRef(*n.args[0], ctx, spareA)) && toBool(evaluateRef(*n.args[1], ctx, spareB));
+        if (op == OrOp) return toBool(evaluateRef(*n.args[0], ctx, spareA)) || toBool(evaluateRef(*n.args[1], ctx, spareB));
+        const QVariant& a = evaluateRef(*n.args[0], ctx, spareA);
+        const QVariant& b = evaluateRef(*n.args[1], ctx, spareB);
         switch (op) {
         case EqOp: return compareVariants(a, b) == 0;
         case NeOp: return compareVariants(a, b) != 0;
@@ -560,28 +592,40 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
         if (kind == AggregateCall) return ctx.aggregate(n, upper);
         if (kind == IifCall) {
             if (n.args.size() != 3) throw ReportError(QStringLiteral("Funkcja IIF wymaga 3 argumentów."));
-            return evaluate(*n.args[toBool(evaluate(*n.args[0], ctx)) ? 1 : 2], ctx);
+            QVariant spare;
+            return evaluate(*n.args[toBool(evaluateRef(*n.args[0], ctx, spare)) ? 1 : 2], ctx);
         }
-        // The arguments are worked out first (a call among them uses its own list), then the
-        // list is filled and handed on.
-        QVariant given[4];
+        // The arguments are worked out first, each read where it stands (a call among them uses
+        // its own list); a registered function is then given them in a list its node keeps.
         const size_t count = n.args.size();
         QVariantList& args = n.callArgs;
-        if (count <= std::size(given)) {
-            for (size_t i = 0; i < count; ++i) given[i] = evaluate(*n.args[i], ctx);
+        if (count <= 4) {
+            QVariant spare[4];
+            const QVariant* given[4];
+            for (size_t i = 0; i < count; ++i) given[i] = &evaluateRef(*n.args[i], ctx, spare[i]);
+            // A name the language does not know stays unknown: registered functions go straight on.
+            if (kind == BuiltinCall) {
+                bool known = false;
+                QVariant v = builtin(upper, Arguments{given, qsizetype(count)}, known);
+                if (known) return v;
+            }
             args.resize(qsizetype(count));
-            for (size_t i = 0; i < count; ++i) args[qsizetype(i)].swap(given[i]);
+            for (size_t i = 0; i < count; ++i) {
+                if (given[i] == &spare[i]) args[qsizetype(i)].swap(spare[i]);
+                else args[qsizetype(i)] = *given[i];
+            }
         } else {
             QVariantList many;
             many.reserve(qsizetype(count));
             for (const auto& a : n.args) many << evaluate(*a, ctx);
             args.swap(many);
-        }
-        // A name the language does not know stays unknown: registered functions go straight on.
-        if (kind == BuiltinCall) {
-            bool known = false;
-            QVariant v = builtin(upper, args, known);
-            if (known) return v;
+            if (kind == BuiltinCall) {
+                std::vector<const QVariant*> given;
+                for (const QVariant& v : std::as_const(args)) given.push_back(&v);
+                bool known = false;
+                QVariant v = builtin(upper, Arguments{given.data(), qsizetype(given.size())}, known);
+                if (known) return v;
+            }
         }
         return ctx.call(n, upper, args);
     }
@@ -593,18 +637,10 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
 
 QVariant evaluate(const ExprNode& n, EvalContext& ctx)
 {
-    if (n.kind == ExprNode::Literal) return n.value;
-    if (const quint64 stamp = ctx.steadyStamp()) {
-        if (n.steadyStamp != stamp) markSteady(n, ctx, stamp);
-        if (n.steady) {
-            if (!n.steadyHeld) {
-                n.steadyValue = evaluateNode(n, ctx);
-                n.steadyHeld = true;
-            }
-            return n.steadyValue;
-        }
-    }
-    return evaluateNode(n, ctx);
+    QVariant spare;
+    const QVariant& v = evaluateRef(n, ctx, spare);
+    if (&v == &spare) return spare;
+    return v;
 }
 
 }  // namespace tarvo::report
