@@ -507,7 +507,41 @@ private:
                 scopes_.pop_back();
             }
         };
+        // A level whose condition reads only fields of the band's own rows (with literals,
+        // operators and IIF) keeps its value on a row whose fields hold what the row before held,
+        // told in place without the condition worked out again.
+        std::vector<std::vector<int>> ownFields(levels);
+        std::vector<bool> own(levels, false);
+        for (size_t k = 0; k < levels; ++k)
+            if (const ExprNode* condition = groupCondition(d.groups[k])) own[k] = readsOnlyRowFields(*condition, ds, ownFields[k]);
+        // Texts compare by their numbers in the column first (a text held once has one number).
+        auto sameAsBefore = [](const data::DataSet::RowInPlace& a, const data::DataSet::RowInPlace& b, const std::vector<int>& fields) {
+            if (!a.packed || a.packed != b.packed) return false;
+            for (int f : fields) {
+                int x = 0, y = 0;
+                if (a.packed->wholeAt(a.at, f, x) && b.packed->wholeAt(b.at, f, y)) {
+                    if (x != y) return false;
+                    continue;
+                }
+                std::uint32_t m = 0, n = 0;
+                if (a.packed->textNumberAt(a.at, f, m) && b.packed->textNumberAt(b.at, f, n) && m == n && m != 0) continue;
+                const QString* s = a.packed->textAt(a.at, f);
+                const QString* t = b.packed->textAt(b.at, f);
+                if (!s || !t || s->isNull() || t->isNull() || *s != *t) return false;
+            }
+            return true;
+        };
         std::vector<QVariant> values, next;
+        auto nextGroupValues = [&](int before) {
+            next.resize(levels);
+            const data::DataSet::RowInPlace was = ds->InPlaceAt(before), now = ds->InPlaceAt(ds->CurrentIndex());
+            for (size_t k = 0; k < levels; ++k) {
+                const ExprNode* condition = groupCondition(d.groups[k]);
+                if (!condition) next[k] = QVariant();
+                else if (own[k] && sameAsBefore(was, now, ownFields[k])) next[k] = values[k];
+                else next[k] = evaluate(*condition, *this);
+            }
+        };
         groupValues(values);
         open(0);
         std::vector<int> self(1);
@@ -521,9 +555,10 @@ private:
                 const std::vector<int> rows = detailRows(child, cds, ds);
                 printData(child, cds, rows, false);
             }
+            const int before = ds->CurrentIndex();
             ds->Next();
             if (ds->Eof()) break;
-            groupValues(next);
+            nextGroupValues(before);
             size_t k = 0;
             while (k < levels && compareVariants(next[k], values[k]) == 0) ++k;
             if (k == levels) continue;
@@ -537,6 +572,34 @@ private:
         if (d.footer) place(*d.footer, &scopes_.back());
         lines_.pop_back();
         scopes_.pop_back();
+    }
+
+    // Whether an expression reads nothing but data fields of `ds` (kept in `fields`), literals,
+    // operators and IIF: its value then follows those fields alone.
+    bool readsOnlyRowFields(const ExprNode& n, data::DataSet* ds, std::vector<int>& fields) const
+    {
+        switch (n.kind) {
+        case ExprNode::Literal:
+            return true;
+        case ExprNode::Field: {
+            if (r_.dataSets_.value(n.name.toLower()) != ds) return false;
+            const data::Field* f = ds->FindField(n.field);
+            if (!f || f->Kind() != data::FieldKind::Data) return false;
+            fields.push_back(f->Index());
+            return true;
+        }
+        case ExprNode::Variable:
+            return false;
+        case ExprNode::Call:
+            if (n.key != QLatin1String("IIF")) return false;
+            break;
+        case ExprNode::Unary:
+        case ExprNode::Binary:
+            break;
+        }
+        for (const auto& a : n.args)
+            if (!readsOnlyRowFields(*a, ds, fields)) return false;
+        return true;
     }
 
     // Headers do not stay alone at the foot of a page: they start a page unless the headers of

@@ -770,6 +770,33 @@ TEST(ReportBands, ABandReadForwardPrintsThePagesOfTheRowsInMemory)
 
 // Over a dataset read forward nothing counts or sums its rows, and no band reads it twice: each
 // such template is refused with the engine's error, naming the dataset.
+// A group of a band read forward whose condition joins a row's own fields (a whole number, a
+// text, a missing text) ends exactly where the joined value changes, as over the rows in memory.
+TEST(ReportBands, AForwardGroupOverTheRowsOwnFieldsEndsWhereTheirValueChanges)
+{
+    const QVariant none;
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("T", FieldType::String, 5), FieldDef::data("K", FieldType::Integer)},
+                       {{QStringLiteral("a"), 1}, {QStringLiteral("a"), 1}, {QStringLiteral("a"), 2}, {none, 2}, {none, 2},
+                        {QStringLiteral("b"), 2}, {QStringLiteral("b"), none}, {QStringLiteral("b"), none}, {QStringLiteral("a"), 1}});
+    const QString text = QStringLiteral(R"(<report><data dataset="d">
+        <group condition='IIF(d."T" = &apos;&apos;, &apos;-&apos;, d."T") + &apos;/&apos; + d."K"'>
+          <header height="5"><text width="100" height="5">Grupa [d.T]/[d.K]</text></header>
+        </group>
+        <row height="5"><text width="100" height="5">[d.T]/[d.K] [Line]</text></row>
+      </data></report>)");
+    auto pageOf = [&](Report::Access access) {
+        Report r;
+        r.SetDataSet(QStringLiteral("d"), d.get(), access);
+        r.LoadFromText(text, QStringLiteral("grupy.fr3"));
+        r.PrepareReport();
+        return r.PageCount() == 1 ? r.Prepared().pageText(0) : QString();
+    };
+    const QString forward = pageOf(Report::Access::Forward);
+    EXPECT_EQ(forward, QStringLiteral("Grupa a/1\na/1 1\na/1 2\nGrupa a/2\na/2 3\nGrupa /2\n/2 4\n/2 5\nGrupa b/2\nb/2 6\n"
+                                      "Grupa b/\nb/ 7\nb/ 8\nGrupa a/1\na/1 9"));
+    EXPECT_EQ(forward, pageOf(Report::Access::InMemory));
+}
+
 TEST(ReportBands, ABandReadForwardRefusesWhatWouldReadItsRowsAgain)
 {
     auto d = makeTable(QStringLiteral("d"), {FieldDef::data("DZIAL", FieldType::String, 3), FieldDef::data("KW", FieldType::Decimal)},
