@@ -258,32 +258,68 @@ void DataSet::SetMarkAt(int row, int field, const QVariant& value)
     notifyDataSetChanged();
 }
 
+void DataSet::checkSettable(int index) const
+{
+    if (!IsEditing())
+        throw DataError(QStringLiteral("%1: zbiór danych nie jest w trybie edycji.").arg(Name));
+    if (fields_[index]->Kind() != FieldKind::Data)
+        throw DataError(QStringLiteral("Pole '%1' jest tylko do odczytu.").arg(fields_[index]->FieldName()));
+}
+
+DataSet::Row* DataSet::rowToSet()
+{
+    Row* r = currentRow();
+    if (r) unpack(r);
+    return r;
+}
+
+void DataSet::fieldSet(Row* r, int index)
+{
+    modified_ = true;
+    r->written = ++version_;
+    if (hasComputed_) staleRow_ = r;
+    forLinks([&](DataLink* l) { l->recordChanged(index); });
+    if (OnDataChange) OnDataChange(*this, fields_[index].get());
+}
+
 void DataSet::setFieldValue(int index, QVariant&& value)
 {
-    Field& f = *fields_[index];
-    const FieldDef& d = f.Def();
+    const FieldDef& d = fields_[index]->Def();
     if (state_ == DataSetState::CalcFields) {
         if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
         setCell(calcRow_, index, toFieldValue(d.type, std::move(value), d.scale));
         return;
     }
-    if (!IsEditing())
-        throw DataError(QStringLiteral("%1: zbiór danych nie jest w trybie edycji.").arg(Name));
-    if (d.kind != FieldKind::Data)
-        throw DataError(QStringLiteral("Pole '%1' jest tylko do odczytu.").arg(d.name));
+    checkSettable(index);
     QVariant v = fieldInput(index, std::move(value));
-    Row* r = currentRow();
+    Row* r = rowToSet();
     if (!r) return;
-    unpack(r);
     if (typeIdOf(r->v[index]) == typeIdOf(v) && compareValues(r->v[index], v) == 0 && isNullValue(r->v[index]) == isNullValue(v))
         return;
     r->v[index].swap(v);
-    modified_ = true;
-    r->written = ++version_;
-    if (hasComputed_) staleRow_ = r;
-    forLinks([&](DataLink* l) { l->recordChanged(index); });
-    if (OnDataChange) OnDataChange(*this, &f);
+    fieldSet(r, index);
 }
+
+template <typename T>
+void DataSet::setFieldTyped(int index, const T& value)
+{
+    if (state_ == DataSetState::CalcFields) {
+        const FieldDef& d = fields_[index]->Def();
+        if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
+        if (calcRow_->packed < 0) putInCell(calcRow_->v[size_t(index)], value);
+        else setCell(calcRow_, index, QVariant::fromValue(value));
+        return;
+    }
+    checkSettable(index);
+    Row* r = rowToSet();
+    if (r && putInCell(r->v[size_t(index)], value)) fieldSet(r, index);
+}
+
+template void DataSet::setFieldTyped(int, const int&);
+template void DataSet::setFieldTyped(int, const qint64&);
+template void DataSet::setFieldTyped(int, const double&);
+template void DataSet::setFieldTyped(int, const QString&);
+template void DataSet::setFieldTyped(int, const tarvo::Decimal&);
 
 // A value given to a data field as the field holds it.
 QVariant DataSet::fieldInput(int index, QVariant&& value) const

@@ -291,6 +291,14 @@ private:
     Row* activeRow() const { return calcRow_ ? calcRow_ : currentRow(); }
     QVariant fieldValue(int index) const;
     void setFieldValue(int index, QVariant&& value);
+    // The same for a value of the type the field stores (int, qint64, double, QString, Decimal of
+    // the field's scale), written into the cell in place.
+    template <typename T> void setFieldTyped(int index, const T& value);
+    // A set of data field `index` refused outside edit and insert and for a computed field; the
+    // row it writes, unpacked (null: no current row); the marks and events of a changed value.
+    void checkSettable(int index) const;
+    Row* rowToSet();
+    void fieldSet(Row* row, int index);
     QVariant fieldInput(int index, QVariant&& value) const;
     void calculateIfStale(const Row* row, int field) const;
     template <typename Chars> int fieldIndexOf(Chars name, size_t hash) const;

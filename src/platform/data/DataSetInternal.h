@@ -34,6 +34,71 @@ inline size_t hashValue(const QVariant& v, size_t seed)
     }
 }
 
+// A cell written and emptied in place, without the calls into Qt that making, comparing and
+// destroying a QVariant takes: for the few types a field stores that QVariant keeps inside itself.
+template <typename T>
+inline int typeIdFor()
+{
+    if constexpr (std::is_same_v<T, tarvo::Decimal>) return qMetaTypeId<tarvo::Decimal>();
+    else return QMetaType::fromType<T>().id();
+}
+
+template <typename T>
+inline bool sameHeld(const T& a, const T& b)
+{
+    if constexpr (std::is_same_v<T, double>) return !(a < b) && !(b < a);  // as compareValues
+    else if constexpr (std::is_same_v<T, tarvo::Decimal>) return a.units() == b.units() && a.scale() == b.scale();
+    else return a == b;
+}
+
+// Puts `value` into `cell` unless the cell holds an equal value of its type already; whether the
+// cell changed. A cell without a value (an invalid QVariant) takes it in place, as does a cell
+// holding a value of the same type; any other cell is compared and swapped as a value.
+template <typename T>
+inline bool putInCell(QVariant& cell, const T& value)
+{
+    static_assert(QVariant::Private::CanUseInternalSpace<T>);
+    QVariant::Private& d = cell.data_ptr();
+    if (!d.typeInterface()) {
+        d = QVariant::Private(QMetaType::fromType<T>());
+        new (&d.data.data) T(value);
+        return true;
+    }
+    if (!d.is_shared && !d.is_null && d.typeId() == typeIdFor<T>()) {
+        T& held = *reinterpret_cast<T*>(&d.data.data);
+        if (sameHeld(held, value)) return false;
+        held = value;
+        return true;
+    }
+    QVariant v = QVariant::fromValue(value);
+    if (typeIdOf(cell) == typeIdOf(v) && compareValues(cell, v) == 0 && isNullValue(cell) == isNullValue(v)) return false;
+    cell.swap(v);
+    return true;
+}
+
+// Empties a cell (an invalid QVariant after it), in place for the types a field stores.
+inline void clearCell(QVariant& cell)
+{
+    QVariant::Private& d = cell.data_ptr();
+    if (!d.typeInterface()) return;
+    if (!d.is_shared) {
+        const int type = d.typeId();
+        switch (type) {
+        case QMetaType::QString: reinterpret_cast<QString*>(&d.data.data)->~QString(); [[fallthrough]];
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool: d = QVariant::Private(); return;
+        default:
+            if (type == qMetaTypeId<tarvo::Decimal>()) {
+                d = QVariant::Private();
+                return;
+            }
+        }
+    }
+    cell = QVariant();
+}
+
 inline size_t hashKeys(const QVariant* v, const std::vector<int>& keys)
 {
     size_t h = 0;
