@@ -6,7 +6,7 @@
 
 namespace tarvo::data {
 
-DataSet::DataSet() : rowMemory_(std::make_unique<RowMemory>()) {}
+DataSet::DataSet() : rowMemory_(std::make_unique<RowMemory>()), spareCells_(rowMemory_.get()) {}
 
 DataSet::~DataSet()
 {
@@ -486,6 +486,13 @@ DataSet::Row* DataSet::newRow()
     return r;
 }
 
+void DataSet::giveCells(Row* row)
+{
+    // Emptied when the row before was packed: they need no new block and nothing set.
+    if (row->v.empty() && spareCells_.size() == fields_.size()) row->v.swap(spareCells_);
+    else row->v.resize(fields_.size());
+}
+
 void DataSet::freeRow(Row* row)
 {
     if (packed_) {
@@ -501,6 +508,7 @@ void DataSet::dropRows()
     for (Row* r : order_)
         if (r) freeRow(r);
     releasedRows_ = 0;
+    std::pmr::vector<QVariant>(rowMemory_.get()).swap(spareCells_);  // its block goes back before the slabs do
     rowMemory_->release();
     order_.clear();
     visible_.clear();
@@ -587,7 +595,7 @@ void DataSet::fillRow(std::vector<QVariant>& values, const std::vector<QVariant>
     try {
         // In the order Append and Post fill a row: auto-increment and range first, the values
         // over them, then the required fields, the computed fields and the unique indexes.
-        r->v.resize(fields_.size());
+        giveCells(r);
         giveNewRowKeys(r, range);
         const size_t given = std::min(values.size(), fields_.size());
         for (size_t f = 0; f < given; ++f) {

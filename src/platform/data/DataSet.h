@@ -348,6 +348,9 @@ private:
     Row* staleRow_ = nullptr;          // the edited row, changed since its fields were computed
     class RowMemory;
     std::unique_ptr<RowMemory> rowMemory_;
+    // The cells of the row packed last, emptied, for the next new row (in the rows' memory).
+    std::pmr::vector<QVariant> spareCells_;
+    void giveCells(Row* row);
     std::vector<Row*> order_;                 // all rows in order; owned
     std::unique_ptr<PackedRows> packed_;      // the values of the packed rows
     bool packLoaded_ = false;

@@ -30,7 +30,7 @@ void DataSet::beginNewRow(bool append)
     fire(BeforeInsert);
     fire(BeforeScroll);
     Row* r = newRow();
-    r->v.resize(fields_.size());
+    giveCells(r);
     r->written = ++version_;
     Row* at = append ? nullptr : currentRow();
     if (at) order_.insert(order_.begin() + orderIndex(at), r);

@@ -400,7 +400,11 @@ public:
         } else {
             row->packed = qint64(ds.packed_->add(row->v.data(), fields));
         }
-        std::pmr::vector<QVariant>(row->v.get_allocator()).swap(row->v);  // its block goes back to the pool
+        // Its cells, emptied in place, wait for the next new row; the block of a second row packed
+        // before that goes back to the pool.
+        for (QVariant& cell : row->v) clearCell(cell);
+        if (ds.spareCells_.empty()) ds.spareCells_.swap(row->v);
+        else std::pmr::vector<QVariant>(row->v.get_allocator()).swap(row->v);
     }
 
 private:
