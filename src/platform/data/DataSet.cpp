@@ -362,7 +362,10 @@ void DataSet::computeFields(Row* row)
     RowScope scope(this, row, state_);
     for (auto& f : fields_) {
         const FieldDef& d = f->Def();
-        if (d.kind == FieldKind::Calculated) setCell(row, f->Index(), QVariant());
+        if (d.kind == FieldKind::Calculated) {
+            if (row->packed < 0) clearCell(row->v[size_t(f->Index())]);
+            else setCell(row, f->Index(), QVariant());
+        }
         else if (d.kind == FieldKind::Lookup) {
             QVariant result;
             if (d.lookupDataSet && d.lookupDataSet->Active()) {
@@ -613,7 +616,7 @@ void DataSet::fillRow(std::vector<QVariant>& values, const std::vector<QVariant>
     }
     for (QVariant& v : values) v = QVariant();
     r->written = ++version_;
-    for (auto& ix : indexes_) ix->add(ix->posted, r);
+    for (auto& ix : indexes_) ix->addPosted(r);
     order_.push_back(r);
     RowMemory::pack(*this, r);
 }

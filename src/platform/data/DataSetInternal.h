@@ -43,6 +43,16 @@ inline int typeIdFor()
     else return QMetaType::fromType<T>().id();
 }
 
+// Sets a cell's type and flags field by field: a Private made aside and copied in is written as
+// two halves and read back whole, which stalls the copy.
+inline void setCellType(QVariant::Private& d, const QtPrivate::QMetaTypeInterface* type, bool null)
+{
+    if (!type) std::memset(&d.data, 0, sizeof d.data);  // as an empty QVariant holds
+    d.is_shared = 0;
+    d.is_null = null ? 1 : 0;
+    d.packedType = quintptr(type) >> 2;
+}
+
 template <typename T>
 inline bool sameHeld(const T& a, const T& b)
 {
@@ -60,7 +70,7 @@ inline bool putInCell(QVariant& cell, const T& value)
     static_assert(QVariant::Private::CanUseInternalSpace<T>);
     QVariant::Private& d = cell.data_ptr();
     if (!d.typeInterface()) {
-        d = QVariant::Private(QMetaType::fromType<T>());
+        setCellType(d, QMetaType::fromType<T>().iface(), false);
         new (&d.data.data) T(value);
         return true;
     }
@@ -88,10 +98,10 @@ inline void clearCell(QVariant& cell)
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::Double:
-        case QMetaType::Bool: d = QVariant::Private(); return;
+        case QMetaType::Bool: setCellType(d, nullptr, true); return;
         default:
             if (type == qMetaTypeId<tarvo::Decimal>()) {
-                d = QVariant::Private();
+                setCellType(d, nullptr, true);
                 return;
             }
         }
@@ -218,6 +228,11 @@ struct DataSet::UniqueIndex {
     std::vector<Slot> table;  // a power of two, at most half taken
     size_t count = 0;
     size_t posted = 0;  // key hash of the row being posted, from its check to its entry
+    // The free slot that ended the check's search for the posted key: the slot its entry takes
+    // while the index is as the check left it (`changes` as at `postedAt`).
+    size_t postedSlot = 0;
+    std::uint64_t postedAt = ~std::uint64_t(0);
+    std::uint64_t changes = 0;  // grows with every entry and removal
 
     size_t hash(const QVariant* v) const { return hashKeys(v, fields); }
     // The same of a row of `ds`, packed or not.
@@ -236,16 +251,20 @@ struct DataSet::UniqueIndex {
             if (compareValues(a[f], b[f]) != 0) return false;
         return true;
     }
-    // A row of `ds` other than `self` with the key of `values`.
-    Row* find(const DataSet& ds, size_t h, const QVariant* values, const Row* self) const
+    // A row of `ds` other than `self` with the key of `values` and its hash `h`; where there is
+    // none, the slot where the search ended is kept for the entry of the posted key.
+    Row* find(const DataSet& ds, size_t h, const QVariant* values, const Row* self)
     {
         if (table.empty()) return nullptr;
         const size_t mask = table.size() - 1;
-        for (size_t i = h & mask; table[i].row; i = (i + 1) & mask) {
+        size_t i = h & mask;
+        for (; table[i].row; i = (i + 1) & mask) {
             const Row* r = table[i].row;
             if (table[i].hash != h || r == self) continue;
             if (r->packed < 0 ? same(r->v.data(), values) : samePacked(ds, r, values)) return table[i].row;
         }
+        postedSlot = i;
+        postedAt = changes;
         return nullptr;
     }
     // Whether the key is of data fields only, so that a row's key hash may be taken before its
@@ -274,8 +293,22 @@ struct DataSet::UniqueIndex {
             if (compareValues(ds.packed_->get(size_t(row->packed), f), values[f]) != 0) return false;
         return true;
     }
+    // Enters the posted row under the hash its check found free, in the slot where that search
+    // ended when nothing entered or left the index since and it needs no more room.
+    void addPosted(Row* row)
+    {
+        if (postedAt == changes && hasRoom() && postedSlot < table.size() && !table[postedSlot].row) {
+            table[postedSlot] = Slot{posted, row};
+            ++count;
+            ++changes;
+            return;
+        }
+        add(posted, row);
+    }
+    bool hasRoom() const { return 2 * (count + 1) <= table.size(); }
     void add(size_t h, Row* row)
     {
+        ++changes;
         if (2 * (count + 1) > table.size()) {
             std::vector<Slot> old(std::max<size_t>(64, 2 * table.size()));
             old.swap(table);
@@ -287,6 +320,7 @@ struct DataSet::UniqueIndex {
     }
     void remove(size_t h, const Row* row)
     {
+        ++changes;
         if (table.empty()) return;
         const size_t mask = table.size() - 1;
         size_t i = h & mask;
@@ -305,6 +339,7 @@ struct DataSet::UniqueIndex {
     }
     void clear()
     {
+        ++changes;
         table.clear();
         count = 0;
     }
