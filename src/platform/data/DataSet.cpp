@@ -72,15 +72,11 @@ Field* DataSet::FindField(QLatin1String name) const { return fieldAt(fieldIndexO
 
 Field* DataSet::FindField(const char* name) const
 {
-    // Two places a literal may be remembered in, by a hash of its whole address: literals of a few
-    // letters lie side by side, and the handler that names four of them in turn should not find
-    // each one's place taken by its neighbour.
-    const size_t at = size_t((quint64(reinterpret_cast<quintptr>(name)) * 0x9E3779B97F4A7C15ULL) >> 61) % literalNames_.size();
-    auto& first = literalNames_[at];
-    auto& second = literalNames_[at ^ 1];
-    if (first.first == name && writtenAs(fields_[first.second]->FieldName(), name)) return fields_[first.second].get();
-    if (second.first == name && writtenAs(fields_[second.second]->FieldName(), name)) return fields_[second.second].get();
-    auto& known = first;
+    // The literals found last are known by their address, each checked against its field's name
+    // (a buffer may be written over): a handler that names a few fields in turn finds each among
+    // them without a search, whatever their addresses.
+    for (const auto& [known, index] : literalNames_)
+        if (known == name && writtenAs(fields_[size_t(index)]->FieldName(), name)) return fields_[size_t(index)].get();
     // Names in the code are ASCII, which reads the same as Latin-1; anything else is UTF-8.
     size_t h = 0;
     const char* end = name;
@@ -90,8 +86,9 @@ Field* DataSet::FindField(const char* name) const
     }
     const int index = fieldIndexOf(QLatin1String(name, end - name), finishHash(h));
     if (index >= 0) {
-        second = known;  // the one remembered before keeps the other place
-        known = {name, index};
+        // The newest first; the oldest of a full list is forgotten.
+        std::move_backward(literalNames_.begin(), literalNames_.end() - 1, literalNames_.end());
+        literalNames_[0] = {name, index};
     }
     return fieldAt(index);
 }
@@ -310,9 +307,12 @@ void DataSet::setFieldTyped(int index, const T& value)
         else setCell(calcRow_, index, QVariant::fromValue(value));
         return;
     }
-    checkSettable(index);
-    Row* r = rowToSet();
-    if (r && putInCell(r->v[size_t(index)], value)) fieldSet(r, index);
+    // The checks of checkSettable and rowToSet in line: a row being filled passes them for every cell.
+    if (!IsEditing() || fields_[size_t(index)]->Kind() != FieldKind::Data) checkSettable(index);
+    Row* r = currentRow();
+    if (!r) return;
+    if (r->packed >= 0) unpack(r);
+    if (putInCell(r->v[size_t(index)], value)) fieldSet(r, index);
 }
 
 template void DataSet::setFieldTyped(int, const int&);
