@@ -6,7 +6,7 @@
 
 namespace tarvo::data {
 
-DataSet::DataSet() : rowMemory_(std::make_unique<RowMemory>()) {}
+DataSet::DataSet() : rowMemory_(std::make_unique<RowMemory>()), spareCells_(rowMemory_.get()) {}
 
 DataSet::~DataSet()
 {
@@ -72,15 +72,11 @@ Field* DataSet::FindField(QLatin1String name) const { return fieldAt(fieldIndexO
 
 Field* DataSet::FindField(const char* name) const
 {
-    // Two places a literal may be remembered in, by a hash of its whole address: literals of a few
-    // letters lie side by side, and the handler that names four of them in turn should not find
-    // each one's place taken by its neighbour.
-    const size_t at = size_t((quint64(reinterpret_cast<quintptr>(name)) * 0x9E3779B97F4A7C15ULL) >> 61) % literalNames_.size();
-    auto& first = literalNames_[at];
-    auto& second = literalNames_[at ^ 1];
-    if (first.first == name && writtenAs(fields_[first.second]->FieldName(), name)) return fields_[first.second].get();
-    if (second.first == name && writtenAs(fields_[second.second]->FieldName(), name)) return fields_[second.second].get();
-    auto& known = first;
+    // The literals found last are known by their address, each checked against its field's name
+    // (a buffer may be written over): a handler that names a few fields in turn finds each among
+    // them without a search, whatever their addresses.
+    for (const auto& [known, index] : literalNames_)
+        if (known == name && writtenAs(fields_[size_t(index)]->FieldName(), name)) return fields_[size_t(index)].get();
     // Names in the code are ASCII, which reads the same as Latin-1; anything else is UTF-8.
     size_t h = 0;
     const char* end = name;
@@ -90,8 +86,9 @@ Field* DataSet::FindField(const char* name) const
     }
     const int index = fieldIndexOf(QLatin1String(name, end - name), finishHash(h));
     if (index >= 0) {
-        second = known;  // the one remembered before keeps the other place
-        known = {name, index};
+        // The newest first; the oldest of a full list is forgotten.
+        std::move_backward(literalNames_.begin(), literalNames_.end() - 1, literalNames_.end());
+        literalNames_[0] = {name, index};
     }
     return fieldAt(index);
 }
@@ -258,32 +255,71 @@ void DataSet::SetMarkAt(int row, int field, const QVariant& value)
     notifyDataSetChanged();
 }
 
+void DataSet::checkSettable(int index) const
+{
+    if (!IsEditing())
+        throw DataError(QStringLiteral("%1: zbiór danych nie jest w trybie edycji.").arg(Name));
+    if (fields_[index]->Kind() != FieldKind::Data)
+        throw DataError(QStringLiteral("Pole '%1' jest tylko do odczytu.").arg(fields_[index]->FieldName()));
+}
+
+DataSet::Row* DataSet::rowToSet()
+{
+    Row* r = currentRow();
+    if (r) unpack(r);
+    return r;
+}
+
+void DataSet::fieldSet(Row* r, int index)
+{
+    modified_ = true;
+    r->written = ++version_;
+    if (hasComputed_) staleRow_ = r;
+    forLinks([&](DataLink* l) { l->recordChanged(index); });
+    if (OnDataChange) OnDataChange(*this, fields_[index].get());
+}
+
 void DataSet::setFieldValue(int index, QVariant&& value)
 {
-    Field& f = *fields_[index];
-    const FieldDef& d = f.Def();
+    const FieldDef& d = fields_[index]->Def();
     if (state_ == DataSetState::CalcFields) {
         if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
         setCell(calcRow_, index, toFieldValue(d.type, std::move(value), d.scale));
         return;
     }
-    if (!IsEditing())
-        throw DataError(QStringLiteral("%1: zbiór danych nie jest w trybie edycji.").arg(Name));
-    if (d.kind != FieldKind::Data)
-        throw DataError(QStringLiteral("Pole '%1' jest tylko do odczytu.").arg(d.name));
+    checkSettable(index);
     QVariant v = fieldInput(index, std::move(value));
-    Row* r = currentRow();
+    Row* r = rowToSet();
     if (!r) return;
-    unpack(r);
     if (typeIdOf(r->v[index]) == typeIdOf(v) && compareValues(r->v[index], v) == 0 && isNullValue(r->v[index]) == isNullValue(v))
         return;
     r->v[index].swap(v);
-    modified_ = true;
-    r->written = ++version_;
-    if (hasComputed_) staleRow_ = r;
-    forLinks([&](DataLink* l) { l->recordChanged(index); });
-    if (OnDataChange) OnDataChange(*this, &f);
+    fieldSet(r, index);
 }
+
+template <typename T>
+void DataSet::setFieldTyped(int index, const T& value)
+{
+    if (state_ == DataSetState::CalcFields) {
+        const FieldDef& d = fields_[index]->Def();
+        if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
+        if (calcRow_->packed < 0) putInCell(calcRow_->v[size_t(index)], value);
+        else setCell(calcRow_, index, QVariant::fromValue(value));
+        return;
+    }
+    // The checks of checkSettable and rowToSet in line: a row being filled passes them for every cell.
+    if (!IsEditing() || fields_[size_t(index)]->Kind() != FieldKind::Data) checkSettable(index);
+    Row* r = currentRow();
+    if (!r) return;
+    if (r->packed >= 0) unpack(r);
+    if (putInCell(r->v[size_t(index)], value)) fieldSet(r, index);
+}
+
+template void DataSet::setFieldTyped(int, const int&);
+template void DataSet::setFieldTyped(int, const qint64&);
+template void DataSet::setFieldTyped(int, const double&);
+template void DataSet::setFieldTyped(int, const QString&);
+template void DataSet::setFieldTyped(int, const tarvo::Decimal&);
 
 // A value given to a data field as the field holds it.
 QVariant DataSet::fieldInput(int index, QVariant&& value) const
@@ -326,7 +362,10 @@ void DataSet::computeFields(Row* row)
     RowScope scope(this, row, state_);
     for (auto& f : fields_) {
         const FieldDef& d = f->Def();
-        if (d.kind == FieldKind::Calculated) setCell(row, f->Index(), QVariant());
+        if (d.kind == FieldKind::Calculated) {
+            if (row->packed < 0) clearCell(row->v[size_t(f->Index())]);
+            else setCell(row, f->Index(), QVariant());
+        }
         else if (d.kind == FieldKind::Lookup) {
             QVariant result;
             if (d.lookupDataSet && d.lookupDataSet->Active()) {
@@ -450,6 +489,13 @@ DataSet::Row* DataSet::newRow()
     return r;
 }
 
+void DataSet::giveCells(Row* row)
+{
+    // Emptied when the row before was packed: they need no new block and nothing set.
+    if (row->v.empty() && spareCells_.size() == fields_.size()) row->v.swap(spareCells_);
+    else row->v.resize(fields_.size());
+}
+
 void DataSet::freeRow(Row* row)
 {
     if (packed_) {
@@ -465,6 +511,7 @@ void DataSet::dropRows()
     for (Row* r : order_)
         if (r) freeRow(r);
     releasedRows_ = 0;
+    std::pmr::vector<QVariant>(rowMemory_.get()).swap(spareCells_);  // its block goes back before the slabs do
     rowMemory_->release();
     order_.clear();
     visible_.clear();
@@ -551,7 +598,7 @@ void DataSet::fillRow(std::vector<QVariant>& values, const std::vector<QVariant>
     try {
         // In the order Append and Post fill a row: auto-increment and range first, the values
         // over them, then the required fields, the computed fields and the unique indexes.
-        r->v.resize(fields_.size());
+        giveCells(r);
         giveNewRowKeys(r, range);
         const size_t given = std::min(values.size(), fields_.size());
         for (size_t f = 0; f < given; ++f) {
@@ -569,7 +616,7 @@ void DataSet::fillRow(std::vector<QVariant>& values, const std::vector<QVariant>
     }
     for (QVariant& v : values) v = QVariant();
     r->written = ++version_;
-    for (auto& ix : indexes_) ix->add(ix->posted, r);
+    for (auto& ix : indexes_) ix->addPosted(r);
     order_.push_back(r);
     RowMemory::pack(*this, r);
 }

@@ -291,6 +291,14 @@ private:
     Row* activeRow() const { return calcRow_ ? calcRow_ : currentRow(); }
     QVariant fieldValue(int index) const;
     void setFieldValue(int index, QVariant&& value);
+    // The same for a value of the type the field stores (int, qint64, double, QString, Decimal of
+    // the field's scale), written into the cell in place.
+    template <typename T> void setFieldTyped(int index, const T& value);
+    // A set of data field `index` refused outside edit and insert and for a computed field; the
+    // row it writes, unpacked (null: no current row); the marks and events of a changed value.
+    void checkSettable(int index) const;
+    Row* rowToSet();
+    void fieldSet(Row* row, int index);
     QVariant fieldInput(int index, QVariant&& value) const;
     void calculateIfStale(const Row* row, int field) const;
     template <typename Chars> int fieldIndexOf(Chars name, size_t hash) const;
@@ -340,6 +348,9 @@ private:
     Row* staleRow_ = nullptr;          // the edited row, changed since its fields were computed
     class RowMemory;
     std::unique_ptr<RowMemory> rowMemory_;
+    // The cells of the row packed last, emptied, for the next new row (in the rows' memory).
+    std::pmr::vector<QVariant> spareCells_;
+    void giveCells(Row* row);
     std::vector<Row*> order_;                 // all rows in order; owned
     std::unique_ptr<PackedRows> packed_;      // the values of the packed rows
     bool packLoaded_ = false;

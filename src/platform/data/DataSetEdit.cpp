@@ -30,7 +30,7 @@ void DataSet::beginNewRow(bool append)
     fire(BeforeInsert);
     fire(BeforeScroll);
     Row* r = newRow();
-    r->v.resize(fields_.size());
+    giveCells(r);
     r->written = ++version_;
     Row* at = append ? nullptr : currentRow();
     if (at) order_.insert(order_.begin() + orderIndex(at), r);
@@ -56,10 +56,7 @@ void DataSet::beginNewRow(bool append)
 void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 {
     for (auto& f : fields_)
-        if (f->DataType() == FieldType::AutoInc) {
-            QVariant next(int(++autoInc_));
-            row->v[f->Index()].swap(next);
-        }
+        if (f->DataType() == FieldType::AutoInc) putInCell(row->v[size_t(f->Index())], int(++autoInc_));
     for (size_t i = 0; i < range.size(); ++i) row->v[detailFieldIdx_[i]] = range[i];
 }
 
@@ -195,7 +192,8 @@ void DataSet::Post()
         const bool editing = state_ == DataSetState::Edit;
         if (editing && ix->same(oldValues_.data(), r->v.data())) continue;  // the key stays as it was
         if (editing) ix->remove(ix->hash(oldValues_.data()), r);
-        ix->add(writeChangesRow() ? ix->hash(r->v.data()) : ix->posted, r);
+        if (writeChangesRow()) ix->add(ix->hash(r->v.data()), r);
+        else ix->addPosted(r);
     }
     if (hasComputed_ && writeChangesRow()) recompute(r);
     state_ = DataSetState::Browse;

@@ -34,6 +34,81 @@ inline size_t hashValue(const QVariant& v, size_t seed)
     }
 }
 
+// A cell written and emptied in place, without the calls into Qt that making, comparing and
+// destroying a QVariant takes: for the few types a field stores that QVariant keeps inside itself.
+template <typename T>
+inline int typeIdFor()
+{
+    if constexpr (std::is_same_v<T, tarvo::Decimal>) return qMetaTypeId<tarvo::Decimal>();
+    else return QMetaType::fromType<T>().id();
+}
+
+// Sets a cell's type and flags field by field: a Private made aside and copied in is written as
+// two halves and read back whole, which stalls the copy.
+inline void setCellType(QVariant::Private& d, const QtPrivate::QMetaTypeInterface* type, bool null)
+{
+    if (!type) std::memset(&d.data, 0, sizeof d.data);  // as an empty QVariant holds
+    d.is_shared = 0;
+    d.is_null = null ? 1 : 0;
+    d.packedType = quintptr(type) >> 2;
+}
+
+template <typename T>
+inline bool sameHeld(const T& a, const T& b)
+{
+    if constexpr (std::is_same_v<T, double>) return !(a < b) && !(b < a);  // as compareValues
+    else if constexpr (std::is_same_v<T, tarvo::Decimal>) return a.units() == b.units() && a.scale() == b.scale();
+    else return a == b;
+}
+
+// Puts `value` into `cell` unless the cell holds an equal value of its type already; whether the
+// cell changed. A cell without a value (an invalid QVariant) takes it in place, as does a cell
+// holding a value of the same type; any other cell is compared and swapped as a value.
+template <typename T>
+inline bool putInCell(QVariant& cell, const T& value)
+{
+    static_assert(QVariant::Private::CanUseInternalSpace<T>);
+    QVariant::Private& d = cell.data_ptr();
+    if (!d.typeInterface()) {
+        setCellType(d, QMetaType::fromType<T>().iface(), false);
+        new (&d.data.data) T(value);
+        return true;
+    }
+    if (!d.is_shared && !d.is_null && d.typeId() == typeIdFor<T>()) {
+        T& held = *reinterpret_cast<T*>(&d.data.data);
+        if (sameHeld(held, value)) return false;
+        held = value;
+        return true;
+    }
+    QVariant v = QVariant::fromValue(value);
+    if (typeIdOf(cell) == typeIdOf(v) && compareValues(cell, v) == 0 && isNullValue(cell) == isNullValue(v)) return false;
+    cell.swap(v);
+    return true;
+}
+
+// Empties a cell (an invalid QVariant after it), in place for the types a field stores.
+inline void clearCell(QVariant& cell)
+{
+    QVariant::Private& d = cell.data_ptr();
+    if (!d.typeInterface()) return;
+    if (!d.is_shared) {
+        const int type = d.typeId();
+        switch (type) {
+        case QMetaType::QString: reinterpret_cast<QString*>(&d.data.data)->~QString(); [[fallthrough]];
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool: setCellType(d, nullptr, true); return;
+        default:
+            if (type == qMetaTypeId<tarvo::Decimal>()) {
+                setCellType(d, nullptr, true);
+                return;
+            }
+        }
+    }
+    cell = QVariant();
+}
+
 inline size_t hashKeys(const QVariant* v, const std::vector<int>& keys)
 {
     size_t h = 0;
@@ -153,6 +228,11 @@ struct DataSet::UniqueIndex {
     std::vector<Slot> table;  // a power of two, at most half taken
     size_t count = 0;
     size_t posted = 0;  // key hash of the row being posted, from its check to its entry
+    // The free slot that ended the check's search for the posted key: the slot its entry takes
+    // while the index is as the check left it (`changes` as at `postedAt`).
+    size_t postedSlot = 0;
+    std::uint64_t postedAt = ~std::uint64_t(0);
+    std::uint64_t changes = 0;  // grows with every entry and removal
 
     size_t hash(const QVariant* v) const { return hashKeys(v, fields); }
     // The same of a row of `ds`, packed or not.
@@ -171,16 +251,20 @@ struct DataSet::UniqueIndex {
             if (compareValues(a[f], b[f]) != 0) return false;
         return true;
     }
-    // A row of `ds` other than `self` with the key of `values`.
-    Row* find(const DataSet& ds, size_t h, const QVariant* values, const Row* self) const
+    // A row of `ds` other than `self` with the key of `values` and its hash `h`; where there is
+    // none, the slot where the search ended is kept for the entry of the posted key.
+    Row* find(const DataSet& ds, size_t h, const QVariant* values, const Row* self)
     {
         if (table.empty()) return nullptr;
         const size_t mask = table.size() - 1;
-        for (size_t i = h & mask; table[i].row; i = (i + 1) & mask) {
+        size_t i = h & mask;
+        for (; table[i].row; i = (i + 1) & mask) {
             const Row* r = table[i].row;
             if (table[i].hash != h || r == self) continue;
             if (r->packed < 0 ? same(r->v.data(), values) : samePacked(ds, r, values)) return table[i].row;
         }
+        postedSlot = i;
+        postedAt = changes;
         return nullptr;
     }
     // Whether the key is of data fields only, so that a row's key hash may be taken before its
@@ -209,8 +293,22 @@ struct DataSet::UniqueIndex {
             if (compareValues(ds.packed_->get(size_t(row->packed), f), values[f]) != 0) return false;
         return true;
     }
+    // Enters the posted row under the hash its check found free, in the slot where that search
+    // ended when nothing entered or left the index since and it needs no more room.
+    void addPosted(Row* row)
+    {
+        if (postedAt == changes && hasRoom() && postedSlot < table.size() && !table[postedSlot].row) {
+            table[postedSlot] = Slot{posted, row};
+            ++count;
+            ++changes;
+            return;
+        }
+        add(posted, row);
+    }
+    bool hasRoom() const { return 2 * (count + 1) <= table.size(); }
     void add(size_t h, Row* row)
     {
+        ++changes;
         if (2 * (count + 1) > table.size()) {
             std::vector<Slot> old(std::max<size_t>(64, 2 * table.size()));
             old.swap(table);
@@ -222,6 +320,7 @@ struct DataSet::UniqueIndex {
     }
     void remove(size_t h, const Row* row)
     {
+        ++changes;
         if (table.empty()) return;
         const size_t mask = table.size() - 1;
         size_t i = h & mask;
@@ -240,6 +339,7 @@ struct DataSet::UniqueIndex {
     }
     void clear()
     {
+        ++changes;
         table.clear();
         count = 0;
     }
@@ -335,7 +435,11 @@ public:
         } else {
             row->packed = qint64(ds.packed_->add(row->v.data(), fields));
         }
-        std::pmr::vector<QVariant>(row->v.get_allocator()).swap(row->v);  // its block goes back to the pool
+        // Its cells, emptied in place, wait for the next new row; the block of a second row packed
+        // before that goes back to the pool.
+        for (QVariant& cell : row->v) clearCell(cell);
+        if (ds.spareCells_.empty()) ds.spareCells_.swap(row->v);
+        else std::pmr::vector<QVariant>(row->v.get_allocator()).swap(row->v);
     }
 
 private:

@@ -254,13 +254,13 @@ qint64 Field::AsLargeInt() const
 double Field::AsFloat() const
 {
     // Read in place where the row holds its own values (the row being edited or calculated).
-    QVariant spare;
+    std::optional<QVariant> spare;  // made only where the row is packed
     const QVariant& v = [&]() -> const QVariant& {
         const DataSet::Row* r = ds_->activeRow();
-        if (!r) return spare;
+        if (!r) return spare.emplace();
         if (ds_->staleRow_) ds_->calculateIfStale(r, index_);
         if (r->packed < 0) return r->v[size_t(index_)];
-        return spare = ds_->cellOf(r, index_);
+        return spare.emplace(ds_->cellOf(r, index_));
     }();
     if (v.isNull()) return 0.0;
     if (def_.type == FieldType::Decimal) return v.value<tarvo::Decimal>().toDouble();
@@ -271,13 +271,13 @@ tarvo::Decimal Field::AsDecimal() const
 {
     const int scale = def_.type == FieldType::Decimal ? def_.scale : 4;
     // Read in place where the row holds its own values (the row being edited or calculated).
-    QVariant spare;
+    std::optional<QVariant> spare;  // made only where the row is packed
     const QVariant& v = [&]() -> const QVariant& {
         const DataSet::Row* r = ds_->activeRow();
-        if (!r) return spare;
+        if (!r) return spare.emplace();
         if (ds_->staleRow_) ds_->calculateIfStale(r, index_);
         if (r->packed < 0) return r->v[size_t(index_)];
-        return spare = ds_->cellOf(r, index_);
+        return spare.emplace(ds_->cellOf(r, index_));
     }();
     if (isNullValue(v)) return tarvo::Decimal(0, scale);
     if (typeIdOf(v) == QMetaType::Double) {
@@ -313,8 +313,32 @@ QString Field::DisplayText() const
     return displayText(def_, Value());
 }
 
+void Field::SetAsInteger(qint64 v)
+{
+    if (def_.type == FieldType::Integer || def_.type == FieldType::AutoInc) ds_->setFieldTyped(index_, int(v));
+    else if (def_.type == FieldType::LargeInt) ds_->setFieldTyped(index_, v);
+    else SetValue(v);
+}
+
+void Field::SetAsFloat(double v)
+{
+    if (def_.type == FieldType::Float) ds_->setFieldTyped(index_, v);
+    else SetValue(v);
+}
+
+void Field::SetAsDecimal(const tarvo::Decimal& v)
+{
+    if (def_.type == FieldType::Decimal && v.scale() == def_.scale) ds_->setFieldTyped(index_, v);
+    else SetValue(QVariant::fromValue(v));
+}
+
 void Field::SetAsString(const QString& s)
 {
+    // A text that fits its field needs no conversion; a longer one is judged by SetValue.
+    if (def_.type == FieldType::String && (def_.size <= 0 || s.size() <= def_.size)) {
+        ds_->setFieldTyped(index_, s);
+        return;
+    }
     const bool numeric = def_.type != FieldType::String && def_.type != FieldType::Memo;
     if (numeric && s.trimmed().isEmpty()) SetValue(QVariant());
     else SetValue(s);

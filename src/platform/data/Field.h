@@ -101,9 +101,11 @@ public:
     QString DisplayText() const;  // formatted by the display format
 
     void SetAsString(const QString& s);  // numbers accept the Polish comma
-    void SetAsInteger(qint64 v) { SetValue(v); }
-    void SetAsFloat(double v) { SetValue(v); }
-    void SetAsDecimal(const tarvo::Decimal& v) { SetValue(QVariant::fromValue(v)); }
+    // A value of the type the field stores is written into the row's cell in place; any other
+    // goes through SetValue. Either way the same checks, change marks and events.
+    void SetAsInteger(qint64 v);
+    void SetAsFloat(double v);
+    void SetAsDecimal(const tarvo::Decimal& v);
     void SetAsDate(const QDate& v) { SetValue(v); }
     void SetAsDateTime(const QDateTime& v) { SetValue(v); }
     void SetAsBoolean(bool v) { SetValue(v); }

@@ -1457,3 +1457,132 @@ TEST(MemTable, TypedSettersStoreAndTypedGettersReadTheFieldsOwnValues)
         t.Post();
     }
 }
+
+// The typed setters write a row's cells in place and the posted row hands its emptied cells to the
+// next new one: a new row starts empty whatever the row before held, a value set again unchanged
+// raises nothing, a refused post keeps the row's values, and an edit keeps its old values.
+TEST(MemTable, TypedSettersKeepTheEditProtocolAndANewRowStartsEmpty)
+{
+    MemTable t;
+    definePositions(t);
+    t.AddField(FieldDef::data("BIG", FieldType::LargeInt));
+    FieldDef kwota = FieldDef::data("KWOTA", FieldType::Decimal);
+    kwota.scale = 2;
+    t.AddField(kwota);
+    t.Open();
+    QStringList changed;
+    t.OnDataChange = [&](DataSet&, Field* f) {
+        if (f) changed << f->FieldName();
+    };
+    const auto fillRow = [&](int zadanie, const QString& rozdzial) {
+        t.FieldByName("DZIAL").SetAsString("801");
+        t.FieldByName("ROZDZIAL").SetAsString(rozdzial);
+        t.FieldByName("PAR").SetAsString("421");
+        t.FieldByName("PAR4").SetAsString("0");
+        t.FieldByName("ID_ZADANIA").SetAsInteger(zadanie);
+        for (const char* f : {"ID_ZHIST", "ID_ZRFIN", "ID_KONTR"}) t.FieldByName(f).SetAsInteger(0);
+        t.FieldByName("PLAN").SetAsFloat(zadanie * 1.5);
+        t.FieldByName("BIG").SetAsInteger(5'000'000'000LL + zadanie);
+        t.FieldByName("KWOTA").SetAsDecimal(tarvo::Decimal(zadanie * 100 + 1, 2));
+    };
+    const auto expectEmptyNewRow = [&] {
+        for (int f = 0; f < t.FieldCount(); ++f) {
+            if (t.FieldAt(f).DataType() == FieldType::AutoInc) continue;
+            EXPECT_FALSE(t.FieldAt(f).Value().isValid()) << t.FieldAt(f).FieldName().toStdString();
+        }
+    };
+
+    // Rows posted one after another, one cancelled in between, each new row empty.
+    for (int z = 1; z <= 3; ++z) {
+        t.Append();
+        expectEmptyNewRow();
+        fillRow(z, "80101");
+        t.Post();
+        t.Append();
+        expectEmptyNewRow();
+        fillRow(100 + z, "80102");
+        t.Cancel();
+    }
+    ASSERT_EQ(t.RecordCount(), 3);
+
+    // Set again unchanged: no change raised, the row not modified.
+    t.First();
+    t.Edit();
+    changed.clear();
+    fillRow(1, "80101");
+    EXPECT_TRUE(changed.isEmpty()) << changed.join(',').toStdString();
+    EXPECT_FALSE(t.Modified());
+    // Changed: each field once, the old values kept until the post, back on cancel.
+    t.FieldByName("ROZDZIAL").SetAsString("80195");
+    t.FieldByName("PLAN").SetAsFloat(-2.25);
+    t.FieldByName("BIG").SetAsInteger(7);
+    t.FieldByName("KWOTA").SetAsDecimal(tarvo::Decimal(-5, 2));
+    EXPECT_EQ(changed, QStringList({"ROZDZIAL", "PLAN", "BIG", "KWOTA"}));
+    EXPECT_TRUE(t.Modified());
+    EXPECT_EQ(t.FieldByName("ROZDZIAL").OldValue(), QVariant(QString("80101")));
+    EXPECT_EQ(t.FieldByName("PLAN").OldValue(), QVariant(1.5));
+    EXPECT_EQ(t.FieldByName("BIG").Value(), QVariant(qint64(7)));
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("ROZDZIAL").AsString(), "80101");
+    EXPECT_EQ(t.FieldByName("BIG").AsLargeInt(), 5'000'000'001LL);
+
+    // A duplicate key is refused with the row kept in insert, its values as set; corrected, it posts.
+    t.Append();
+    fillRow(2, "80101");
+    try {
+        t.Post();
+        ADD_FAILURE() << "a duplicate key posted";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
+    }
+    EXPECT_EQ(t.State(), DataSetState::Insert);
+    EXPECT_EQ(t.FieldByName("ID_ZADANIA").AsInteger(), 2);
+    EXPECT_EQ(t.FieldByName("KWOTA").AsDecimal(), tarvo::Decimal(201, 2));
+    t.FieldByName("ID_ZADANIA").SetAsInteger(4);
+    t.Post();
+    // An edit that moves a key and one that keeps it; then each key is found and none is taken twice.
+    t.First();
+    t.Edit();
+    t.FieldByName("ID_ZADANIA").SetAsInteger(9);
+    t.Post();
+    t.Last();
+    t.Edit();
+    t.FieldByName("PLAN").SetAsFloat(4);
+    t.Post();
+    for (int z : {9, 2, 3, 4}) {
+        SCOPED_TRACE(z);
+        EXPECT_TRUE(t.Locate("ID_ZADANIA", z));
+        // The row of 9 was 1's, the row of 4 was filled as 2's before its key was corrected.
+        EXPECT_EQ(t.FieldByName("BIG").AsLargeInt(), 5'000'000'000LL + (z == 9 ? 1 : z == 4 ? 2 : z));
+        t.Append();
+        fillRow(z, "80101");
+        EXPECT_THROW(t.Post(), DataError);
+        t.Cancel();
+    }
+    EXPECT_FALSE(t.Locate("ID_ZADANIA", 1));
+
+    // What the packed rows hold, read back by row: the typed values as set, of the fields' types.
+    struct Expected {
+        int zadanie;
+        double plan;
+        qint64 big;
+        QString kwota;
+    };
+    const std::vector<Expected> rows = {{9, 1.5, 5'000'000'001LL, "1.01"}, {2, 3.0, 5'000'000'002LL, "2.01"},
+                                        {3, 4.5, 5'000'000'003LL, "3.01"}, {4, 4.0, 5'000'000'002LL, "2.01"}};
+    ASSERT_EQ(t.RecordCount(), int(rows.size()));
+    const int zadanie = t.FieldByName("ID_ZADANIA").Index(), plan = t.FieldByName("PLAN").Index(), big = t.FieldByName("BIG").Index(),
+              kwotaAt = t.FieldByName("KWOTA").Index(), rozdzial = t.FieldByName("ROZDZIAL").Index();
+    for (int r = 0; r < int(rows.size()); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(t.ValueAt(r, zadanie), QVariant(rows[r].zadanie));
+        EXPECT_EQ(t.ValueAt(r, plan), QVariant(rows[r].plan));
+        EXPECT_EQ(t.ValueAt(r, big), QVariant(rows[r].big));
+        EXPECT_EQ(t.ValueAt(r, kwotaAt).value<tarvo::Decimal>().toString(), rows[r].kwota);
+        EXPECT_EQ(t.ValueAt(r, rozdzial), QVariant(QString("80101")));
+    }
+
+    // Outside an edit a typed set is refused, as any set is.
+    EXPECT_THROW(t.FieldByName("PLAN").SetAsFloat(1), DataError);
+    EXPECT_THROW(t.FieldByName("DZIAL").SetAsString("600"), DataError);
+}
