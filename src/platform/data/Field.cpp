@@ -251,17 +251,19 @@ qint64 Field::AsLargeInt() const
     return toFieldValue(FieldType::LargeInt, v).toLongLong();
 }
 
+const QVariant& Field::valueInPlace(std::optional<QVariant>& spare) const
+{
+    const DataSet::Row* r = ds_->activeRow();
+    if (!r) return spare.emplace();
+    if (ds_->staleRow_) ds_->calculateIfStale(r, index_);
+    if (r->packed < 0) return r->v[size_t(index_)];
+    return spare.emplace(ds_->cellOf(r, index_));
+}
+
 double Field::AsFloat() const
 {
-    // Read in place where the row holds its own values (the row being edited or calculated).
-    std::optional<QVariant> spare;  // made only where the row is packed
-    const QVariant& v = [&]() -> const QVariant& {
-        const DataSet::Row* r = ds_->activeRow();
-        if (!r) return spare.emplace();
-        if (ds_->staleRow_) ds_->calculateIfStale(r, index_);
-        if (r->packed < 0) return r->v[size_t(index_)];
-        return spare.emplace(ds_->cellOf(r, index_));
-    }();
+    std::optional<QVariant> spare;
+    const QVariant& v = valueInPlace(spare);
     if (v.isNull()) return 0.0;
     if (def_.type == FieldType::Decimal) return v.value<tarvo::Decimal>().toDouble();
     return toFieldValue(FieldType::Float, v).toDouble();
@@ -270,15 +272,8 @@ double Field::AsFloat() const
 tarvo::Decimal Field::AsDecimal() const
 {
     const int scale = def_.type == FieldType::Decimal ? def_.scale : 4;
-    // Read in place where the row holds its own values (the row being edited or calculated).
-    std::optional<QVariant> spare;  // made only where the row is packed
-    const QVariant& v = [&]() -> const QVariant& {
-        const DataSet::Row* r = ds_->activeRow();
-        if (!r) return spare.emplace();
-        if (ds_->staleRow_) ds_->calculateIfStale(r, index_);
-        if (r->packed < 0) return r->v[size_t(index_)];
-        return spare.emplace(ds_->cellOf(r, index_));
-    }();
+    std::optional<QVariant> spare;
+    const QVariant& v = valueInPlace(spare);
     if (isNullValue(v)) return tarvo::Decimal(0, scale);
     if (typeIdOf(v) == QMetaType::Double) {
         try {

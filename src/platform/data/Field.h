@@ -114,6 +114,9 @@ public:
     std::function<void(Field&, const QString&)> OnSetText;
 
 private:
+    // The current row's value read in place where the row holds its own values (the row being
+    // edited or calculated); made in `spare` only where the row is packed.
+    const QVariant& valueInPlace(std::optional<QVariant>& spare) const;
     DataSet* ds_;
     int index_;
     FieldDef def_;
