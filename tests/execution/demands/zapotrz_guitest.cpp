@@ -38,15 +38,21 @@ protected:
         dm->UserId = fullRights;
         module();
     }
+    // Clicks a command of the main window's menu, the demands' commands registered as the main
+    // window registers them (the window it opens is modal: it has closed when this returns).
+    core::TDispatcher::Result clickMenu(const QString& item, TZapWindowContext context = {})
+    {
+        core::TCommandRegistry registry;
+        RegisterZapotrzebowania(registry, [context] { return context; });
+        OpenDispatchHost host;
+        core::TDispatcher dispatcher(registry, host);
+        return dispatcher.ItemClick(item);
+    }
     // Signs in, opens "Zapotrzebowania" from its menu command and runs `act` in the window (which
     // closes it).
     void inDemandsWindow(const std::function<void(TfrmZapotrzebowania&)>& act)
     {
         openSigned();
-        core::TCommandRegistry registry;
-        RegisterZapotrzebowania(registry, [] { return TZapWindowContext{}; });
-        OpenDispatchHost host;
-        core::TDispatcher dispatcher(registry, host);
         bool seen = false;
         WhenModalShown<TfrmZapotrzebowania>([&](TfrmZapotrzebowania& f) {
             seen = true;
@@ -54,7 +60,7 @@ protected:
             act(f);
             if (f.isVisible()) f.close();
         });
-        EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_zapotrz")), core::TDispatcher::Result::Done);
+        EXPECT_EQ(clickMenu(QStringLiteral("MMb_zapotrz")), core::TDispatcher::Result::Done);
         EXPECT_TRUE(seen);
     }
 };
@@ -65,10 +71,6 @@ TEST_F(ZapotrzGui, DemandTypedSavedAndApprovedThroughTheWindow)
     AddDemandLine(seed(), z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 4), 500);
     seed().commit();
     openSigned();
-    core::TCommandRegistry registry;
-    RegisterZapotrzebowania(registry, [] { return TZapWindowContext{sourceDir() + QStringLiteral("/reports"), false}; });
-    OpenDispatchHost host;
-    core::TDispatcher dispatcher(registry, host);
     bool seen = false;
     WhenModalShown<TfrmZapotrzebowania>([&](TfrmZapotrzebowania& f) {
         seen = true;
@@ -112,7 +114,8 @@ TEST_F(ZapotrzGui, DemandTypedSavedAndApprovedThroughTheWindow)
         EXPECT_EQ(m.CurrentDemandStatus(), int(zsApproved));
         f.close();
     });
-    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_zapotrz")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(clickMenu(QStringLiteral("MMb_zapotrz"), TZapWindowContext{sourceDir() + QStringLiteral("/reports"), false}),
+              core::TDispatcher::Result::Done);
     EXPECT_TRUE(seen);
     EXPECT_EQ(committed(QStringLiteral("SELECT SUM(p.WARTOSC) FROM PB_ZAPOTRZEB_POZ p JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = p.ID_ZAPOTRZEB"
                                        " WHERE z.NUMER = '2' AND z.STATUS = 20"))
@@ -128,10 +131,6 @@ TEST_F(ZapotrzGui, TransferPaidThroughTheWindow)
     AddDemandLine(seed(), z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
     seed().commit();
     openSigned();
-    core::TCommandRegistry registry;
-    RegisterZapotrzebowania(registry, [] { return TZapWindowContext{}; });
-    OpenDispatchHost host;
-    core::TDispatcher dispatcher(registry, host);
     bool seen = false;
     WhenModalShown<TfrmPrzelewy>([&](TfrmPrzelewy& f) {
         seen = true;
@@ -158,7 +157,7 @@ TEST_F(ZapotrzGui, TransferPaidThroughTheWindow)
         EXPECT_FALSE(f.BtDelete->isEnabled());
         f.close();
     });
-    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_przelewy")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(clickMenu(QStringLiteral("MMb_przelewy")), core::TDispatcher::Result::Done);
     EXPECT_TRUE(seen);
     EXPECT_EQ(committed(QStringLiteral("SELECT SUM(pz.WARTOSC) FROM PB_PRZELEWY_ZAPOTRZEB pz JOIN PB_PRZELEWY p ON p.ID_PRZELEW = pz.ID_PRZELEW"
                                        " WHERE p.STATUS = 20"))
@@ -198,10 +197,6 @@ void typeAmount(TfrmZapotrzebowania& f, const QString& amount)
 TEST_F(ZapotrzGui, DayRowsFollowTheDemandsMonthAndTheRowClicked)
 {
     openSigned();
-    core::TCommandRegistry registry;
-    RegisterZapotrzebowania(registry, [] { return TZapWindowContext{}; });
-    OpenDispatchHost host;
-    core::TDispatcher dispatcher(registry, host);
     int demand = 0;
     WhenModalShown<TfrmZapotrzebowania>([&](TfrmZapotrzebowania& f) {
         TdtmZapotrzPrzel& m = f.Module();
@@ -265,7 +260,7 @@ TEST_F(ZapotrzGui, DayRowsFollowTheDemandsMonthAndTheRowClicked)
         EXPECT_TRUE(f.grab().save(buildDir() + QStringLiteral("/frmZapotrzebowania_wydruk.png")));
         f.close();
     });
-    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_zapotrz")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(clickMenu(QStringLiteral("MMb_zapotrz")), core::TDispatcher::Result::Done);
     ASSERT_NE(demand, 0);
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB=:Z"), {{QStringLiteral("Z"), demand}}).toInt(), 1);
     EXPECT_EQ(committed(QStringLiteral("SELECT WARTOSC FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB=:Z AND DZIEN='2011-03-20'"),
@@ -426,10 +421,6 @@ TEST_F(ZapotrzGui, TransfersWindowShowsALongUnitNameWholeWithinTheScreen)
     const int zeas = AddUnit(seed(), {QStringLiteral("ZEAS"), QStringLiteral("JB"), longName, 0, QDate(2011, 1, 1), QDate(2099, 12, 31)});
     seed().commit();
     openSigned();
-    core::TCommandRegistry registry;
-    RegisterZapotrzebowania(registry, [] { return TZapWindowContext{}; });
-    OpenDispatchHost host;
-    core::TDispatcher dispatcher(registry, host);
     bool seen = false;
     WhenModalShown<TfrmPrzelewy>([&](TfrmPrzelewy& f) {
         seen = true;
@@ -444,7 +435,7 @@ TEST_F(ZapotrzGui, TransfersWindowShowsALongUnitNameWholeWithinTheScreen)
         hands::Screenshot(f, "frmPrzelewy_dluga_nazwa.png");
         f.close();
     });
-    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_przelewy")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(clickMenu(QStringLiteral("MMb_przelewy")), core::TDispatcher::Result::Done);
     EXPECT_TRUE(seen);
     EXPECT_EQ(committed(QStringLiteral("SELECT ID_DO FROM PB_PRZELEWY")).toInt(), zeas);
     EXPECT_EQ(committed(QStringLiteral("SELECT ID_OD FROM PB_PRZELEWY")).toInt(), unit);
