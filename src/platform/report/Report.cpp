@@ -27,6 +27,9 @@ namespace {
 
 // Stands for the page count until the last page is known.
 const QString kTotalPagesMark = QStringLiteral("\uE000#\uE000");
+// Whether a text holds the page-count placeholder (looked for by its first letter first: most
+// texts of a print never hold it).
+bool holdsPageCount(const QString& text) { return text.contains(kTotalPagesMark.front()) && text.contains(kTotalPagesMark); }
 
 QString rowKey(const QVariantList& values)
 {
@@ -555,10 +558,9 @@ private:
                 const std::vector<int> rows = detailRows(child, cds, ds);
                 printData(child, cds, rows, false);
             }
-            const int before = ds->CurrentIndex();
             ds->Next();
             if (ds->Eof()) break;
-            nextGroupValues(before);
+            nextGroupValues(self[0]);
             size_t k = 0;
             while (k < levels && compareVariants(next[k], values[k]) == 0) ++k;
             if (k == levels) continue;
@@ -1042,7 +1044,7 @@ private:
         // The page count is known only at the end: room for five digits.
         // (the text itself is measured unless it holds the mark: no copy of it is made)
         QString withCount;
-        const bool counted = text.contains(kTotalPagesMark.front()) && text.contains(kTotalPagesMark);
+        const bool counted = holdsPageCount(text);
         if (counted) withCount = QString(text).replace(kTotalPagesMark, QStringLiteral("99999"));
         const QString& measured = counted ? withCount : text;
         const double inner = innerWidth(width);
@@ -1259,7 +1261,7 @@ private:
                 it.align = o.align;
                 it.wrap = e.wrap;
                 it.frame = o.frame;
-                it.totalPages = e.text.contains(kTotalPagesMark.front()) && e.text.contains(kTotalPagesMark);
+                it.totalPages = holdsPageCount(e.text);
                 it.text = shared(std::move(e.text));
                 break;
             case ReportObject::Line:
