@@ -59,6 +59,13 @@ TEST(ReportExpressions, ValuesAndTheirFormats)
         {"[d.\"DATA\"]", "2011-03-05", "dateformat='yyyy-MM-dd'"},
         {"[FormatDateTime('MM.yyyy', d.DATA)]", "03.2011"},
         {"[FormatFloat('### ##0.00', d.CENA * 1000)]", "2 500,00"},
+        // A figure's text made at once: a real field read where it is held, a decimal, a null,
+        // a text, and FormatFloat or Null chosen by IIF (nested too).
+        {"[FormatFloat('### ##0.00', d.CENA)]|[FormatFloat('# ##0', d.KWOTA)]|[FormatFloat('0.00', d.PUSTE)]|[FormatFloat('0.00', '2,5')]",
+         "2,50|1 234 568||2,50"},
+        {"[IIF(d.ILE > 5, FormatFloat('0.00', d.CENA), Null)]|[IIF(d.ILE > 2, IIF(False, 'x', FormatFloat('0.0', d.CENA)), Null)]|[Null]|",
+         "|2,5||"},
+        {"[IIF(d.ILE > 2, d.ILE, Null)] [IIF(d.ILE > 2, d.KWOTA, Null)]", "3 1 234 567,50"},
         {"[IIF(d.ILE > 2, 'dużo', 'mało')]", "dużo"},
         {"[not (1 = 2) and (3 >= 3)] [1 <> 1 or False]", "Tak Nie"},
         {"[UpperCase(d.NAZWA)] [Copy(d.NAZWA, 8, 5)] [Length(d.NAZWA)]", "ZAŻÓŁĆ GĘŚLĄ gęślą 12"},
