@@ -108,8 +108,15 @@ public:
         if (key == QLatin1String("page")) return qint64(pageNo_);
         if (key == QLatin1String("totalpages")) return kTotalPagesMark;
         if (key == QLatin1String("line")) return qint64(lines_.empty() ? 0 : lines_.back());
-        auto it = r_.variables_.constFind(key);
-        if (it != r_.variables_.cend()) return *it;
+        // A name found not to be one of the report's variables is not looked for again until one
+        // is set (asked on every row, it goes straight to OnGetValue).
+        const bool notOurs = n.cacheStamp == r_.generation_ && n.cacheB == int(r_.variablesSet_);
+        if (!notOurs) {
+            auto it = r_.variables_.constFind(key);
+            if (it != r_.variables_.cend()) return *it;
+            n.cacheStamp = r_.generation_;
+            n.cacheB = int(r_.variablesSet_);
+        }
         QVariant v;
         if (r_.OnGetValue && r_.OnGetValue(n.name, v)) return v;
         return QVariant();
@@ -1513,7 +1520,11 @@ void Report::SetDataSet(const QString& linkName, data::DataSet* dataSet, Access 
 
 data::DataSet* Report::DataSetByName(const QString& linkName) const { return dataSets_.value(linkName.toLower()); }
 
-void Report::SetVariable(const QString& name, const QVariant& value) { variables_.insert(name.toLower(), value); }
+void Report::SetVariable(const QString& name, const QVariant& value)
+{
+    variables_.insert(name.toLower(), value);
+    ++variablesSet_;
+}
 
 void Report::AddSteadyVariable(const QString& name)
 {

@@ -271,6 +271,7 @@ private:
         bool steady = false;
     };
     QHash<QString, QVariant> variables_;        // keys lower case
+    quint32 variablesSet_ = 0;                  // grows with each SetVariable
     QSet<QString> steadyVariables_;             // lower case
     QHash<QString, Registered> functions_;      // keys upper case
     // Changes with the template, the data links, the functions and each preparation; unique

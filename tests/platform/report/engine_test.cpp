@@ -82,6 +82,27 @@ TEST(ReportExpressions, ValuesAndTheirFormats)
     }
 }
 
+TEST(ReportExpressions, AVariableSetWhileThePagesAreLaidOutIsReadFromThenOn)
+{
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("ILE", FieldType::Integer)}, {{1}, {2}, {3}});
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    // A function that sets a report variable on the second row; the name is the window's until then.
+    r.AddFunction(QStringLiteral("Ustaw"), [&](const QString&, const QVariantList& args) -> QVariant {
+        if (args.value(0).toInt() == 2) r.SetVariable(QStringLiteral("Nowa"), QStringLiteral("raportu"));
+        return QString();
+    });
+    r.OnGetValue = [](const QString& name, QVariant& v) {
+        if (name != QLatin1String("Nowa")) return false;
+        v = QStringLiteral("okna");
+        return true;
+    };
+    r.LoadFromText(QStringLiteral("<report><data dataset='d'><row height='5'><text width='150' height='5'>[d.ILE]: [Nowa][Ustaw(d.ILE)]</text></row></data></report>"),
+                   QStringLiteral("test.fr3"));
+    r.PrepareReport();
+    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("1: okna\n2: okna\n3: raportu"));
+}
+
 TEST(ReportExpressions, RegisteredFunctionsGetUpperCaseNames)
 {
     auto d = oneRow();
