@@ -782,7 +782,10 @@ void TStanDdruk::RegisterFunctions()
     for (const char* f : {"GrupaVisible", "GrupaKod", "GrupaCondition", "GrupaNazwa", "GrupaHeader", "GrupaHeaderWidth", "KolumnaVisible",
                           "KolumnaHeader", "KolumnaWidth", "KolumnyWidth"})
         frxReport.AddFunction(QLatin1String(f), {}, report::Report::Calls::Steady);
-    for (const char* f : {"LocateGrupa", "PWyk", "Wyk"}) frxReport.AddFunction(QLatin1String(f));
+    // The functions asked on every row are called straight, not through the name.
+    frxReport.AddFunction(QStringLiteral("LocateGrupa"), [this](const QString&, const QVariantList& args) { return locateGrupa(levelOf(args)); });
+    frxReport.AddFunction(QStringLiteral("PWyk"), [this](const QString&, const QVariantList& args) { return execution(levelOf(args), true); });
+    frxReport.AddFunction(QStringLiteral("Wyk"), [this](const QString&, const QVariantList& args) { return execution(levelOf(args), false); });
     for (const char* v : {"PODGRUPAFILTR", "LPGRUPYPARAGRAFOW", "ILOSCGRUP", "ILOSCKOLUMN"}) frxReport.AddSteadyVariable(QLatin1String(v));
     frxReport.OnUserFunction = [this](const QString& upper, const QVariantList& args) {
         QVariant result;
@@ -1251,19 +1254,30 @@ QVariant TStanDdruk::execution(int k, bool expected)
     return ExecutionFigure(expected, k, master ? MasterSource->CurrentIndex() : 0);
 }
 
+int TStanDdruk::levelOf(const QVariantList& args)
+{
+    // As the templates give it (a whole number) without a conversion on every row.
+    return !args.isEmpty() && args.first().typeId() == QMetaType::LongLong ? int(args.first().toLongLong()) : args.value(0).toInt();
+}
+
+QVariant TStanDdruk::locateGrupa(int k)
+{
+    const int levels = LevelCount();
+    if (k >= 1 && k < levels) return locG_[size_t(k)] && locG_[size_t(k)]->Locate();
+    if (k >= 1 && k == levels) return true;
+    if (k > levels) return false;
+    return QVariant();
+}
+
 void TStanDdruk::CallFunction(const QString& name, const QVariantList& args, QVariant& result)
 {
     const int levels = LevelCount();
-    // The level, as the templates give it (a whole number) without a conversion on every row.
-    const int k = !args.isEmpty() && args.first().typeId() == QMetaType::LongLong ? int(args.first().toLongLong()) : args.value(0).toInt();
+    const int k = levelOf(args);
     auto grupa = [&](const char* field) {
         if (GoToGrupa(k) && k <= levels) result = Grupy.FieldByName(field).Value();
     };
-    // The functions asked on every row first.
     if (name == QLatin1String("LOCATEGRUPA")) {
-        if (k >= 1 && k < levels) result = locG_[size_t(k)] && locG_[size_t(k)]->Locate();
-        else if (k >= 1 && k == levels) result = true;
-        else if (k > levels) result = false;
+        result = locateGrupa(k);
     } else if (name == QLatin1String("PWYK")) {
         result = execution(k, true);
     } else if (name == QLatin1String("WYK")) {

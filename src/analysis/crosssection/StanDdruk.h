@@ -342,6 +342,8 @@ private:
     QStringList keysOfLevels(int k);
     QVariant masterValue(const char* field) const;
     QVariant execution(int k, bool expected);
+    QVariant locateGrupa(int k);
+    static int levelOf(const QVariantList& args);
     // The name a dictionary gives the master row's code, for the variables that name one
     // (GRPAR_KOD ... PAR_NAZWA): while the pages are laid out, the master's field is found once
     // and the name of the code the row before had is given again without a search (the rows come

@@ -345,6 +345,14 @@ QVariant arith(const QString& op, const QVariant& a, const QVariant& b)
     return toDouble(a) / y;
 }
 
+// A figure's text as FormatFloat makes it, from its picture and value.
+QString formatFloat(const QVariant& picture, const QVariant& value)
+{
+    if (data::isNullValue(value)) return QString();
+    if (isDecimal(value)) return data::formatNumber(value.value<Decimal>(), textOf(picture));
+    return data::formatNumber(toDouble(value), textOf(picture));
+}
+
 // The arguments of a built-in function, each read where it stands (a literal, a steady value
 // kept by its node, or the value just worked out).
 struct Arguments {
@@ -362,9 +370,7 @@ QVariant builtin(const QString& f, const Arguments& a, bool& known)
     };
     if (f == QLatin1String("FORMATFLOAT")) {
         need(2);
-        if (data::isNullValue(a[1])) return QString();
-        if (isDecimal(a[1])) return data::formatNumber(a[1].value<Decimal>(), textOf(a[0]));
-        return data::formatNumber(toDouble(a[1]), textOf(a[0]));
+        return formatFloat(a[0], a[1]);
     }
     if (f == QLatin1String("FORMATDATETIME")) {
         need(2);
@@ -634,6 +640,33 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
 }
 
 }  // namespace
+
+bool evaluateText(const ExprNode& n, EvalContext& ctx, QString& text, QVariant& value)
+{
+    // A value kept for the preparation is read as evaluate() reads it.
+    const quint64 stamp = ctx.steadyStamp();
+    if (stamp && n.steadyStamp != stamp) markSteady(n, ctx, stamp);
+    const bool kept = stamp && n.steady;
+    if (!kept && n.kind == ExprNode::Literal && data::isNullValue(n.value)) {
+        text = QString();
+        return true;
+    }
+    if (!kept && n.kind == ExprNode::Call && n.args.size() == 3 && callKindOf(n) == IifCall) {
+        QVariant spare;
+        return evaluateText(*n.args[toBool(evaluateRef(*n.args[0], ctx, spare)) ? 1 : 2], ctx, text, value);
+    }
+    if (!kept && n.kind == ExprNode::Call && n.args.size() == 2 && callKindOf(n) == BuiltinCall && n.key == QLatin1String("FORMATFLOAT")) {
+        QVariant sparePicture, spareValue;
+        const QVariant& picture = evaluateRef(*n.args[0], ctx, sparePicture);
+        const ExprNode& figure = *n.args[1];
+        double real = 0;
+        if (figure.kind == ExprNode::Field && ctx.fieldReal(figure, real)) text = data::formatNumber(real, textOf(picture));
+        else text = formatFloat(picture, evaluateRef(figure, ctx, spareValue));
+        return true;
+    }
+    value = evaluate(n, ctx);
+    return false;
+}
 
 QVariant evaluate(const ExprNode& n, EvalContext& ctx)
 {

@@ -69,11 +69,20 @@ public:
     // variable or a registered function is steady when the context says so (a function: for the
     // same arguments); the language's own functions and operators are.
     virtual quint64 steadyStamp() const { return 0; }
+    // A field's value where it is a real number held as such, read without making a value
+    // (false: ask fieldValue).
+    virtual bool fieldReal(const ExprNode&, double&) { return false; }
     virtual bool steadyVariable(const ExprNode&) { return false; }
     virtual bool steadyFunction(const ExprNode&) { return false; }
 };
 
 QVariant evaluate(const ExprNode& node, EvalContext& ctx);
+
+// An expression evaluated for the text it prints. Where its value is the text of a figure
+// (FormatFloat, also one that IIF chooses) or IIF chooses Null, the text is made at once into
+// `text` (an empty one for Null) and the answer is true; otherwise `value` holds the value, to be
+// shown as the caller shows values, and the answer is false. Evaluated as evaluate() does it.
+bool evaluateText(const ExprNode& node, EvalContext& ctx, QString& text, QVariant& value);
 
 // Helpers shared by the evaluator and the engine.
 bool isNumber(const QVariant& v);

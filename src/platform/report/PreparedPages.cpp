@@ -1,6 +1,7 @@
 // Prepared pages in memory or, past a size, in a private temporary file read back page by page.
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
+#include <utility>
 #include <QDir>
 #include <QTemporaryFile>
 #include <algorithm>
@@ -285,6 +286,7 @@ struct PreparedPages::Store {
     qint64 fileSize = 0;
     static constexpr size_t kWriteBytes = size_t(1) << 20;
     std::vector<char> pending;
+    std::vector<PreparedItem> spare;   // the items' room of a page written to the file, empty
     size_t used = 0;
     Scratch scratch;
     QString mark, total;
@@ -333,7 +335,14 @@ struct PreparedPages::Store {
     {
         if (!file) open();
         const size_t n = memory.size() - keep;
-        for (size_t i = 0; i < n; ++i) write(memory[i]);
+        for (size_t i = 0; i < n; ++i) {
+            write(memory[i]);
+            std::vector<PreparedItem>& items = memory[i].items;
+            if (items.capacity() > spare.capacity()) {
+                items.clear();
+                spare.swap(items);
+            }
+        }
         memory.erase(memory.begin(), memory.begin() + qsizetype(n));
         if (memory.size() < memory.capacity() / 2) memory.shrink_to_fit();
         bytes = 0;
@@ -411,6 +420,8 @@ PreparedPage& PreparedPages::add(PreparedPage page)
 }
 
 PreparedPage& PreparedPages::last() { return s_->memory.back(); }
+
+std::vector<PreparedItem> PreparedPages::freeItems() { return std::exchange(s_->spare, {}); }
 
 void PreparedPages::finish(const QString& mark, const QString& total)
 {

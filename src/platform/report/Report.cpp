@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <deque>
 #include <atomic>
@@ -86,17 +87,19 @@ public:
     // ---- EvalContext ----
     QVariant fieldValue(const ExprNode& n) override
     {
-        if (n.cacheStamp != r_.generation_) {
-            data::DataSet* ds = dataSet(n.name);
-            data::Field* f = ds->FindField(n.field);
-            if (!f) fail(QStringLiteral("Zbiór danych \"%1\" nie ma pola \"%2\".").arg(n.name, n.field));
-            n.cacheA = ds;
-            n.cacheB = f->Index();
-            n.cacheStamp = r_.generation_;
-        }
-        auto* ds = static_cast<data::DataSet*>(n.cacheA);
+        data::DataSet* ds = fieldsDataSet(n);
         if (ds->IsEmpty()) return QVariant();
         return ds->FieldAt(n.cacheB).Value();
+    }
+
+    bool fieldReal(const ExprNode& n, double& out) override
+    {
+        data::DataSet* ds = fieldsDataSet(n);
+        if (ds->IsEmpty()) return false;
+        const data::Field& f = ds->FieldAt(n.cacheB);
+        if (f.DataType() != data::FieldType::Float || f.Kind() != data::FieldKind::Data) return false;
+        const data::DataSet::RowInPlace row = ds->InPlaceAt(ds->CurrentIndex());
+        return row.packed && row.packed->realAt(row.at, n.cacheB, out);
     }
 
     QVariant variable(const ExprNode& n) override
@@ -105,8 +108,15 @@ public:
         if (key == QLatin1String("page")) return qint64(pageNo_);
         if (key == QLatin1String("totalpages")) return kTotalPagesMark;
         if (key == QLatin1String("line")) return qint64(lines_.empty() ? 0 : lines_.back());
-        auto it = r_.variables_.constFind(key);
-        if (it != r_.variables_.cend()) return *it;
+        // A name found not to be one of the report's variables is not looked for again until one
+        // is set (asked on every row, it goes straight to OnGetValue).
+        const bool notOurs = n.cacheStamp == r_.generation_ && n.cacheB == int(r_.variablesSet_);
+        if (!notOurs) {
+            auto it = r_.variables_.constFind(key);
+            if (it != r_.variables_.cend()) return *it;
+            n.cacheStamp = r_.generation_;
+            n.cacheB = int(r_.variablesSet_);
+        }
         QVariant v;
         if (r_.OnGetValue && r_.OnGetValue(n.name, v)) return v;
         return QVariant();
@@ -267,6 +277,20 @@ private:
             if (ds->Active() && idx >= 0 && idx < ds->RecordCount()) ds->MoveToIndex(idx);
     }
 
+    // The dataset of a field the expression names, its field's number kept in the node.
+    data::DataSet* fieldsDataSet(const ExprNode& n)
+    {
+        if (n.cacheStamp != r_.generation_) {
+            data::DataSet* ds = dataSet(n.name);
+            data::Field* f = ds->FindField(n.field);
+            if (!f) fail(QStringLiteral("Zbiór danych \"%1\" nie ma pola \"%2\".").arg(n.name, n.field));
+            n.cacheA = ds;
+            n.cacheB = f->Index();
+            n.cacheStamp = r_.generation_;
+        }
+        return static_cast<data::DataSet*>(n.cacheA);
+    }
+
     data::DataSet* dataSet(const QString& name) const
     {
         data::DataSet* ds = r_.dataSets_.value(name.toLower());
@@ -285,9 +309,11 @@ private:
         p.orientation = t_.page.orientation;
         // Pages of a print hold about as many items as the page before: room for them at once,
         // and no room kept that a page did not fill.
+        // Pages gone to the file leave their room to the next.
         if (!out_.pages.empty()) {
             std::vector<PreparedItem>& last = out_.pages.last().items;
-            if (last.capacity() > last.size() + last.size() / 8) last.shrink_to_fit();
+            if (!out_.pages.inFile() && last.capacity() > last.size() + last.size() / 8) last.shrink_to_fit();
+            p.items = out_.pages.freeItems();
             p.items.reserve(last.size());
         }
         out_.pages.add(std::move(p));
@@ -907,7 +933,7 @@ private:
                 x += e.geometry.width();
             }
             if (o.kind == ReportObject::Text) {
-                for (const TextSegment& s : segmentsOf(o)) e.text += s.expr ? formatValue(evaluate(*s.expr, *this), o) : s.literal;
+                e.text = objectText(o);
                 const Fitted f = fit(fontOf(o), e.geometry.width(), e.geometry.height(), o.wrap, e.text);
                 e.font = f.font;
                 e.wrap = f.wrap;
@@ -917,6 +943,29 @@ private:
             ev.push_back(std::move(e));
         }
         if (grown) grow(ev, height);
+    }
+
+    // A text object's text: its parts worked out, then joined into one string of their length.
+    QString objectText(const ReportObject& o)
+    {
+        const std::vector<TextSegment>& segments = segmentsOf(o);
+        const auto part = [&](const TextSegment& s) {
+            if (!s.expr) return s.literal;
+            QString text;
+            QVariant value;
+            return evaluateText(*s.expr, *this, text, value) ? text : formatValue(value, o);
+        };
+        if (segments.size() == 1) return part(segments.front());
+        QVarLengthArray<QString, 8> parts;
+        qsizetype length = 0;
+        for (const TextSegment& s : segments) {
+            parts.push_back(part(s));
+            length += parts.back().size();
+        }
+        QString text;
+        text.reserve(length);
+        for (const QString& p : parts) text += p;
+        return text;
     }
 
     // Whether an object shows, and its width from its expression (millimetres): asked each time
@@ -1054,7 +1103,7 @@ private:
         // keeps its font and takes one line (a text that wraps and fits whole has no word wider
         // than its box either).
         if (!measured.contains(QLatin1Char('\n'))) {
-            const double px = setter_.pixels(out_.fonts[size_t(font)], measured);
+            const double px = setter_.pixels(font, out_.fonts[size_t(font)], measured);
             if (f.wrap ? px <= inner * kLayoutPxPerMm : px / kLayoutPxPerMm <= inner + 1e-6) {
                 const double needed = lineHeight(font);
                 if (needed > height + 1e-6) f.height = needed + 0.5;
@@ -1247,9 +1296,11 @@ private:
     {
         auto& items = out_.pages.last().items;
         const QPointF origin(t_.page.margins.left(), y_);
+        // Pages that go to the file one by one keep no texts to share.
+        const bool sharing = !out_.pages.inFile();
         for (Evaluated& e : ev) {
             const ReportObject& o = *e.obj;
-            PreparedItem it;
+            PreparedItem& it = items.emplace_back();
             it.color = o.color;
             it.fill = o.fill;
             it.lineWidth = float(o.lineWidth);
@@ -1262,7 +1313,7 @@ private:
                 it.wrap = e.wrap;
                 it.frame = o.frame;
                 it.totalPages = holdsPageCount(e.text);
-                it.text = shared(std::move(e.text));
+                it.text = sharing ? shared(std::move(e.text)) : std::move(e.text);
                 break;
             case ReportObject::Line:
                 it.kind = PreparedItem::Line;
@@ -1279,7 +1330,6 @@ private:
                 it.image = imageOf(o);
                 break;
             }
-            items.push_back(std::move(it));
         }
     }
 
@@ -1470,7 +1520,11 @@ void Report::SetDataSet(const QString& linkName, data::DataSet* dataSet, Access 
 
 data::DataSet* Report::DataSetByName(const QString& linkName) const { return dataSets_.value(linkName.toLower()); }
 
-void Report::SetVariable(const QString& name, const QVariant& value) { variables_.insert(name.toLower(), value); }
+void Report::SetVariable(const QString& name, const QVariant& value)
+{
+    variables_.insert(name.toLower(), value);
+    ++variablesSet_;
+}
 
 void Report::AddSteadyVariable(const QString& name)
 {

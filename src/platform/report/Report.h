@@ -124,6 +124,9 @@ public:
     // Starts a page after the last one, which is finished (and may go to the file). Throws
     // ReportError when the file cannot be written.
     PreparedPage& add(PreparedPage page);
+    // Room for the items of a new page: the list of a page gone to the file, emptied (a long
+    // print takes no new memory for each page), or a new one.
+    std::vector<PreparedItem> freeItems();
     // The page being laid out.
     PreparedPage& last();
     // The last page is finished: texts that hold `mark` get `total` in its place (in the file's
@@ -268,6 +271,7 @@ private:
         bool steady = false;
     };
     QHash<QString, QVariant> variables_;        // keys lower case
+    quint32 variablesSet_ = 0;                  // grows with each SetVariable
     QSet<QString> steadyVariables_;             // lower case
     QHash<QString, Registered> functions_;      // keys upper case
     // Changes with the template, the data links, the functions and each preparation; unique

@@ -32,35 +32,69 @@ struct TextSetter::Face {
     QFont font;
     QFontMetricsF metrics;
     QHash<QString, double> widths;  // layout pixels
-    // The advance of each letter of the Latin alphabets (-1: not measured yet). Texts are set
-    // without kerning and without shaping: a text of these letters is as wide as its letters
-    // together (the advances are whole 64ths of a pixel, so their sum is exact).
+    // The advance of each letter of the Latin alphabets. Texts are set without kerning and
+    // without shaping: a text of these letters is as wide as its letters together. The advances
+    // are whole 64ths of a pixel, so they are summed as whole numbers of 64ths (exact, as their
+    // sum in doubles is); a face whose advance is not turns to summing doubles.
     static constexpr char16_t kFirstLetter = 0x20, kEndLetter = 0x250;
-    std::array<double, kEndLetter - kFirstLetter> letters = filled();
-    static std::array<double, kEndLetter - kFirstLetter> filled()
+    static constexpr unsigned kLetters = kEndLetter - kFirstLetter;
+    static constexpr qint32 kNotMeasured = -1, kWithItsText = -2;
+    std::array<qint32, kLetters> units = filled<qint32>(kNotMeasured);  // 64ths
+    std::array<double, kLetters> letters = filled<double>(-1);
+    bool whole = true;
+    template <typename T>
+    static std::array<T, kLetters> filled(T v)
     {
-        std::array<double, kEndLetter - kFirstLetter> a;
-        a.fill(-1);
+        std::array<T, kLetters> a;
+        a.fill(v);
         return a;
     }
     // Controls and the soft hyphen (shown only where a line breaks) are measured with their text.
     static bool plainLetter(char16_t c) { return c >= kFirstLetter && c < kEndLetter && !(c >= 0x7f && c < 0xa0) && c != 0xad; }
 
+    // Measures the letter of place i once; kWithItsText for one measured with its text.
+    qint32 measure(unsigned i)
+    {
+        const char16_t c = char16_t(kFirstLetter + i);
+        if (!plainLetter(c)) return units[i] = kWithItsText;
+        const double a = metrics.horizontalAdvance(QString(QChar(c)));
+        letters[i] = a;
+        const double in64ths = a * 64;
+        if (in64ths != std::floor(in64ths) || in64ths > 1e9) whole = false;
+        return units[i] = whole ? qint32(in64ths) : 0;
+    }
+
     double px(const QString& s)
     {
-        double sum = 0;
-        bool plain = true;
-        for (const QChar ch : s) {
-            const char16_t c = ch.unicode();
-            if (!plainLetter(c)) {
-                plain = false;
-                break;
+        const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+        const char16_t* const end = p + s.size();
+        if (whole) {
+            qint64 sum = 0;
+            for (; p != end; ++p) {
+                const unsigned i = unsigned(*p) - kFirstLetter;
+                if (i >= kLetters) return shaped(s);
+                qint32 a = units[i];
+                if (a < 0) {
+                    if (a == kWithItsText || (a = measure(i)) == kWithItsText) return shaped(s);
+                    if (!whole) return px(s);
+                }
+                sum += a;
             }
-            double& a = letters[c - kFirstLetter];
-            if (a < 0) a = metrics.horizontalAdvance(QString(ch));
-            sum += a;
+            return double(sum) / 64;
         }
-        if (plain) return sum;
+        double sum = 0;
+        for (; p != end; ++p) {
+            const unsigned i = unsigned(*p) - kFirstLetter;
+            if (i >= kLetters) return shaped(s);
+            if (letters[i] < 0 && (units[i] == kWithItsText || measure(i) == kWithItsText)) return shaped(s);
+            sum += letters[i];
+        }
+        return sum;
+    }
+
+    // A text with letters outside the table, measured whole (and kept).
+    double shaped(const QString& s)
+    {
         if (auto known = widths.constFind(s); known != widths.cend()) return *known;
         const double w = metrics.horizontalAdvance(s);
         // Kept within bounds: a print of ever new texts measures each, as without the memory.
@@ -90,6 +124,15 @@ TextSetter::Face& TextSetter::face(const QFont& designed)
 double TextSetter::width(const QFont& designed, const QString& line) { return face(designed).px(line) / kLayoutPxPerMm; }
 
 double TextSetter::pixels(const QFont& designed, const QString& line) { return face(designed).px(line); }
+
+double TextSetter::pixels(int number, const QFont& designed, const QString& line)
+{
+    if (number < 0) return pixels(designed, line);
+    if (size_t(number) >= numbered_.size()) numbered_.resize(size_t(number) + 1, nullptr);
+    Face*& f = numbered_[size_t(number)];
+    if (!f) f = &face(designed);
+    return f->px(line);
+}
 
 double TextSetter::lineHeight(const QFont& designed) { return face(designed).metrics.height() / kLayoutPxPerMm; }
 

@@ -52,6 +52,9 @@ public:
     double width(const QFont& designed, const QString& line);
     // The same in layout pixels (kLayoutPxPerMm to the millimetre), as set() compares a line with its box.
     double pixels(const QFont& designed, const QString& line);
+    // The same for a font the caller numbers (the fonts of a report being prepared: a number
+    // always stands for the same font): its face is found by its number after the first time.
+    double pixels(int number, const QFont& designed, const QString& line);
     // The widest word of a text (millimetres).
     double widestWord(const QFont& designed, const QString& text);
     // The lines of a text in a box `boxWidth` wide (its inner width less kTextPadMm each side):
@@ -67,6 +70,7 @@ private:
     // The faces found last, with the fonts they were found for.
     std::array<std::pair<QFont, Face*>, 8> recent_{};
     size_t nextRecent_ = 0;
+    std::vector<Face*> numbered_;
 };
 
 // The inner width of a box for its text.

@@ -59,6 +59,13 @@ TEST(ReportExpressions, ValuesAndTheirFormats)
         {"[d.\"DATA\"]", "2011-03-05", "dateformat='yyyy-MM-dd'"},
         {"[FormatDateTime('MM.yyyy', d.DATA)]", "03.2011"},
         {"[FormatFloat('### ##0.00', d.CENA * 1000)]", "2 500,00"},
+        // A figure's text made at once: a real field read where it is held, a decimal, a null,
+        // a text, and FormatFloat or Null chosen by IIF (nested too).
+        {"[FormatFloat('### ##0.00', d.CENA)]|[FormatFloat('# ##0', d.KWOTA)]|[FormatFloat('0.00', d.PUSTE)]|[FormatFloat('0.00', '2,5')]",
+         "2,50|1 234 568||2,50"},
+        {"[IIF(d.ILE > 5, FormatFloat('0.00', d.CENA), Null)]|[IIF(d.ILE > 2, IIF(False, 'x', FormatFloat('0.0', d.CENA)), Null)]|[Null]|",
+         "|2,5||"},
+        {"[IIF(d.ILE > 2, d.ILE, Null)] [IIF(d.ILE > 2, d.KWOTA, Null)]", "3 1 234 567,50"},
         {"[IIF(d.ILE > 2, 'dużo', 'mało')]", "dużo"},
         {"[not (1 = 2) and (3 >= 3)] [1 <> 1 or False]", "Tak Nie"},
         {"[UpperCase(d.NAZWA)] [Copy(d.NAZWA, 8, 5)] [Length(d.NAZWA)]", "ZAŻÓŁĆ GĘŚLĄ gęślą 12"},
@@ -73,6 +80,27 @@ TEST(ReportExpressions, ValuesAndTheirFormats)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(printOne(QString::fromUtf8(c.text), r, QString::fromUtf8(c.attrs)), QString::fromUtf8(c.expected));
     }
+}
+
+TEST(ReportExpressions, AVariableSetWhileThePagesAreLaidOutIsReadFromThenOn)
+{
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("ILE", FieldType::Integer)}, {{1}, {2}, {3}});
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    // A function that sets a report variable on the second row; the name is the window's until then.
+    r.AddFunction(QStringLiteral("Ustaw"), [&](const QString&, const QVariantList& args) -> QVariant {
+        if (args.value(0).toInt() == 2) r.SetVariable(QStringLiteral("Nowa"), QStringLiteral("raportu"));
+        return QString();
+    });
+    r.OnGetValue = [](const QString& name, QVariant& v) {
+        if (name != QLatin1String("Nowa")) return false;
+        v = QStringLiteral("okna");
+        return true;
+    };
+    r.LoadFromText(QStringLiteral("<report><data dataset='d'><row height='5'><text width='150' height='5'>[d.ILE]: [Nowa][Ustaw(d.ILE)]</text></row></data></report>"),
+                   QStringLiteral("test.fr3"));
+    r.PrepareReport();
+    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("1: okna\n2: okna\n3: raportu"));
 }
 
 TEST(ReportExpressions, RegisteredFunctionsGetUpperCaseNames)

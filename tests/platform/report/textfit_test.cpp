@@ -168,7 +168,8 @@ TEST(ReportTextFit, ATextMeasuresAsItsWholeInEveryFace)
         QStringLiteral("Москва ελληνικά"),
         QStringLiteral("e\u0301 a\u0328"),                    // combining marks
     };
-    TextSetter setter;
+    TextSetter setter, numbered;
+    int number = 0;
     for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Liberation Sans"})
         for (const double points : {6.5, 8.0, 10.0, 14.0})
             for (const bool bold : {false, true}) {
@@ -176,12 +177,15 @@ TEST(ReportTextFit, ATextMeasuresAsItsWholeInEveryFace)
                 designed.setPointSizeF(points);
                 designed.setBold(bold);
                 const QFontMetricsF metrics(layoutFont(designed));
+                ++number;
                 for (const QString& text : texts) {
                     SCOPED_TRACE(QStringLiteral("%1 %2 %3: %4").arg(QLatin1String(family)).arg(points).arg(bold).arg(text).toStdString());
                     const double whole = metrics.horizontalAdvance(text);
                     EXPECT_EQ(setter.pixels(designed, text), whole);
                     EXPECT_EQ(setter.pixels(designed, text), whole);
                     EXPECT_EQ(setter.width(designed, text), whole / kLayoutPxPerMm);
+                    // A font a print numbers: the same width by its number.
+                    EXPECT_EQ(numbered.pixels(number, designed, text), whole);
                 }
             }
 }
