@@ -787,6 +787,16 @@ void TStanDdruk::RegisterFunctions()
     frxReport.AddFunction(QStringLiteral("PWyk"), [this](const QString&, const QVariantList& args) { return execution(levelOf(args), true); });
     frxReport.AddFunction(QStringLiteral("Wyk"), [this](const QString&, const QVariantList& args) { return execution(levelOf(args), false); });
     for (const char* v : {"PODGRUPAFILTR", "LPGRUPYPARAGRAFOW", "ILOSCGRUP", "ILOSCKOLUMN"}) frxReport.AddSteadyVariable(QLatin1String(v));
+    // The codes and names the rows print are answered straight, not after the window's names.
+    for (const char* v : {"PODGRUPALOCATE", "GRPAR_KOD", "GRPAR_NAZWA", "JB_KOD", "JB_NAZWA", "ZRFIN_KOD", "ZRFIN_NAZWA", "DZIAL_NAZWA",
+                          "ROZDZIAL_NAZWA", "PAR_NAZWA"}) {
+        const QString name = QLatin1String(v);
+        frxReport.AddVariable(name, [this, name] {
+            QVariant value;
+            GetVariable(name, value);
+            return value;
+        });
+    }
     frxReport.OnUserFunction = [this](const QString& upper, const QVariantList& args) {
         QVariant result;
         CallFunction(upper, args, result);

@@ -110,13 +110,17 @@ public:
         if (key == QLatin1String("line")) return qint64(lines_.empty() ? 0 : lines_.back());
         // A name found not to be one of the report's variables is not looked for again until one
         // is set (asked on every row, it goes straight to OnGetValue).
+        // The answer of a variable the host registered is kept in the node the same way.
         const bool notOurs = n.cacheStamp == r_.generation_ && n.cacheB == int(r_.variablesSet_);
         if (!notOurs) {
             auto it = r_.variables_.constFind(key);
             if (it != r_.variables_.cend()) return *it;
+            auto fn = r_.variableFns_.constFind(key);
+            n.cacheA = fn != r_.variableFns_.cend() ? const_cast<std::function<QVariant()>*>(&*fn) : nullptr;
             n.cacheStamp = r_.generation_;
             n.cacheB = int(r_.variablesSet_);
         }
+        if (n.cacheA) return (*static_cast<const std::function<QVariant()>*>(n.cacheA))();
         QVariant v;
         if (r_.OnGetValue && r_.OnGetValue(n.name, v)) return v;
         return QVariant();
@@ -1523,6 +1527,12 @@ data::DataSet* Report::DataSetByName(const QString& linkName) const { return dat
 void Report::SetVariable(const QString& name, const QVariant& value)
 {
     variables_.insert(name.toLower(), value);
+    ++variablesSet_;
+}
+
+void Report::AddVariable(const QString& name, std::function<QVariant()> fn)
+{
+    variableFns_.insert(name.toLower(), std::move(fn));
     ++variablesSet_;
 }
 

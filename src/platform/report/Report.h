@@ -217,6 +217,10 @@ public:
     // A variable (found without regard to case) whose value stays the same while a report is
     // prepared: each place of the template that names it asks for it once per preparation.
     void AddSteadyVariable(const QString& name);
+    // A variable (found without regard to case) answered by `fn` each time it is asked, before
+    // OnGetValue: a value the host works out on every row is reached without its name being
+    // looked for among the others.
+    void AddVariable(const QString& name, std::function<QVariant()> fn);
     // How often a registered function is asked: on every call, or (Steady) once per preparation
     // for each place of the template that calls it with arguments that do not change while the
     // report is prepared (literals, steady variables, steady calls): the function answers the same
@@ -271,7 +275,8 @@ private:
         bool steady = false;
     };
     QHash<QString, QVariant> variables_;        // keys lower case
-    quint32 variablesSet_ = 0;                  // grows with each SetVariable
+    QHash<QString, std::function<QVariant()>> variableFns_;  // keys lower case
+    quint32 variablesSet_ = 0;                  // grows with each SetVariable and AddVariable
     QSet<QString> steadyVariables_;             // lower case
     QHash<QString, Registered> functions_;      // keys upper case
     // Changes with the template, the data links, the functions and each preparation; unique

@@ -103,6 +103,30 @@ TEST(ReportExpressions, AVariableSetWhileThePagesAreLaidOutIsReadFromThenOn)
     EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("1: okna\n2: okna\n3: raportu"));
 }
 
+TEST(ReportExpressions, ARegisteredVariableIsAskedOnEveryRowBeforeTheWindowsValues)
+{
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("ILE", FieldType::Integer)}, {{1}, {2}});
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    int asked = 0;
+    r.AddVariable(QStringLiteral("Wiersz"), [&] { return QVariant(QStringLiteral("w%1").arg(d->FieldByName("ILE").AsInteger() + 10 * ++asked)); });
+    QStringList window;
+    r.OnGetValue = [&](const QString& name, QVariant& v) {
+        window << name;
+        v = QStringLiteral("okna");
+        return true;
+    };
+    r.LoadFromText(QStringLiteral("<report><data dataset='d'><row height='5'><text width='150' height='5'>[wiersz] [WIERSZ] [Inna]</text></row></data></report>"),
+                   QStringLiteral("test.fr3"));
+    r.PrepareReport();
+    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("w11 w21 okna\nw32 w42 okna"));
+    EXPECT_EQ(window, QStringList({QStringLiteral("Inna"), QStringLiteral("Inna")}));
+    // A value set for the report comes before it.
+    r.SetVariable(QStringLiteral("wiersz"), QStringLiteral("stała"));
+    r.PrepareReport();
+    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("stała stała okna\nstała stała okna"));
+}
+
 TEST(ReportExpressions, RegisteredFunctionsGetUpperCaseNames)
 {
     auto d = oneRow();
