@@ -456,6 +456,10 @@ int compareVariants(const QVariant& a, const QVariant& b)
 {
     if (data::isNullValue(a) || data::isNullValue(b)) return data::isNullValue(a) == data::isNullValue(b) ? 0 : (data::isNullValue(a) ? -1 : 1);
     if (isNumber(a) && isNumber(b)) {
+        if (isIntegral(a) && isIntegral(b)) {
+            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
         if ((isIntegral(a) || isDecimal(a)) && (isIntegral(b) || isDecimal(b))) {
             const auto c = toDecimal(a) <=> toDecimal(b);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);

@@ -565,13 +565,15 @@ private:
             return true;
         };
         std::vector<QVariant> values, next;
+        std::vector<char> kept(levels);  // a level's value known to be the row before's
         auto nextGroupValues = [&](int before) {
             next.resize(levels);
             const data::DataSet::RowInPlace was = ds->InPlaceAt(before), now = ds->InPlaceAt(ds->CurrentIndex());
             for (size_t k = 0; k < levels; ++k) {
                 const ExprNode* condition = groupCondition(d.groups[k]);
+                kept[k] = !condition || (own[k] && sameAsBefore(was, now, ownFields[k]));
                 if (!condition) next[k] = QVariant();
-                else if (own[k] && sameAsBefore(was, now, ownFields[k])) next[k] = values[k];
+                else if (kept[k]) next[k] = values[k];
                 else next[k] = evaluate(*condition, *this);
             }
         };
@@ -592,7 +594,7 @@ private:
             if (ds->Eof()) break;
             nextGroupValues(self[0]);
             size_t k = 0;
-            while (k < levels && compareVariants(next[k], values[k]) == 0) ++k;
+            while (k < levels && (kept[k] || compareVariants(next[k], values[k]) == 0)) ++k;
             if (k == levels) continue;
             ds->Prior();
             close(k);
