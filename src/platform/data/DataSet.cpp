@@ -304,14 +304,23 @@ void DataSet::setFieldTyped(int index, const T& value)
         const FieldDef& d = fields_[index]->Def();
         if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
         if (calcRow_->packed < 0) putInCell(calcRow_->v[size_t(index)], value);
-        else setCell(calcRow_, index, QVariant::fromValue(value));
+        else if (packed_->putInPlace(size_t(calcRow_->packed), index, value) < 0) setCell(calcRow_, index, QVariant::fromValue(value));
         return;
     }
     // The checks of checkSettable and rowToSet in line: a row being filled passes them for every cell.
     if (!IsEditing() || fields_[size_t(index)]->Kind() != FieldKind::Data) checkSettable(index);
     Row* r = currentRow();
     if (!r) return;
-    if (r->packed >= 0) unpack(r);
+    if (r->packed >= 0) {
+        // A new row entered in its place among the packed rows (placeNewRow) is written there
+        // while its column holds values of the type; otherwise it is held apart from here on.
+        if (state_ == DataSetState::Insert) {
+            const int put = packed_->putInPlace(size_t(r->packed), index, value);
+            if (put > 0) fieldSet(r, index);
+            if (put >= 0) return;
+        }
+        unpack(r);
+    }
     if (putInCell(r->v[size_t(index)], value)) fieldSet(r, index);
 }
 
@@ -364,7 +373,7 @@ void DataSet::computeFields(Row* row)
         const FieldDef& d = f->Def();
         if (d.kind == FieldKind::Calculated) {
             if (row->packed < 0) clearCell(row->v[size_t(f->Index())]);
-            else setCell(row, f->Index(), QVariant());
+            else packed_->clear(size_t(row->packed), f->Index());
         }
         else if (d.kind == FieldKind::Lookup) {
             QVariant result;
@@ -487,6 +496,16 @@ DataSet::Row* DataSet::newRow()
     Row* r = std::pmr::polymorphic_allocator<Row>(rowMemory_.get()).new_object<Row>(rowMemory_.get());
     r->id = nextId_++;
     return r;
+}
+
+bool DataSet::placeNewRow(Row* row)
+{
+    // Only where rows live in memory alone: a store writes the row from its held values.
+    if (writeChangesRow() || !packing()) return false;
+    if (!packed_) packed_ = std::make_unique<PackedRows>(FieldCount());
+    if (packed_->columnCount() != FieldCount()) return false;
+    row->packed = qint64(packed_->addMissing());
+    return true;
 }
 
 void DataSet::giveCells(Row* row)

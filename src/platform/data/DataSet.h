@@ -233,7 +233,8 @@ protected:
     // Rows added by addLoadedRow are kept packed (typed columns, see PackedRows) while nobody
     // edits them: for large tables that are only read. An edited row is unpacked first. Such a
     // table with unique indexes or lookup fields keeps its rows as they are. A memory table packs
-    // every row, loaded or posted, whatever this says: only the row being edited is held apart.
+    // every row, loaded or posted, whatever this says: only a row being edited is held apart (a new
+    // row is entered in its own place among them, see placeNewRow).
     void setPackLoadedRows(bool on) { packLoaded_ = on; }
     // A dataset whose rows are fetched as it is walked forward (QueryDataSet::SetFetchAsWalked)
     // is asked for its next row when a move goes past the last row it holds; it adds the row with
@@ -351,6 +352,10 @@ private:
     // The cells of the row packed last, emptied, for the next new row (in the rows' memory).
     std::pmr::vector<QVariant> spareCells_;
     void giveCells(Row* row);
+    // A new row of a memory table takes its place among the packed rows at once, its cells
+    // missing, and is entered there: its values need no second copy when it is posted. False
+    // (nothing done) for a dataset that holds its new rows apart until they are written.
+    bool placeNewRow(Row* row);
     std::vector<Row*> order_;                 // all rows in order; owned
     std::unique_ptr<PackedRows> packed_;      // the values of the packed rows
     bool packLoaded_ = false;

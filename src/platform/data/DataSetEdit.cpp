@@ -30,7 +30,7 @@ void DataSet::beginNewRow(bool append)
     fire(BeforeInsert);
     fire(BeforeScroll);
     Row* r = newRow();
-    giveCells(r);
+    if (!placeNewRow(r)) giveCells(r);
     r->written = ++version_;
     Row* at = append ? nullptr : currentRow();
     if (at) order_.insert(order_.begin() + orderIndex(at), r);
@@ -55,15 +55,24 @@ void DataSet::beginNewRow(bool append)
 
 void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 {
-    for (auto& f : fields_)
-        if (f->DataType() == FieldType::AutoInc) putInCell(row->v[size_t(f->Index())], int(++autoInc_));
-    for (size_t i = 0; i < range.size(); ++i) row->v[detailFieldIdx_[i]] = range[i];
+    for (auto& f : fields_) {
+        if (f->DataType() != FieldType::AutoInc) continue;
+        const int number = int(++autoInc_);
+        if (row->packed >= 0 && packed_->putInPlace(size_t(row->packed), f->Index(), number) >= 0) continue;
+        unpack(row);
+        putInCell(row->v[size_t(f->Index())], number);
+    }
+    for (size_t i = 0; i < range.size(); ++i) {
+        if (row->packed >= 0) packed_->set(size_t(row->packed), detailFieldIdx_[i], range[i]);
+        else row->v[detailFieldIdx_[i]] = range[i];
+    }
 }
 
 void DataSet::checkRequired(const Row* row) const
 {
     for (auto& f : fields_)
-        if (f->Required() && f->Kind() == FieldKind::Data && isNullValue(row->v[f->Index()]))
+        if (f->Required() && f->Kind() == FieldKind::Data &&
+            (row->packed >= 0 ? packed_->isNull(size_t(row->packed), f->Index()) : isNullValue(row->v[f->Index()])))
             throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
 }
 
@@ -145,7 +154,7 @@ std::uint64_t DataSet::hashKeysAhead(const Row* row)
     for (size_t i = 0; i < indexes_.size() && i < 64; ++i) {
         UniqueIndex& ix = *indexes_[i];
         if (!ix.ofDataOnly(*this)) continue;
-        ix.posted = ix.hash(row->v.data());
+        ix.posted = ix.hash(*this, row);
         ix.fetchAhead(ix.posted);
         ahead |= std::uint64_t(1) << i;
     }
@@ -156,8 +165,8 @@ void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
 {
     for (size_t i = 0; i < indexes_.size(); ++i) {
         UniqueIndex* ix = indexes_[i].get();
-        if (i >= 64 || !((hashedAhead >> i) & 1)) ix->posted = ix->hash(row->v.data());
-        if (ix->find(*this, ix->posted, row->v.data(), row))
+        if (i >= 64 || !((hashedAhead >> i) & 1)) ix->posted = ix->hash(*this, row);
+        if (ix->find(*this, ix->posted, row))
             throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix->name),
                             ErrorKind::UniqueViolation);
     }

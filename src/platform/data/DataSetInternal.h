@@ -14,26 +14,6 @@ namespace tarvo::data {
 
 namespace detail {
 
-
-inline size_t hashValue(const QVariant& v, size_t seed)
-{
-    if (isNullValue(v)) return seed ^ 0x9e3779b97f4a7c15ULL;
-    switch (typeIdOf(v)) {
-    case QMetaType::QString: return hashText(*static_cast<const QString*>(v.constData()), seed);
-    case QMetaType::Int: return qHash(qint64(*static_cast<const int*>(v.constData())), seed);
-    case QMetaType::LongLong: return qHash(*static_cast<const qint64*>(v.constData()), seed);
-    case QMetaType::Bool: return qHash(qint64(v.toBool()), seed);
-    case QMetaType::Double: return qHash(v.toDouble(), seed);
-    case QMetaType::QDate: return qHash(v.toDate().toJulianDay(), seed);
-    case QMetaType::QDateTime: return qHash(v.toDateTime().toMSecsSinceEpoch(), seed);
-    case QMetaType::QTime: return qHash(v.toTime().msecsSinceStartOfDay(), seed);
-    case QMetaType::QByteArray: return qHash(v.toByteArray(), seed);
-    default:
-        if (v.typeId() == qMetaTypeId<tarvo::Decimal>()) return qHash(v.value<tarvo::Decimal>().units(), seed);
-        return qHash(v.toString(), seed);
-    }
-}
-
 // A cell written and emptied in place, without the calls into Qt that making, comparing and
 // destroying a QVariant takes: for the few types a field stores that QVariant keeps inside itself.
 template <typename T>
@@ -242,7 +222,7 @@ struct DataSet::UniqueIndex {
     {
         if (row->packed < 0) return hashKeys(row->v.data(), keys);
         size_t h = 0;
-        for (int f : keys) h = hashValue(ds.packed_->get(size_t(row->packed), f), h * 31 + 7);
+        for (int f : keys) h = ds.packed_->hashCell(size_t(row->packed), f, h * 31 + 7);
         return h;
     }
     bool same(const QVariant* a, const QVariant* b) const
@@ -251,17 +231,31 @@ struct DataSet::UniqueIndex {
             if (compareValues(a[f], b[f]) != 0) return false;
         return true;
     }
-    // A row of `ds` other than `self` with the key of `values` and its hash `h`; where there is
-    // none, the slot where the search ended is kept for the entry of the posted key.
-    Row* find(const DataSet& ds, size_t h, const QVariant* values, const Row* self)
+    // Whether two rows of `ds` hold the same key, each wherever it holds its values.
+    bool same(const DataSet& ds, const Row* a, const Row* b) const
+    {
+        if (a->packed < 0 && b->packed < 0) return same(a->v.data(), b->v.data());
+        for (int f : fields) {
+            if (a->packed >= 0 && b->packed >= 0) {
+                const int told = ds.packed_->sameInPlace(size_t(a->packed), f, *ds.packed_, size_t(b->packed), f);
+                if (told == 0) return false;
+                if (told == 1) continue;
+            }
+            if (compareValues(ds.cellOf(a, f), ds.cellOf(b, f)) != 0) return false;
+        }
+        return true;
+    }
+    // A row of `ds` other than `row` with the key of `row`, whose hash is `h`; where there is none,
+    // the slot where the search ended is kept for the entry of the posted key.
+    Row* find(const DataSet& ds, size_t h, const Row* row)
     {
         if (table.empty()) return nullptr;
         const size_t mask = table.size() - 1;
         size_t i = h & mask;
         for (; table[i].row; i = (i + 1) & mask) {
             const Row* r = table[i].row;
-            if (table[i].hash != h || r == self) continue;
-            if (r->packed < 0 ? same(r->v.data(), values) : samePacked(ds, r, values)) return table[i].row;
+            if (table[i].hash != h || r == row) continue;
+            if (same(ds, r, row)) return table[i].row;
         }
         postedSlot = i;
         postedAt = changes;
@@ -286,12 +280,6 @@ struct DataSet::UniqueIndex {
 #else
         __builtin_prefetch(slot);
 #endif
-    }
-    bool samePacked(const DataSet& ds, const Row* row, const QVariant* values) const
-    {
-        for (int f : fields)
-            if (compareValues(ds.packed_->get(size_t(row->packed), f), values[f]) != 0) return false;
-        return true;
     }
     // Enters the posted row under the hash its check found free, in the slot where that search
     // ended when nothing entered or left the index since and it needs no more room.

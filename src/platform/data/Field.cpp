@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/NumberFormat.h"
+#include "platform/data/PackedRows.h"
 #include "platform/db/DecimalRange.h"
 
 #include <cmath>
@@ -260,6 +261,16 @@ const QVariant& Field::valueInPlace(std::optional<QVariant>& spare) const
     return spare.emplace(ds_->cellOf(r, index_));
 }
 
+const PackedRows* Field::packedRow(size_t& at) const
+{
+    const DataSet::Row* r = ds_->activeRow();
+    if (!r) return nullptr;
+    if (ds_->staleRow_) ds_->calculateIfStale(r, index_);
+    if (r->packed < 0) return nullptr;
+    at = size_t(r->packed);
+    return ds_->packed_.get();
+}
+
 double Field::AsFloat() const
 {
     std::optional<QVariant> spare;
@@ -272,16 +283,24 @@ double Field::AsFloat() const
 tarvo::Decimal Field::AsDecimal() const
 {
     const int scale = def_.type == FieldType::Decimal ? def_.scale : 4;
-    std::optional<QVariant> spare;
-    const QVariant& v = valueInPlace(spare);
-    if (isNullValue(v)) return tarvo::Decimal(0, scale);
-    if (typeIdOf(v) == QMetaType::Double) {
+    const auto fromReal = [&](double real) {
         try {
-            return tarvo::Decimal::fromDouble(*static_cast<const double*>(v.constData()), scale);
+            return tarvo::Decimal::fromDouble(real, scale);
         } catch (const tarvo::DecimalRangeError& e) {
             throw DataError(QStringLiteral("%1: %2").arg(def_.name, e.text()));
         }
+    };
+    // An amount of a packed row read where it stands, without a value made of it.
+    size_t at = 0;
+    if (const PackedRows* packed = packedRow(at)) {
+        double real = 0;
+        if (packed->realAt(at, index_, real)) return fromReal(real);
+        if (packed->isNull(at, index_)) return tarvo::Decimal(0, scale);
     }
+    std::optional<QVariant> spare;
+    const QVariant& v = valueInPlace(spare);
+    if (isNullValue(v)) return tarvo::Decimal(0, scale);
+    if (typeIdOf(v) == QMetaType::Double) return fromReal(*static_cast<const double*>(v.constData()));
     return toFieldValue(FieldType::Decimal, v, scale).value<tarvo::Decimal>();
 }
 

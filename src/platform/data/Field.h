@@ -16,6 +16,7 @@
 namespace tarvo::data {
 
 class DataSet;
+class PackedRows;
 
 enum class FieldType { String, Integer, LargeInt, Float, Decimal, Date, Time, DateTime, Boolean, Memo, Bytes, AutoInc };
 enum class FieldKind { Data, Calculated, Lookup };
@@ -117,6 +118,9 @@ private:
     // The current row's value read in place where the row holds its own values (the row being
     // edited or calculated); made in `spare` only where the row is packed.
     const QVariant& valueInPlace(std::optional<QVariant>& spare) const;
+    // The store and place of the current row where it is packed (null where it holds its own
+    // values), its calculated fields computed first where they wait.
+    const PackedRows* packedRow(size_t& at) const;
     DataSet* ds_;
     int index_;
     FieldDef def_;

@@ -137,6 +137,7 @@ void PackedRows::start(Column& c, const QVariant& v)
     case Kind::Text:
         c.text16.assign(rows_, 0);
         c.texts.assign(1, QString());  // number 0: the null text
+        c.textHashes.assign(1, detail::ownTextHash(QString()));
         break;
     default: break;
     }
@@ -145,10 +146,21 @@ void PackedRows::start(Column& c, const QVariant& v)
 
 namespace {
 
-// Two texts of the same length with the same letters (QString's equality, without its call).
-bool sameLetters(const QString& a, const QString& b)
+// Two texts of the same length with the same letters (QString's equality, without its call); a
+// code of up to seven letters compared as two words.
+inline bool sameLetters(const QString& a, const QString& b)
 {
-    return std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+    const qsizetype n = a.size();
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    if (n < 4) return tailWord(x, n) == tailWord(y, n);
+    if (n < 8) {
+        std::uint64_t u, v;
+        std::memcpy(&u, x, sizeof u);
+        std::memcpy(&v, y, sizeof v);
+        return u == v && tailWord(x + 4, n - 4) == tailWord(y + 4, n - 4);
+    }
+    return std::memcmp(x, y, size_t(n) * sizeof(char16_t)) == 0;
 }
 
 }  // namespace
@@ -172,9 +184,10 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
     if (c.unshared) {
         n = std::uint32_t(c.texts.size());
         c.texts.push_back(t);
+        c.textHashes.push_back(detail::ownTextHash(t));
     } else {
         if (c.textAt.empty()) c.textAt.resize(16);
-        const std::uint32_t h = std::uint32_t(hashText(t, 0));
+        const std::uint32_t h = detail::ownTextHash(t);
         size_t mask = c.textAt.size() - 1;
         size_t at = h & mask;
         for (; c.textAt[at].number; at = (at + 1) & mask)
@@ -183,6 +196,7 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
         else {
             n = std::uint32_t(c.texts.size());
             c.texts.push_back(t);
+            c.textHashes.push_back(h);
             if (2 * (n + 1) > c.textAt.size()) {
                 // Grown before the slot is taken: the texts are placed again by their kept hash.
                 std::vector<Column::TextSlot> old(c.textAt.size() * 2);
@@ -204,7 +218,10 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
         if (++c.searched >= kJudgeTextsAfter && (c.searched & (c.searched - 1)) == 0 && c.texts.size() - 1 >= c.searched - c.searched / 16) {
             c.unshared = true;
             c.textAt = {};
-            if (expected_ > rows_) c.texts.reserve(c.texts.size() + (expected_ - rows_));
+            if (expected_ > rows_) {
+                c.texts.reserve(c.texts.size() + (expected_ - rows_));
+                c.textHashes.reserve(c.texts.capacity());
+            }
         }
     }
     if (n != c.lastTextAt) c.beforeLastAt = c.lastTextAt;
@@ -405,6 +422,95 @@ size_t PackedRows::add(const QVariant* const* values, const std::uint32_t* texts
     return row;
 }
 
+size_t PackedRows::addMissing()
+{
+    if (!free_.empty()) {
+        // A released row's cells are all missing.
+        const size_t row = free_.back();
+        free_.pop_back();
+        return row;
+    }
+    const size_t row = rows_++;
+    for (Column& c : columns_) grow(c, row);
+    return row;
+}
+
+template <typename T>
+int PackedRows::putInPlace(size_t row, int column, const T& value)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Empty) start(c, QVariant::fromValue(value));
+    if (c.kind == Kind::Plain) return -1;
+    const bool had = hasValue(c, row);
+    if constexpr (std::is_same_v<T, int>) {
+        if (c.kind != Kind::Whole) return -1;
+        if (had && c.narrow[row] == value) return 0;
+        c.narrow[row] = value;
+    } else if constexpr (std::is_same_v<T, qint64>) {
+        if (c.kind != Kind::Large) return -1;
+        if (had && c.units[row] == value) return 0;
+        c.units[row] = value;
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (c.kind != Kind::Real) return -1;
+        double& held = c.real[row];
+        if (had && !(held < value) && !(value < held)) return 0;  // as the cells of an edited row compare
+        held = value;
+    } else if constexpr (std::is_same_v<T, Decimal>) {
+        if (c.kind != Kind::Decimal || value.scale() != c.scale) return -1;
+        const std::int64_t u = value.units();
+        if (had && (c.wide ? c.units[row] : std::int64_t(c.narrow[row])) == u) return 0;
+        if (!c.wide && !fitsNarrow(u)) {
+            c.units.assign(c.narrow.begin(), c.narrow.end());
+            c.narrow = {};
+            c.wide = true;
+            reserveColumn(c);
+        }
+        if (c.wide) c.units[row] = u;
+        else c.narrow[row] = std::int32_t(u);
+    } else {
+        static_assert(std::is_same_v<T, QString>);
+        if (c.kind != Kind::Text) return -1;
+        if (had && textOf(c, row) == value) return 0;  // QString's equality, a null text equal to an empty one
+        const std::uint32_t n = textNumber(c, value);
+        if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
+        if (c.wide) c.text32[row] = n;
+        else c.text16[row] = std::uint16_t(n);
+    }
+    if (!had) setHas(c, row, true);
+    return 1;
+}
+
+template int PackedRows::putInPlace(size_t, int, const int&);
+template int PackedRows::putInPlace(size_t, int, const qint64&);
+template int PackedRows::putInPlace(size_t, int, const double&);
+template int PackedRows::putInPlace(size_t, int, const Decimal&);
+template int PackedRows::putInPlace(size_t, int, const QString&);
+
+void PackedRows::clear(size_t row, int column)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Empty) return;
+    if (c.kind == Kind::Plain) c.plain[row] = QVariant();
+    else setHas(c, row, false);
+}
+
+size_t PackedRows::hashCell(size_t row, int column, size_t seed) const
+{
+    // The cases of detail::hashValue for the values of each kind.
+    const Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Plain) return detail::hashValue(c.plain[row], seed);
+    if (c.kind == Kind::Empty || !hasValue(c, row)) return detail::hashOfNull(seed);
+    switch (c.kind) {
+    case Kind::Whole: return qHash(qint64(c.narrow[row]), seed);
+    case Kind::Large: return qHash(qint64(c.units[row]), seed);
+    case Kind::Real: return qHash(c.real[row], seed);
+    case Kind::Decimal: return qHash(qint64(c.wide ? c.units[row] : c.narrow[row]), seed);
+    case Kind::Flag: return qHash(qint64(c.flag[row] != 0), seed);
+    case Kind::Text: return detail::textKeyHash(c.textHashes[c.wide ? c.text32[row] : c.text16[row]], seed);
+    default: return detail::hashValue(cell(c, row), seed);
+    }
+}
+
 void PackedRows::release(size_t row)
 {
     if (row >= rows_) return;
@@ -427,6 +533,7 @@ void PackedRows::shrink()
         c.text16.shrink_to_fit();
         c.text32.shrink_to_fit();
         c.texts.shrink_to_fit();
+        c.textHashes.shrink_to_fit();
         c.plain.shrink_to_fit();
     }
 }

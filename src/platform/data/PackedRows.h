@@ -8,6 +8,8 @@
 // Large tables take a fraction of the memory this way, and a pass over a few columns of every row
 // reads them one after another instead of a row's whole block of values.
 
+#include "platform/data/Field.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -20,6 +22,21 @@ namespace tarvo::data {
 // A hash of a text's letters for the tables of this layer (the texts of a packed column, the keys
 // of a unique index): a few multiplications over four letters at a time, cheaper than qHash on
 // the short codes these tables hold. Equal texts hash equal; nothing keeps its values.
+// The last 0 to 3 letters of a text as one word, as a copy of them into a word of zeros holds
+// them: put together letter by letter, since a copy of a varying length is a call and the word
+// read back at once after it waits for the copy.
+inline std::uint64_t tailWord(const char16_t* p, qsizetype n)
+{
+    std::uint64_t w = 0;
+    switch (n) {
+    case 3: w |= std::uint64_t(p[2]) << 32; [[fallthrough]];
+    case 2: w |= std::uint64_t(p[1]) << 16; [[fallthrough]];
+    case 1: w |= std::uint64_t(p[0]); break;
+    default: break;
+    }
+    return w;
+}
+
 inline size_t hashText(const QString& t, size_t seed)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(t.constData());
@@ -31,11 +48,41 @@ inline size_t hashText(const QString& t, size_t seed)
         h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
         h ^= h >> 29;
     }
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, size_t(n) * sizeof(char16_t));
-    h = (h ^ w) * 0x94D049BB133111EBull;
+    h = (h ^ tailWord(p, n)) * 0x94D049BB133111EBull;
     return size_t(h ^ (h >> 31));
 }
+
+namespace detail {
+
+inline size_t hashOfNull(size_t seed) { return seed ^ 0x9e3779b97f4a7c15ULL; }
+
+// A text's own hash, as a text column keeps it for each of its texts.
+inline std::uint32_t ownTextHash(const QString& t) { return std::uint32_t(hashText(t, 0)); }
+// A text's part of a key's hash: its own hash mixed with the hash of the values before it.
+inline size_t textKeyHash(std::uint32_t own, size_t seed) { return qHash(quint64(own), seed); }
+
+// The hash of a stored value for the tables of this layer (the keys of a unique index, of a
+// lookup): equal values of one type hash equal. PackedRows::hashCell gives the same of a cell in place.
+inline size_t hashValue(const QVariant& v, size_t seed)
+{
+    if (isNullValue(v)) return hashOfNull(seed);
+    switch (typeIdOf(v)) {
+    case QMetaType::QString: return textKeyHash(ownTextHash(*static_cast<const QString*>(v.constData())), seed);
+    case QMetaType::Int: return qHash(qint64(*static_cast<const int*>(v.constData())), seed);
+    case QMetaType::LongLong: return qHash(*static_cast<const qint64*>(v.constData()), seed);
+    case QMetaType::Bool: return qHash(qint64(v.toBool()), seed);
+    case QMetaType::Double: return qHash(v.toDouble(), seed);
+    case QMetaType::QDate: return qHash(v.toDate().toJulianDay(), seed);
+    case QMetaType::QDateTime: return qHash(v.toDateTime().toMSecsSinceEpoch(), seed);
+    case QMetaType::QTime: return qHash(v.toTime().msecsSinceStartOfDay(), seed);
+    case QMetaType::QByteArray: return qHash(v.toByteArray(), seed);
+    default:
+        if (v.typeId() == qMetaTypeId<tarvo::Decimal>()) return qHash(qint64(v.value<tarvo::Decimal>().units()), seed);
+        return qHash(v.toString(), seed);
+    }
+}
+
+}  // namespace detail
 
 class PackedRows {
 public:
@@ -60,6 +107,19 @@ public:
     // Adds a row of `count` cells: cell i is text number `texts[i]` of its column where that is not
     // 0 and the column holds texts still, otherwise `*values[i]` (missing where the pointer is null).
     size_t add(const QVariant* const* values, const std::uint32_t* texts, size_t count);
+    // Adds a row whose cells are all missing, to be written cell by cell (a row being entered);
+    // returns its number, the number of a released row where there is one.
+    size_t addMissing();
+    // Writes `value` (int, qint64, double, QString or Decimal) into a cell in place where the column
+    // holds values of its kind (and, for decimals, scale), or is still empty: 1 written, 0 the cell
+    // held an equal value already (as a cell of the row being edited judges it) and is left as it
+    // was; -1 nothing written, the column holding other values (the caller stores the value as a
+    // value).
+    template <typename T> int putInPlace(size_t row, int column, const T& value);
+    // The cell becomes missing.
+    void clear(size_t row, int column);
+    // detail::hashValue(get(row, column), seed), without making the value.
+    size_t hashCell(size_t row, int column, size_t seed) const;
     // The row is no longer used: its cells are emptied and its number is given to a later add.
     void release(size_t row);
     QVariant get(size_t row, int column) const;
@@ -111,6 +171,7 @@ private:
         std::vector<std::uint16_t> text16; // Text: number in `texts` while not wide
         std::vector<std::uint32_t> text32;
         std::vector<QString> texts;
+        std::vector<std::uint32_t> textHashes;  // each text's own hash (ownTextHash), by its number
         // The numbers of the texts by their hash (hashText): a power of two of slots, at most half
         // taken, 0 free (number 0 is the null text, never searched).
         struct TextSlot {

@@ -1586,3 +1586,117 @@ TEST(MemTable, TypedSettersKeepTheEditProtocolAndANewRowStartsEmpty)
     EXPECT_THROW(t.FieldByName("PLAN").SetAsFloat(1), DataError);
     EXPECT_THROW(t.FieldByName("DZIAL").SetAsString("600"), DataError);
 }
+
+// A new row is entered in its own place among the stored rows while its values are of the fields'
+// types; a value of another kind (a date, a text given to a number) holds the row apart from then
+// on. Either way the same values, change events and calculated fields while it is entered, the same
+// row after the post, and its key found by every later edit, search and post; a cancelled row's
+// place taken by the next new row, which starts empty.
+TEST(MemTable, ANewRowEnteredInItsPlaceOrHeldApartKeepsTheSameValuesAndKeys)
+{
+    MemTable t;
+    definePositions(t);
+    t.AddField(FieldDef::data("DATA_U", FieldType::Date));
+    t.AddField(FieldDef::data("ZMIANA", FieldType::Float));
+    t.AddField(FieldDef::calculated("PlanNowy", FieldType::Decimal));
+    int calculations = 0;
+    t.OnCalcFields = [&](DataSet& ds) {
+        ++calculations;
+        ds.FieldByName("PlanNowy").SetAsDecimal(ds.FieldByName("PLAN").AsDecimal() + ds.FieldByName("ZMIANA").AsDecimal());
+    };
+    t.Open();
+    QStringList changed;
+    t.OnDataChange = [&](DataSet&, Field* f) {
+        if (f) changed << f->FieldName();
+    };
+    const auto setKey = [&](const QString& rozdzial, int zadanie) {
+        t.FieldByName("DZIAL").SetAsString("801");
+        t.FieldByName("ROZDZIAL").SetAsString(rozdzial);
+        t.FieldByName("PAR").SetAsString("421");
+        t.FieldByName("PAR4").SetAsString("0");
+        t.FieldByName("ID_ZADANIA").SetAsInteger(zadanie);
+        for (const char* f : {"ID_ZHIST", "ID_ZRFIN", "ID_KONTR"}) t.FieldByName(f).SetAsInteger(0);
+    };
+    const auto planNowy = [&] { return t.FieldByName("PlanNowy").AsDecimal().toString(); };
+
+    for (const bool heldApart : {false, true}) {
+        SCOPED_TRACE(heldApart ? "held apart" : "in its place");
+        const int zadanie = heldApart ? 2 : 1;
+        t.Append();
+        changed.clear();
+        setKey("80101", zadanie);
+        t.FieldByName("PLAN").SetAsFloat(100.5);
+        EXPECT_EQ(planNowy(), "100.5000");  // calculated on the first read after a change
+        if (heldApart) {
+            t.FieldByName("DATA_U").SetAsDate(QDate(2024, 3, 1));
+            t.FieldByName("ZMIANA").SetAsString("2,25");  // a text: converted, as SetValue does
+        }
+        t.FieldByName("ZMIANA").SetAsFloat(2.25);  // held apart: the same again, no change
+        t.FieldByName("PLAN").SetAsFloat(100.5);   // the same again: no change
+        t.FieldByName("DZIAL").SetAsString("801");
+        EXPECT_EQ(planNowy(), "102.7500");
+        QStringList expected = {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA", "ID_ZHIST", "ID_ZRFIN", "ID_KONTR", "PLAN"};
+        if (heldApart) expected << "DATA_U" << "ZMIANA";
+        else expected << "ZMIANA";
+        EXPECT_EQ(changed, expected);
+        EXPECT_EQ(t.FieldByName("ROZDZIAL").AsString(), "80101");
+        EXPECT_FALSE(t.FieldByName("PLAN").OldValue().isValid());
+        EXPECT_EQ(t.FieldByName("DATA_U").Value(), heldApart ? QVariant(QDate(2024, 3, 1)) : QVariant());
+        t.Post();
+        EXPECT_EQ(t.FieldByName("idd").AsInteger(), zadanie);
+        EXPECT_EQ(planNowy(), "102.7500");
+        EXPECT_EQ(t.ValueAt(t.CurrentIndex(), t.FieldByName("PLAN").Index()), QVariant(100.5));
+    }
+
+    // Each posted key is found and refused again: by a new row entered in its place, by a new row
+    // held apart and by an edit of the other row.
+    for (int zadanie : {1, 2}) {
+        SCOPED_TRACE(zadanie);
+        for (const bool heldApart : {false, true}) {
+            t.Append();
+            setKey("80101", zadanie);
+            if (heldApart) t.FieldByName("DATA_U").SetAsDate(QDate(2024, 3, 2));
+            try {
+                t.Post();
+                ADD_FAILURE() << "a repeated key posted";
+            } catch (const DataError& e) {
+                EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
+            }
+            EXPECT_EQ(t.State(), DataSetState::Insert);
+            EXPECT_EQ(t.FieldByName("ID_ZADANIA").AsInteger(), zadanie);
+            t.Cancel();
+        }
+        ASSERT_TRUE(t.Locate("ID_ZADANIA", 3 - zadanie));
+        t.Edit();
+        t.FieldByName("ID_ZADANIA").SetAsInteger(zadanie);
+        EXPECT_THROW(t.Post(), DataError);
+        t.Cancel();
+        EXPECT_TRUE(t.Locate("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA", QVariantList{"801", "80101", "421", "0", zadanie}));
+        EXPECT_EQ(t.Lookup("ID_ZADANIA;ID_KONTR", QVariantList{zadanie, 0}, "PLAN"), QVariant(100.5));
+    }
+
+    // A row inserted between the others with a filter on, then cancelled: the next new row takes
+    // its place and starts empty, and the rows keep their values.
+    t.SetFiltered(true);
+    t.OnFilterRecord = [](DataSet& ds) { return ds.FieldByName("ROZDZIAL").AsString() != "80199"; };
+    t.First();
+    t.Insert();
+    setKey("80102", 7);
+    t.FieldByName("PLAN").SetAsFloat(1);
+    t.Cancel();
+    t.Append();
+    for (int f = 0; f < t.FieldCount(); ++f)
+        if (t.FieldAt(f).Kind() == FieldKind::Data && t.FieldAt(f).DataType() != FieldType::AutoInc)
+            EXPECT_FALSE(t.FieldAt(f).Value().isValid()) << t.FieldAt(f).FieldName().toStdString();
+    setKey("80199", 8);  // left out by the filter once posted
+    t.Post();
+    t.SetFiltered(false);
+    ASSERT_EQ(t.RecordCount(), 3);
+    const int zadanieAt = t.FieldByName("ID_ZADANIA").Index(), rozdzialAt = t.FieldByName("ROZDZIAL").Index();
+    const std::vector<std::pair<int, QString>> rows = {{1, "80101"}, {2, "80101"}, {8, "80199"}};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(t.ValueAt(r, zadanieAt), QVariant(rows[size_t(r)].first));
+        EXPECT_EQ(t.ValueAt(r, rozdzialAt), QVariant(rows[size_t(r)].second));
+    }
+    EXPECT_GT(calculations, 0);
+}

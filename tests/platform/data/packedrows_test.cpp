@@ -644,3 +644,83 @@ TEST(PackedRows, TextsAddedByTheirNumbersReadBackAsTextsAddedAsValues)
         EXPECT_TRUE(Same(byNumber.get(0, 1), real));
     }
 }
+
+// A row entered cell by cell in its own place, as a memory table enters a new row: each cell written
+// where its column holds values of the type, a value equal to the one held leaving the cell as it
+// was, any other column left to store the value as a value; every cell hashed in place as its value
+// is hashed, whatever its kind, in a column of shared, distinct or many texts.
+TEST(PackedRows, ARowEnteredInPlaceHoldsWhatWasPutAndHashesAsItsValues)
+{
+    enum { kWhole, kLarge, kReal, kDecimal, kText, kPlain, kEmpty, kColumns };
+    PackedRows p(kColumns);
+    p.add({QVariant(1), QVariant(qint64(2)), QVariant(0.5), dec(150, 2), QVariant(QString("801")), QVariant(QDate(2024, 1, 2))});
+
+    const size_t row = p.addMissing();
+    ASSERT_EQ(row, 1u);
+    for (int c = 0; c < kColumns; ++c) EXPECT_FALSE(p.get(row, c).isValid()) << c;
+    // Written, then the same again (unchanged), then another value.
+    EXPECT_EQ(p.putInPlace(row, kWhole, 7), 1);
+    EXPECT_EQ(p.putInPlace(row, kWhole, 7), 0);
+    EXPECT_EQ(p.putInPlace(row, kWhole, -7), 1);
+    EXPECT_EQ(p.putInPlace(row, kLarge, qint64(5'000'000'000LL)), 1);
+    EXPECT_EQ(p.putInPlace(row, kLarge, qint64(5'000'000'000LL)), 0);
+    EXPECT_EQ(p.putInPlace(row, kReal, -0.0), 1);
+    EXPECT_EQ(p.putInPlace(row, kReal, 0.0), 0);  // -0 equals 0, as the cells of an edited row compare
+    EXPECT_EQ(p.putInPlace(row, kDecimal, Decimal(-5, 2)), 1);
+    EXPECT_EQ(p.putInPlace(row, kDecimal, Decimal(-5, 2)), 0);
+    EXPECT_EQ(p.putInPlace(row, kDecimal, Decimal(-5, 3)), -1);  // another scale: stored as a value
+    EXPECT_EQ(p.putInPlace(row, kText, QString()), 1);
+    EXPECT_EQ(p.putInPlace(row, kText, QString("")), 0);  // an empty text equals the null text
+    EXPECT_EQ(p.putInPlace(row, kText, QString("600")), 1);
+    EXPECT_EQ(p.putInPlace(row, kPlain, 3), -1);  // a column of plain values
+    EXPECT_EQ(p.putInPlace(row, kWhole, QString("7")), -1);  // a text into whole numbers
+    EXPECT_EQ(p.putInPlace(row, kEmpty, 0.25), 1);  // an empty column takes the kind of its first value
+    EXPECT_TRUE(Same(p.get(row, kWhole), QVariant(-7)));
+    EXPECT_TRUE(Same(p.get(row, kLarge), QVariant(qint64(5'000'000'000LL))));
+    EXPECT_TRUE(Same(p.get(row, kDecimal), dec(-5, 2)));
+    EXPECT_TRUE(Same(p.get(row, kText), QVariant(QString("600"))));
+    EXPECT_FALSE(p.get(row, kPlain).isValid());
+    EXPECT_TRUE(Same(p.get(row, kEmpty), QVariant(0.25)));
+    EXPECT_TRUE(Same(p.get(0, kEmpty), QVariant()));
+    // A decimal past 32 bits widens its column; the row before keeps its value.
+    EXPECT_EQ(p.putInPlace(row, kDecimal, Decimal(9'000'000'000LL, 2)), 1);
+    EXPECT_TRUE(Same(p.get(row, kDecimal), dec(9'000'000'000LL, 2)));
+    EXPECT_TRUE(Same(p.get(0, kDecimal), dec(150, 2)));
+    p.clear(row, kWhole);
+    EXPECT_FALSE(p.get(row, kWhole).isValid());
+    EXPECT_TRUE(p.isNull(row, kWhole));
+
+    // A released place is taken by the next row entered, its cells missing.
+    p.release(row);
+    EXPECT_EQ(p.addMissing(), row);
+    for (int c = 0; c < kColumns; ++c) EXPECT_FALSE(p.get(row, c).isValid()) << c;
+    p.putInPlace(row, kText, QString("801"));
+
+    const auto hashesAsValues = [](const PackedRows& rows, const char* what) {
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows.columnCount(); ++c)
+                for (size_t seed : {size_t(0), size_t(12345)})
+                    if (rows.hashCell(r, c, seed) != detail::hashValue(rows.get(r, c), seed)) {
+                        ADD_FAILURE() << what << ": row " << r << " column " << c;
+                        return;
+                    }
+    };
+    hashesAsValues(p, "every kind");
+
+    // Texts: a null and an empty text, codes that repeat, texts as good as all distinct (kept
+    // without a search) and more than 16-bit numbers hold; each entered in place or added.
+    PackedRows texts(2);
+    texts.add({QVariant(QString()), QVariant(QString(""))});
+    for (int i = 0; i < 70000; ++i) {
+        if (i % 2) {
+            texts.add({QVariant(QString::number(80100 + i % 97)), QVariant(QStringLiteral("Nazwa zadania %1").arg(i))});
+            continue;
+        }
+        const size_t at = texts.addMissing();
+        texts.putInPlace(at, 0, QString::number(80100 + i % 97));
+        texts.putInPlace(at, 1, QStringLiteral("Nazwa zadania %1").arg(i));
+    }
+    EXPECT_TRUE(Same(texts.get(0, 0), QVariant(QString())));
+    EXPECT_TRUE(Same(texts.get(69000, 1), QVariant(QStringLiteral("Nazwa zadania 68999"))));
+    hashesAsValues(texts, "texts");
+}
