@@ -250,14 +250,7 @@ void PackedRows::store(Column& c, size_t row, const QVariant& v)
     case Kind::Real: c.real[row] = *static_cast<const double*>(v.constData()); break;
     case Kind::Decimal: {
         const std::int64_t u = static_cast<const Decimal*>(v.constData())->units();
-        if (!c.wide && !fitsNarrow(u)) {
-            c.units.assign(c.narrow.begin(), c.narrow.end());
-            c.narrow = {};
-            c.wide = true;
-            reserveColumn(c);
-        }
-        if (c.wide) c.units[row] = u;
-        else c.narrow[row] = std::int32_t(u);
+        putUnits(c, row, u);
         break;
     }
     case Kind::Flag: c.flag[row] = *static_cast<const bool*>(v.constData()) ? 1 : 0; break;
@@ -270,6 +263,19 @@ void PackedRows::store(Column& c, size_t row, const QVariant& v)
     }
     default: break;
     }
+}
+
+void PackedRows::putUnits(Column& c, size_t row, std::int64_t u)
+{
+    // A decimal column keeps 32-bit units until one does not fit; then all of them widen.
+    if (!c.wide && !fitsNarrow(u)) {
+        c.units.assign(c.narrow.begin(), c.narrow.end());
+        c.narrow = {};
+        c.wide = true;
+        reserveColumn(c);
+    }
+    if (c.wide) c.units[row] = u;
+    else c.narrow[row] = std::int32_t(u);
 }
 
 void PackedRows::widenText(Column& c)
@@ -459,14 +465,7 @@ int PackedRows::putInPlace(size_t row, int column, const T& value)
         if (c.kind != Kind::Decimal || value.scale() != c.scale) return -1;
         const std::int64_t u = value.units();
         if (had && (c.wide ? c.units[row] : std::int64_t(c.narrow[row])) == u) return 0;
-        if (!c.wide && !fitsNarrow(u)) {
-            c.units.assign(c.narrow.begin(), c.narrow.end());
-            c.narrow = {};
-            c.wide = true;
-            reserveColumn(c);
-        }
-        if (c.wide) c.units[row] = u;
-        else c.narrow[row] = std::int32_t(u);
+        putUnits(c, row, u);
     } else {
         static_assert(std::is_same_v<T, QString>);
         if (c.kind != Kind::Text) return -1;

@@ -198,6 +198,7 @@ private:
     // (and, for decimals, scale); false, with nothing changed, for grow() and store() to take it.
     bool appendOwnKind(Column& c, size_t row, const QVariant& v);
     void widenText(Column& c);  // text numbers from 16 to 32 bits
+    void putUnits(Column& c, size_t row, std::int64_t u);  // a decimal's units, the column widened when they need it
     void toPlain(Column& c);
     QVariant cell(const Column& c, size_t row) const;
     std::uint32_t textNumber(Column& c, const QString& t);
