@@ -108,9 +108,9 @@ public:
         if (key == QLatin1String("page")) return qint64(pageNo_);
         if (key == QLatin1String("totalpages")) return kTotalPagesMark;
         if (key == QLatin1String("line")) return qint64(lines_.empty() ? 0 : lines_.back());
-        // A name found not to be one of the report's variables is not looked for again until one
-        // is set (asked on every row, it goes straight to OnGetValue).
-        // The answer of a variable the host registered is kept in the node the same way.
+        // Where a name is answered (a report variable, one the host registered, OnGetValue) is
+        // looked for once and kept in the node until a variable is set or registered: a name
+        // asked on every row goes straight to its answer.
         const bool notOurs = n.cacheStamp == r_.generation_ && n.cacheB == int(r_.variablesSet_);
         if (!notOurs) {
             auto it = r_.variables_.constFind(key);
@@ -311,9 +311,9 @@ private:
         PreparedPage p;
         p.sizeMm = pageSize_;
         p.orientation = t_.page.orientation;
-        // Pages of a print hold about as many items as the page before: room for them at once,
-        // and no room kept that a page did not fill.
-        // Pages gone to the file leave their room to the next.
+        // Pages of a print hold about as many items as the page before: room for them at once
+        // (the room of a page gone to the file, reused), and, while the pages stay in memory, no
+        // room kept that a page did not fill.
         if (!out_.pages.empty()) {
             std::vector<PreparedItem>& last = out_.pages.last().items;
             if (!out_.pages.inFile() && last.capacity() > last.size() + last.size() / 8) last.shrink_to_fit();
