@@ -19,6 +19,28 @@ namespace {
 
 const QStringList kKey = {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA", "ID_ZHIST", "ID_ZRFIN", "ID_KONTR"};
 
+// The typed setters give a position of section 801 its whole key (the typed-write tables' index).
+void setPositionKey(DataSet& t, const QString& rozdzial, int zadanie)
+{
+    t.FieldByName("DZIAL").SetAsString("801");
+    t.FieldByName("ROZDZIAL").SetAsString(rozdzial);
+    t.FieldByName("PAR").SetAsString("421");
+    t.FieldByName("PAR4").SetAsString("0");
+    t.FieldByName("ID_ZADANIA").SetAsInteger(zadanie);
+    for (const char* f : {"ID_ZHIST", "ID_ZRFIN", "ID_KONTR"}) t.FieldByName(f).SetAsInteger(0);
+}
+
+// A post that a unique index must refuse as a repeated key.
+void expectPostRefusedAsDuplicate(DataSet& t)
+{
+    try {
+        t.Post();
+        ADD_FAILURE() << "a repeated key posted";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
+    }
+}
+
 // A position table with the eight-field unique key of the plan editor.
 void definePositions(MemTable& t)
 {
@@ -1475,12 +1497,7 @@ TEST(MemTable, TypedSettersKeepTheEditProtocolAndANewRowStartsEmpty)
         if (f) changed << f->FieldName();
     };
     const auto fillRow = [&](int zadanie, const QString& rozdzial) {
-        t.FieldByName("DZIAL").SetAsString("801");
-        t.FieldByName("ROZDZIAL").SetAsString(rozdzial);
-        t.FieldByName("PAR").SetAsString("421");
-        t.FieldByName("PAR4").SetAsString("0");
-        t.FieldByName("ID_ZADANIA").SetAsInteger(zadanie);
-        for (const char* f : {"ID_ZHIST", "ID_ZRFIN", "ID_KONTR"}) t.FieldByName(f).SetAsInteger(0);
+        setPositionKey(t, rozdzial, zadanie);
         t.FieldByName("PLAN").SetAsFloat(zadanie * 1.5);
         t.FieldByName("BIG").SetAsInteger(5'000'000'000LL + zadanie);
         t.FieldByName("KWOTA").SetAsDecimal(tarvo::Decimal(zadanie * 100 + 1, 2));
@@ -1529,12 +1546,7 @@ TEST(MemTable, TypedSettersKeepTheEditProtocolAndANewRowStartsEmpty)
     // A duplicate key is refused with the row kept in insert, its values as set; corrected, it posts.
     t.Append();
     fillRow(2, "80101");
-    try {
-        t.Post();
-        ADD_FAILURE() << "a duplicate key posted";
-    } catch (const DataError& e) {
-        EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
-    }
+    expectPostRefusedAsDuplicate(t);
     EXPECT_EQ(t.State(), DataSetState::Insert);
     EXPECT_EQ(t.FieldByName("ID_ZADANIA").AsInteger(), 2);
     EXPECT_EQ(t.FieldByName("KWOTA").AsDecimal(), tarvo::Decimal(201, 2));
@@ -1609,14 +1621,7 @@ TEST(MemTable, ANewRowEnteredInItsPlaceOrHeldApartKeepsTheSameValuesAndKeys)
     t.OnDataChange = [&](DataSet&, Field* f) {
         if (f) changed << f->FieldName();
     };
-    const auto setKey = [&](const QString& rozdzial, int zadanie) {
-        t.FieldByName("DZIAL").SetAsString("801");
-        t.FieldByName("ROZDZIAL").SetAsString(rozdzial);
-        t.FieldByName("PAR").SetAsString("421");
-        t.FieldByName("PAR4").SetAsString("0");
-        t.FieldByName("ID_ZADANIA").SetAsInteger(zadanie);
-        for (const char* f : {"ID_ZHIST", "ID_ZRFIN", "ID_KONTR"}) t.FieldByName(f).SetAsInteger(0);
-    };
+    const auto setKey = [&](const QString& rozdzial, int zadanie) { setPositionKey(t, rozdzial, zadanie); };
     const auto planNowy = [&] { return t.FieldByName("PlanNowy").AsDecimal().toString(); };
 
     for (const bool heldApart : {false, true}) {
@@ -1656,12 +1661,7 @@ TEST(MemTable, ANewRowEnteredInItsPlaceOrHeldApartKeepsTheSameValuesAndKeys)
             t.Append();
             setKey("80101", zadanie);
             if (heldApart) t.FieldByName("DATA_U").SetAsDate(QDate(2024, 3, 2));
-            try {
-                t.Post();
-                ADD_FAILURE() << "a repeated key posted";
-            } catch (const DataError& e) {
-                EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
-            }
+            expectPostRefusedAsDuplicate(t);
             EXPECT_EQ(t.State(), DataSetState::Insert);
             EXPECT_EQ(t.FieldByName("ID_ZADANIA").AsInteger(), zadanie);
             t.Cancel();

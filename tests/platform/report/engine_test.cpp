@@ -97,10 +97,7 @@ TEST(ReportExpressions, AVariableSetWhileThePagesAreLaidOutIsReadFromThenOn)
         v = QStringLiteral("okna");
         return true;
     };
-    r.LoadFromText(QStringLiteral("<report><data dataset='d'><row height='5'><text width='150' height='5'>[d.ILE]: [Nowa][Ustaw(d.ILE)]</text></row></data></report>"),
-                   QStringLiteral("test.fr3"));
-    r.PrepareReport();
-    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("1: okna\n2: okna\n3: raportu"));
+    EXPECT_EQ(printOne(QStringLiteral("[d.ILE]: [Nowa][Ustaw(d.ILE)]"), r), QStringLiteral("1: okna\n2: okna\n3: raportu"));
 }
 
 TEST(ReportExpressions, ARegisteredVariableIsAskedOnEveryRowBeforeTheWindowsValues)
@@ -116,15 +113,12 @@ TEST(ReportExpressions, ARegisteredVariableIsAskedOnEveryRowBeforeTheWindowsValu
         v = QStringLiteral("okna");
         return true;
     };
-    r.LoadFromText(QStringLiteral("<report><data dataset='d'><row height='5'><text width='150' height='5'>[wiersz] [WIERSZ] [Inna]</text></row></data></report>"),
-                   QStringLiteral("test.fr3"));
-    r.PrepareReport();
-    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("w11 w21 okna\nw32 w42 okna"));
+    const QString text = QStringLiteral("[wiersz] [WIERSZ] [Inna]");
+    EXPECT_EQ(printOne(text, r), QStringLiteral("w11 w21 okna\nw32 w42 okna"));
     EXPECT_EQ(window, QStringList({QStringLiteral("Inna"), QStringLiteral("Inna")}));
     // A value set for the report comes before it.
     r.SetVariable(QStringLiteral("wiersz"), QStringLiteral("stała"));
-    r.PrepareReport();
-    EXPECT_EQ(r.Prepared().pageText(0), QStringLiteral("stała stała okna\nstała stała okna"));
+    EXPECT_EQ(printOne(text, r), QStringLiteral("stała stała okna\nstała stała okna"));
 }
 
 TEST(ReportExpressions, RegisteredFunctionsGetUpperCaseNames)
