@@ -474,16 +474,44 @@ void TStanDFigures::Append(int row, const QVariant& value)
     values_.push_back(value);
 }
 
-QVariant TStanDFigures::At(int row) const
+size_t TStanDFigures::runOf(int row) const
 {
-    if (starts_.empty() || row < starts_.front()) return 0.0;
+    if (starts_.empty() || row < starts_.front()) return size_t(-1);
     auto holds = [&](size_t i) { return i < starts_.size() && starts_[i] <= row && (i + 1 == starts_.size() || row < starts_[i + 1]); };
     if (!holds(cursor_)) {
         if (holds(cursor_ + 1)) ++cursor_;
         else cursor_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), row) - starts_.begin()) - 1;
     }
-    const QVariant v = packing_.kind == TStanDCells::Kind::Values ? values_[cursor_] : packing_.valueOf(cells_[cursor_]);
+    return cursor_;
+}
+
+QVariant TStanDFigures::At(int row) const
+{
+    const size_t run = runOf(row);
+    if (run == size_t(-1)) return 0.0;
+    const QVariant v = packing_.kind == TStanDCells::Kind::Values ? values_[run] : packing_.valueOf(cells_[run]);
     return v.isNull() ? QVariant(0.0) : v;
+}
+
+double TStanDFigures::RealAt(int row) const
+{
+    const size_t run = runOf(row);
+    if (run == size_t(-1)) return 0.0;
+    switch (packing_.kind) {
+    case TStanDCells::Kind::Values: {
+        const QVariant& v = values_[run];
+        return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
+    }
+    case TStanDCells::Kind::Units:
+        return cells_[run] == packing_.none() ? 0.0 : Decimal(cells_[run], packing_.scale).toDouble();
+    case TStanDCells::Kind::Reals: {
+        if (cells_[run] == packing_.none()) return 0.0;
+        double r;
+        std::memcpy(&r, &cells_[run], sizeof r);
+        return r;
+    }
+    default: return 0.0;
+    }
 }
 
 // ---------------------------------------------------------------- a document's sums by the plan's groups
@@ -1257,6 +1285,14 @@ QVariant TStanDdruk::ExecutionFigure(bool expected, int k, int masterRow) const
     return figures_[expected ? 0 : 1][size_t(k)].At(k == 0 ? 0 : masterRow);
 }
 
+double TStanDdruk::ExecutionReal(bool expected, int k, int masterRow) const
+{
+    if (!(expected ? Sql.pwyk : Sql.wyk)) return 0.0;
+    const int levels = Grupy.Active() ? Grupy.RecordCount() : 0;
+    if (k < 0 || k > levels) return 0.0;
+    return figures_[expected ? 0 : 1][size_t(k)].RealAt(k == 0 ? 0 : masterRow);
+}
+
 QVariant TStanDdruk::execution(int k, bool expected)
 {
     const bool master = MasterSource && MasterSource->Active() && !MasterSource->IsEmpty();
@@ -1441,24 +1477,28 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
     };
     // A dataset without the field says so as a search by name does.
     auto valueOf = [](data::DataSet& g, const data::Field* f, const char* name) { return f ? f->AsFloat() : g.FieldByName(QLatin1String(name)).AsFloat(); };
-    auto figures = [&](data::DataSet& g, const QVariant& pwyk, const QVariant& wyk) {
-        const PlanFields& f = fieldsOf(g);
-        const double tarvor = shown[Tarvor] || shown[Procent] ? valueOf(g, f.tarvor, "TARVOR") : 0.0;
-        const double atDate = shown[AtDate] || shown[Procent] || shown[ProcPwyk] ? valueOf(g, f.atDate, "PLANUBRND") : 0.0;
+    // The plan's figures of a row read by `read(field, name)`; the documents' as the print gives them.
+    auto figuresBy = [&](const PlanFields& f, auto&& read, double pwyk, double wyk) {
+        const double tarvor = shown[Tarvor] || shown[Procent] ? read(f.tarvor, "TARVOR") : 0.0;
+        const double atDate = shown[AtDate] || shown[Procent] || shown[ProcPwyk] ? read(f.atDate, "PLANUBRND") : 0.0;
         if (shown[Tarvor]) amount(Tarvor, tarvor);
-        if (shown[PlanUbR]) amount(PlanUbR, valueOf(g, f.planUbR, "PLANUBR"));
+        if (shown[PlanUbR]) amount(PlanUbR, read(f.planUbR, "PLANUBR"));
         if (shown[AtDate]) amount(AtDate, atDate);
-        if (shown[PlanR2]) amount(PlanR2, valueOf(g, f.planR2, "PLANR_2"));
+        if (shown[PlanR2]) amount(PlanR2, read(f.planR2, "PLANR_2"));
         if (shown[Procent]) percent(Procent, tarvor, atDate);
-        if (shown[Pwyk]) amount(Pwyk, pwyk.toDouble());
-        if (shown[ProcPwyk]) percent(ProcPwyk, pwyk.toDouble(), atDate);
-        if (shown[Wyk]) amount(Wyk, wyk.toDouble());
+        if (shown[Pwyk]) amount(Pwyk, pwyk);
+        if (shown[ProcPwyk]) percent(ProcPwyk, pwyk, atDate);
+        if (shown[Wyk]) amount(Wyk, wyk);
+    };
+    // A dataset's current row.
+    auto figures = [&](data::DataSet& g, double pwyk, double wyk) {
+        figuresBy(fieldsOf(g), [&g, &valueOf](const data::Field* f, const char* name) { return valueOf(g, f, name); }, pwyk, wyk);
     };
     // What the template's LocateGrupa, PWyk and Wyk give for level k, asked directly.
     auto locateGrupa = [&](int k) { return k >= 1 && k < levels ? locG_[size_t(k)] && locG_[size_t(k)]->Locate() : k == levels; };
     if (G(0).Active() && !G(0).IsEmpty()) {
         G(0).First();
-        figures(G(0), execution(0, true), execution(0, false));
+        figures(G(0), ExecutionReal(true, 0, 0), ExecutionReal(false, 0, 0));
     }
     if (levels > 0) {
         // A group's figures are the same on each of its master rows: each group is measured once.
@@ -1490,33 +1530,52 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
             if (type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) return x == y;
             return x.toString() == y.toString();
         };
-        // Each key of a row read once: the row's values beside those of the row before (two sets
-        // of spare values taken in turn, so that what the row before read stays).
-        std::array<std::vector<QVariant>, 2> spares{std::vector<QVariant>(keyField.size()), std::vector<QVariant>(keyField.size())};
-        std::array<std::vector<const QVariant*>, 2> keys{std::vector<const QVariant*>(keyField.size()),
-                                                          std::vector<const QVariant*>(keyField.size())};
+        // A key of row r against the row before it: compared where the rows keep their values,
+        // read as values where that cannot tell (a null, a decimal, a row held apart).
+        QVariant spareBefore, spareNow;
         static const QVariant none;
-        for (int r = 0; r < master->RecordCount(); ++r) {
-            master->MoveToIndex(r);
-            size_t same = 0;  // the keys row r shares with the row before it
-            if (nested) {
-                std::vector<const QVariant*>& now = keys[size_t(r & 1)];
-                const std::vector<const QVariant*>& before = keys[size_t((r + 1) & 1)];
-                for (size_t i = 0; i < keyField.size(); ++i)
-                    now[i] = keyField[i] < 0 ? &none : &master->ValueRefAt(r, keyField[i], spares[size_t(r & 1)][i]);
-                if (r > 0)
-                    while (same < keyField.size() && sameCell(*before[same], *now[same])) ++same;
+        auto sameKey = [&](int r, const data::DataSet::RowInPlace& before, const data::DataSet::RowInPlace& now, int field) {
+            if (field < 0) return true;
+            if (before.packed && now.packed) {
+                const int same = now.packed->sameInPlace(now.at, field, *before.packed, before.at, field);
+                if (same >= 0) return same == 1;
             }
+            return sameCell(master->ValueRefAt(r - 1, field, spareBefore), master->ValueRefAt(r, field, spareNow));
+        };
+        const PlanFields& masterFields = fieldsOf(*master);
+        data::DataSet::RowInPlace before;
+        for (int r = 0; r < master->RecordCount(); ++r) {
+            const data::DataSet::RowInPlace now = master->InPlaceAt(r);
+            // The master moves to the row only for what is read through it: a group's search, a
+            // field read as a value.
+            bool moved = false;
+            auto move = [&] {
+                if (!moved) master->MoveToIndex(r);
+                moved = true;
+            };
+            size_t same = 0;  // the keys row r shares with the row before it
+            if (nested && r > 0)
+                while (same < keyField.size() && sameKey(r, before, now, keyField[same])) ++same;
+            before = now;
             for (int k = 1; k < levels; ++k) {
                 if (nested && r > 0 && keyCount[size_t(k)] <= same) continue;
+                move();
                 if (!locateGrupa(k)) continue;
                 data::DataSet& level = LevelRows(k);
                 const int group = level.CurrentIndex();
                 if (group == measured[size_t(k)]) continue;
                 measured[size_t(k)] = group;
-                figures(level, execution(k, true), execution(k, false));
+                figures(level, ExecutionReal(true, k, r), ExecutionReal(false, k, r));
             }
-            figures(*master, execution(levels, true), execution(levels, false));
+            auto read = [&](const data::Field* f, const char* name) {
+                double v;
+                if (f && now.packed && f->DataType() == data::FieldType::Float && f->Kind() == data::FieldKind::Data &&
+                    now.packed->realAt(now.at, f->Index(), v))
+                    return v;
+                move();
+                return valueOf(*master, f, name);
+            };
+            figuresBy(masterFields, read, ExecutionReal(true, levels, r), ExecutionReal(false, levels, r));
         }
         master->First();
     }

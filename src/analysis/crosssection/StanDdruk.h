@@ -199,6 +199,8 @@ public:
     void Append(int row, const QVariant& value);
     // The figure of master row `row`: 0 where it has none.
     QVariant At(int row) const;
+    // The same as a real (a decimal by its value, another value as QVariant::toDouble gives it).
+    double RealAt(int row) const;
     bool IsEmpty() const { return starts_.empty(); }
     // The memory the runs hold.
     size_t HeldBytes() const;
@@ -207,6 +209,8 @@ private:
     // The cell of `value` in the runs (false: it does not fit them).
     bool cellOf(const QVariant& value, qint64& cell) const;
     void unpack();
+    // The run that holds master row `row` (npos: before the first).
+    size_t runOf(int row) const;
     std::vector<int> starts_;       // first master row of each run
     std::vector<qint64> cells_;     // packed: a run's cell
     std::vector<QVariant> values_;  // unpacked: a run's value, null for none
@@ -298,6 +302,8 @@ public:
     // What PWyk(k) (`expected`) or Wyk(k) prints on master row `masterRow`: the level's group
     // figure of that row, 0 where the document has none, null when the document is not printed.
     QVariant ExecutionFigure(bool expected, int k, int masterRow) const;
+    // The same as a real, 0 where the print shows none.
+    double ExecutionReal(bool expected, int k, int masterRow) const;
 
     data::MemTable Grupy{QStringLiteral("Grupy")};
     data::MemTable GrupyPola{QStringLiteral("GrupyPola")};

@@ -1,6 +1,6 @@
 // A document's figures kept per master row for the cross-section print: runs of rows that print
 // the same figure, amounts of one scale packed, anything else kept as it came; whatever the order
-// the rows are asked in, each answers the figure it was given (0 for none).
+// the rows are asked in, each answers the figure it was given (0 for none), as a value and as a real.
 
 #include "analysis/crosssection/StanDdruk.h"
 #include "platform/db/Decimal.h"
@@ -51,8 +51,17 @@ TEST(StanDFigures, EveryRowAnswersTheFigureItWasGivenInAnyOrder)
         for (int r = 0; r < n; r += 2) order.push_back(r);     // by jumps
         order.push_back(n - 1);
         order.push_back(0);
-        for (int r : order) EXPECT_EQ(shown(f.At(r)), expected(r)) << "row " << r;
+        // The figure as a real, as the columns' widths are measured: an amount by its value.
+        auto real = [&](int r) {
+            const QVariant& v = c.rows[size_t(r)];
+            return v.isNull() ? 0.0 : v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
+        };
+        for (int r : order) {
+            EXPECT_EQ(shown(f.At(r)), expected(r)) << "row " << r;
+            EXPECT_EQ(f.RealAt(r), real(r)) << "row " << r;
+        }
         f.Clear();
+        EXPECT_EQ(f.RealAt(0), 0.0);
         EXPECT_EQ(shown(f.At(0)), "F:0");
     }
 }
