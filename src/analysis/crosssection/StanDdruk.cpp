@@ -818,12 +818,9 @@ void TStanDdruk::RegisterFunctions()
     // The codes and names the rows print are answered straight, not after the window's names.
     for (const char* v : {"PODGRUPALOCATE", "GRPAR_KOD", "GRPAR_NAZWA", "JB_KOD", "JB_NAZWA", "ZRFIN_KOD", "ZRFIN_NAZWA", "DZIAL_NAZWA",
                           "ROZDZIAL_NAZWA", "PAR_NAZWA"}) {
-        const QString name = QLatin1String(v);
-        frxReport.AddVariable(name, [this, name] {
-            QVariant value;
-            GetVariable(name, value);
-            return value;
-        });
+        const size_t which = size_t(std::find_if(kVariables.begin(), kVariables.end(), [v](const char* k) { return k && qstrcmp(k, v) == 0; }) -
+                                    kVariables.begin());
+        frxReport.AddVariable(QLatin1String(v), [this, which] { return variable(which); });
     }
     frxReport.OnUserFunction = [this](const QString& upper, const QVariantList& args) {
         QVariant result;
@@ -1228,53 +1225,62 @@ QVariant TStanDdruk::nameOf(NameOf which, data::DataSet& dict, const char* maste
     if (!MasterSource || !MasterSource->Active() || MasterSource->IsEmpty()) return {};
     KeptName& kept = keptNames_[size_t(which)];
     if (kept.preparation != preparation || kept.master != MasterSource) {
-        kept = KeptName{preparation, MasterSource, MasterSource->FindField(QLatin1String(masterField)), false, {}, {}};
+        kept = KeptName{preparation, MasterSource, MasterSource->FindField(QLatin1String(masterField)), false, {}, {}, {}};
     }
     if (!kept.field) return {};
     QVariant code = kept.field->Value();
     if (kept.held && code.typeId() == kept.code.typeId() && code == kept.code) return kept.name;
-    kept.name = lookup(code);
+    const int type = code.typeId();
+    if (type == QMetaType::Int || type == QMetaType::LongLong) {
+        auto [it, fresh] = kept.byWhole.try_emplace(code.toLongLong());
+        if (fresh) it->second = lookup(code);
+        kept.name = it->second;
+    } else {
+        kept.name = lookup(code);
+    }
     kept.code = std::move(code);
     kept.held = true;
     return kept.name;
 }
 
+const std::array<const char*, 15> TStanDdruk::kVariables{"PODGRUPALOCATE", "PODGRUPAFILTR", "GRPAR_KOD",     "GRPAR_NAZWA",
+                                                         "JB_KOD",         "JB_NAZWA",      "ZRFIN_KOD",     "ZRFIN_NAZWA",
+                                                         "DZIAL_NAZWA",    "ROZDZIAL_NAZWA", "PAR_NAZWA",    "LPGRUPYPARAGRAFOW",
+                                                         "ILOSCGRUP",      "ILOSCKOLUMN",   nullptr};
+
 bool TStanDdruk::GetVariable(const QString& name, QVariant& value)
 {
-    if (name == QLatin1String("PODGRUPALOCATE")) {
+    for (size_t i = 0; kVariables[i]; ++i)
+        if (name == QLatin1String(kVariables[i])) {
+            value = variable(i);
+            return true;
+        }
+    return false;
+}
+
+QVariant TStanDdruk::variable(size_t which)
+{
+    switch (which) {
+    case 0: {  // PODGRUPALOCATE
         const QVariant par = masterValue("PAR"), grpar = masterValue("ID_GRPAR");
-        value = GrParParent.Active() && !par.isNull() && !grpar.isNull() &&
-                !GrParParent.Lookup(QStringLiteral("PAR;PARENT"), QVariantList{par.toString().trimmed(), grpar}, QStringLiteral("PAR")).isNull();
-    } else if (name == QLatin1String("PODGRUPAFILTR")) {
-        value = PodgrupaFiltr;
-    } else if (name == QLatin1String("GRPAR_KOD")) {
-        value = nameOf(NameOf::GrParKod, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "KOD_GRPAR");
-    } else if (name == QLatin1String("GRPAR_NAZWA")) {
-        value = nameOf(NameOf::GrParNazwa, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "NAZWA");
-    } else if (name == QLatin1String("JB_KOD")) {
-        value = nameOf(NameOf::JbKod, PB_S_JB, "ID_JB", "ID_JB", "KOD_JB");
-    } else if (name == QLatin1String("JB_NAZWA")) {
-        value = nameOf(NameOf::JbNazwa, PB_S_JB, "ID_JB", "ID_JB", "NAZWA");
-    } else if (name == QLatin1String("ZRFIN_KOD")) {
-        value = nameOf(NameOf::ZrFinKod, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "KOD_ZRFIN");
-    } else if (name == QLatin1String("ZRFIN_NAZWA")) {
-        value = nameOf(NameOf::ZrFinNazwa, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "NAZWA");
-    } else if (name == QLatin1String("DZIAL_NAZWA")) {
-        value = nameOf(NameOf::DzialNazwa, dtm_.qryDzialF, "DZIAL", "DZIAL", "NAZWA");
-    } else if (name == QLatin1String("ROZDZIAL_NAZWA")) {
-        value = nameOf(NameOf::RozdzialNazwa, dtm_.qryRozdzialF, "ROZDZIAL", "ROZDZIAL", "NAZWA");
-    } else if (name == QLatin1String("PAR_NAZWA")) {
-        value = nameOf(NameOf::ParNazwa, dtm_.qryParF, "PAR", "PAR", "NAZWA");
-    } else if (name == QLatin1String("LPGRUPYPARAGRAFOW")) {
-        value = grParPos_;
-    } else if (name == QLatin1String("ILOSCGRUP")) {
-        value = LevelCount();
-    } else if (name == QLatin1String("ILOSCKOLUMN")) {
-        value = Kolumny.RecordCount();
-    } else {
-        return false;
+        return GrParParent.Active() && !par.isNull() && !grpar.isNull() &&
+               !GrParParent.Lookup(QStringLiteral("PAR;PARENT"), QVariantList{par.toString().trimmed(), grpar}, QStringLiteral("PAR")).isNull();
     }
-    return true;
+    case 1: return PodgrupaFiltr;
+    case 2: return nameOf(NameOf::GrParKod, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "KOD_GRPAR");
+    case 3: return nameOf(NameOf::GrParNazwa, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "NAZWA");
+    case 4: return nameOf(NameOf::JbKod, PB_S_JB, "ID_JB", "ID_JB", "KOD_JB");
+    case 5: return nameOf(NameOf::JbNazwa, PB_S_JB, "ID_JB", "ID_JB", "NAZWA");
+    case 6: return nameOf(NameOf::ZrFinKod, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "KOD_ZRFIN");
+    case 7: return nameOf(NameOf::ZrFinNazwa, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "NAZWA");
+    case 8: return nameOf(NameOf::DzialNazwa, dtm_.qryDzialF, "DZIAL", "DZIAL", "NAZWA");
+    case 9: return nameOf(NameOf::RozdzialNazwa, dtm_.qryRozdzialF, "ROZDZIAL", "ROZDZIAL", "NAZWA");
+    case 10: return nameOf(NameOf::ParNazwa, dtm_.qryParF, "PAR", "PAR", "NAZWA");
+    case 11: return grParPos_;
+    case 12: return LevelCount();
+    case 13: return Kolumny.RecordCount();
+    default: return {};
+    }
 }
 
 QVariant TStanDdruk::ExecutionFigure(bool expected, int k, int masterRow) const

@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QHash>
 #include <array>
+#include <unordered_map>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -354,6 +355,8 @@ private:
     // (GRPAR_KOD ... PAR_NAZWA): while the pages are laid out, the master's field is found once
     // and the name of the code the row before had is given again without a search (the rows come
     // in the order of their groups, so a code repeats over many rows).
+    // A code held as a whole number keeps its name for the rest of the preparation: the master's
+    // codes of a deep level change on every row, and the dictionary does not change meanwhile.
     enum class NameOf { GrParKod, GrParNazwa, JbKod, JbNazwa, ZrFinKod, ZrFinNazwa, DzialNazwa, RozdzialNazwa, ParNazwa, Count };
     QVariant nameOf(NameOf which, data::DataSet& dict, const char* masterField, const char* key, const char* result);
     struct KeptName {
@@ -362,7 +365,11 @@ private:
         const data::Field* field = nullptr;
         bool held = false;
         QVariant code, name;
+        std::unordered_map<qint64, QVariant> byWhole;
     };
+    // The variables the print answers itself, by their place in kVariables.
+    static const std::array<const char*, 15> kVariables;
+    QVariant variable(size_t which);
     std::array<KeptName, size_t(NameOf::Count)> keptNames_;
 };
 

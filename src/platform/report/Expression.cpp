@@ -477,7 +477,9 @@ int compareVariants(const QVariant& a, const QVariant& b)
 namespace {
 
 // What a call calls, kept in the node: the name decides it once.
-enum CallKind : qint8 { AggregateCall, IifCall, BuiltinCall, RegisteredCall };
+// FormatFloat is a built-in function known apart: a print's figures are made by it.
+enum CallKind : qint8 { AggregateCall, IifCall, BuiltinCall, FormatFloatCall, RegisteredCall };
+bool isBuiltin(CallKind k) { return k == BuiltinCall || k == FormatFloatCall; }
 
 bool isBuiltinName(const QString& f)
 {
@@ -504,6 +506,7 @@ CallKind callKindOf(const ExprNode& n)
         const QString& upper = n.key;
         n.callKind = isAggregateName(upper)                  ? AggregateCall
                      : upper == QLatin1String("IIF")         ? IifCall
+                     : upper == QLatin1String("FORMATFLOAT") ? FormatFloatCall
                      : isBuiltinName(upper)                  ? BuiltinCall
                                                              : RegisteredCall;
     }
@@ -531,7 +534,8 @@ bool markSteady(const ExprNode& n, EvalContext& ctx, quint64 stamp)
         switch (callKindOf(n)) {
         case AggregateCall: steady = false; break;
         case IifCall:
-        case BuiltinCall: break;
+        case BuiltinCall:
+        case FormatFloatCall: break;
         case RegisteredCall: steady = steady && ctx.steadyFunction(n); break;
         }
         break;
@@ -614,7 +618,7 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
             const QVariant* given[4];
             for (size_t i = 0; i < count; ++i) given[i] = &evaluateRef(*n.args[i], ctx, spare[i]);
             // A name the language does not know stays unknown: registered functions go straight on.
-            if (kind == BuiltinCall) {
+            if (isBuiltin(kind)) {
                 bool known = false;
                 QVariant v = builtin(upper, Arguments{given, qsizetype(count)}, known);
                 if (known) return v;
@@ -629,7 +633,7 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
             many.reserve(qsizetype(count));
             for (const auto& a : n.args) many << evaluate(*a, ctx);
             args.swap(many);
-            if (kind == BuiltinCall) {
+            if (isBuiltin(kind)) {
                 std::vector<const QVariant*> given;
                 for (const QVariant& v : std::as_const(args)) given.push_back(&v);
                 bool known = false;
@@ -659,7 +663,7 @@ bool evaluateText(const ExprNode& n, EvalContext& ctx, QString& text, QVariant& 
         QVariant spare;
         return evaluateText(*n.args[toBool(evaluateRef(*n.args[0], ctx, spare)) ? 1 : 2], ctx, text, value);
     }
-    if (!kept && n.kind == ExprNode::Call && n.args.size() == 2 && callKindOf(n) == BuiltinCall && n.key == QLatin1String("FORMATFLOAT")) {
+    if (!kept && n.kind == ExprNode::Call && n.args.size() == 2 && callKindOf(n) == FormatFloatCall) {
         QVariant sparePicture, spareValue;
         const QVariant& picture = evaluateRef(*n.args[0], ctx, sparePicture);
         const ExprNode& figure = *n.args[1];

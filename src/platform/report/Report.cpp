@@ -28,9 +28,6 @@ namespace {
 
 // Stands for the page count until the last page is known.
 const QString kTotalPagesMark = QStringLiteral("\uE000#\uE000");
-// Whether a text holds the page-count placeholder (looked for by its first letter first: most
-// texts of a print never hold it).
-bool holdsPageCount(const QString& text) { return text.contains(kTotalPagesMark.front()) && text.contains(kTotalPagesMark); }
 
 QString rowKey(const QVariantList& values)
 {
@@ -199,6 +196,7 @@ private:
         QRectF geometry;  // where it stands in its band (side by side: moved and sized; moved down under a grown text)
         int font = -1;    // a text's font, smaller than its own when it did not fit
         bool wrap = false;
+        bool pageCount = false;  // a text that holds the page-count placeholder
     };
 
     struct Accumulator {
@@ -944,6 +942,7 @@ private:
                 e.font = f.font;
                 e.wrap = f.wrap;
                 e.height = f.height;
+                e.pageCount = f.pageCount;
                 grown = grown || e.height > e.geometry.height() + 1e-6;
             }
             ev.push_back(std::move(e));
@@ -1072,6 +1071,7 @@ private:
         int font;
         bool wrap;
         double height;
+        bool pageCount = false;  // the text holds the page-count placeholder
     };
     struct FitKey {
         int font;
@@ -1096,19 +1096,26 @@ private:
     {
         Fitted f{font, wrap, height};
         if (text.isEmpty()) return f;
+        // The letters that change how a text is measured, looked for in one pass: most texts of a
+        // print hold neither.
+        bool mark = false, lineBreak = false;
+        for (const QChar c : text) {
+            if (c.unicode() == u'\n') lineBreak = true;
+            else if (c == kTotalPagesMark.front()) mark = true;
+        }
         // The page count is known only at the end: room for five digits.
         // (the text itself is measured unless it holds the mark: no copy of it is made)
         QString withCount;
-        const bool counted = holdsPageCount(text);
-        if (counted) withCount = QString(text).replace(kTotalPagesMark, QStringLiteral("99999"));
-        const QString& measured = counted ? withCount : text;
+        f.pageCount = mark && text.contains(kTotalPagesMark);
+        if (f.pageCount) withCount = QString(text).replace(kTotalPagesMark, QStringLiteral("99999"));
+        const QString& measured = f.pageCount ? withCount : text;
         const double inner = innerWidth(width);
         // A box too narrow for any letter (a column the window made 0 wide) is left as it is.
         if (inner <= 0) return f;
         // One line that fits its box as it is, as most texts of a print do, is measured once: it
         // keeps its font and takes one line (a text that wraps and fits whole has no word wider
         // than its box either).
-        if (!measured.contains(QLatin1Char('\n'))) {
+        if (!lineBreak) {
             const double px = setter_.pixels(font, out_.fonts[size_t(font)], measured);
             if (f.wrap ? px <= inner * kLayoutPxPerMm : px / kLayoutPxPerMm <= inner + 1e-6) {
                 const double needed = lineHeight(font);
@@ -1318,7 +1325,7 @@ private:
                 it.align = o.align;
                 it.wrap = e.wrap;
                 it.frame = o.frame;
-                it.totalPages = holdsPageCount(e.text);
+                it.totalPages = e.pageCount;
                 it.text = sharing ? shared(std::move(e.text)) : std::move(e.text);
                 break;
             case ReportObject::Line:
