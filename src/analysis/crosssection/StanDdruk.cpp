@@ -474,6 +474,22 @@ void TStanDFigures::Append(int row, const QVariant& value)
     values_.push_back(value);
 }
 
+void TStanDFigures::AppendSum(int row, const TStanDGroupSums& sums, size_t group)
+{
+    const TStanDCells& from = sums.Packing();
+    using Kind = TStanDCells::Kind;
+    if (from.kind != Kind::Values && from.kind != Kind::Nones && packing_.kind == from.kind && (from.kind != Kind::Units || from.scale == packing_.scale)) {
+        const qint64 cell = sums.Cell(group);
+        if (cell != from.none()) {
+            if (!cells_.empty() && cells_.back() == cell) return;
+            starts_.push_back(row);
+            cells_.push_back(cell);
+            return;
+        }
+    }
+    Append(row, sums.Get(group));
+}
+
 size_t TStanDFigures::runOf(int row) const
 {
     if (starts_.empty() || row < starts_.front()) return size_t(-1);
@@ -1160,8 +1176,10 @@ bool TStanDdruk::PrepareData()
             if (fromGrid) {
                 // The groups of each master row are the grid rows' own.
                 fromGrid->WalkGroups([&](size_t r, const std::vector<size_t>& groups) {
-                    for (int k = 1; k <= levels; ++k)
-                        figures[size_t(k)].Append(int(r), k < summedFrom ? own(int(r), k) : sums[size_t(k)].Get(groups[size_t(k)]));
+                    for (int k = 1; k <= levels; ++k) {
+                        if (k < summedFrom) figures[size_t(k)].Append(int(r), own(int(r), k));
+                        else figures[size_t(k)].AppendSum(int(r), sums[size_t(k)], groups[size_t(k)]);
+                    }
                 });
             } else {
                 for (int r = 0; r < rows; ++r) {

@@ -189,6 +189,8 @@ struct TStanDCells {
     QVariant valueOf(qint64 cell) const;
 };
 
+class TStanDGroupSums;
+
 // One document's figure of a level for each master row, kept while the print lasts in place of
 // the level's rows: runs of master rows that print the same figure, amounts of one scale or reals
 // packed into 8 bytes a run. Rows are appended in the master's order; a row without a figure
@@ -202,6 +204,9 @@ public:
     QVariant At(int row) const;
     // The same as a real (a decimal by its value, another value as QVariant::toDouble gives it).
     double RealAt(int row) const;
+    // Appends the sum of group `group` of `sums` (as Append(row, sums.Get(group))): a packed sum
+    // goes over as its cell where both pack alike.
+    void AppendSum(int row, const TStanDGroupSums& sums, size_t group);
     bool IsEmpty() const { return starts_.empty(); }
     // The memory the runs hold.
     size_t HeldBytes() const;
@@ -231,6 +236,9 @@ public:
     void AddReal(size_t group, double value);
     // The sum of group `group`: null where nothing was added.
     QVariant Get(size_t group) const;
+    // How the sums are packed, and a group's cell (while they are packed).
+    const TStanDCells& Packing() const { return packing_; }
+    qint64 Cell(size_t group) const { return cells_[group]; }
 
 private:
     void unpack();

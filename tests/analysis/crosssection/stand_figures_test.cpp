@@ -83,3 +83,55 @@ TEST(StanDFigures, RunsOfRealsOrAmountsTakeEightBytesARunNotAValueARow)
         }
     }
 }
+
+// A group's sum handed over as its packed cell gives every row the figure that handing over its
+// value gives: sums of reals, of amounts of the figures' scale or of another, none, and sums that
+// fall back to values; the figures' kind set by an earlier value or by the first sum.
+TEST(StanDFigures, ASumHandedOverAsItsCellAnswersAsItsValue)
+{
+    struct Case {
+        const char* name;
+        std::vector<QVariant> added;  // group i gets added[i] (null: nothing), twice where given
+        std::vector<QVariant> before; // figures appended first, as values
+    };
+    const QVariant none;
+    for (const Case& c : std::vector<Case>{
+             {"reals", {QVariant(1.5), none, QVariant(-2.25), QVariant(0.0)}, {}},
+             {"reals after a real", {QVariant(1.5), QVariant(1.5), none}, {QVariant(1.5)}},
+             {"amounts", {amount(1250), none, amount(-300), amount(1250)}, {}},
+             {"amounts after an amount of another scale", {amount(1250), amount(7)}, {amount(5, 3)}},
+             {"amounts after a real", {amount(1250), none}, {QVariant(2.5)}},
+             {"reals after an amount", {QVariant(2.5), none}, {amount(100)}},
+             {"nothing summed", {none, none}, {}},
+             {"sums kept as values", {QVariant(QStringLiteral("x")), amount(5)}, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        TStanDGroupSums sums;
+        sums.Reset(c.added.size());
+        for (size_t g = 0; g < c.added.size(); ++g)
+            if (!c.added[g].isNull()) {
+                sums.Add(g, c.added[g]);
+                sums.Add(g, c.added[g]);
+            }
+        TStanDFigures byValue, byCell;
+        int row = 0;
+        for (const QVariant& v : c.before) {
+            byValue.Append(row, v);
+            byCell.Append(row, v);
+            ++row;
+        }
+        // The groups in a master's order: runs of one group, groups again later.
+        std::vector<size_t> groups;
+        for (size_t g = 0; g < c.added.size(); ++g) groups.insert(groups.end(), {g, g});
+        for (size_t g = c.added.size(); g-- > 0;) groups.push_back(g);
+        for (size_t g : groups) {
+            byValue.Append(row, sums.Get(g));
+            byCell.AppendSum(row, sums, g);
+            ++row;
+        }
+        for (int r = 0; r < row; ++r) {
+            EXPECT_EQ(shown(byCell.At(r)), shown(byValue.At(r))) << "row " << r;
+            EXPECT_EQ(byCell.RealAt(r), byValue.RealAt(r)) << "row " << r;
+        }
+    }
+}
