@@ -562,17 +562,50 @@ private:
             }
             return true;
         };
+        // A level whose condition is one field alone changes where that field's cell is told in
+        // place to differ from the row before's: two whole numbers or two texts (not null) that
+        // differ compare as different values too. Its value is then not worked out; it is worked
+        // out for the row before only if a later row cannot be told in place.
+        std::vector<int> singleField(levels, -1);
+        for (size_t k = 0; k < levels; ++k)
+            if (const ExprNode* condition = groupCondition(d.groups[k]); own[k] && condition->kind == ExprNode::Field && ownFields[k].size() == 1)
+                singleField[k] = ownFields[k].front();
+        auto differs = [](const data::DataSet::RowInPlace& a, const data::DataSet::RowInPlace& b, int f) {
+            if (!a.packed || !b.packed) return false;
+            int x = 0, y = 0;
+            if (a.packed->wholeAt(a.at, f, x) && b.packed->wholeAt(b.at, f, y)) return x != y;
+            const QString* s = a.packed->textAt(a.at, f);
+            const QString* t = b.packed->textAt(b.at, f);
+            return s && t && !s->isNull() && !t->isNull() && *s != *t;
+        };
         std::vector<QVariant> values, next;
-        std::vector<char> kept(levels);  // a level's value known to be the row before's
+        std::vector<char> kept(levels);     // a level's value known to be the row before's
+        std::vector<char> changed(levels);  // a level's value known to differ from the row before's
+        std::vector<char> unknown(levels);  // a level's value not worked out (its row's is in `values`' place)
         auto nextGroupValues = [&](int before) {
             next.resize(levels);
             const data::DataSet::RowInPlace was = ds->InPlaceAt(before), now = ds->InPlaceAt(ds->CurrentIndex());
             for (size_t k = 0; k < levels; ++k) {
                 const ExprNode* condition = groupCondition(d.groups[k]);
                 kept[k] = !condition || (own[k] && sameAsBefore(was, now, ownFields[k]));
-                if (!condition) next[k] = QVariant();
-                else if (kept[k]) next[k] = values[k];
-                else next[k] = evaluate(*condition, *this);
+                changed[k] = !kept[k] && singleField[k] >= 0 && differs(was, now, singleField[k]);
+                if (!condition) {
+                    next[k] = QVariant();
+                } else if (kept[k]) {
+                    if (unknown[k]) continue;  // still the value of a row not worked out
+                    next[k] = values[k];
+                } else if (changed[k]) {
+                    unknown[k] = true;
+                } else {
+                    if (unknown[k]) {
+                        // The row before's value, for the comparison below.
+                        ds->Prior();
+                        values[k] = evaluate(*condition, *this);
+                        ds->Next();
+                        unknown[k] = false;
+                    }
+                    next[k] = evaluate(*condition, *this);
+                }
             }
         };
         groupValues(values);
@@ -592,7 +625,7 @@ private:
             if (ds->Eof()) break;
             nextGroupValues(self[0]);
             size_t k = 0;
-            while (k < levels && (kept[k] || compareVariants(next[k], values[k]) == 0)) ++k;
+            while (k < levels && (kept[k] || (!changed[k] && compareVariants(next[k], values[k]) == 0))) ++k;
             if (k == levels) continue;
             ds->Prior();
             close(k);
