@@ -505,8 +505,16 @@ QVariant TStanDFigures::At(int row) const
 {
     const size_t run = runOf(row);
     if (run == size_t(-1)) return 0.0;
-    const QVariant v = packing_.kind == TStanDCells::Kind::Values ? values_[run] : packing_.valueOf(cells_[run]);
-    return v.isNull() ? QVariant(0.0) : v;
+    switch (packing_.kind) {
+    case TStanDCells::Kind::Values: return values_[run].isNull() ? QVariant(0.0) : values_[run];
+    case TStanDCells::Kind::Reals: {
+        double r = 0;
+        if (cells_[run] != packing_.none()) std::memcpy(&r, &cells_[run], sizeof r);
+        return r;
+    }
+    case TStanDCells::Kind::Units: return cells_[run] == packing_.none() ? QVariant(0.0) : QVariant::fromValue(Decimal(cells_[run], packing_.scale));
+    default: return 0.0;
+    }
 }
 
 double TStanDFigures::RealAt(int row) const
