@@ -538,6 +538,27 @@ double TStanDFigures::RealAt(int row) const
     }
 }
 
+bool TStanDFigures::DoubleAt(int row, double& out) const
+{
+    out = 0.0;
+    const size_t run = runOf(row);
+    if (run == size_t(-1)) return true;
+    switch (packing_.kind) {
+    case TStanDCells::Kind::Values: {
+        const QVariant& v = values_[run];
+        if (v.isNull()) return true;
+        if (v.typeId() != QMetaType::Double) return false;
+        out = *static_cast<const double*>(v.constData());
+        return true;
+    }
+    case TStanDCells::Kind::Reals:
+        if (cells_[run] != packing_.none()) std::memcpy(&out, &cells_[run], sizeof out);
+        return true;
+    case TStanDCells::Kind::Units: return cells_[run] == packing_.none();
+    default: return true;
+    }
+}
+
 // ---------------------------------------------------------------- a document's sums by the plan's groups
 
 void TStanDGroupSums::Reset(size_t groups)
@@ -838,6 +859,9 @@ void TStanDdruk::RegisterFunctions()
     frxReport.AddFunction(QStringLiteral("LocateGrupa"), [this](const QString&, const QVariantList& args) { return locateGrupa(levelOf(args)); });
     frxReport.AddFunction(QStringLiteral("PWyk"), [this](const QString&, const QVariantList& args) { return execution(levelOf(args), true); });
     frxReport.AddFunction(QStringLiteral("Wyk"), [this](const QString&, const QVariantList& args) { return execution(levelOf(args), false); });
+    // Their figures printed as reals where they are such, not made into values first.
+    frxReport.AddRealForm(QStringLiteral("PWyk"), [this](const QVariantList& args, double& out) { return executionDouble(levelOf(args), true, out); });
+    frxReport.AddRealForm(QStringLiteral("Wyk"), [this](const QVariantList& args, double& out) { return executionDouble(levelOf(args), false, out); });
     for (const char* v : {"PODGRUPAFILTR", "LPGRUPYPARAGRAFOW", "ILOSCGRUP", "ILOSCKOLUMN"}) frxReport.AddSteadyVariable(QLatin1String(v));
     // The codes and names the rows print are answered straight, not after the window's names.
     for (const char* v : {"PODGRUPALOCATE", "GRPAR_KOD", "GRPAR_NAZWA", "JB_KOD", "JB_NAZWA", "ZRFIN_KOD", "ZRFIN_NAZWA", "DZIAL_NAZWA",
@@ -1323,6 +1347,18 @@ double TStanDdruk::ExecutionReal(bool expected, int k, int masterRow) const
     const int levels = Grupy.Active() ? Grupy.RecordCount() : 0;
     if (k < 0 || k > levels) return 0.0;
     return figures_[expected ? 0 : 1][size_t(k)].RealAt(k == 0 ? 0 : masterRow);
+}
+
+bool TStanDdruk::executionDouble(int k, bool expected, double& out)
+{
+    // As execution() and ExecutionFigure() answer.
+    out = 0.0;
+    if (!(expected ? Sql.pwyk : Sql.wyk)) return false;
+    const bool master = MasterSource && MasterSource->Active() && !MasterSource->IsEmpty();
+    if (k > 0 && !master) return true;
+    const int levels = Grupy.Active() ? Grupy.RecordCount() : 0;
+    if (k < 0 || k > levels) return true;
+    return figures_[expected ? 0 : 1][size_t(k)].DoubleAt(k == 0 ? 0 : MasterSource->CurrentIndex(), out);
 }
 
 QVariant TStanDdruk::execution(int k, bool expected)

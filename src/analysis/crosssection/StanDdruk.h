@@ -204,6 +204,8 @@ public:
     QVariant At(int row) const;
     // The same as a real (a decimal by its value, another value as QVariant::toDouble gives it).
     double RealAt(int row) const;
+    // True with the figure where At gives a double (0 for none), false where it gives another value.
+    bool DoubleAt(int row, double& out) const;
     // Appends the sum of group `group` of `sums` (as Append(row, sums.Get(group))): a packed sum
     // goes over as its cell where both pack alike.
     void AppendSum(int row, const TStanDGroupSums& sums, size_t group);
@@ -357,6 +359,8 @@ private:
     QStringList keysOfLevels(int k);
     QVariant masterValue(const char* field) const;
     QVariant execution(int k, bool expected);
+    // The same where it is a double (false: a null or another value).
+    bool executionDouble(int k, bool expected, double& out);
     QVariant locateGrupa(int k);
     static int levelOf(const QVariantList& args);
     // The name a dictionary gives the master row's code, for the variables that name one

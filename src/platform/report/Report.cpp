@@ -123,20 +123,28 @@ public:
         return QVariant();
     }
 
-    QVariant call(const ExprNode& n, const QString& upper, const QVariantList& args) override
+    // The function a call names, found once: the functions stay while the report is prepared.
+    const Report::Registered& registered(const ExprNode& n, const QString& upper)
     {
-        // The function a call names is found once: the functions stay while the report is prepared.
         if (n.cacheStamp != r_.generation_) {
             auto it = r_.functions_.constFind(upper);
             if (it == r_.functions_.cend()) fail(QStringLiteral("Nieznana funkcja \"%1\".").arg(n.name));
             n.cacheA = const_cast<Report::Registered*>(&*it);
             n.cacheStamp = r_.generation_;
         }
-        const auto& f = *static_cast<const Report::Registered*>(n.cacheA);
+        return *static_cast<const Report::Registered*>(n.cacheA);
+    }
+
+    QVariant call(const ExprNode& n, const QString& upper, const QVariantList& args) override
+    {
+        const Report::Registered& f = registered(n, upper);
         if (f.fn) return f.fn(upper, args);
         if (r_.OnUserFunction) return r_.OnUserFunction(upper, args);
         return QVariant();
     }
+
+    bool hasRealForm(const ExprNode& n) override { return bool(registered(n, n.key).real); }
+    bool callReal(const ExprNode& n, const QVariantList& args, double& out) override { return registered(n, n.key).real(args, out); }
 
     quint64 steadyStamp() const override { return r_.generation_; }
 
@@ -1586,7 +1594,14 @@ void Report::AddSteadyVariable(const QString& name)
 
 void Report::AddFunction(const QString& name, Function fn, Calls calls)
 {
-    functions_.insert(name.toUpper(), Registered{std::move(fn), calls == Calls::Steady});
+    RealFunction real = functions_.value(name.toUpper()).real;
+    functions_.insert(name.toUpper(), Registered{std::move(fn), calls == Calls::Steady, std::move(real)});
+    renew();
+}
+
+void Report::AddRealForm(const QString& name, RealFunction fn)
+{
+    functions_[name.toUpper()].real = std::move(fn);
     renew();
 }
 

@@ -59,6 +59,11 @@ TEST(StanDFigures, EveryRowAnswersTheFigureItWasGivenInAnyOrder)
         for (int r : order) {
             EXPECT_EQ(shown(f.At(r)), expected(r)) << "row " << r;
             EXPECT_EQ(f.RealAt(r), real(r)) << "row " << r;
+            // Told as a double exactly where the value is one.
+            double d = -1;
+            const QVariant v = f.At(r);
+            EXPECT_EQ(f.DoubleAt(r, d), v.typeId() == QMetaType::Double) << "row " << r;
+            if (v.typeId() == QMetaType::Double) EXPECT_EQ(QString::number(d, 'g', 17), QString::number(v.toDouble(), 'g', 17)) << "row " << r;
         }
         f.Clear();
         EXPECT_EQ(f.RealAt(0), 0.0);

@@ -121,6 +121,50 @@ TEST(ReportExpressions, ARegisteredVariableIsAskedOnEveryRowBeforeTheWindowsValu
     EXPECT_EQ(printOne(text, r), QStringLiteral("stała stała okna\nstała stała okna"));
 }
 
+// A function with a real form prints through FormatFloat what its value prints: the real where the
+// form gives one, the value (a null, a decimal, a real) where it declines; its arguments are
+// worked out once either way, and elsewhere the function is asked for its value.
+TEST(ReportExpressions, AFunctionsRealFormPrintsAsItsValue)
+{
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("ILE", FieldType::Integer)}, {{1}, {2}, {3}, {4}});
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    // Row 1 a real, 2 a null, 3 a decimal, 4 a negative real; the form declines the null and the decimal.
+    auto valueOf = [](int row) -> QVariant {
+        switch (row) {
+        case 1: return 1234567.5;
+        case 2: return QVariant();
+        case 3: return QVariant::fromValue(Decimal(2500125, 3));
+        default: return -0.5;
+        }
+    };
+    int values = 0, reals = 0, arguments = 0;
+    r.AddFunction(QStringLiteral("Figura"), [&](const QString&, const QVariantList& args) {
+        ++values;
+        return valueOf(args.value(0).toInt());
+    });
+    r.AddFunction(QStringLiteral("Wiersz"), [&](const QString&, const QVariantList&) {
+        ++arguments;
+        return QVariant(d->FieldByName("ILE").AsInteger());
+    });
+    const QString text = QStringLiteral("[FormatFloat('### ##0.00', Figura(Wiersz()))]|[IIF(d.ILE > 0, FormatFloat('#0', Figura(Wiersz())), Null)]|[Figura(Wiersz())]");
+    const QString asValues = printOne(text, r);
+    EXPECT_EQ(asValues, QStringLiteral("1 234 567,50|1234568|1234567,5\n||\n2 500,13|2500|2 500,13\n-0,50|-1|-0,5"));
+    EXPECT_EQ(values, 12);
+    values = arguments = 0;
+    r.AddRealForm(QStringLiteral("Figura"), [&](const QVariantList& args, double& out) {
+        ++reals;
+        const QVariant v = valueOf(args.value(0).toInt());
+        if (v.typeId() != QMetaType::Double) return false;
+        out = v.toDouble();
+        return true;
+    });
+    EXPECT_EQ(printOne(text, r), asValues);
+    EXPECT_EQ(reals, 8);       // the two FormatFloat places on each row
+    EXPECT_EQ(values, 4 + 4);  // the declined rows' two places, and the plain place on every row
+    EXPECT_EQ(arguments, 12);  // once a place and row
+}
+
 TEST(ReportExpressions, RegisteredFunctionsGetUpperCaseNames)
 {
     auto d = oneRow();
