@@ -874,17 +874,18 @@ TEST(ReportBands, AForwardGroupOverTheRowsOwnFieldsEndsWhereTheirValueChanges)
         </group>
         <row height="5"><text width="100" height="5">[d.T]/[d.K] [Line]</text></row>
       </data></report>)");
-    auto pageOf = [&](Report::Access access) {
+    // The one page of `templ` over `table`, read forward or in memory.
+    auto pageOf = [](data::DataSet& table, const QString& templ, Report::Access access) {
         Report r;
-        r.SetDataSet(QStringLiteral("d"), d.get(), access);
-        r.LoadFromText(text, QStringLiteral("grupy.fr3"));
+        r.SetDataSet(QStringLiteral("d"), &table, access);
+        r.LoadFromText(templ, QStringLiteral("grupy.fr3"));
         r.PrepareReport();
         return r.PageCount() == 1 ? r.Prepared().pageText(0) : QString();
     };
-    const QString forward = pageOf(Report::Access::Forward);
+    const QString forward = pageOf(*d, text, Report::Access::Forward);
     EXPECT_EQ(forward, QStringLiteral("Grupa a/1\na/1 1\na/1 2\nGrupa a/2\na/2 3\nGrupa /2\n/2 4\n/2 5\nGrupa b/2\nb/2 6\n"
                                       "Grupa b/\nb/ 7\nb/ 8\nGrupa a/1\na/1 9"));
-    EXPECT_EQ(forward, pageOf(Report::Access::InMemory));
+    EXPECT_EQ(forward, pageOf(*d, text, Report::Access::InMemory));
 
     // Groups of one field each: a change told in place (two whole numbers, two texts) and one that
     // is not (a missing value) end their groups alike; a value not worked out on a changed row is
@@ -898,17 +899,10 @@ TEST(ReportBands, AForwardGroupOverTheRowsOwnFieldsEndsWhereTheirValueChanges)
         <group condition='d."K"'><header height="5"><text width="100" height="5">K [d.K]</text></header></group>
         <row height="5"><text width="100" height="5">[d.T]/[d.K] [Line]</text></row>
       </data></report>)");
-    auto pageOfSingle = [&](Report::Access access) {
-        Report r;
-        r.SetDataSet(QStringLiteral("d"), single.get(), access);
-        r.LoadFromText(twoLevels, QStringLiteral("pola.fr3"));
-        r.PrepareReport();
-        return r.PageCount() == 1 ? r.Prepared().pageText(0) : QString();
-    };
-    const QString bySingle = pageOfSingle(Report::Access::Forward);
+    const QString bySingle = pageOf(*single, twoLevels, Report::Access::Forward);
     EXPECT_EQ(bySingle, QStringLiteral("T a\nK 1\na/1 1\nK 2\na/2 2\nK \na/ 3\na/ 4\nK 3\na/3 5\nT b\nK 3\nb/3 6\nb/3 7\nT \nK 3\n/3 8\n"
                                        "K 4\n/4 9\nT b\nK 4\nb/4 10\nK \nb/ 11\nK 5\nb/5 12"));
-    EXPECT_EQ(bySingle, pageOfSingle(Report::Access::InMemory));
+    EXPECT_EQ(bySingle, pageOf(*single, twoLevels, Report::Access::InMemory));
 }
 
 TEST(ReportBands, ABandReadForwardRefusesWhatWouldReadItsRowsAgain)
