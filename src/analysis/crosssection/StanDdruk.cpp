@@ -474,16 +474,89 @@ void TStanDFigures::Append(int row, const QVariant& value)
     values_.push_back(value);
 }
 
-QVariant TStanDFigures::At(int row) const
+void TStanDFigures::AppendSum(int row, const TStanDGroupSums& sums, size_t group)
 {
-    if (starts_.empty() || row < starts_.front()) return 0.0;
+    const TStanDCells& from = sums.Packing();
+    using Kind = TStanDCells::Kind;
+    if (from.kind != Kind::Values && from.kind != Kind::Nones && packing_.kind == from.kind && (from.kind != Kind::Units || from.scale == packing_.scale)) {
+        const qint64 cell = sums.Cell(group);
+        if (cell != from.none()) {
+            if (!cells_.empty() && cells_.back() == cell) return;
+            starts_.push_back(row);
+            cells_.push_back(cell);
+            return;
+        }
+    }
+    Append(row, sums.Get(group));
+}
+
+size_t TStanDFigures::runOf(int row) const
+{
+    if (starts_.empty() || row < starts_.front()) return size_t(-1);
     auto holds = [&](size_t i) { return i < starts_.size() && starts_[i] <= row && (i + 1 == starts_.size() || row < starts_[i + 1]); };
     if (!holds(cursor_)) {
         if (holds(cursor_ + 1)) ++cursor_;
         else cursor_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), row) - starts_.begin()) - 1;
     }
-    const QVariant v = packing_.kind == TStanDCells::Kind::Values ? values_[cursor_] : packing_.valueOf(cells_[cursor_]);
-    return v.isNull() ? QVariant(0.0) : v;
+    return cursor_;
+}
+
+QVariant TStanDFigures::At(int row) const
+{
+    const size_t run = runOf(row);
+    if (run == size_t(-1)) return 0.0;
+    switch (packing_.kind) {
+    case TStanDCells::Kind::Values: return values_[run].isNull() ? QVariant(0.0) : values_[run];
+    case TStanDCells::Kind::Reals: {
+        double r = 0;
+        if (cells_[run] != packing_.none()) std::memcpy(&r, &cells_[run], sizeof r);
+        return r;
+    }
+    case TStanDCells::Kind::Units: return cells_[run] == packing_.none() ? QVariant(0.0) : QVariant::fromValue(Decimal(cells_[run], packing_.scale));
+    default: return 0.0;
+    }
+}
+
+double TStanDFigures::RealAt(int row) const
+{
+    const size_t run = runOf(row);
+    if (run == size_t(-1)) return 0.0;
+    switch (packing_.kind) {
+    case TStanDCells::Kind::Values: {
+        const QVariant& v = values_[run];
+        return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
+    }
+    case TStanDCells::Kind::Units:
+        return cells_[run] == packing_.none() ? 0.0 : Decimal(cells_[run], packing_.scale).toDouble();
+    case TStanDCells::Kind::Reals: {
+        if (cells_[run] == packing_.none()) return 0.0;
+        double r;
+        std::memcpy(&r, &cells_[run], sizeof r);
+        return r;
+    }
+    default: return 0.0;
+    }
+}
+
+bool TStanDFigures::DoubleAt(int row, double& out) const
+{
+    out = 0.0;
+    const size_t run = runOf(row);
+    if (run == size_t(-1)) return true;
+    switch (packing_.kind) {
+    case TStanDCells::Kind::Values: {
+        const QVariant& v = values_[run];
+        if (v.isNull()) return true;
+        if (v.typeId() != QMetaType::Double) return false;
+        out = *static_cast<const double*>(v.constData());
+        return true;
+    }
+    case TStanDCells::Kind::Reals:
+        if (cells_[run] != packing_.none()) std::memcpy(&out, &cells_[run], sizeof out);
+        return true;
+    case TStanDCells::Kind::Units: return cells_[run] == packing_.none();
+    default: return true;
+    }
 }
 
 // ---------------------------------------------------------------- a document's sums by the plan's groups
@@ -786,16 +859,16 @@ void TStanDdruk::RegisterFunctions()
     frxReport.AddFunction(QStringLiteral("LocateGrupa"), [this](const QString&, const QVariantList& args) { return locateGrupa(levelOf(args)); });
     frxReport.AddFunction(QStringLiteral("PWyk"), [this](const QString&, const QVariantList& args) { return execution(levelOf(args), true); });
     frxReport.AddFunction(QStringLiteral("Wyk"), [this](const QString&, const QVariantList& args) { return execution(levelOf(args), false); });
+    // Their figures printed as reals where they are such, not made into values first.
+    frxReport.AddRealForm(QStringLiteral("PWyk"), [this](const QVariantList& args, double& out) { return executionDouble(levelOf(args), true, out); });
+    frxReport.AddRealForm(QStringLiteral("Wyk"), [this](const QVariantList& args, double& out) { return executionDouble(levelOf(args), false, out); });
     for (const char* v : {"PODGRUPAFILTR", "LPGRUPYPARAGRAFOW", "ILOSCGRUP", "ILOSCKOLUMN"}) frxReport.AddSteadyVariable(QLatin1String(v));
     // The codes and names the rows print are answered straight, not after the window's names.
     for (const char* v : {"PODGRUPALOCATE", "GRPAR_KOD", "GRPAR_NAZWA", "JB_KOD", "JB_NAZWA", "ZRFIN_KOD", "ZRFIN_NAZWA", "DZIAL_NAZWA",
                           "ROZDZIAL_NAZWA", "PAR_NAZWA"}) {
-        const QString name = QLatin1String(v);
-        frxReport.AddVariable(name, [this, name] {
-            QVariant value;
-            GetVariable(name, value);
-            return value;
-        });
+        const size_t which = size_t(std::find_if(kVariables.begin(), kVariables.end(), [v](const char* k) { return k && qstrcmp(k, v) == 0; }) -
+                                    kVariables.begin());
+        frxReport.AddVariable(QLatin1String(v), [this, which] { return variable(which); });
     }
     frxReport.OnUserFunction = [this](const QString& upper, const QVariantList& args) {
         QVariant result;
@@ -1135,8 +1208,10 @@ bool TStanDdruk::PrepareData()
             if (fromGrid) {
                 // The groups of each master row are the grid rows' own.
                 fromGrid->WalkGroups([&](size_t r, const std::vector<size_t>& groups) {
-                    for (int k = 1; k <= levels; ++k)
-                        figures[size_t(k)].Append(int(r), k < summedFrom ? own(int(r), k) : sums[size_t(k)].Get(groups[size_t(k)]));
+                    for (int k = 1; k <= levels; ++k) {
+                        if (k < summedFrom) figures[size_t(k)].Append(int(r), own(int(r), k));
+                        else figures[size_t(k)].AppendSum(int(r), sums[size_t(k)], groups[size_t(k)]);
+                    }
                 });
             } else {
                 for (int r = 0; r < rows; ++r) {
@@ -1200,53 +1275,62 @@ QVariant TStanDdruk::nameOf(NameOf which, data::DataSet& dict, const char* maste
     if (!MasterSource || !MasterSource->Active() || MasterSource->IsEmpty()) return {};
     KeptName& kept = keptNames_[size_t(which)];
     if (kept.preparation != preparation || kept.master != MasterSource) {
-        kept = KeptName{preparation, MasterSource, MasterSource->FindField(QLatin1String(masterField)), false, {}, {}};
+        kept = KeptName{preparation, MasterSource, MasterSource->FindField(QLatin1String(masterField)), false, {}, {}, {}};
     }
     if (!kept.field) return {};
     QVariant code = kept.field->Value();
     if (kept.held && code.typeId() == kept.code.typeId() && code == kept.code) return kept.name;
-    kept.name = lookup(code);
+    const int type = code.typeId();
+    if (type == QMetaType::Int || type == QMetaType::LongLong) {
+        auto [it, fresh] = kept.byWhole.try_emplace(code.toLongLong());
+        if (fresh) it->second = lookup(code);
+        kept.name = it->second;
+    } else {
+        kept.name = lookup(code);
+    }
     kept.code = std::move(code);
     kept.held = true;
     return kept.name;
 }
 
+const std::array<const char*, 15> TStanDdruk::kVariables{"PODGRUPALOCATE", "PODGRUPAFILTR", "GRPAR_KOD",     "GRPAR_NAZWA",
+                                                         "JB_KOD",         "JB_NAZWA",      "ZRFIN_KOD",     "ZRFIN_NAZWA",
+                                                         "DZIAL_NAZWA",    "ROZDZIAL_NAZWA", "PAR_NAZWA",    "LPGRUPYPARAGRAFOW",
+                                                         "ILOSCGRUP",      "ILOSCKOLUMN",   nullptr};
+
 bool TStanDdruk::GetVariable(const QString& name, QVariant& value)
 {
-    if (name == QLatin1String("PODGRUPALOCATE")) {
+    for (size_t i = 0; kVariables[i]; ++i)
+        if (name == QLatin1String(kVariables[i])) {
+            value = variable(i);
+            return true;
+        }
+    return false;
+}
+
+QVariant TStanDdruk::variable(size_t which)
+{
+    switch (which) {
+    case 0: {  // PODGRUPALOCATE
         const QVariant par = masterValue("PAR"), grpar = masterValue("ID_GRPAR");
-        value = GrParParent.Active() && !par.isNull() && !grpar.isNull() &&
-                !GrParParent.Lookup(QStringLiteral("PAR;PARENT"), QVariantList{par.toString().trimmed(), grpar}, QStringLiteral("PAR")).isNull();
-    } else if (name == QLatin1String("PODGRUPAFILTR")) {
-        value = PodgrupaFiltr;
-    } else if (name == QLatin1String("GRPAR_KOD")) {
-        value = nameOf(NameOf::GrParKod, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "KOD_GRPAR");
-    } else if (name == QLatin1String("GRPAR_NAZWA")) {
-        value = nameOf(NameOf::GrParNazwa, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "NAZWA");
-    } else if (name == QLatin1String("JB_KOD")) {
-        value = nameOf(NameOf::JbKod, PB_S_JB, "ID_JB", "ID_JB", "KOD_JB");
-    } else if (name == QLatin1String("JB_NAZWA")) {
-        value = nameOf(NameOf::JbNazwa, PB_S_JB, "ID_JB", "ID_JB", "NAZWA");
-    } else if (name == QLatin1String("ZRFIN_KOD")) {
-        value = nameOf(NameOf::ZrFinKod, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "KOD_ZRFIN");
-    } else if (name == QLatin1String("ZRFIN_NAZWA")) {
-        value = nameOf(NameOf::ZrFinNazwa, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "NAZWA");
-    } else if (name == QLatin1String("DZIAL_NAZWA")) {
-        value = nameOf(NameOf::DzialNazwa, dtm_.qryDzialF, "DZIAL", "DZIAL", "NAZWA");
-    } else if (name == QLatin1String("ROZDZIAL_NAZWA")) {
-        value = nameOf(NameOf::RozdzialNazwa, dtm_.qryRozdzialF, "ROZDZIAL", "ROZDZIAL", "NAZWA");
-    } else if (name == QLatin1String("PAR_NAZWA")) {
-        value = nameOf(NameOf::ParNazwa, dtm_.qryParF, "PAR", "PAR", "NAZWA");
-    } else if (name == QLatin1String("LPGRUPYPARAGRAFOW")) {
-        value = grParPos_;
-    } else if (name == QLatin1String("ILOSCGRUP")) {
-        value = LevelCount();
-    } else if (name == QLatin1String("ILOSCKOLUMN")) {
-        value = Kolumny.RecordCount();
-    } else {
-        return false;
+        return GrParParent.Active() && !par.isNull() && !grpar.isNull() &&
+               !GrParParent.Lookup(QStringLiteral("PAR;PARENT"), QVariantList{par.toString().trimmed(), grpar}, QStringLiteral("PAR")).isNull();
     }
-    return true;
+    case 1: return PodgrupaFiltr;
+    case 2: return nameOf(NameOf::GrParKod, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "KOD_GRPAR");
+    case 3: return nameOf(NameOf::GrParNazwa, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "NAZWA");
+    case 4: return nameOf(NameOf::JbKod, PB_S_JB, "ID_JB", "ID_JB", "KOD_JB");
+    case 5: return nameOf(NameOf::JbNazwa, PB_S_JB, "ID_JB", "ID_JB", "NAZWA");
+    case 6: return nameOf(NameOf::ZrFinKod, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "KOD_ZRFIN");
+    case 7: return nameOf(NameOf::ZrFinNazwa, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "NAZWA");
+    case 8: return nameOf(NameOf::DzialNazwa, dtm_.qryDzialF, "DZIAL", "DZIAL", "NAZWA");
+    case 9: return nameOf(NameOf::RozdzialNazwa, dtm_.qryRozdzialF, "ROZDZIAL", "ROZDZIAL", "NAZWA");
+    case 10: return nameOf(NameOf::ParNazwa, dtm_.qryParF, "PAR", "PAR", "NAZWA");
+    case 11: return grParPos_;
+    case 12: return LevelCount();
+    case 13: return Kolumny.RecordCount();
+    default: return {};
+    }
 }
 
 QVariant TStanDdruk::ExecutionFigure(bool expected, int k, int masterRow) const
@@ -1255,6 +1339,26 @@ QVariant TStanDdruk::ExecutionFigure(bool expected, int k, int masterRow) const
     const int levels = Grupy.Active() ? Grupy.RecordCount() : 0;
     if (k < 0 || k > levels) return 0.0;
     return figures_[expected ? 0 : 1][size_t(k)].At(k == 0 ? 0 : masterRow);
+}
+
+double TStanDdruk::ExecutionReal(bool expected, int k, int masterRow) const
+{
+    if (!(expected ? Sql.pwyk : Sql.wyk)) return 0.0;
+    const int levels = Grupy.Active() ? Grupy.RecordCount() : 0;
+    if (k < 0 || k > levels) return 0.0;
+    return figures_[expected ? 0 : 1][size_t(k)].RealAt(k == 0 ? 0 : masterRow);
+}
+
+bool TStanDdruk::executionDouble(int k, bool expected, double& out)
+{
+    // As execution() and ExecutionFigure() answer.
+    out = 0.0;
+    if (!(expected ? Sql.pwyk : Sql.wyk)) return false;
+    const bool master = MasterSource && MasterSource->Active() && !MasterSource->IsEmpty();
+    if (k > 0 && !master) return true;
+    const int levels = Grupy.Active() ? Grupy.RecordCount() : 0;
+    if (k < 0 || k > levels) return true;
+    return figures_[expected ? 0 : 1][size_t(k)].DoubleAt(k == 0 ? 0 : MasterSource->CurrentIndex(), out);
 }
 
 QVariant TStanDdruk::execution(int k, bool expected)
@@ -1441,24 +1545,28 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
     };
     // A dataset without the field says so as a search by name does.
     auto valueOf = [](data::DataSet& g, const data::Field* f, const char* name) { return f ? f->AsFloat() : g.FieldByName(QLatin1String(name)).AsFloat(); };
-    auto figures = [&](data::DataSet& g, const QVariant& pwyk, const QVariant& wyk) {
-        const PlanFields& f = fieldsOf(g);
-        const double tarvor = shown[Tarvor] || shown[Procent] ? valueOf(g, f.tarvor, "TARVOR") : 0.0;
-        const double atDate = shown[AtDate] || shown[Procent] || shown[ProcPwyk] ? valueOf(g, f.atDate, "PLANUBRND") : 0.0;
+    // The plan's figures of a row read by `read(field, name)`; the documents' as the print gives them.
+    auto figuresBy = [&](const PlanFields& f, auto&& read, double pwyk, double wyk) {
+        const double tarvor = shown[Tarvor] || shown[Procent] ? read(f.tarvor, "TARVOR") : 0.0;
+        const double atDate = shown[AtDate] || shown[Procent] || shown[ProcPwyk] ? read(f.atDate, "PLANUBRND") : 0.0;
         if (shown[Tarvor]) amount(Tarvor, tarvor);
-        if (shown[PlanUbR]) amount(PlanUbR, valueOf(g, f.planUbR, "PLANUBR"));
+        if (shown[PlanUbR]) amount(PlanUbR, read(f.planUbR, "PLANUBR"));
         if (shown[AtDate]) amount(AtDate, atDate);
-        if (shown[PlanR2]) amount(PlanR2, valueOf(g, f.planR2, "PLANR_2"));
+        if (shown[PlanR2]) amount(PlanR2, read(f.planR2, "PLANR_2"));
         if (shown[Procent]) percent(Procent, tarvor, atDate);
-        if (shown[Pwyk]) amount(Pwyk, pwyk.toDouble());
-        if (shown[ProcPwyk]) percent(ProcPwyk, pwyk.toDouble(), atDate);
-        if (shown[Wyk]) amount(Wyk, wyk.toDouble());
+        if (shown[Pwyk]) amount(Pwyk, pwyk);
+        if (shown[ProcPwyk]) percent(ProcPwyk, pwyk, atDate);
+        if (shown[Wyk]) amount(Wyk, wyk);
+    };
+    // A dataset's current row.
+    auto figures = [&](data::DataSet& g, double pwyk, double wyk) {
+        figuresBy(fieldsOf(g), [&g, &valueOf](const data::Field* f, const char* name) { return valueOf(g, f, name); }, pwyk, wyk);
     };
     // What the template's LocateGrupa, PWyk and Wyk give for level k, asked directly.
     auto locateGrupa = [&](int k) { return k >= 1 && k < levels ? locG_[size_t(k)] && locG_[size_t(k)]->Locate() : k == levels; };
     if (G(0).Active() && !G(0).IsEmpty()) {
         G(0).First();
-        figures(G(0), execution(0, true), execution(0, false));
+        figures(G(0), ExecutionReal(true, 0, 0), ExecutionReal(false, 0, 0));
     }
     if (levels > 0) {
         // A group's figures are the same on each of its master rows: each group is measured once.
@@ -1490,33 +1598,52 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
             if (type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) return x == y;
             return x.toString() == y.toString();
         };
-        // Each key of a row read once: the row's values beside those of the row before (two sets
-        // of spare values taken in turn, so that what the row before read stays).
-        std::array<std::vector<QVariant>, 2> spares{std::vector<QVariant>(keyField.size()), std::vector<QVariant>(keyField.size())};
-        std::array<std::vector<const QVariant*>, 2> keys{std::vector<const QVariant*>(keyField.size()),
-                                                          std::vector<const QVariant*>(keyField.size())};
+        // A key of row r against the row before it: compared where the rows keep their values,
+        // read as values where that cannot tell (a null, a decimal, a row held apart).
+        QVariant spareBefore, spareNow;
         static const QVariant none;
-        for (int r = 0; r < master->RecordCount(); ++r) {
-            master->MoveToIndex(r);
-            size_t same = 0;  // the keys row r shares with the row before it
-            if (nested) {
-                std::vector<const QVariant*>& now = keys[size_t(r & 1)];
-                const std::vector<const QVariant*>& before = keys[size_t((r + 1) & 1)];
-                for (size_t i = 0; i < keyField.size(); ++i)
-                    now[i] = keyField[i] < 0 ? &none : &master->ValueRefAt(r, keyField[i], spares[size_t(r & 1)][i]);
-                if (r > 0)
-                    while (same < keyField.size() && sameCell(*before[same], *now[same])) ++same;
+        auto sameKey = [&](int r, const data::DataSet::RowInPlace& before, const data::DataSet::RowInPlace& now, int field) {
+            if (field < 0) return true;
+            if (before.packed && now.packed) {
+                const int same = now.packed->sameInPlace(now.at, field, *before.packed, before.at, field);
+                if (same >= 0) return same == 1;
             }
+            return sameCell(master->ValueRefAt(r - 1, field, spareBefore), master->ValueRefAt(r, field, spareNow));
+        };
+        const PlanFields& masterFields = fieldsOf(*master);
+        data::DataSet::RowInPlace before;
+        for (int r = 0; r < master->RecordCount(); ++r) {
+            const data::DataSet::RowInPlace now = master->InPlaceAt(r);
+            // The master moves to the row only for what is read through it: a group's search, a
+            // field read as a value.
+            bool moved = false;
+            auto move = [&] {
+                if (!moved) master->MoveToIndex(r);
+                moved = true;
+            };
+            size_t same = 0;  // the keys row r shares with the row before it
+            if (nested && r > 0)
+                while (same < keyField.size() && sameKey(r, before, now, keyField[same])) ++same;
+            before = now;
             for (int k = 1; k < levels; ++k) {
                 if (nested && r > 0 && keyCount[size_t(k)] <= same) continue;
+                move();
                 if (!locateGrupa(k)) continue;
                 data::DataSet& level = LevelRows(k);
                 const int group = level.CurrentIndex();
                 if (group == measured[size_t(k)]) continue;
                 measured[size_t(k)] = group;
-                figures(level, execution(k, true), execution(k, false));
+                figures(level, ExecutionReal(true, k, r), ExecutionReal(false, k, r));
             }
-            figures(*master, execution(levels, true), execution(levels, false));
+            auto read = [&](const data::Field* f, const char* name) {
+                double v;
+                if (f && now.packed && f->DataType() == data::FieldType::Float && f->Kind() == data::FieldKind::Data &&
+                    now.packed->realAt(now.at, f->Index(), v))
+                    return v;
+                move();
+                return valueOf(*master, f, name);
+            };
+            figuresBy(masterFields, read, ExecutionReal(true, levels, r), ExecutionReal(false, levels, r));
         }
         master->First();
     }

@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QHash>
 #include <array>
+#include <unordered_map>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -188,6 +189,8 @@ struct TStanDCells {
     QVariant valueOf(qint64 cell) const;
 };
 
+class TStanDGroupSums;
+
 // One document's figure of a level for each master row, kept while the print lasts in place of
 // the level's rows: runs of master rows that print the same figure, amounts of one scale or reals
 // packed into 8 bytes a run. Rows are appended in the master's order; a row without a figure
@@ -199,6 +202,13 @@ public:
     void Append(int row, const QVariant& value);
     // The figure of master row `row`: 0 where it has none.
     QVariant At(int row) const;
+    // The same as a real (a decimal by its value, another value as QVariant::toDouble gives it).
+    double RealAt(int row) const;
+    // True with the figure where At gives a double (0 for none), false where it gives another value.
+    bool DoubleAt(int row, double& out) const;
+    // Appends the sum of group `group` of `sums` (as Append(row, sums.Get(group))): a packed sum
+    // goes over as its cell where both pack alike.
+    void AppendSum(int row, const TStanDGroupSums& sums, size_t group);
     bool IsEmpty() const { return starts_.empty(); }
     // The memory the runs hold.
     size_t HeldBytes() const;
@@ -207,6 +217,8 @@ private:
     // The cell of `value` in the runs (false: it does not fit them).
     bool cellOf(const QVariant& value, qint64& cell) const;
     void unpack();
+    // The run that holds master row `row` (npos: before the first).
+    size_t runOf(int row) const;
     std::vector<int> starts_;       // first master row of each run
     std::vector<qint64> cells_;     // packed: a run's cell
     std::vector<QVariant> values_;  // unpacked: a run's value, null for none
@@ -226,6 +238,9 @@ public:
     void AddReal(size_t group, double value);
     // The sum of group `group`: null where nothing was added.
     QVariant Get(size_t group) const;
+    // How the sums are packed, and a group's cell (while they are packed).
+    const TStanDCells& Packing() const { return packing_; }
+    qint64 Cell(size_t group) const { return cells_[group]; }
 
 private:
     void unpack();
@@ -298,6 +313,8 @@ public:
     // What PWyk(k) (`expected`) or Wyk(k) prints on master row `masterRow`: the level's group
     // figure of that row, 0 where the document has none, null when the document is not printed.
     QVariant ExecutionFigure(bool expected, int k, int masterRow) const;
+    // The same as a real, 0 where the print shows none.
+    double ExecutionReal(bool expected, int k, int masterRow) const;
 
     data::MemTable Grupy{QStringLiteral("Grupy")};
     data::MemTable GrupyPola{QStringLiteral("GrupyPola")};
@@ -342,12 +359,16 @@ private:
     QStringList keysOfLevels(int k);
     QVariant masterValue(const char* field) const;
     QVariant execution(int k, bool expected);
+    // The same where it is a double (false: a null or another value).
+    bool executionDouble(int k, bool expected, double& out);
     QVariant locateGrupa(int k);
     static int levelOf(const QVariantList& args);
     // The name a dictionary gives the master row's code, for the variables that name one
     // (GRPAR_KOD ... PAR_NAZWA): while the pages are laid out, the master's field is found once
     // and the name of the code the row before had is given again without a search (the rows come
     // in the order of their groups, so a code repeats over many rows).
+    // A code held as a whole number keeps its name for the rest of the preparation: the master's
+    // codes of a deep level change on every row, and the dictionary does not change meanwhile.
     enum class NameOf { GrParKod, GrParNazwa, JbKod, JbNazwa, ZrFinKod, ZrFinNazwa, DzialNazwa, RozdzialNazwa, ParNazwa, Count };
     QVariant nameOf(NameOf which, data::DataSet& dict, const char* masterField, const char* key, const char* result);
     struct KeptName {
@@ -356,7 +377,11 @@ private:
         const data::Field* field = nullptr;
         bool held = false;
         QVariant code, name;
+        std::unordered_map<qint64, QVariant> byWhole;
     };
+    // The variables the print answers itself, by their place in kVariables.
+    static const std::array<const char*, 15> kVariables;
+    QVariant variable(size_t which);
     std::array<KeptName, size_t(NameOf::Count)> keptNames_;
 };
 

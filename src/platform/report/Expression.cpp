@@ -477,7 +477,9 @@ int compareVariants(const QVariant& a, const QVariant& b)
 namespace {
 
 // What a call calls, kept in the node: the name decides it once.
-enum CallKind : qint8 { AggregateCall, IifCall, BuiltinCall, RegisteredCall };
+// FormatFloat is a built-in function known apart: a print's figures are made by it.
+enum CallKind : qint8 { AggregateCall, IifCall, BuiltinCall, FormatFloatCall, RegisteredCall };
+bool isBuiltin(CallKind k) { return k == BuiltinCall || k == FormatFloatCall; }
 
 bool isBuiltinName(const QString& f)
 {
@@ -504,6 +506,7 @@ CallKind callKindOf(const ExprNode& n)
         const QString& upper = n.key;
         n.callKind = isAggregateName(upper)                  ? AggregateCall
                      : upper == QLatin1String("IIF")         ? IifCall
+                     : upper == QLatin1String("FORMATFLOAT") ? FormatFloatCall
                      : isBuiltinName(upper)                  ? BuiltinCall
                                                              : RegisteredCall;
     }
@@ -531,7 +534,8 @@ bool markSteady(const ExprNode& n, EvalContext& ctx, quint64 stamp)
         switch (callKindOf(n)) {
         case AggregateCall: steady = false; break;
         case IifCall:
-        case BuiltinCall: break;
+        case BuiltinCall:
+        case FormatFloatCall: break;
         case RegisteredCall: steady = steady && ctx.steadyFunction(n); break;
         }
         break;
@@ -544,6 +548,7 @@ bool markSteady(const ExprNode& n, EvalContext& ctx, quint64 stamp)
 }
 
 QVariant evaluateNode(const ExprNode& n, EvalContext& ctx);
+const QVariantList& registeredArguments(const ExprNode& n, EvalContext& ctx);
 
 // A node's value where it stands when it has one (a literal, a steady value kept for the
 // preparation), else worked out into `spare`: read without a copy.
@@ -607,18 +612,16 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
         }
         // The arguments are worked out first, each read where it stands (a call among them uses
         // its own list); a registered function is then given them in a list its node keeps.
+        if (!isBuiltin(kind)) return ctx.call(n, upper, registeredArguments(n, ctx));
         const size_t count = n.args.size();
         QVariantList& args = n.callArgs;
         if (count <= 4) {
             QVariant spare[4];
             const QVariant* given[4];
             for (size_t i = 0; i < count; ++i) given[i] = &evaluateRef(*n.args[i], ctx, spare[i]);
-            // A name the language does not know stays unknown: registered functions go straight on.
-            if (kind == BuiltinCall) {
-                bool known = false;
-                QVariant v = builtin(upper, Arguments{given, qsizetype(count)}, known);
-                if (known) return v;
-            }
+            bool known = false;
+            QVariant v = builtin(upper, Arguments{given, qsizetype(count)}, known);
+            if (known) return v;
             args.resize(qsizetype(count));
             for (size_t i = 0; i < count; ++i) {
                 if (given[i] == &spare[i]) args[qsizetype(i)].swap(spare[i]);
@@ -629,18 +632,40 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
             many.reserve(qsizetype(count));
             for (const auto& a : n.args) many << evaluate(*a, ctx);
             args.swap(many);
-            if (kind == BuiltinCall) {
-                std::vector<const QVariant*> given;
-                for (const QVariant& v : std::as_const(args)) given.push_back(&v);
-                bool known = false;
-                QVariant v = builtin(upper, Arguments{given.data(), qsizetype(given.size())}, known);
-                if (known) return v;
-            }
+            std::vector<const QVariant*> given;
+            for (const QVariant& v : std::as_const(args)) given.push_back(&v);
+            bool known = false;
+            QVariant v = builtin(upper, Arguments{given.data(), qsizetype(given.size())}, known);
+            if (known) return v;
         }
         return ctx.call(n, upper, args);
     }
     }
     return QVariant();
+}
+
+// A registered function's arguments worked out into the list its node keeps, as a call of it
+// works them out.
+const QVariantList& registeredArguments(const ExprNode& n, EvalContext& ctx)
+{
+    QVariantList& args = n.callArgs;
+    const size_t count = n.args.size();
+    if (count <= 4) {
+        QVariant spare[4];
+        const QVariant* given[4];
+        for (size_t i = 0; i < count; ++i) given[i] = &evaluateRef(*n.args[i], ctx, spare[i]);
+        args.resize(qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            if (given[i] == &spare[i]) args[qsizetype(i)].swap(spare[i]);
+            else args[qsizetype(i)] = *given[i];
+        }
+        return args;
+    }
+    QVariantList many;
+    many.reserve(qsizetype(count));
+    for (const auto& a : n.args) many << evaluate(*a, ctx);
+    args.swap(many);
+    return args;
 }
 
 }  // namespace
@@ -659,13 +684,22 @@ bool evaluateText(const ExprNode& n, EvalContext& ctx, QString& text, QVariant& 
         QVariant spare;
         return evaluateText(*n.args[toBool(evaluateRef(*n.args[0], ctx, spare)) ? 1 : 2], ctx, text, value);
     }
-    if (!kept && n.kind == ExprNode::Call && n.args.size() == 2 && callKindOf(n) == BuiltinCall && n.key == QLatin1String("FORMATFLOAT")) {
+    if (!kept && n.kind == ExprNode::Call && n.args.size() == 2 && callKindOf(n) == FormatFloatCall) {
         QVariant sparePicture, spareValue;
         const QVariant& picture = evaluateRef(*n.args[0], ctx, sparePicture);
         const ExprNode& figure = *n.args[1];
         double real = 0;
-        if (figure.kind == ExprNode::Field && ctx.fieldReal(figure, real)) text = data::formatNumber(real, textOf(picture));
-        else text = formatFloat(picture, evaluateRef(figure, ctx, spareValue));
+        if (figure.kind == ExprNode::Field && ctx.fieldReal(figure, real)) {
+            text = data::formatNumber(real, textOf(picture));
+        } else if (figure.kind == ExprNode::Call && callKindOf(figure) == RegisteredCall && !(stamp && figure.steadyStamp == stamp && figure.steady) &&
+                   ctx.hasRealForm(figure)) {
+            // Its arguments are worked out once, for either form.
+            const QVariantList& args = registeredArguments(figure, ctx);
+            if (ctx.callReal(figure, args, real)) text = data::formatNumber(real, textOf(picture));
+            else text = formatFloat(picture, ctx.call(figure, figure.key, args));
+        } else {
+            text = formatFloat(picture, evaluateRef(figure, ctx, spareValue));
+        }
         return true;
     }
     value = evaluate(n, ctx);

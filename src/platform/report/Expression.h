@@ -72,6 +72,10 @@ public:
     // A field's value where it is a real number held as such, read without making a value
     // (false: ask fieldValue).
     virtual bool fieldReal(const ExprNode&, double&) { return false; }
+    // A registered function's value as a real where the function has such a form (see
+    // Report::AddRealForm): true with the real, false where the value is to be asked by call().
+    virtual bool hasRealForm(const ExprNode&) { return false; }
+    virtual bool callReal(const ExprNode&, const QVariantList&, double&) { return false; }
     virtual bool steadyVariable(const ExprNode&) { return false; }
     virtual bool steadyFunction(const ExprNode&) { return false; }
 };

@@ -28,9 +28,6 @@ namespace {
 
 // Stands for the page count until the last page is known.
 const QString kTotalPagesMark = QStringLiteral("\uE000#\uE000");
-// Whether a text holds the page-count placeholder (looked for by its first letter first: most
-// texts of a print never hold it).
-bool holdsPageCount(const QString& text) { return text.contains(kTotalPagesMark.front()) && text.contains(kTotalPagesMark); }
 
 QString rowKey(const QVariantList& values)
 {
@@ -126,20 +123,28 @@ public:
         return QVariant();
     }
 
-    QVariant call(const ExprNode& n, const QString& upper, const QVariantList& args) override
+    // The function a call names, found once: the functions stay while the report is prepared.
+    const Report::Registered& registered(const ExprNode& n, const QString& upper)
     {
-        // The function a call names is found once: the functions stay while the report is prepared.
         if (n.cacheStamp != r_.generation_) {
             auto it = r_.functions_.constFind(upper);
             if (it == r_.functions_.cend()) fail(QStringLiteral("Nieznana funkcja \"%1\".").arg(n.name));
             n.cacheA = const_cast<Report::Registered*>(&*it);
             n.cacheStamp = r_.generation_;
         }
-        const auto& f = *static_cast<const Report::Registered*>(n.cacheA);
+        return *static_cast<const Report::Registered*>(n.cacheA);
+    }
+
+    QVariant call(const ExprNode& n, const QString& upper, const QVariantList& args) override
+    {
+        const Report::Registered& f = registered(n, upper);
         if (f.fn) return f.fn(upper, args);
         if (r_.OnUserFunction) return r_.OnUserFunction(upper, args);
         return QVariant();
     }
+
+    bool hasRealForm(const ExprNode& n) override { return bool(registered(n, n.key).real); }
+    bool callReal(const ExprNode& n, const QVariantList& args, double& out) override { return registered(n, n.key).real(args, out); }
 
     quint64 steadyStamp() const override { return r_.generation_; }
 
@@ -199,6 +204,7 @@ private:
         QRectF geometry;  // where it stands in its band (side by side: moved and sized; moved down under a grown text)
         int font = -1;    // a text's font, smaller than its own when it did not fit
         bool wrap = false;
+        bool pageCount = false;  // a text that holds the page-count placeholder
     };
 
     struct Accumulator {
@@ -564,17 +570,50 @@ private:
             }
             return true;
         };
+        // A level whose condition is one field alone changes where that field's cell is told in
+        // place to differ from the row before's: two whole numbers or two texts (not null) that
+        // differ compare as different values too. Its value is then not worked out; it is worked
+        // out for the row before only if a later row cannot be told in place.
+        std::vector<int> singleField(levels, -1);
+        for (size_t k = 0; k < levels; ++k)
+            if (const ExprNode* condition = groupCondition(d.groups[k]); own[k] && condition->kind == ExprNode::Field && ownFields[k].size() == 1)
+                singleField[k] = ownFields[k].front();
+        auto differs = [](const data::DataSet::RowInPlace& a, const data::DataSet::RowInPlace& b, int f) {
+            if (!a.packed || !b.packed) return false;
+            int x = 0, y = 0;
+            if (a.packed->wholeAt(a.at, f, x) && b.packed->wholeAt(b.at, f, y)) return x != y;
+            const QString* s = a.packed->textAt(a.at, f);
+            const QString* t = b.packed->textAt(b.at, f);
+            return s && t && !s->isNull() && !t->isNull() && *s != *t;
+        };
         std::vector<QVariant> values, next;
-        std::vector<char> kept(levels);  // a level's value known to be the row before's
+        std::vector<char> kept(levels);     // a level's value known to be the row before's
+        std::vector<char> changed(levels);  // a level's value known to differ from the row before's
+        std::vector<char> unknown(levels);  // a level's value not worked out (its row's is in `values`' place)
         auto nextGroupValues = [&](int before) {
             next.resize(levels);
             const data::DataSet::RowInPlace was = ds->InPlaceAt(before), now = ds->InPlaceAt(ds->CurrentIndex());
             for (size_t k = 0; k < levels; ++k) {
                 const ExprNode* condition = groupCondition(d.groups[k]);
                 kept[k] = !condition || (own[k] && sameAsBefore(was, now, ownFields[k]));
-                if (!condition) next[k] = QVariant();
-                else if (kept[k]) next[k] = values[k];
-                else next[k] = evaluate(*condition, *this);
+                changed[k] = !kept[k] && singleField[k] >= 0 && differs(was, now, singleField[k]);
+                if (!condition) {
+                    next[k] = QVariant();
+                } else if (kept[k]) {
+                    if (unknown[k]) continue;  // still the value of a row not worked out
+                    next[k] = values[k];
+                } else if (changed[k]) {
+                    unknown[k] = true;
+                } else {
+                    if (unknown[k]) {
+                        // The row before's value, for the comparison below.
+                        ds->Prior();
+                        values[k] = evaluate(*condition, *this);
+                        ds->Next();
+                        unknown[k] = false;
+                    }
+                    next[k] = evaluate(*condition, *this);
+                }
             }
         };
         groupValues(values);
@@ -594,7 +633,7 @@ private:
             if (ds->Eof()) break;
             nextGroupValues(self[0]);
             size_t k = 0;
-            while (k < levels && (kept[k] || compareVariants(next[k], values[k]) == 0)) ++k;
+            while (k < levels && (kept[k] || (!changed[k] && compareVariants(next[k], values[k]) == 0))) ++k;
             if (k == levels) continue;
             ds->Prior();
             close(k);
@@ -944,6 +983,7 @@ private:
                 e.font = f.font;
                 e.wrap = f.wrap;
                 e.height = f.height;
+                e.pageCount = f.pageCount;
                 grown = grown || e.height > e.geometry.height() + 1e-6;
             }
             ev.push_back(std::move(e));
@@ -1072,6 +1112,7 @@ private:
         int font;
         bool wrap;
         double height;
+        bool pageCount = false;  // the text holds the page-count placeholder
     };
     struct FitKey {
         int font;
@@ -1096,19 +1137,26 @@ private:
     {
         Fitted f{font, wrap, height};
         if (text.isEmpty()) return f;
+        // The letters that change how a text is measured, looked for in one pass: most texts of a
+        // print hold neither.
+        bool mark = false, lineBreak = false;
+        for (const QChar c : text) {
+            if (c.unicode() == u'\n') lineBreak = true;
+            else if (c == kTotalPagesMark.front()) mark = true;
+        }
         // The page count is known only at the end: room for five digits.
         // (the text itself is measured unless it holds the mark: no copy of it is made)
         QString withCount;
-        const bool counted = holdsPageCount(text);
-        if (counted) withCount = QString(text).replace(kTotalPagesMark, QStringLiteral("99999"));
-        const QString& measured = counted ? withCount : text;
+        f.pageCount = mark && text.contains(kTotalPagesMark);
+        if (f.pageCount) withCount = QString(text).replace(kTotalPagesMark, QStringLiteral("99999"));
+        const QString& measured = f.pageCount ? withCount : text;
         const double inner = innerWidth(width);
         // A box too narrow for any letter (a column the window made 0 wide) is left as it is.
         if (inner <= 0) return f;
         // One line that fits its box as it is, as most texts of a print do, is measured once: it
         // keeps its font and takes one line (a text that wraps and fits whole has no word wider
         // than its box either).
-        if (!measured.contains(QLatin1Char('\n'))) {
+        if (!lineBreak) {
             const double px = setter_.pixels(font, out_.fonts[size_t(font)], measured);
             if (f.wrap ? px <= inner * kLayoutPxPerMm : px / kLayoutPxPerMm <= inner + 1e-6) {
                 const double needed = lineHeight(font);
@@ -1318,7 +1366,7 @@ private:
                 it.align = o.align;
                 it.wrap = e.wrap;
                 it.frame = o.frame;
-                it.totalPages = holdsPageCount(e.text);
+                it.totalPages = e.pageCount;
                 it.text = sharing ? shared(std::move(e.text)) : std::move(e.text);
                 break;
             case ReportObject::Line:
@@ -1546,7 +1594,14 @@ void Report::AddSteadyVariable(const QString& name)
 
 void Report::AddFunction(const QString& name, Function fn, Calls calls)
 {
-    functions_.insert(name.toUpper(), Registered{std::move(fn), calls == Calls::Steady});
+    RealFunction real = functions_.value(name.toUpper()).real;
+    functions_.insert(name.toUpper(), Registered{std::move(fn), calls == Calls::Steady, std::move(real)});
+    renew();
+}
+
+void Report::AddRealForm(const QString& name, RealFunction fn)
+{
+    functions_[name.toUpper()].real = std::move(fn);
     renew();
 }
 

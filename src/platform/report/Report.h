@@ -230,6 +230,12 @@ public:
     // upper case. Names are found without regard to case.
     void AddFunction(const QString& name, Function fn = {}, Calls calls = Calls::Each);
     Function OnUserFunction;
+    // The figure of a registered function as a real, asked where FormatFloat prints it: `fn`
+    // answers true with the real number the function's value would be (a double), or false where
+    // its value is another (a null, a decimal), which is then asked as usual with the same
+    // arguments. A figure printed on every row is thus not made into a value first.
+    using RealFunction = std::function<bool(const QVariantList& args, double& out)>;
+    void AddRealForm(const QString& name, RealFunction fn);
 
     // ---- output ----
     // Lays the template over the data. Throws ReportError (unknown dataset, field, function...).
@@ -273,6 +279,7 @@ private:
     struct Registered {
         Function fn;
         bool steady = false;
+        RealFunction real;
     };
     QHash<QString, QVariant> variables_;        // keys lower case
     QHash<QString, std::function<QVariant()>> variableFns_;  // keys lower case

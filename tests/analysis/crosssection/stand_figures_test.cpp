@@ -1,6 +1,6 @@
 // A document's figures kept per master row for the cross-section print: runs of rows that print
 // the same figure, amounts of one scale packed, anything else kept as it came; whatever the order
-// the rows are asked in, each answers the figure it was given (0 for none).
+// the rows are asked in, each answers the figure it was given (0 for none), as a value and as a real.
 
 #include "analysis/crosssection/StanDdruk.h"
 #include "platform/db/Decimal.h"
@@ -51,8 +51,22 @@ TEST(StanDFigures, EveryRowAnswersTheFigureItWasGivenInAnyOrder)
         for (int r = 0; r < n; r += 2) order.push_back(r);     // by jumps
         order.push_back(n - 1);
         order.push_back(0);
-        for (int r : order) EXPECT_EQ(shown(f.At(r)), expected(r)) << "row " << r;
+        // The figure as a real, as the columns' widths are measured: an amount by its value.
+        auto real = [&](int r) {
+            const QVariant& v = c.rows[size_t(r)];
+            return v.isNull() ? 0.0 : v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
+        };
+        for (int r : order) {
+            EXPECT_EQ(shown(f.At(r)), expected(r)) << "row " << r;
+            EXPECT_EQ(f.RealAt(r), real(r)) << "row " << r;
+            // Told as a double exactly where the value is one.
+            double d = -1;
+            const QVariant v = f.At(r);
+            EXPECT_EQ(f.DoubleAt(r, d), v.typeId() == QMetaType::Double) << "row " << r;
+            if (v.typeId() == QMetaType::Double) EXPECT_EQ(QString::number(d, 'g', 17), QString::number(v.toDouble(), 'g', 17)) << "row " << r;
+        }
         f.Clear();
+        EXPECT_EQ(f.RealAt(0), 0.0);
         EXPECT_EQ(shown(f.At(0)), "F:0");
     }
 }
@@ -71,6 +85,58 @@ TEST(StanDFigures, RunsOfRealsOrAmountsTakeEightBytesARunNotAValueARow)
         for (int r : {0, 1, 699, 700, 701, 99999}) {
             const std::string expected = r % 7 == 0 ? "F:0" : reals ? shown(QVariant(double(r / 100) * 0.5)) : shown(amount(r / 100 * 50));
             EXPECT_EQ(shown(f.At(r)), expected) << "row " << r;
+        }
+    }
+}
+
+// A group's sum handed over as its packed cell gives every row the figure that handing over its
+// value gives: sums of reals, of amounts of the figures' scale or of another, none, and sums that
+// fall back to values; the figures' kind set by an earlier value or by the first sum.
+TEST(StanDFigures, ASumHandedOverAsItsCellAnswersAsItsValue)
+{
+    struct Case {
+        const char* name;
+        std::vector<QVariant> added;  // group i gets added[i] (null: nothing), twice where given
+        std::vector<QVariant> before; // figures appended first, as values
+    };
+    const QVariant none;
+    for (const Case& c : std::vector<Case>{
+             {"reals", {QVariant(1.5), none, QVariant(-2.25), QVariant(0.0)}, {}},
+             {"reals after a real", {QVariant(1.5), QVariant(1.5), none}, {QVariant(1.5)}},
+             {"amounts", {amount(1250), none, amount(-300), amount(1250)}, {}},
+             {"amounts after an amount of another scale", {amount(1250), amount(7)}, {amount(5, 3)}},
+             {"amounts after a real", {amount(1250), none}, {QVariant(2.5)}},
+             {"reals after an amount", {QVariant(2.5), none}, {amount(100)}},
+             {"nothing summed", {none, none}, {}},
+             {"sums kept as values", {QVariant(QStringLiteral("x")), amount(5)}, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        TStanDGroupSums sums;
+        sums.Reset(c.added.size());
+        for (size_t g = 0; g < c.added.size(); ++g)
+            if (!c.added[g].isNull()) {
+                sums.Add(g, c.added[g]);
+                sums.Add(g, c.added[g]);
+            }
+        TStanDFigures byValue, byCell;
+        int row = 0;
+        for (const QVariant& v : c.before) {
+            byValue.Append(row, v);
+            byCell.Append(row, v);
+            ++row;
+        }
+        // The groups in a master's order: runs of one group, groups again later.
+        std::vector<size_t> groups;
+        for (size_t g = 0; g < c.added.size(); ++g) groups.insert(groups.end(), {g, g});
+        for (size_t g = c.added.size(); g-- > 0;) groups.push_back(g);
+        for (size_t g : groups) {
+            byValue.Append(row, sums.Get(g));
+            byCell.AppendSum(row, sums, g);
+            ++row;
+        }
+        for (int r = 0; r < row; ++r) {
+            EXPECT_EQ(shown(byCell.At(r)), shown(byValue.At(r))) << "row " << r;
+            EXPECT_EQ(byCell.RealAt(r), byValue.RealAt(r)) << "row " << r;
         }
     }
 }

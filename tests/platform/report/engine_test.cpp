@@ -121,6 +121,50 @@ TEST(ReportExpressions, ARegisteredVariableIsAskedOnEveryRowBeforeTheWindowsValu
     EXPECT_EQ(printOne(text, r), QStringLiteral("stała stała okna\nstała stała okna"));
 }
 
+// A function with a real form prints through FormatFloat what its value prints: the real where the
+// form gives one, the value (a null, a decimal, a real) where it declines; its arguments are
+// worked out once either way, and elsewhere the function is asked for its value.
+TEST(ReportExpressions, AFunctionsRealFormPrintsAsItsValue)
+{
+    auto d = makeTable(QStringLiteral("d"), {FieldDef::data("ILE", FieldType::Integer)}, {{1}, {2}, {3}, {4}});
+    Report r;
+    r.SetDataSet(QStringLiteral("d"), d.get());
+    // Row 1 a real, 2 a null, 3 a decimal, 4 a negative real; the form declines the null and the decimal.
+    auto valueOf = [](int row) -> QVariant {
+        switch (row) {
+        case 1: return 1234567.5;
+        case 2: return QVariant();
+        case 3: return QVariant::fromValue(Decimal(2500125, 3));
+        default: return -0.5;
+        }
+    };
+    int values = 0, reals = 0, arguments = 0;
+    r.AddFunction(QStringLiteral("Figura"), [&](const QString&, const QVariantList& args) {
+        ++values;
+        return valueOf(args.value(0).toInt());
+    });
+    r.AddFunction(QStringLiteral("Wiersz"), [&](const QString&, const QVariantList&) {
+        ++arguments;
+        return QVariant(d->FieldByName("ILE").AsInteger());
+    });
+    const QString text = QStringLiteral("[FormatFloat('### ##0.00', Figura(Wiersz()))]|[IIF(d.ILE > 0, FormatFloat('#0', Figura(Wiersz())), Null)]|[Figura(Wiersz())]");
+    const QString asValues = printOne(text, r);
+    EXPECT_EQ(asValues, QStringLiteral("1 234 567,50|1234568|1234567,5\n||\n2 500,13|2500|2 500,13\n-0,50|-1|-0,5"));
+    EXPECT_EQ(values, 12);
+    values = arguments = 0;
+    r.AddRealForm(QStringLiteral("Figura"), [&](const QVariantList& args, double& out) {
+        ++reals;
+        const QVariant v = valueOf(args.value(0).toInt());
+        if (v.typeId() != QMetaType::Double) return false;
+        out = v.toDouble();
+        return true;
+    });
+    EXPECT_EQ(printOne(text, r), asValues);
+    EXPECT_EQ(reals, 8);       // the two FormatFloat places on each row
+    EXPECT_EQ(values, 4 + 4);  // the declined rows' two places, and the plain place on every row
+    EXPECT_EQ(arguments, 12);  // once a place and row
+}
+
 TEST(ReportExpressions, RegisteredFunctionsGetUpperCaseNames)
 {
     auto d = oneRow();
@@ -830,17 +874,35 @@ TEST(ReportBands, AForwardGroupOverTheRowsOwnFieldsEndsWhereTheirValueChanges)
         </group>
         <row height="5"><text width="100" height="5">[d.T]/[d.K] [Line]</text></row>
       </data></report>)");
-    auto pageOf = [&](Report::Access access) {
+    // The one page of `templ` over `table`, read forward or in memory.
+    auto pageOf = [](data::DataSet& table, const QString& templ, Report::Access access) {
         Report r;
-        r.SetDataSet(QStringLiteral("d"), d.get(), access);
-        r.LoadFromText(text, QStringLiteral("grupy.fr3"));
+        r.SetDataSet(QStringLiteral("d"), &table, access);
+        r.LoadFromText(templ, QStringLiteral("grupy.fr3"));
         r.PrepareReport();
         return r.PageCount() == 1 ? r.Prepared().pageText(0) : QString();
     };
-    const QString forward = pageOf(Report::Access::Forward);
+    const QString forward = pageOf(*d, text, Report::Access::Forward);
     EXPECT_EQ(forward, QStringLiteral("Grupa a/1\na/1 1\na/1 2\nGrupa a/2\na/2 3\nGrupa /2\n/2 4\n/2 5\nGrupa b/2\nb/2 6\n"
                                       "Grupa b/\nb/ 7\nb/ 8\nGrupa a/1\na/1 9"));
-    EXPECT_EQ(forward, pageOf(Report::Access::InMemory));
+    EXPECT_EQ(forward, pageOf(*d, text, Report::Access::InMemory));
+
+    // Groups of one field each: a change told in place (two whole numbers, two texts) and one that
+    // is not (a missing value) end their groups alike; a value not worked out on a changed row is
+    // worked out when a later row needs it.
+    auto single = makeTable(QStringLiteral("d"), {FieldDef::data("T", FieldType::String, 5), FieldDef::data("K", FieldType::Integer)},
+                            {{QStringLiteral("a"), 1}, {QStringLiteral("a"), 2}, {QStringLiteral("a"), none}, {QStringLiteral("a"), none},
+                             {QStringLiteral("a"), 3}, {QStringLiteral("b"), 3}, {QStringLiteral("b"), 3}, {none, 3}, {none, 4},
+                             {QStringLiteral("b"), 4}, {QStringLiteral("b"), none}, {QStringLiteral("b"), 5}});
+    const QString twoLevels = QStringLiteral(R"(<report><data dataset="d">
+        <group condition='d."T"'><header height="5"><text width="100" height="5">T [d.T]</text></header></group>
+        <group condition='d."K"'><header height="5"><text width="100" height="5">K [d.K]</text></header></group>
+        <row height="5"><text width="100" height="5">[d.T]/[d.K] [Line]</text></row>
+      </data></report>)");
+    const QString bySingle = pageOf(*single, twoLevels, Report::Access::Forward);
+    EXPECT_EQ(bySingle, QStringLiteral("T a\nK 1\na/1 1\nK 2\na/2 2\nK \na/ 3\na/ 4\nK 3\na/3 5\nT b\nK 3\nb/3 6\nb/3 7\nT \nK 3\n/3 8\n"
+                                       "K 4\n/4 9\nT b\nK 4\nb/4 10\nK \nb/ 11\nK 5\nb/5 12"));
+    EXPECT_EQ(bySingle, pageOf(*single, twoLevels, Report::Access::InMemory));
 }
 
 TEST(ReportBands, ABandReadForwardRefusesWhatWouldReadItsRowsAgain)
