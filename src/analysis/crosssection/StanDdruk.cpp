@@ -1278,6 +1278,20 @@ QVariant TStanDdruk::nameOf(NameOf which, data::DataSet& dict, const char* maste
         kept = KeptName{preparation, MasterSource, MasterSource->FindField(QLatin1String(masterField)), false, {}, {}, {}};
     }
     if (!kept.field) return {};
+    // A whole-number code read where the master row keeps it.
+    if (kept.field->DataType() == data::FieldType::Integer && kept.field->Kind() == data::FieldKind::Data) {
+        const data::DataSet::RowInPlace row = MasterSource->InPlaceAt(MasterSource->CurrentIndex());
+        int whole = 0;
+        if (row.packed && row.packed->wholeAt(row.at, kept.field->Index(), whole)) {
+            if (kept.held && kept.code.typeId() == QMetaType::Int && *static_cast<const int*>(kept.code.constData()) == whole) return kept.name;
+            auto [it, fresh] = kept.byWhole.try_emplace(whole);
+            if (fresh) it->second = lookup(QVariant(whole));
+            kept.name = it->second;
+            kept.code = QVariant(whole);
+            kept.held = true;
+            return kept.name;
+        }
+    }
     QVariant code = kept.field->Value();
     if (kept.held && code.typeId() == kept.code.typeId() && code == kept.code) return kept.name;
     const int type = code.typeId();
