@@ -1278,6 +1278,20 @@ QVariant TStanDdruk::nameOf(NameOf which, data::DataSet& dict, const char* maste
         kept = KeptName{preparation, MasterSource, MasterSource->FindField(QLatin1String(masterField)), false, {}, {}, {}};
     }
     if (!kept.field) return {};
+    // A whole-number code read where the master row keeps it.
+    if (kept.field->DataType() == data::FieldType::Integer && kept.field->Kind() == data::FieldKind::Data) {
+        const data::DataSet::RowInPlace row = MasterSource->InPlaceAt(MasterSource->CurrentIndex());
+        int whole = 0;
+        if (row.packed && row.packed->wholeAt(row.at, kept.field->Index(), whole)) {
+            if (kept.held && kept.code.typeId() == QMetaType::Int && *static_cast<const int*>(kept.code.constData()) == whole) return kept.name;
+            auto [it, fresh] = kept.byWhole.try_emplace(whole);
+            if (fresh) it->second = lookup(QVariant(whole));
+            kept.name = it->second;
+            kept.code = QVariant(whole);
+            kept.held = true;
+            return kept.name;
+        }
+    }
     QVariant code = kept.field->Value();
     if (kept.held && code.typeId() == kept.code.typeId() && code == kept.code) return kept.name;
     const int type = code.typeId();
@@ -1558,9 +1572,20 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
         if (shown[ProcPwyk]) percent(ProcPwyk, pwyk, atDate);
         if (shown[Wyk]) amount(Wyk, wyk);
     };
+    // A real field of a row read where the row keeps it (false: read it through the dataset).
+    auto inPlace = [](const data::DataSet::RowInPlace& row, const data::Field* f, double& v) {
+        return f && row.packed && f->DataType() == data::FieldType::Float && f->Kind() == data::FieldKind::Data && row.packed->realAt(row.at, f->Index(), v);
+    };
     // A dataset's current row.
     auto figures = [&](data::DataSet& g, double pwyk, double wyk) {
-        figuresBy(fieldsOf(g), [&g, &valueOf](const data::Field* f, const char* name) { return valueOf(g, f, name); }, pwyk, wyk);
+        const data::DataSet::RowInPlace row = g.InPlaceAt(g.CurrentIndex());
+        figuresBy(
+            fieldsOf(g),
+            [&](const data::Field* f, const char* name) {
+                double v;
+                return inPlace(row, f, v) ? v : valueOf(g, f, name);
+            },
+            pwyk, wyk);
     };
     // What the template's LocateGrupa, PWyk and Wyk give for level k, asked directly.
     auto locateGrupa = [&](int k) { return k >= 1 && k < levels ? locG_[size_t(k)] && locG_[size_t(k)]->Locate() : k == levels; };
@@ -1605,6 +1630,10 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
         auto sameKey = [&](int r, const data::DataSet::RowInPlace& before, const data::DataSet::RowInPlace& now, int field) {
             if (field < 0) return true;
             if (before.packed && now.packed) {
+                // One text held once has one number in its column.
+                std::uint32_t a = 0, b = 0;
+                if (before.packed == now.packed && now.packed->textNumberAt(now.at, field, a) && now.packed->textNumberAt(before.at, field, b) && a == b && a != 0)
+                    return true;
                 const int same = now.packed->sameInPlace(now.at, field, *before.packed, before.at, field);
                 if (same >= 0) return same == 1;
             }
@@ -1637,9 +1666,7 @@ void TStanDdruk::FitKolumny(const QString& amountFormat)
             }
             auto read = [&](const data::Field* f, const char* name) {
                 double v;
-                if (f && now.packed && f->DataType() == data::FieldType::Float && f->Kind() == data::FieldKind::Data &&
-                    now.packed->realAt(now.at, f->Index(), v))
-                    return v;
+                if (inPlace(now, f, v)) return v;
                 move();
                 return valueOf(*master, f, name);
             };

@@ -649,7 +649,18 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
 const QVariantList& registeredArguments(const ExprNode& n, EvalContext& ctx)
 {
     QVariantList& args = n.callArgs;
+    const quint64 stamp = ctx.steadyStamp();
+    if (stamp && n.callArgsStamp == stamp) return args;
     const size_t count = n.args.size();
+    // Arguments that keep their values while the report is prepared (literals, steady parts) are
+    // kept in the list for the rest of the preparation: a call on every row asks them once.
+    bool steady = stamp != 0;
+    for (size_t i = 0; steady && i < count; ++i) {
+        const ExprNode& a = *n.args[i];
+        if (a.kind != ExprNode::Literal && a.steadyStamp != stamp) markSteady(a, ctx, stamp);
+        steady = a.kind == ExprNode::Literal || a.steady;
+    }
+    n.callArgsStamp = 0;
     if (count <= 4) {
         QVariant spare[4];
         const QVariant* given[4];
@@ -659,12 +670,13 @@ const QVariantList& registeredArguments(const ExprNode& n, EvalContext& ctx)
             if (given[i] == &spare[i]) args[qsizetype(i)].swap(spare[i]);
             else args[qsizetype(i)] = *given[i];
         }
-        return args;
+    } else {
+        QVariantList many;
+        many.reserve(qsizetype(count));
+        for (const auto& a : n.args) many << evaluate(*a, ctx);
+        args.swap(many);
     }
-    QVariantList many;
-    many.reserve(qsizetype(count));
-    for (const auto& a : n.args) many << evaluate(*a, ctx);
-    args.swap(many);
+    if (steady) n.callArgsStamp = stamp;
     return args;
 }
 

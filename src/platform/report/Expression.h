@@ -42,6 +42,9 @@ struct ExprNode {
     // Call: the arguments of its last call, the list kept so that a call asked on every row does
     // not take new memory each time.
     mutable QVariantList callArgs;
+    // Call: the preparation in which callArgs was filled with arguments that are all literals or
+    // steady (they are then not worked out again while it lasts; 0: none).
+    mutable quint64 callArgsStamp = 0;
 };
 using ExprPtr = std::shared_ptr<const ExprNode>;
 
