@@ -191,11 +191,14 @@ private:
 
     static Kind kindOf(const QVariant& v);
     bool fits(const Column& c, const QVariant& v) const;
-    void grow(Column& c, size_t row);  // one more missing cell, the new row `row` (rows_ counts it already)
+    // A new row at the end, its cells missing: its number (rows_ counts it). The columns are given
+    // room for many rows at a time, so that a row added costs no step per column.
+    size_t takeRow();
+    void fitRoom(Column& c) const;  // the column's cells made room_ many, those past its rows missing
     void start(Column& c, const QVariant& v);  // the first value of an empty column
     void store(Column& c, size_t row, const QVariant& v);
     // The cell of the row being added, in one step where `v` is a value of the column's own kind
-    // (and, for decimals, scale); false, with nothing changed, for grow() and store() to take it.
+    // (and, for decimals, scale); false, with nothing changed, for store() to take it.
     bool appendOwnKind(Column& c, size_t row, const QVariant& v);
     void widenText(Column& c);  // text numbers from 16 to 32 bits
     void putUnits(Column& c, size_t row, std::int64_t u);  // a decimal's units, the column widened when they need it
@@ -211,6 +214,9 @@ private:
 
     std::vector<Column> columns_;
     size_t rows_ = 0;
+    // Rows every column that holds values has cells for: rows_ and the room ahead of them, whose
+    // cells are missing (their bits clear, a plain column's values invalid).
+    size_t room_ = 0;
     size_t expected_ = 0;  // rows announced by reserve()
     std::vector<size_t> free_;  // released rows
 };
