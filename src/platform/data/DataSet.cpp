@@ -36,7 +36,11 @@ Field& DataSet::AddField(const FieldDef& def)
         for (int i = 0; i < idx; ++i) place(i);
     }
     place(idx);
-    if (def.kind != FieldKind::Data) hasComputed_ = true;
+    if (def.kind != FieldKind::Data) {
+        hasComputed_ = true;
+        computedFields_.push_back(idx);
+    }
+    if (def.type == FieldType::AutoInc) autoIncFields_.push_back(idx);
     return *fields_.back();
 }
 
@@ -48,6 +52,8 @@ void DataSet::ClearFields()
     fieldSlots_.clear();
     literalNames_.fill({});
     hasComputed_ = false;
+    autoIncFields_.clear();
+    computedFields_.clear();
     indexes_.clear();  // they name fields that are gone
 }
 
@@ -121,6 +127,7 @@ void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
     auto ix = std::make_unique<UniqueIndex>();
     ix->name = name;
     ix->fields = fieldList(fields);
+    ix->dataOnly = ix->ofDataOnly(*this);
     if (Active()) {
         checkHeld(0);
         for (Row* r : order_) ix->add(ix->hash(*this, r), r);
@@ -369,7 +376,8 @@ void DataSet::recompute(Row* row)
 void DataSet::computeFields(Row* row)
 {
     RowScope scope(this, row, state_);
-    for (auto& f : fields_) {
+    for (const int index : computedFields_) {
+        const auto& f = fields_[size_t(index)];
         const FieldDef& d = f->Def();
         if (d.kind == FieldKind::Calculated) {
             if (row->packed < 0) clearCell(row->v[size_t(f->Index())]);

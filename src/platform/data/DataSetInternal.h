@@ -205,6 +205,7 @@ struct DataSet::UniqueIndex {
     };
     QString name;
     std::vector<int> fields;
+    bool dataOnly = false;    // ofDataOnly(), as the index was made
     std::vector<Slot> table;  // a power of two, at most half taken
     size_t count = 0;
     size_t posted = 0;  // key hash of the row being posted, from its check to its entry
