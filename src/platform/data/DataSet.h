@@ -288,7 +288,11 @@ private:
     void unpack(Row* row);
     void unpackAll();
     bool packing() const;
-    Row* currentRow() const;
+    Row* currentRow() const
+    {
+        const auto& v = view();
+        return cur_ >= 0 && cur_ < int(v.size()) ? v[size_t(cur_)] : nullptr;
+    }
     Row* activeRow() const { return calcRow_ ? calcRow_ : currentRow(); }
     QVariant fieldValue(int index) const;
     void setFieldValue(int index, QVariant&& value);

@@ -591,7 +591,7 @@ private:
 template <typename F>
 void DataSet::forLinks(F f)
 {
-    if (disableCount_ > 0) return;
+    if (disableCount_ > 0 || links_.empty()) return;
     for (DataLink* l : std::vector<DataLink*>(links_))
         if (std::find(links_.begin(), links_.end(), l) != links_.end()) f(l);
 }

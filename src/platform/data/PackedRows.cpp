@@ -88,13 +88,6 @@ bool PackedRows::fits(const Column& c, const QVariant& v) const
     return k != Kind::Decimal || static_cast<const Decimal*>(v.constData())->scale() == c.scale;
 }
 
-void PackedRows::setHas(Column& c, size_t row, bool on)
-{
-    const std::uint64_t bit = std::uint64_t(1) << (row & 63);
-    if (on) c.has[row >> 6] |= bit;
-    else c.has[row >> 6] &= ~bit;
-}
-
 size_t PackedRows::takeRow()
 {
     if (rows_ == room_) {
@@ -442,49 +435,6 @@ size_t PackedRows::addMissing()
     return takeRow();
 }
 
-template <typename T>
-int PackedRows::putInPlace(size_t row, int column, const T& value)
-{
-    Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Empty) start(c, QVariant::fromValue(value));
-    if (c.kind == Kind::Plain) return -1;
-    const bool had = hasValue(c, row);
-    if constexpr (std::is_same_v<T, int>) {
-        if (c.kind != Kind::Whole) return -1;
-        if (had && c.narrow[row] == value) return 0;
-        c.narrow[row] = value;
-    } else if constexpr (std::is_same_v<T, qint64>) {
-        if (c.kind != Kind::Large) return -1;
-        if (had && c.units[row] == value) return 0;
-        c.units[row] = value;
-    } else if constexpr (std::is_same_v<T, double>) {
-        if (c.kind != Kind::Real) return -1;
-        double& held = c.real[row];
-        if (had && !(held < value) && !(value < held)) return 0;  // as the cells of an edited row compare
-        held = value;
-    } else if constexpr (std::is_same_v<T, Decimal>) {
-        if (c.kind != Kind::Decimal || value.scale() != c.scale) return -1;
-        const std::int64_t u = value.units();
-        if (had && (c.wide ? c.units[row] : std::int64_t(c.narrow[row])) == u) return 0;
-        putUnits(c, row, u);
-    } else {
-        static_assert(std::is_same_v<T, QString>);
-        if (c.kind != Kind::Text) return -1;
-        if (had && textOf(c, row) == value) return 0;  // QString's equality, a null text equal to an empty one
-        const std::uint32_t n = textNumber(c, value);
-        if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
-        if (c.wide) c.text32[row] = n;
-        else c.text16[row] = std::uint16_t(n);
-    }
-    if (!had) setHas(c, row, true);
-    return 1;
-}
-
-template int PackedRows::putInPlace(size_t, int, const int&);
-template int PackedRows::putInPlace(size_t, int, const qint64&);
-template int PackedRows::putInPlace(size_t, int, const double&);
-template int PackedRows::putInPlace(size_t, int, const Decimal&);
-template int PackedRows::putInPlace(size_t, int, const QString&);
 
 void PackedRows::clear(size_t row, int column)
 {
@@ -492,23 +442,6 @@ void PackedRows::clear(size_t row, int column)
     if (c.kind == Kind::Empty) return;
     if (c.kind == Kind::Plain) c.plain[row] = QVariant();
     else setHas(c, row, false);
-}
-
-size_t PackedRows::hashCell(size_t row, int column, size_t seed) const
-{
-    // The cases of detail::hashValue for the values of each kind.
-    const Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Plain) return detail::hashValue(c.plain[row], seed);
-    if (c.kind == Kind::Empty || !hasValue(c, row)) return detail::hashOfNull(seed);
-    switch (c.kind) {
-    case Kind::Whole: return qHash(qint64(c.narrow[row]), seed);
-    case Kind::Large: return qHash(qint64(c.units[row]), seed);
-    case Kind::Real: return qHash(c.real[row], seed);
-    case Kind::Decimal: return qHash(qint64(c.wide ? c.units[row] : c.narrow[row]), seed);
-    case Kind::Flag: return qHash(qint64(c.flag[row] != 0), seed);
-    case Kind::Text: return detail::textKeyHash(c.textHashes[c.wide ? c.text32[row] : c.text16[row]], seed);
-    default: return detail::hashValue(cell(c, row), seed);
-    }
 }
 
 void PackedRows::release(size_t row)
@@ -608,22 +541,6 @@ int PackedRows::sameInPlace(size_t row, int column, const PackedRows& other, siz
 }
 
 bool PackedRows::holdsWhole(int column) const { return columns_[size_t(column)].kind == Kind::Whole; }
-
-bool PackedRows::wholeAt(size_t row, int column, int& out) const
-{
-    const Column& c = columns_[size_t(column)];
-    if (c.kind != Kind::Whole || !hasValue(c, row)) return false;
-    out = c.narrow[row];
-    return true;
-}
-
-bool PackedRows::realAt(size_t row, int column, double& out) const
-{
-    const Column& c = columns_[size_t(column)];
-    if (c.kind != Kind::Real || !hasValue(c, row)) return false;
-    out = c.real[row];
-    return true;
-}
 
 const std::vector<QString>* PackedRows::textsOf(int column) const
 {
