@@ -89,10 +89,16 @@ inline void clearCell(QVariant& cell)
     cell = QVariant();
 }
 
+// The hash of a key of several values (a unique index's, a lookup's): each value hashed on its own,
+// seeded by its place in the key, and the hashes put together, so that the values of a key are
+// hashed side by side rather than each after the one before it.
+inline size_t keyPartSeed(size_t place) { return size_t(0x9E3779B97F4A7C15ull * (place + 1)); }
+inline size_t addKeyPart(size_t h, size_t part) { return h * 31 + part; }
+
 inline size_t hashKeys(const QVariant* v, const std::vector<int>& keys)
 {
     size_t h = 0;
-    for (int f : keys) h = hashValue(v[f], h * 31 + 7);
+    for (size_t i = 0; i < keys.size(); ++i) h = addKeyPart(h, hashValue(v[keys[i]], keyPartSeed(i)));
     return h;
 }
 
@@ -223,7 +229,7 @@ struct DataSet::UniqueIndex {
     {
         if (row->packed < 0) return hashKeys(row->v.data(), keys);
         size_t h = 0;
-        for (int f : keys) h = ds.packed_->hashCell(size_t(row->packed), f, h * 31 + 7);
+        for (size_t i = 0; i < keys.size(); ++i) h = addKeyPart(h, ds.packed_->hashCell(size_t(row->packed), keys[i], keyPartSeed(i)));
         return h;
     }
     bool same(const QVariant* a, const QVariant* b) const
