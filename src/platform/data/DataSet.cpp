@@ -36,7 +36,11 @@ Field& DataSet::AddField(const FieldDef& def)
         for (int i = 0; i < idx; ++i) place(i);
     }
     place(idx);
-    if (def.kind != FieldKind::Data) hasComputed_ = true;
+    if (def.kind != FieldKind::Data) {
+        hasComputed_ = true;
+        computedFields_.push_back(idx);
+    }
+    if (def.type == FieldType::AutoInc) autoIncFields_.push_back(idx);
     return *fields_.back();
 }
 
@@ -48,6 +52,8 @@ void DataSet::ClearFields()
     fieldSlots_.clear();
     literalNames_.fill({});
     hasComputed_ = false;
+    autoIncFields_.clear();
+    computedFields_.clear();
     indexes_.clear();  // they name fields that are gone
 }
 
@@ -121,6 +127,7 @@ void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
     auto ix = std::make_unique<UniqueIndex>();
     ix->name = name;
     ix->fields = fieldList(fields);
+    ix->dataOnly = ix->ofDataOnly(*this);
     if (Active()) {
         checkHeld(0);
         for (Row* r : order_) ix->add(ix->hash(*this, r), r);
@@ -129,12 +136,6 @@ void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
 }
 
 // ---- values ------------------------------------------------------------------------------
-
-DataSet::Row* DataSet::currentRow() const
-{
-    const auto& v = view();
-    return cur_ >= 0 && cur_ < int(v.size()) ? v[cur_] : nullptr;
-}
 
 // The computed fields are a cache of the row's other values: reading one of the edited row after
 // a change fills them first.
@@ -270,7 +271,7 @@ DataSet::Row* DataSet::rowToSet()
     return r;
 }
 
-void DataSet::fieldSet(Row* r, int index)
+inline void DataSet::fieldSet(Row* r, int index)
 {
     modified_ = true;
     r->written = ++version_;
@@ -324,11 +325,39 @@ void DataSet::setFieldTyped(int index, const T& value)
     if (putInCell(r->v[size_t(index)], value)) fieldSet(r, index);
 }
 
-template void DataSet::setFieldTyped(int, const int&);
-template void DataSet::setFieldTyped(int, const qint64&);
-template void DataSet::setFieldTyped(int, const double&);
-template void DataSet::setFieldTyped(int, const QString&);
-template void DataSet::setFieldTyped(int, const tarvo::Decimal&);
+// A field's typed setters, here beside the dataset's setter they call, so that a row being
+// filled takes it in line.
+
+void Field::SetAsInteger(qint64 v)
+{
+    if (def_.type == FieldType::Integer || def_.type == FieldType::AutoInc) ds_->setFieldTyped(index_, int(v));
+    else if (def_.type == FieldType::LargeInt) ds_->setFieldTyped(index_, v);
+    else SetValue(v);
+}
+
+void Field::SetAsFloat(double v)
+{
+    if (def_.type == FieldType::Float) ds_->setFieldTyped(index_, v);
+    else SetValue(v);
+}
+
+void Field::SetAsDecimal(const tarvo::Decimal& v)
+{
+    if (def_.type == FieldType::Decimal && v.scale() == def_.scale) ds_->setFieldTyped(index_, v);
+    else SetValue(QVariant::fromValue(v));
+}
+
+void Field::SetAsString(const QString& s)
+{
+    // A text that fits its field needs no conversion; a longer one is judged by SetValue.
+    if (def_.type == FieldType::String && (def_.size <= 0 || s.size() <= def_.size)) {
+        ds_->setFieldTyped(index_, s);
+        return;
+    }
+    const bool numeric = def_.type != FieldType::String && def_.type != FieldType::Memo;
+    if (numeric && s.trimmed().isEmpty()) SetValue(QVariant());
+    else SetValue(s);
+}
 
 // A value given to a data field as the field holds it.
 QVariant DataSet::fieldInput(int index, QVariant&& value) const
@@ -369,7 +398,8 @@ void DataSet::recompute(Row* row)
 void DataSet::computeFields(Row* row)
 {
     RowScope scope(this, row, state_);
-    for (auto& f : fields_) {
+    for (const int index : computedFields_) {
+        const auto& f = fields_[size_t(index)];
         const FieldDef& d = f->Def();
         if (d.kind == FieldKind::Calculated) {
             if (row->packed < 0) clearCell(row->v[size_t(f->Index())]);

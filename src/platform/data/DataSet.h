@@ -288,7 +288,11 @@ private:
     void unpack(Row* row);
     void unpackAll();
     bool packing() const;
-    Row* currentRow() const;
+    Row* currentRow() const
+    {
+        const auto& v = view();
+        return cur_ >= 0 && cur_ < int(v.size()) ? v[size_t(cur_)] : nullptr;
+    }
     Row* activeRow() const { return calcRow_ ? calcRow_ : currentRow(); }
     QVariant fieldValue(int index) const;
     void setFieldValue(int index, QVariant&& value);
@@ -346,6 +350,9 @@ private:
     // only compared again.
     mutable std::array<std::pair<const char*, int>, 8> literalNames_{};
     bool hasComputed_ = false;
+    // The fields a new row or a calculation has something to do with, known as the fields are added
+    // (a field's kind and type stay as defined): auto-increment numbers, calculated and lookup fields.
+    std::vector<int> autoIncFields_, computedFields_;
     Row* staleRow_ = nullptr;          // the edited row, changed since its fields were computed
     class RowMemory;
     std::unique_ptr<RowMemory> rowMemory_;

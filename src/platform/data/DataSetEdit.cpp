@@ -55,12 +55,11 @@ void DataSet::beginNewRow(bool append)
 
 void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 {
-    for (auto& f : fields_) {
-        if (f->DataType() != FieldType::AutoInc) continue;
+    for (const int f : autoIncFields_) {
         const int number = int(++autoInc_);
-        if (row->packed >= 0 && packed_->putInPlace(size_t(row->packed), f->Index(), number) >= 0) continue;
+        if (row->packed >= 0 && packed_->putInPlace(size_t(row->packed), f, number) >= 0) continue;
         unpack(row);
-        putInCell(row->v[size_t(f->Index())], number);
+        putInCell(row->v[size_t(f)], number);
     }
     for (size_t i = 0; i < range.size(); ++i) {
         if (row->packed >= 0) packed_->set(size_t(row->packed), detailFieldIdx_[i], range[i]);
@@ -153,7 +152,7 @@ std::uint64_t DataSet::hashKeysAhead(const Row* row)
     std::uint64_t ahead = 0;
     for (size_t i = 0; i < indexes_.size() && i < 64; ++i) {
         UniqueIndex& ix = *indexes_[i];
-        if (!ix.ofDataOnly(*this)) continue;
+        if (!ix.dataOnly) continue;
         ix.posted = ix.hash(*this, row);
         ix.fetchAhead(ix.posted);
         ahead |= std::uint64_t(1) << i;

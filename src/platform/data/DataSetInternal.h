@@ -89,10 +89,16 @@ inline void clearCell(QVariant& cell)
     cell = QVariant();
 }
 
+// The hash of a key of several values (a unique index's, a lookup's): each value hashed on its own,
+// seeded by its place in the key, and the hashes put together, so that the values of a key are
+// hashed side by side rather than each after the one before it.
+inline size_t keyPartSeed(size_t place) { return size_t(0x9E3779B97F4A7C15ull * (place + 1)); }
+inline size_t addKeyPart(size_t h, size_t part) { return h * 31 + part; }
+
 inline size_t hashKeys(const QVariant* v, const std::vector<int>& keys)
 {
     size_t h = 0;
-    for (int f : keys) h = hashValue(v[f], h * 31 + 7);
+    for (size_t i = 0; i < keys.size(); ++i) h = addKeyPart(h, hashValue(v[keys[i]], keyPartSeed(i)));
     return h;
 }
 
@@ -205,6 +211,7 @@ struct DataSet::UniqueIndex {
     };
     QString name;
     std::vector<int> fields;
+    bool dataOnly = false;    // ofDataOnly(), as the index was made
     std::vector<Slot> table;  // a power of two, at most half taken
     size_t count = 0;
     size_t posted = 0;  // key hash of the row being posted, from its check to its entry
@@ -222,7 +229,7 @@ struct DataSet::UniqueIndex {
     {
         if (row->packed < 0) return hashKeys(row->v.data(), keys);
         size_t h = 0;
-        for (int f : keys) h = ds.packed_->hashCell(size_t(row->packed), f, h * 31 + 7);
+        for (size_t i = 0; i < keys.size(); ++i) h = addKeyPart(h, ds.packed_->hashCell(size_t(row->packed), keys[i], keyPartSeed(i)));
         return h;
     }
     bool same(const QVariant* a, const QVariant* b) const
@@ -590,7 +597,7 @@ private:
 template <typename F>
 void DataSet::forLinks(F f)
 {
-    if (disableCount_ > 0) return;
+    if (disableCount_ > 0 || links_.empty()) return;
     for (DataLink* l : std::vector<DataLink*>(links_))
         if (std::find(links_.begin(), links_.end(), l) != links_.end()) f(l);
 }

@@ -132,7 +132,7 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
         } catch (const DataError&) {
             return QVariant();
         }
-        h = hashValue(wanted[i], h * 31 + 7);  // as hashKeys() over a row
+        h = addKeyPart(h, hashValue(wanted[i], keyPartSeed(i)));  // as hashKeys() over a row
     }
     if (staleRow_) recompute(staleRow_);  // the result may be a computed field of the edited row
     const auto& v = view();

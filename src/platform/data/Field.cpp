@@ -327,36 +327,7 @@ QString Field::DisplayText() const
     return displayText(def_, Value());
 }
 
-void Field::SetAsInteger(qint64 v)
-{
-    if (def_.type == FieldType::Integer || def_.type == FieldType::AutoInc) ds_->setFieldTyped(index_, int(v));
-    else if (def_.type == FieldType::LargeInt) ds_->setFieldTyped(index_, v);
-    else SetValue(v);
-}
-
-void Field::SetAsFloat(double v)
-{
-    if (def_.type == FieldType::Float) ds_->setFieldTyped(index_, v);
-    else SetValue(v);
-}
-
-void Field::SetAsDecimal(const tarvo::Decimal& v)
-{
-    if (def_.type == FieldType::Decimal && v.scale() == def_.scale) ds_->setFieldTyped(index_, v);
-    else SetValue(QVariant::fromValue(v));
-}
-
-void Field::SetAsString(const QString& s)
-{
-    // A text that fits its field needs no conversion; a longer one is judged by SetValue.
-    if (def_.type == FieldType::String && (def_.size <= 0 || s.size() <= def_.size)) {
-        ds_->setFieldTyped(index_, s);
-        return;
-    }
-    const bool numeric = def_.type != FieldType::String && def_.type != FieldType::Memo;
-    if (numeric && s.trimmed().isEmpty()) SetValue(QVariant());
-    else SetValue(s);
-}
+// SetAsInteger, SetAsFloat, SetAsDecimal and SetAsString: in DataSet.cpp.
 
 void Field::SetText(const QString& s)
 {

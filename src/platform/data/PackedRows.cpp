@@ -28,6 +28,7 @@ void PackedRows::reset(int columns)
     columns_.clear();
     columns_.resize(size_t(std::max(columns, 0)));
     rows_ = 0;
+    room_ = 0;
     expected_ = 0;
     free_.clear();
 }
@@ -87,32 +88,36 @@ bool PackedRows::fits(const Column& c, const QVariant& v) const
     return k != Kind::Decimal || static_cast<const Decimal*>(v.constData())->scale() == c.scale;
 }
 
-void PackedRows::setHas(Column& c, size_t row, bool on)
+size_t PackedRows::takeRow()
 {
-    const std::uint64_t bit = std::uint64_t(1) << (row & 63);
-    if (on) c.has[row >> 6] |= bit;
-    else c.has[row >> 6] &= ~bit;
+    if (rows_ == room_) {
+        // Doubled (or made what reserve() announced), every column at once: the copy of a vector
+        // that grows is the same, without a step per column and row.
+        room_ = std::max({size_t(16), 2 * room_, expected_});
+        for (Column& c : columns_) fitRoom(c);
+    }
+    return rows_++;
 }
 
-void PackedRows::grow(Column& c, size_t row)
+void PackedRows::fitRoom(Column& c) const
 {
     switch (c.kind) {
     case Kind::Empty: return;
-    case Kind::Plain: c.plain.emplace_back(); return;
-    case Kind::Whole: c.narrow.push_back(0); break;
-    case Kind::Large: c.units.push_back(0); break;
-    case Kind::Real: c.real.push_back(0); break;
+    case Kind::Plain: c.plain.resize(room_); return;
+    case Kind::Whole: c.narrow.resize(room_); break;
+    case Kind::Large: c.units.resize(room_); break;
+    case Kind::Real: c.real.resize(room_); break;
     case Kind::Decimal:
-        if (c.wide) c.units.push_back(0);
-        else c.narrow.push_back(0);
+        if (c.wide) c.units.resize(room_);
+        else c.narrow.resize(room_);
         break;
-    case Kind::Flag: c.flag.push_back(0); break;
+    case Kind::Flag: c.flag.resize(room_); break;
     case Kind::Text:
-        if (c.wide) c.text32.push_back(0);
-        else c.text16.push_back(0);
+        if (c.wide) c.text32.resize(room_);
+        else c.text16.resize(room_);
         break;
     }
-    if ((row & 63) == 0) c.has.push_back(0);
+    c.has.resize((room_ + 63) / 64, 0);
 }
 
 void PackedRows::start(Column& c, const QVariant& v)
@@ -120,22 +125,22 @@ void PackedRows::start(Column& c, const QVariant& v)
     // The rows before the first value are missing.
     c.kind = kindOf(v);
     if (c.kind == Kind::Plain) {
-        c.plain.assign(rows_, QVariant());
+        c.plain.assign(room_, QVariant());
         reserveColumn(c);
         return;
     }
-    c.has.assign((rows_ + 63) / 64, 0);
+    c.has.assign((room_ + 63) / 64, 0);
     switch (c.kind) {
-    case Kind::Whole: c.narrow.assign(rows_, 0); break;
-    case Kind::Large: c.units.assign(rows_, 0); break;
-    case Kind::Real: c.real.assign(rows_, 0); break;
+    case Kind::Whole: c.narrow.assign(room_, 0); break;
+    case Kind::Large: c.units.assign(room_, 0); break;
+    case Kind::Real: c.real.assign(room_, 0); break;
     case Kind::Decimal:
-        c.narrow.assign(rows_, 0);
+        c.narrow.assign(room_, 0);
         c.scale = static_cast<const Decimal*>(v.constData())->scale();
         break;
-    case Kind::Flag: c.flag.assign(rows_, 0); break;
+    case Kind::Flag: c.flag.assign(room_, 0); break;
     case Kind::Text:
-        c.text16.assign(rows_, 0);
+        c.text16.assign(room_, 0);
         c.texts.assign(1, QString());  // number 0: the null text
         c.textHashes.assign(1, detail::ownTextHash(QString()));
         break;
@@ -295,26 +300,26 @@ bool PackedRows::appendOwnKind(Column& c, size_t row, const QVariant& v)
     switch (c.kind) {
     case Kind::Whole:
         if (type != QMetaType::Int) return false;
-        c.narrow.push_back(*static_cast<const int*>(value));
+        c.narrow[row] = *static_cast<const int*>(value);
         break;
     case Kind::Large:
         if (type != QMetaType::LongLong) return false;
-        c.units.push_back(*static_cast<const qint64*>(value));
+        c.units[row] = *static_cast<const qint64*>(value);
         break;
     case Kind::Real:
         if (type != QMetaType::Double) return false;
-        c.real.push_back(*static_cast<const double*>(value));
+        c.real[row] = *static_cast<const double*>(value);
         break;
     case Kind::Flag:
         if (type != QMetaType::Bool) return false;
-        c.flag.push_back(*static_cast<const bool*>(value) ? 1 : 0);
+        c.flag[row] = *static_cast<const bool*>(value) ? 1 : 0;
         break;
     case Kind::Decimal: {
         if (type != qMetaTypeId<Decimal>()) return false;
         const Decimal& x = *static_cast<const Decimal*>(value);
         if (x.scale() != c.scale) return false;
-        if (c.wide) c.units.push_back(x.units());
-        else if (fitsNarrow(x.units())) c.narrow.push_back(std::int32_t(x.units()));
+        if (c.wide) c.units[row] = x.units();
+        else if (fitsNarrow(x.units())) c.narrow[row] = std::int32_t(x.units());
         else return false;
         break;
     }
@@ -322,21 +327,19 @@ bool PackedRows::appendOwnKind(Column& c, size_t row, const QVariant& v)
         if (type != QMetaType::QString) return false;
         const std::uint32_t n = textNumber(c, *static_cast<const QString*>(value));
         if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
-        if (c.wide) c.text32.push_back(n);
-        else c.text16.push_back(std::uint16_t(n));
+        if (c.wide) c.text32[row] = n;
+        else c.text16[row] = std::uint16_t(n);
         break;
     }
     default: return false;
     }
-    const std::uint64_t bit = std::uint64_t(1) << (row & 63);
-    if (bit == 1) c.has.push_back(1);
-    else c.has.back() |= bit;
+    c.has[row >> 6] |= std::uint64_t(1) << (row & 63);
     return true;
 }
 
 void PackedRows::toPlain(Column& c)
 {
-    std::vector<QVariant> plain(rows_);
+    std::vector<QVariant> plain(room_);
     for (size_t r = 0; r < rows_; ++r) plain[r] = cell(c, r);
     c = Column{};
     c.kind = Kind::Plain;
@@ -375,13 +378,10 @@ size_t PackedRows::add(const QVariant* values, size_t count)
             if (hasType(values[i])) store(columns_[i], row, values[i]);
         return row;
     }
-    // Column by column, each grown and then given its value while it is at hand.
-    const size_t row = rows_++;
-    for (size_t i = 0; i < columns_.size(); ++i) {
+    const size_t row = takeRow();
+    for (size_t i = 0; i < columns_.size() && i < count; ++i) {
         Column& c = columns_[i];
-        if (i < count && appendOwnKind(c, row, values[i])) continue;
-        grow(c, row);
-        if (i < count && hasType(values[i])) store(c, row, values[i]);
+        if (!appendOwnKind(c, row, values[i]) && hasType(values[i])) store(c, row, values[i]);
     }
     return row;
 }
@@ -407,23 +407,19 @@ size_t PackedRows::add(const QVariant* const* values, const std::uint32_t* texts
         }
         return row;
     }
-    const size_t row = rows_++;
-    for (size_t i = 0; i < columns_.size(); ++i) {
+    const size_t row = takeRow();
+    for (size_t i = 0; i < columns_.size() && i < count; ++i) {
         Column& c = columns_[i];
-        const QVariant* v = i < count ? values[i] : nullptr;
-        const std::uint32_t n = i < count ? texts[i] : 0;
+        const QVariant* v = values[i];
+        const std::uint32_t n = texts[i];
         if (n != 0 && c.kind == Kind::Text && n < c.texts.size()) {
             if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
-            if (c.wide) c.text32.push_back(n);
-            else c.text16.push_back(std::uint16_t(n));
-            const std::uint64_t bit = std::uint64_t(1) << (row & 63);
-            if (bit == 1) c.has.push_back(1);
-            else c.has.back() |= bit;
+            if (c.wide) c.text32[row] = n;
+            else c.text16[row] = std::uint16_t(n);
+            c.has[row >> 6] |= std::uint64_t(1) << (row & 63);
             continue;
         }
-        if (v && appendOwnKind(c, row, *v)) continue;
-        grow(c, row);
-        if (v && hasType(*v)) store(c, row, *v);
+        if (v && !appendOwnKind(c, row, *v) && hasType(*v)) store(c, row, *v);
     }
     return row;
 }
@@ -436,54 +432,9 @@ size_t PackedRows::addMissing()
         free_.pop_back();
         return row;
     }
-    const size_t row = rows_++;
-    for (Column& c : columns_) grow(c, row);
-    return row;
+    return takeRow();
 }
 
-template <typename T>
-int PackedRows::putInPlace(size_t row, int column, const T& value)
-{
-    Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Empty) start(c, QVariant::fromValue(value));
-    if (c.kind == Kind::Plain) return -1;
-    const bool had = hasValue(c, row);
-    if constexpr (std::is_same_v<T, int>) {
-        if (c.kind != Kind::Whole) return -1;
-        if (had && c.narrow[row] == value) return 0;
-        c.narrow[row] = value;
-    } else if constexpr (std::is_same_v<T, qint64>) {
-        if (c.kind != Kind::Large) return -1;
-        if (had && c.units[row] == value) return 0;
-        c.units[row] = value;
-    } else if constexpr (std::is_same_v<T, double>) {
-        if (c.kind != Kind::Real) return -1;
-        double& held = c.real[row];
-        if (had && !(held < value) && !(value < held)) return 0;  // as the cells of an edited row compare
-        held = value;
-    } else if constexpr (std::is_same_v<T, Decimal>) {
-        if (c.kind != Kind::Decimal || value.scale() != c.scale) return -1;
-        const std::int64_t u = value.units();
-        if (had && (c.wide ? c.units[row] : std::int64_t(c.narrow[row])) == u) return 0;
-        putUnits(c, row, u);
-    } else {
-        static_assert(std::is_same_v<T, QString>);
-        if (c.kind != Kind::Text) return -1;
-        if (had && textOf(c, row) == value) return 0;  // QString's equality, a null text equal to an empty one
-        const std::uint32_t n = textNumber(c, value);
-        if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
-        if (c.wide) c.text32[row] = n;
-        else c.text16[row] = std::uint16_t(n);
-    }
-    if (!had) setHas(c, row, true);
-    return 1;
-}
-
-template int PackedRows::putInPlace(size_t, int, const int&);
-template int PackedRows::putInPlace(size_t, int, const qint64&);
-template int PackedRows::putInPlace(size_t, int, const double&);
-template int PackedRows::putInPlace(size_t, int, const Decimal&);
-template int PackedRows::putInPlace(size_t, int, const QString&);
 
 void PackedRows::clear(size_t row, int column)
 {
@@ -491,23 +442,6 @@ void PackedRows::clear(size_t row, int column)
     if (c.kind == Kind::Empty) return;
     if (c.kind == Kind::Plain) c.plain[row] = QVariant();
     else setHas(c, row, false);
-}
-
-size_t PackedRows::hashCell(size_t row, int column, size_t seed) const
-{
-    // The cases of detail::hashValue for the values of each kind.
-    const Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Plain) return detail::hashValue(c.plain[row], seed);
-    if (c.kind == Kind::Empty || !hasValue(c, row)) return detail::hashOfNull(seed);
-    switch (c.kind) {
-    case Kind::Whole: return qHash(qint64(c.narrow[row]), seed);
-    case Kind::Large: return qHash(qint64(c.units[row]), seed);
-    case Kind::Real: return qHash(c.real[row], seed);
-    case Kind::Decimal: return qHash(qint64(c.wide ? c.units[row] : c.narrow[row]), seed);
-    case Kind::Flag: return qHash(qint64(c.flag[row] != 0), seed);
-    case Kind::Text: return detail::textKeyHash(c.textHashes[c.wide ? c.text32[row] : c.text16[row]], seed);
-    default: return detail::hashValue(cell(c, row), seed);
-    }
 }
 
 void PackedRows::release(size_t row)
@@ -523,7 +457,9 @@ void PackedRows::release(size_t row)
 
 void PackedRows::shrink()
 {
+    room_ = rows_;
     for (Column& c : columns_) {
+        fitRoom(c);
         c.has.shrink_to_fit();
         c.narrow.shrink_to_fit();
         c.units.shrink_to_fit();
@@ -605,22 +541,6 @@ int PackedRows::sameInPlace(size_t row, int column, const PackedRows& other, siz
 }
 
 bool PackedRows::holdsWhole(int column) const { return columns_[size_t(column)].kind == Kind::Whole; }
-
-bool PackedRows::wholeAt(size_t row, int column, int& out) const
-{
-    const Column& c = columns_[size_t(column)];
-    if (c.kind != Kind::Whole || !hasValue(c, row)) return false;
-    out = c.narrow[row];
-    return true;
-}
-
-bool PackedRows::realAt(size_t row, int column, double& out) const
-{
-    const Column& c = columns_[size_t(column)];
-    if (c.kind != Kind::Real || !hasValue(c, row)) return false;
-    out = c.real[row];
-    return true;
-}
 
 const std::vector<QString>* PackedRows::textsOf(int column) const
 {

@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tarvo::data {
@@ -191,11 +192,14 @@ private:
 
     static Kind kindOf(const QVariant& v);
     bool fits(const Column& c, const QVariant& v) const;
-    void grow(Column& c, size_t row);  // one more missing cell, the new row `row` (rows_ counts it already)
+    // A new row at the end, its cells missing: its number (rows_ counts it). The columns are given
+    // room for many rows at a time, so that a row added costs no step per column.
+    size_t takeRow();
+    void fitRoom(Column& c) const;  // the column's cells made room_ many, those past its rows missing
     void start(Column& c, const QVariant& v);  // the first value of an empty column
     void store(Column& c, size_t row, const QVariant& v);
     // The cell of the row being added, in one step where `v` is a value of the column's own kind
-    // (and, for decimals, scale); false, with nothing changed, for grow() and store() to take it.
+    // (and, for decimals, scale); false, with nothing changed, for store() to take it.
     bool appendOwnKind(Column& c, size_t row, const QVariant& v);
     void widenText(Column& c);  // text numbers from 16 to 32 bits
     void putUnits(Column& c, size_t row, std::int64_t u);  // a decimal's units, the column widened when they need it
@@ -205,14 +209,96 @@ private:
     static bool hasValue(const Column& c, size_t row) { return (c.has[row >> 6] >> (row & 63)) & 1u; }
     // The text a text column holds at `row`.
     static const QString& textOf(const Column& c, size_t row) { return c.texts[c.wide ? c.text32[row] : c.text16[row]]; }
-    static void setHas(Column& c, size_t row, bool on);
+    static void setHas(Column& c, size_t row, bool on)
+    {
+        const std::uint64_t bit = std::uint64_t(1) << (row & 63);
+        if (on) c.has[row >> 6] |= bit;
+        else c.has[row >> 6] &= ~bit;
+    }
 
     void reserveColumn(Column& c) const;
 
     std::vector<Column> columns_;
     size_t rows_ = 0;
+    // Rows every column that holds values has cells for: rows_ and the room ahead of them, whose
+    // cells are missing (their bits clear, a plain column's values invalid).
+    size_t room_ = 0;
     size_t expected_ = 0;  // rows announced by reserve()
     std::vector<size_t> free_;  // released rows
 };
+
+// The few steps every cell of a row being entered or hashed takes, here where the dataset's
+// setters and key hashes take them in line.
+
+template <typename T>
+inline int PackedRows::putInPlace(size_t row, int column, const T& value)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Empty) start(c, QVariant::fromValue(value));
+    if (c.kind == Kind::Plain) return -1;
+    const bool had = hasValue(c, row);
+    if constexpr (std::is_same_v<T, int>) {
+        if (c.kind != Kind::Whole) return -1;
+        if (had && c.narrow[row] == value) return 0;
+        c.narrow[row] = value;
+    } else if constexpr (std::is_same_v<T, qint64>) {
+        if (c.kind != Kind::Large) return -1;
+        if (had && c.units[row] == value) return 0;
+        c.units[row] = value;
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (c.kind != Kind::Real) return -1;
+        double& held = c.real[row];
+        if (had && !(held < value) && !(value < held)) return 0;  // as the cells of an edited row compare
+        held = value;
+    } else if constexpr (std::is_same_v<T, tarvo::Decimal>) {
+        if (c.kind != Kind::Decimal || value.scale() != c.scale) return -1;
+        const std::int64_t u = value.units();
+        if (had && (c.wide ? c.units[row] : std::int64_t(c.narrow[row])) == u) return 0;
+        putUnits(c, row, u);
+    } else {
+        static_assert(std::is_same_v<T, QString>);
+        if (c.kind != Kind::Text) return -1;
+        if (had && textOf(c, row) == value) return 0;  // QString's equality, a null text equal to an empty one
+        const std::uint32_t n = textNumber(c, value);
+        if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
+        if (c.wide) c.text32[row] = n;
+        else c.text16[row] = std::uint16_t(n);
+    }
+    if (!had) setHas(c, row, true);
+    return 1;
+}
+
+inline size_t PackedRows::hashCell(size_t row, int column, size_t seed) const
+{
+    // The cases of detail::hashValue for the values of each kind.
+    const Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Plain) return detail::hashValue(c.plain[row], seed);
+    if (c.kind == Kind::Empty || !hasValue(c, row)) return detail::hashOfNull(seed);
+    switch (c.kind) {
+    case Kind::Whole: return qHash(qint64(c.narrow[row]), seed);
+    case Kind::Large: return qHash(qint64(c.units[row]), seed);
+    case Kind::Real: return qHash(c.real[row], seed);
+    case Kind::Decimal: return qHash(qint64(c.wide ? c.units[row] : c.narrow[row]), seed);
+    case Kind::Flag: return qHash(qint64(c.flag[row] != 0), seed);
+    case Kind::Text: return detail::textKeyHash(c.textHashes[c.wide ? c.text32[row] : c.text16[row]], seed);
+    default: return detail::hashValue(cell(c, row), seed);
+    }
+}
+
+inline bool PackedRows::wholeAt(size_t row, int column, int& out) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Whole || !hasValue(c, row)) return false;
+    out = c.narrow[row];
+    return true;
+}
+
+inline bool PackedRows::realAt(size_t row, int column, double& out) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Real || !hasValue(c, row)) return false;
+    out = c.real[row];
+    return true;
+}
 
 }  // namespace tarvo::data

@@ -724,3 +724,48 @@ TEST(PackedRows, ARowEnteredInPlaceHoldsWhatWasPutAndHashesAsItsValues)
     EXPECT_TRUE(Same(texts.get(69000, 1), QVariant(QStringLiteral("Nazwa zadania 68999"))));
     hashesAsValues(texts, "texts");
 }
+
+// The columns keep room for rows ahead of the last one, taken many rows at a time: a column whose
+// first value comes late, one that turns plain or widens after rows were added, rows added after
+// shrink() and a row given fewer values than there are columns all read back as a plain table of
+// the same rows does, every cell past a row's given values missing.
+TEST(PackedRows, RowsAddedPastTheRoomAheadReadBackAsAPlainTableOfThem)
+{
+    enum { kWhole, kDecimal, kText, kLate, kColumns };
+    PackedRows p(kColumns);
+    std::vector<std::vector<QVariant>> want;
+    const auto addRow = [&](int i) {
+        std::vector<QVariant> row(kColumns);
+        if (i % 5 != 0) row[kWhole] = i == 700 ? QVariant(QString("siedemset")) : QVariant(i);  // turns plain at 700
+        row[kDecimal] = QVariant::fromValue(Decimal(i == 900 ? 9'000'000'000LL : i, 2));     // widens at 900
+        if (i % 3 == 0) row[kText] = QVariant(QString::number(400 + i % 89));
+        if (i >= 333 && i % 2) row[kLate] = QVariant(0.5 * i);  // its first value after many rows
+        if (i % 4 == 1) {
+            p.add(row.data(), i % 8 == 1 ? size_t(kText) : row.size());  // the last columns not given
+            if (i % 8 == 1) row[kText] = row[kLate] = QVariant();
+        } else {
+            const size_t at = p.addMissing();
+            for (int c = 0; c < kColumns; ++c)
+                if (row[size_t(c)].isValid()) p.set(at, c, row[size_t(c)]);
+        }
+        want.push_back(row);
+    };
+    const auto check = [&](const char* when) {
+        ASSERT_EQ(p.size(), want.size()) << when;
+        for (size_t r = 0; r < want.size(); ++r)
+            for (int c = 0; c < kColumns; ++c)
+                if (!Same(p.get(r, c), want[r][size_t(c)])) {
+                    ADD_FAILURE() << when << ": row " << r << " column " << c;
+                    return;
+                }
+    };
+    for (int i = 0; i < 1000; ++i) addRow(i);
+    check("grown");
+    p.shrink();
+    check("shrunk");
+    for (int i = 1000; i < 1300; ++i) addRow(i);
+    check("grown after shrinking");
+    p.reserve(2000);
+    for (int i = 1300; i < 2100; ++i) addRow(i);
+    check("past the room reserved");
+}
