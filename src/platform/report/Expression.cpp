@@ -550,6 +550,27 @@ bool markSteady(const ExprNode& n, EvalContext& ctx, quint64 stamp)
 QVariant evaluateNode(const ExprNode& n, EvalContext& ctx);
 const QVariantList& registeredArguments(const ExprNode& n, EvalContext& ctx);
 
+// Every argument worked out into a new list that the call's node then keeps.
+void keepEvaluated(const ExprNode& n, EvalContext& ctx)
+{
+    QVariantList many;
+    many.reserve(qsizetype(n.args.size()));
+    for (const auto& a : n.args) many << evaluate(*a, ctx);
+    n.callArgs.swap(many);
+}
+
+// Arguments worked out (`given`; those made into `spare` are taken from there) put into the list
+// the call's node keeps.
+void keepArguments(const ExprNode& n, const QVariant* const* given, QVariant* spare, size_t count)
+{
+    QVariantList& args = n.callArgs;
+    args.resize(qsizetype(count));
+    for (size_t i = 0; i < count; ++i) {
+        if (given[i] == &spare[i]) args[qsizetype(i)].swap(spare[i]);
+        else args[qsizetype(i)] = *given[i];
+    }
+}
+
 // A node's value where it stands when it has one (a literal, a steady value kept for the
 // preparation), else worked out into `spare`: read without a copy.
 const QVariant& evaluateRef(const ExprNode& n, EvalContext& ctx, QVariant& spare)
@@ -622,16 +643,9 @@ QVariant evaluateNode(const ExprNode& n, EvalContext& ctx)
             bool known = false;
             QVariant v = builtin(upper, Arguments{given, qsizetype(count)}, known);
             if (known) return v;
-            args.resize(qsizetype(count));
-            for (size_t i = 0; i < count; ++i) {
-                if (given[i] == &spare[i]) args[qsizetype(i)].swap(spare[i]);
-                else args[qsizetype(i)] = *given[i];
-            }
+            keepArguments(n, given, spare, count);
         } else {
-            QVariantList many;
-            many.reserve(qsizetype(count));
-            for (const auto& a : n.args) many << evaluate(*a, ctx);
-            args.swap(many);
+            keepEvaluated(n, ctx);
             std::vector<const QVariant*> given;
             for (const QVariant& v : std::as_const(args)) given.push_back(&v);
             bool known = false;
@@ -665,16 +679,9 @@ const QVariantList& registeredArguments(const ExprNode& n, EvalContext& ctx)
         QVariant spare[4];
         const QVariant* given[4];
         for (size_t i = 0; i < count; ++i) given[i] = &evaluateRef(*n.args[i], ctx, spare[i]);
-        args.resize(qsizetype(count));
-        for (size_t i = 0; i < count; ++i) {
-            if (given[i] == &spare[i]) args[qsizetype(i)].swap(spare[i]);
-            else args[qsizetype(i)] = *given[i];
-        }
+        keepArguments(n, given, spare, count);
     } else {
-        QVariantList many;
-        many.reserve(qsizetype(count));
-        for (const auto& a : n.args) many << evaluate(*a, ctx);
-        args.swap(many);
+        keepEvaluated(n, ctx);
     }
     if (steady) n.callArgsStamp = stamp;
     return args;
