@@ -517,27 +517,6 @@ QVariant TStanDFigures::At(int row) const
     }
 }
 
-double TStanDFigures::RealAt(int row) const
-{
-    const size_t run = runOf(row);
-    if (run == size_t(-1)) return 0.0;
-    switch (packing_.kind) {
-    case TStanDCells::Kind::Values: {
-        const QVariant& v = values_[run];
-        return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
-    }
-    case TStanDCells::Kind::Units:
-        return cells_[run] == packing_.none() ? 0.0 : Decimal(cells_[run], packing_.scale).toDouble();
-    case TStanDCells::Kind::Reals: {
-        if (cells_[run] == packing_.none()) return 0.0;
-        double r;
-        std::memcpy(&r, &cells_[run], sizeof r);
-        return r;
-    }
-    default: return 0.0;
-    }
-}
-
 bool TStanDFigures::DoubleAt(int row, double& out) const
 {
     out = 0.0;
@@ -557,6 +536,15 @@ bool TStanDFigures::DoubleAt(int row, double& out) const
     case TStanDCells::Kind::Units: return cells_[run] == packing_.none();
     default: return true;
     }
+}
+
+double TStanDFigures::RealAt(int row) const
+{
+    double out = 0;
+    if (DoubleAt(row, out)) return out;
+    // An amount, or a value kept as it came.
+    const QVariant v = At(row);
+    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
 }
 
 // ---------------------------------------------------------------- a document's sums by the plan's groups
