@@ -24,6 +24,8 @@ Field& DataSet::AddField(const FieldDef& def)
     const int idx = int(fields_.size());
     fields_.push_back(std::make_unique<Field>(this, idx, def));
     fieldHashes_.push_back(foldedHash(QStringView(def.name)));
+    const bool ascii = std::all_of(def.name.begin(), def.name.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
+    asciiNames_.push_back(ascii ? def.name.toStdString() : std::string());
     const auto place = [this](int i) {
         const size_t mask = fieldSlots_.size() - 1;
         size_t slot = fieldHashes_[i] & mask;
@@ -49,6 +51,7 @@ void DataSet::ClearFields()
     if (Active()) throw DataError(QStringLiteral("Nie można usunąć pól otwartego zbioru danych."));
     fields_.clear();
     fieldHashes_.clear();
+    asciiNames_.clear();
     fieldSlots_.clear();
     literalNames_.fill({});
     hasComputed_ = false;
@@ -82,7 +85,11 @@ Field* DataSet::FindField(const char* name) const
     // (a buffer may be written over): a handler that names a few fields in turn finds each among
     // them without a search, whatever their addresses.
     for (const auto& [known, index] : literalNames_)
-        if (known == name && writtenAs(fields_[size_t(index)]->FieldName(), name)) return fields_[size_t(index)].get();
+        if (known == name) {
+            const std::string& ascii = asciiNames_[size_t(index)];
+            if (!ascii.empty() ? std::strcmp(name, ascii.c_str()) == 0 : writtenAs(fields_[size_t(index)]->FieldName(), name))
+                return fields_[size_t(index)].get();
+        }
     // Names in the code are ASCII, which reads the same as Latin-1; anything else is UTF-8.
     size_t h = 0;
     const char* end = name;

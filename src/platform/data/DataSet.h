@@ -345,6 +345,9 @@ private:
 
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<size_t> fieldHashes_;  // of each field's name, folded to upper case
+    // Each field's name as the code writes it, where it is ASCII (empty otherwise): a literal found
+    // before is checked against it in one comparison.
+    std::vector<std::string> asciiNames_;
     std::vector<int> fieldSlots_;      // open-addressed by that hash: field index + 1, 0 free
     // Names written in the code are literals: the last ones found are known by their address and
     // only compared again.

@@ -8,6 +8,7 @@
 #include "platform/data/PackedRows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace tarvo::data {

@@ -207,6 +207,8 @@ private:
     QVariant cell(const Column& c, size_t row) const;
     std::uint32_t textNumber(Column& c, const QString& t);
     static bool hasValue(const Column& c, size_t row) { return (c.has[row >> 6] >> (row & 63)) & 1u; }
+    // hashCell of the kinds it does not take in line.
+    size_t hashOtherCell(const Column& c, size_t row, size_t seed) const;
     // The text a text column holds at `row`.
     static const QString& textOf(const Column& c, size_t row) { return c.texts[c.wide ? c.text32[row] : c.text16[row]]; }
     static void setHas(Column& c, size_t row, bool on)
@@ -270,19 +272,12 @@ inline int PackedRows::putInPlace(size_t row, int column, const T& value)
 
 inline size_t PackedRows::hashCell(size_t row, int column, size_t seed) const
 {
-    // The cases of detail::hashValue for the values of each kind.
+    // The cases of detail::hashValue for the values of each kind; the kinds of most keys, whole
+    // numbers and texts, in line.
     const Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Plain) return detail::hashValue(c.plain[row], seed);
-    if (c.kind == Kind::Empty || !hasValue(c, row)) return detail::hashOfNull(seed);
-    switch (c.kind) {
-    case Kind::Whole: return qHash(qint64(c.narrow[row]), seed);
-    case Kind::Large: return qHash(qint64(c.units[row]), seed);
-    case Kind::Real: return qHash(c.real[row], seed);
-    case Kind::Decimal: return qHash(qint64(c.wide ? c.units[row] : c.narrow[row]), seed);
-    case Kind::Flag: return qHash(qint64(c.flag[row] != 0), seed);
-    case Kind::Text: return detail::textKeyHash(c.textHashes[c.wide ? c.text32[row] : c.text16[row]], seed);
-    default: return detail::hashValue(cell(c, row), seed);
-    }
+    if (c.kind == Kind::Whole) return hasValue(c, row) ? qHash(qint64(c.narrow[row]), seed) : detail::hashOfNull(seed);
+    if (c.kind == Kind::Text && hasValue(c, row)) return detail::textKeyHash(c.textHashes[c.wide ? c.text32[row] : c.text16[row]], seed);
+    return hashOtherCell(c, row, seed);
 }
 
 inline bool PackedRows::wholeAt(size_t row, int column, int& out) const

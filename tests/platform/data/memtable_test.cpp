@@ -431,6 +431,15 @@ TEST(MemTable, FieldsAreFoundByNameWithoutRegardToCase)
     EXPECT_EQ(t.FieldByName(buffer).Index(), 7);
     std::strcpy(buffer, "POLE_8");
     EXPECT_EQ(t.FieldByName(buffer).Index(), 8);
+    // Longer, shorter and in other letters than the name found at that address before.
+    std::strcpy(buffer, "POLE_81");
+    EXPECT_EQ(t.FindField(buffer), nullptr);
+    std::strcpy(buffer, "POLE_");
+    EXPECT_EQ(t.FindField(buffer), nullptr);
+    std::strcpy(buffer, "pole_8");
+    EXPECT_EQ(t.FieldByName(buffer).Index(), 8);
+    std::strcpy(buffer, "POLE_8");
+    EXPECT_EQ(t.FieldByName(buffer).Index(), 8);
     t.ClearFields();
     t.AddField(FieldDef::data("POLE_8", FieldType::Integer));
     EXPECT_EQ(t.FieldByName(buffer).Index(), 0);
