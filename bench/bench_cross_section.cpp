@@ -635,7 +635,7 @@ struct PrintRows {
         if (multi == kSingle) {
             const Summed::Group& g = planGroups->groups[master[row]];
             s.has = g.has;
-            for (unsigned a = 0; a < planGroups->amounts; ++a) s.plan[a] = g.sums[a];
+            for (unsigned a = 0; a < planGroups->amounts; ++a) s.plan[a] = g.has & (1u << a) ? g.sums[a] : 0.0;
         } else {
             const Level& l = level[size_t(k)];
             s.has = l.has[multi];
@@ -745,7 +745,7 @@ struct PrintRows {
                 else if (read(item)) run.push_back(item);
                 else return nullptr;
                 hasAhead = false;
-                const Place& first = run.front().at;
+                const Place first = run.front().at;
                 while (read(item)) {
                     if (item.at.hi != first.hi || item.at.lo != first.lo || (item.at.taskUnit ^ first.taskUnit) >> 32) {
                         ahead = item;
@@ -795,7 +795,7 @@ struct PrintRows {
                 if (int(k) > common) {
                     close(k);
                     o = {1, g.has, {}};
-                    for (unsigned a = 0; a < plan.amounts; ++a) o.plan[a] = g.sums[a];
+                    for (unsigned a = 0; a < plan.amounts; ++a) o.plan[a] = g.has & (1u << a) ? g.sums[a] : 0.0;
                     ++level[k].runs;
                     for (size_t d = 0; d < docs; ++d) level[k].document[d].push_back(0.0);
                 } else {
