@@ -625,6 +625,9 @@ struct PrintRows {
     std::vector<std::uint32_t> master;  // the plan's groups in the print's order
     std::vector<std::uint8_t> same;     // how many levels each master row shares with the one before
     std::array<Level, 6> level;         // [k] for k = 1 ... 5
+    // Whether level k keeps no figures of its own: each of its runs is one master row, whose
+    // figures are those of the level below (its runs are that level's).
+    std::array<bool, 6> follows{false, true, true, true, true, false};
 
     // The plan's sums of level k's run that master row `row` begins, `multi` its place among the
     // level's runs of more than one row (kSingle for a run of one row).
@@ -643,7 +646,11 @@ struct PrintRows {
         }
         return s;
     }
-    double figure(size_t doc, int k, size_t run) const { return level[size_t(k)].document[oneDocument ? 0 : doc][run]; }
+    double figure(size_t doc, int k, size_t run) const
+    {
+        while (follows[size_t(k)]) ++k;
+        return level[size_t(k)].document[oneDocument ? 0 : doc][run];
+    }
 
     // The master rows walked in order (next() before the first), each level's run of the row.
     class Walk {
@@ -710,52 +717,50 @@ struct PrintRows {
             const Summed::Group* group;
         };
         struct Stream {
-            const Summed& s;
-            const std::vector<std::uint32_t>& order;
+            const Summed::Group* groups;
+            const std::uint32_t* order;
+            size_t count;
             bool valued;
             const decltype(placeOf)& place;
             size_t next = 0, at = 0;
-            std::vector<Item> run;
-            Item ahead{};
-            bool hasAhead = false;
+            std::vector<Item> run;  // a run of equal codes and task, sorted
+            Item current{}, out{};
+            bool hasCurrent = false;
 
+            Stream(const Summed& s, const std::vector<std::uint32_t>& o, bool v, const decltype(placeOf)& p)
+                : groups(s.groups.data()), order(o.data()), count(o.size()), valued(v), place(p)
+            {
+                hasCurrent = read(current);
+            }
             bool read(Item& item)
             {
                 constexpr size_t kAhead = 16;
-                while (next < order.size()) {
-                    if (next + kAhead < order.size()) {
-                        const char* p = reinterpret_cast<const char*>(&s.groups[order[next + kAhead]]);
+                while (next < count) {
+                    if (next + kAhead < count) {
+                        const char* p = reinterpret_cast<const char*>(groups + order[next + kAhead]);
                         __builtin_prefetch(p);
                         __builtin_prefetch(p + sizeof(Summed::Group) - 1);
                     }
-                    const Summed::Group& g = s.groups[order[next++]];
+                    const Summed::Group& g = groups[order[next++]];
                     if (valued && !(g.has & 1u)) continue;
                     item = {place(g.key), &g};
                     return true;
                 }
                 return false;
             }
+            static bool sameTask(const Place& a, const Place& b) { return a.hi == b.hi && a.lo == b.lo && !((a.taskUnit ^ b.taskUnit) >> 32); }
+            // The next group in the print's order, null past the last.
             const Item* get()
             {
                 if (at < run.size()) return &run[at++];
-                run.clear();
+                if (!hasCurrent) return nullptr;
+                out = current;
+                hasCurrent = read(current);
+                if (!hasCurrent || !sameTask(out.at, current.at)) return &out;
+                run.assign({out, current});
+                while ((hasCurrent = read(current)) && sameTask(out.at, current.at)) run.push_back(current);
+                std::sort(run.begin(), run.end(), [](const Item& x, const Item& y) { return x.at.taskUnit < y.at.taskUnit; });
                 at = 0;
-                Item item;
-                if (hasAhead) run.push_back(ahead);
-                else if (read(item)) run.push_back(item);
-                else return nullptr;
-                hasAhead = false;
-                const Place first = run.front().at;
-                while (read(item)) {
-                    if (item.at.hi != first.hi || item.at.lo != first.lo || (item.at.taskUnit ^ first.taskUnit) >> 32) {
-                        ahead = item;
-                        hasAhead = true;
-                        break;
-                    }
-                    run.push_back(item);
-                }
-                if (run.size() > 1)
-                    std::sort(run.begin(), run.end(), [](const Item& x, const Item& y) { return x.at.taskUnit < y.at.taskUnit; });
                 return &run[at++];
             }
         };
@@ -763,19 +768,20 @@ struct PrintRows {
         const size_t docs = oneDocument ? 1 : 2;
         master.reserve(rows);
         same.reserve(rows);
-        for (size_t k = 1; k <= 5; ++k)
-            for (size_t d = 0; d < docs; ++d) level[k].document[d].reserve(rows);
-        Stream planIn{plan, planOrder.order, false, placeOf};
+        for (size_t d = 0; d < docs; ++d) level[5].document[d].reserve(rows);
+        Stream planIn(plan, planOrder.order, false, placeOf);
         std::array<std::optional<Stream>, 2> docIn;
         std::array<const Item*, 2> doc{};
         for (size_t d = 0; d < docs; ++d) {
-            docIn[d].emplace(Stream{documents, execution[d].order, true, placeOf});
+            docIn[d].emplace(documents, execution[d].order, true, placeOf);
             doc[d] = docIn[d]->get();
         }
-        // The run of each level the master row is in, its plan's sums added as its rows come;
+        // The run of each level the master row is in: its first row's group, and from its second
+        // row on the plan's sums of its rows so far (a sum without a value is 0 in its group);
         // put by when it ends where it has more than one row.
         struct Open {
             size_t rows = 0;
+            const Summed::Group* first = nullptr;
             std::uint32_t has = 0;
             std::array<double, Summed::kMaxAmounts> plan{};
         };
@@ -786,36 +792,59 @@ struct PrintRows {
             l.has.push_back(open[k].has);
             for (unsigned a = 0; a < plan.amounts; ++a) l.plan[a].push_back(open[k].plan[a]);
         };
+        // A level stops following the one below when one of its runs gets a second row or a
+        // document's group the level below does not give that row: its figures so far are the
+        // deeper level's (runs of one row each, so its runs are theirs).
+        auto lead = [&](size_t k) {
+            follows[k] = false;
+            size_t from = k + 1;
+            while (follows[from]) ++from;
+            for (size_t d = 0; d < docs; ++d) {
+                std::vector<double>& figures = level[k].document[d];
+                figures.reserve(rows);
+                figures.assign(level[from].document[d].begin(), level[from].document[d].begin() + std::ptrdiff_t(level[k].runs));
+            }
+        };
+        // A document's group added to the runs of the levels 1 ... `levels` it shares with this
+        // master row (the first `after`, in this row's runs) or the row before (in that row's: this
+        // row begins new runs there).
+        auto add = [&](size_t d, int after, int levels, double value) {
+            for (int k = 1; k <= levels; ++k) {
+                if (follows[size_t(k)]) {
+                    if (k < levels && k != after) continue;  // the level below gets it for the same row
+                    lead(size_t(k));
+                }
+                Level& l = level[size_t(k)];
+                l.document[d][l.runs - (k <= after ? 1 : 2)] += value;
+            }
+        };
         Place before{};
         while (const Item* r = planIn.get()) {
             const Summed::Group& g = *r->group;
             const int common = master.empty() ? 0 : shared(before, r->at);
-            for (size_t k = 1; k <= 5; ++k) {
+            for (size_t k = 1; k <= size_t(common); ++k) {
                 Open& o = open[k];
-                if (int(k) > common) {
-                    close(k);
-                    o = {1, g.has, {}};
-                    for (unsigned a = 0; a < plan.amounts; ++a) o.plan[a] = g.has & (1u << a) ? g.sums[a] : 0.0;
-                    ++level[k].runs;
-                    for (size_t d = 0; d < docs; ++d) level[k].document[d].push_back(0.0);
-                } else {
-                    ++o.rows;
-                    o.has |= g.has;
-                    for (unsigned a = 0; a < plan.amounts; ++a)
-                        if (g.has & (1u << a)) o.plan[a] += g.sums[a];
+                if (o.rows++ == 1) {
+                    if (follows[k]) lead(k);
+                    o.has = o.first->has;
+                    for (size_t a = 0; a < Summed::kMaxAmounts; ++a) o.plan[a] = o.first->sums[a];
                 }
+                o.has |= g.has;
+                for (size_t a = 0; a < Summed::kMaxAmounts; ++a) o.plan[a] += g.sums[a];
             }
-            // Each document's groups that lie after the row before and not after this one: the
-            // levels each shares with this row are in this row's runs, the further ones it shares
-            // with the row before in that row's (this row begins new runs there).
+            for (size_t k = size_t(common) + 1; k <= 5; ++k) {
+                close(k);
+                open[k].rows = 1;
+                open[k].first = &g;
+                ++level[k].runs;
+                if (!follows[k])
+                    for (size_t d = 0; d < docs; ++d) level[k].document[d].push_back(0.0);
+            }
+            // Each document's groups that lie after the row before and not after this one.
             for (size_t d = 0; d < docs; ++d)
                 for (; doc[d] && !(r->at < doc[d]->at); doc[d] = docIn[d]->get()) {
                     const int after = shared(r->at, doc[d]->at), prior = master.empty() ? 0 : shared(before, doc[d]->at);
-                    const double value = doc[d]->group->sums[0];
-                    for (int k = 1; k <= std::max(after, prior); ++k) {
-                        Level& l = level[size_t(k)];
-                        l.document[d][l.runs - (k <= after ? 1 : 2)] += value;
-                    }
+                    add(d, after, std::max(after, prior), doc[d]->group->sums[0]);
                 }
             master.push_back(std::uint32_t(r->group - plan.groups.data()));
             same.push_back(std::uint8_t(common));
@@ -826,11 +855,12 @@ struct PrintRows {
         // The documents' groups after the last master row: in its runs of the levels they share.
         for (size_t d = 0; d < docs; ++d)
             for (; doc[d]; doc[d] = docIn[d]->get()) {
-                const double value = doc[d]->group->sums[0];
-                for (int k = 1; k <= shared(before, doc[d]->at); ++k) level[size_t(k)].document[d][level[size_t(k)].runs - 1] += value;
+                const int levels = shared(before, doc[d]->at);
+                add(d, levels, levels, doc[d]->group->sums[0]);
             }
     }
 };
+
 }  // namespace hand
 
 // The change history written by hand (HistorySection's yardstick), as a client that knows the
