@@ -584,18 +584,21 @@ std::vector<bench::Bare> narrowBudget(const analysis::THistContext& ctx, const a
 // documents' Summed, put in the grid's order by Named) in one pass: the master rows are the
 // plan's groups in the print's order (the codes, the task's names, then the unit by `unitRank`, a
 // rank per unit group: the grids' order differs from the print's only in the units within one
-// task, so each run of equal codes and task in the grid's order is read whole and sorted by the
-// unit's rank alone); the groups of every level (1 the section ... 5 the unit) are the runs of
-// master rows of equal keys, found by how many levels each master row shares with the one
-// before; each document's figure of a group is the sum of its groups of the same keys (0 where it
-// has none), its groups merged into the master rows in their one order as they are read, each
-// group's levels shared with the master rows either side of its place naming the groups it adds
-// to. Each group of the plan and of a document is read once, its place in the print's order made
-// three whole numbers that compare in turn (Place). What is kept: the master rows, how many
-// levels each shares with the one before, the plan's sums of the runs of more than one master
-// row only (a run of one master row answers from its group's own sums; on the county every task's
-// run and every unit's is one master row), and each document's figure of every run, level by
-// level in arrays of their own. Both columns of one document merge it once.
+// task, so a run of equal codes and task in the grid's order is read whole and sorted by the
+// unit's rank alone, a group of its own handed on as it is read); the groups of every level (1
+// the section ... 5 the unit) are the runs of master rows of equal keys, found by how many levels
+// each master row shares with the one before; each document's figure of a group is the sum of its
+// groups of the same keys (0 where it has none), its groups merged into the master rows in their
+// one order as they are read, each group's levels shared with the master rows either side of its
+// place naming the groups it adds to. Each group of the plan and of a document is read once (the
+// groups lie in the order they arrived, so each one's memory is asked for a few groups ahead),
+// its place in the print's order made three whole numbers that compare in turn (Place). What is
+// kept: the master rows, how many levels each shares with the one before, the plan's sums of the
+// runs of more than one master row only (a run of one master row answers from its group's own
+// sums), and each document's figure of every run of a level, but not of a level each of whose
+// runs is one master row given the figure of the level below (it answers from that level's). On
+// the county every task's run and every unit's is one master row: the task's level keeps nothing.
+// Both columns of one document merge it once.
 struct PrintRows {
     // A group's place in the print's order: the four codes' bytes as packed, the first the most
     // significant (a null code's bytes are zero, before any code of text), then the task's rank
@@ -1419,15 +1422,24 @@ analysis::TdtmStanD* budgetWithBothDocuments(StanDSetup& s, benchmark::State& st
 // put in the grid's order) runs untimed before the loop, as ours ran before it; the timed
 // hand-written side is only what the print adds (hand::PrintRows, the rows BudgetPrintReport's
 // yardstick prints): each unit group's key and its rank by key from the units the hand-written
-// "Filtruj" already read, the grid's order made the print's (each run of one task's units sorted
-// by the unit's key), the groups of every level summed in one pass over the master rows (one
-// comparison of each with the row before) and each document's figure of every level found in one
-// merge of its groups into the master rows. No faster way by hand is known: it sorts only within a
-// task's units, compares each plan and document group about twice, reads nothing from the database
-// (the units' keys are in the dictionary the hand-written "Filtruj" holds); most of its time is
-// reaching the groups, which lie in the order they arrived (asked for a few rows ahead), and the
-// fresh memory of the groups of the deepest levels. Every row of every plan level compared, and
-// every master row's figures and the documents' totals figure by figure (sameFigures below).
+// "Filtruj" already read, then one pass over the plan's groups and each document's in the grid's
+// order, each group read once and its place in the print's order made three whole numbers (only a
+// run of one task's units is sorted, by the unit's key), each master row compared once with the
+// one before to find the runs of every level, the plan's sums added up only for runs of more than
+// one master row (a run of one answers from its group), each document's groups merged into the
+// master rows as they come and added to the runs of the levels they share, kept per run only for
+// levels not answered by the level below (on the county the task's level keeps nothing, its runs
+// being the units'); a document in both columns is merged once, as ours sums it once. No faster
+// way by hand is known: it sorts only within a task's units, reads each plan and document group
+// once and compares it about twice, reads nothing from the database (the units' keys are in the
+// dictionary the hand-written "Filtruj" holds) and writes four bytes of order, one of levels and
+// a figure of each document per master row beside the few runs of the upper levels; most of its
+// time is reaching the groups, which lie in the order they arrived (asked for a few groups ahead;
+// how far ahead past four groups made no difference), and the fresh memory it writes. It took
+// about four times as long when every level kept a copy of the plan's sums and the figures of
+// every run, the groups were put in the print's order and merged in passes of their own and each
+// comparison went code by code. Every row of every plan level compared, and every master row's
+// figures of every level and the documents' totals figure by figure (sameFigures below).
 void BudgetPrintPrepareData(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
