@@ -44,6 +44,7 @@
 #include <QTemporaryFile>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <benchmark/benchmark.h>
 
@@ -580,124 +581,286 @@ std::vector<bench::Bare> narrowBudget(const analysis::THistContext& ctx, const a
 }
 
 // The print's rows built from the groups of a hand-written "Filtruj" (the plan's and the
-// documents' Summed, put in order by Named): the master rows are the plan's groups in the print's
-// order (the codes, the task's names, then the unit by `unitRank`, a rank per unit group: the
-// groups' order differs from the grid's only in the units within one task, so each run of equal
-// codes and task of the grid's order is sorted by the unit's rank alone); the groups of every
-// level (1 the section ... 5 the unit) are the runs of master rows of equal keys with the plan's
-// sums, found in one pass by how many levels each master row shares with the one before; each
-// document's figure of a group is the sum of its groups of the same keys (0 where it has none):
-// the document's groups merged once into the master rows in their one order, each group's levels
-// shared with the master rows either side of its place naming the groups it adds to.
+// documents' Summed, put in the grid's order by Named) in one pass: the master rows are the
+// plan's groups in the print's order (the codes, the task's names, then the unit by `unitRank`, a
+// rank per unit group: the grids' order differs from the print's only in the units within one
+// task, so a run of equal codes and task in the grid's order is read whole and sorted by the
+// unit's rank alone, a group of its own handed on as it is read); the groups of every level (1
+// the section ... 5 the unit) are the runs of master rows of equal keys, found by how many levels
+// each master row shares with the one before; each document's figure of a group is the sum of its
+// groups of the same keys (0 where it has none), its groups merged into the master rows in their
+// one order as they are read, each group's levels shared with the master rows either side of its
+// place naming the groups it adds to. Each group of the plan and of a document is read once (the
+// groups lie in the order they arrived, so each one's memory is asked for a few groups ahead),
+// its place in the print's order made three whole numbers that compare in turn (Place). What is
+// kept: the master rows, how many levels each shares with the one before, the plan's sums of the
+// runs of more than one master row only (a run of one master row answers from its group's own
+// sums), and each document's figure of every run of a level, but not of a level each of whose
+// runs is one master row given the figure of the level below (it answers from that level's). On
+// the county every task's run and every unit's is one master row: the task's level keeps nothing.
+// Both columns of one document merge it once.
 struct PrintRows {
-    struct Run {
-        std::uint32_t first;                           // its first master row
-        std::uint32_t has;                             // a bit per sum of the plan's that has a value
-        std::array<double, Summed::kMaxAmounts> plan;  // the plan's sums
-        std::array<double, 2> document;                // the expected execution's, the execution's
+    // A group's place in the print's order: the four codes' bytes as packed, the first the most
+    // significant (a null code's bytes are zero, before any code of text), then the task's rank
+    // over the unit's.
+    struct Place {
+        std::uint64_t hi, lo, taskUnit;
+        bool operator<(const Place& o) const
+        {
+            return hi != o.hi ? hi < o.hi : lo != o.lo ? lo < o.lo : taskUnit < o.taskUnit;
+        }
     };
-    std::vector<std::uint32_t> master;     // the plan's groups in the print's order
-    std::array<std::vector<Run>, 6> runs;  // [k] for k = 1 ... 5
+    // The plan's sums of a run.
+    struct Sums {
+        std::uint32_t has = 0;  // a bit per sum that has a value
+        std::array<double, Summed::kMaxAmounts> plan{};
+    };
+    struct Level {
+        size_t runs = 0;
+        // The runs of more than one master row in their order: the plan's sums.
+        std::vector<std::uint32_t> has;
+        std::array<std::vector<double>, Summed::kMaxAmounts> plan;
+        // Every run's figure of each document (one array where both columns show one document).
+        std::array<std::vector<double>, 2> document;
+    };
+    const Summed* planGroups = nullptr;
+    bool oneDocument = false;
+    std::vector<std::uint32_t> master;  // the plan's groups in the print's order
+    std::vector<std::uint8_t> same;     // how many levels each master row shares with the one before
+    std::array<Level, 6> level;         // [k] for k = 1 ... 5
+    // Whether level k keeps no figures of its own: each of its runs is one master row, whose
+    // figures are those of the level below (its runs are that level's).
+    std::array<bool, 6> follows{false, true, true, true, true, false};
+
+    // The plan's sums of level k's run that master row `row` begins, `multi` its place among the
+    // level's runs of more than one row (kSingle for a run of one row).
+    static constexpr std::uint32_t kSingle = 0xffffffffu;
+    Sums sums(int k, size_t row, std::uint32_t multi) const
+    {
+        Sums s;
+        if (multi == kSingle) {
+            const Summed::Group& g = planGroups->groups[master[row]];
+            s.has = g.has;
+            for (unsigned a = 0; a < planGroups->amounts; ++a) s.plan[a] = g.has & (1u << a) ? g.sums[a] : 0.0;
+        } else {
+            const Level& l = level[size_t(k)];
+            s.has = l.has[multi];
+            for (unsigned a = 0; a < planGroups->amounts; ++a) s.plan[a] = l.plan[a][multi];
+        }
+        return s;
+    }
+    double figure(size_t doc, int k, size_t run) const
+    {
+        while (follows[size_t(k)]) ++k;
+        return level[size_t(k)].document[oneDocument ? 0 : doc][run];
+    }
+
+    // The master rows walked in order (next() before the first), each level's run of the row.
+    class Walk {
+    public:
+        explicit Walk(const PrintRows& rows) : rows_(rows) {}
+        void next()
+        {
+            ++row_;
+            const size_t n = rows_.master.size();
+            for (size_t k = 1; k <= 5; ++k) {
+                if (rows_.same[row_] >= k) continue;
+                ++run_[k];
+                const bool multi = row_ + 1 < n && rows_.same[row_ + 1] >= k;
+                multi_[k] = multi ? multiCount_[k]++ : kSingle;
+            }
+        }
+        size_t row() const { return row_; }
+        bool starts(int k) const { return rows_.same[row_] < k; }
+        size_t run(int k) const { return run_[size_t(k)]; }
+        std::uint32_t multi(int k) const { return multi_[size_t(k)]; }
+        Sums sums(int k) const { return rows_.sums(k, row_, multi_[size_t(k)]); }
+        double figure(size_t doc, int k) const { return rows_.figure(doc, k, run_[size_t(k)]); }
+
+    private:
+        const PrintRows& rows_;
+        size_t row_ = size_t(-1);
+        std::array<size_t, 6> run_{size_t(-1), size_t(-1), size_t(-1), size_t(-1), size_t(-1), size_t(-1)};
+        std::array<std::uint32_t, 6> multi_{}, multiCount_{};
+    };
 
     PrintRows(const Summed& plan, const Named& planOrder, const Summed& documents, const std::array<Named, 2>& execution,
-              const NameGroups& tasks, const std::vector<int>& unitRank)
+              bool sameDocument, const NameGroups& tasks, const std::vector<int>& unitRank)
+        : planGroups(&plan), oneDocument(sameDocument)
     {
         for (unsigned c = 0; c < 4; ++c)
             if (documents.slot[c] != plan.slot[c] || documents.width[c] != plan.width[c])
                 bench::BareFailure(QStringLiteral("the documents' codes are not the plan's"));
-        // How many levels two keys share (0 ... 5) and, past them, which comes first (-1, 0, 1).
-        static const unsigned firstCode[6] = {0, 0, 1, 2, 4, 4}, lastCode[6] = {0, 1, 2, 4, 4, 4};
-        auto shared = [&](const Summed::Key& a, const Summed::Key& b, int& order) {
-            order = 0;
-            for (int level = 1; level <= 5; ++level) {
-                for (unsigned i = firstCode[level]; i < lastCode[level]; ++i) {
-                    const bool na = a.nulls & (1u << i), nb = b.nulls & (1u << i);
-                    if (na != nb) {
-                        order = na ? -1 : 1;
-                        return level - 1;
-                    }
-                    if (!na) {
-                        const int c = std::memcmp(reinterpret_cast<const char*>(a.codes) + plan.slot[i],
-                                                  reinterpret_cast<const char*>(b.codes) + plan.slot[i], plan.width[i]);
-                        if (c != 0) {
-                            order = c;
-                            return level - 1;
-                        }
-                    }
-                }
-                if (level == 4 && a.task != b.task) {
-                    order = tasks.rank[size_t(a.task)] < tasks.rank[size_t(b.task)] ? -1 : 1;
-                    return 3;
-                }
-                if (level == 5 && a.unit != b.unit) {
-                    order = unitRank[size_t(a.unit)] < unitRank[size_t(b.unit)] ? -1 : 1;
-                    return 4;
-                }
-            }
-            return 5;
+        // How many levels two places share where they first differ in byte b of the codes: the
+        // section's code (0), the chapter's (1), the paragraph's or its fourth digit (2).
+        std::array<std::uint8_t, 16> byteLevel;
+        byteLevel.fill(2);
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned b = plan.slot[c]; b < plan.slot[c] + plan.width[c]; ++b) byteLevel[b] = std::uint8_t(c);
+        auto shared = [&byteLevel](const Place& a, const Place& b) {
+            if (const std::uint64_t x = a.hi ^ b.hi) return int(byteLevel[size_t(__builtin_clzll(x) >> 3)]);
+            if (const std::uint64_t x = a.lo ^ b.lo) return int(byteLevel[8 + size_t(__builtin_clzll(x) >> 3)]);
+            if ((a.taskUnit ^ b.taskUnit) >> 32) return 3;
+            return a.taskUnit != b.taskUnit ? 4 : 5;
         };
-        // The grid's order made the print's: within each run of equal codes and task by the unit's rank.
-        auto printOrder = [&](const Summed& s, const std::vector<std::uint32_t>& grid) {
-            std::vector<std::uint32_t> order(grid);
-            auto byUnit = [&](std::uint32_t x, std::uint32_t y) { return unitRank[size_t(s.groups[x].key.unit)] < unitRank[size_t(s.groups[y].key.unit)]; };
-            for (size_t from = 0; from < order.size();) {
-                const Summed::Key& first = s.groups[order[from]].key;
-                size_t to = from + 1;
-                while (to < order.size()) {
-                    const Summed::Key& k = s.groups[order[to]].key;
-                    if (k.codes[0] != first.codes[0] || k.codes[1] != first.codes[1] || k.nulls != first.nulls || k.task != first.task) break;
-                    ++to;
-                }
-                if (to - from > 1) std::sort(order.begin() + std::ptrdiff_t(from), order.begin() + std::ptrdiff_t(to), byUnit);
-                from = to;
-            }
-            return order;
+        auto placeOf = [&](const Summed::Key& k) {
+            // A code of text never begins with a zero byte, so no code reads as a null one.
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(k.codes);
+            for (unsigned c = 0; c < 4; ++c)
+                if (!(k.nulls & (1u << c)) && bytes[plan.slot[c]] == 0) bench::BareFailure(QStringLiteral("a code begins with a zero byte"));
+            return Place{__builtin_bswap64(k.codes[0]), __builtin_bswap64(k.codes[1]),
+                         std::uint64_t(std::uint32_t(tasks.rank[size_t(k.task)])) << 32 | std::uint32_t(unitRank[size_t(k.unit)])};
         };
-        master = printOrder(plan, planOrder.order);
-        const size_t masters = master.size();
-        // The memory of the groups a few rows ahead asked for early: the groups lie in the order
-        // they arrived, so each row's is elsewhere.
-        constexpr size_t kAhead = 16;
-        runs[4].reserve(masters);
-        runs[5].reserve(masters);
-        int order = 0;
-        for (size_t i = 0; i < masters; ++i) {
-            if (i + kAhead < masters) __builtin_prefetch(&plan.groups[master[i + kAhead]]);
-            const Summed::Group& g = plan.groups[master[i]];
-            const int same = i == 0 ? 0 : shared(plan.groups[master[i - 1]].key, g.key, order);
-            for (int k = 1; k <= 5; ++k) {
-                std::vector<Run>& level = runs[size_t(k)];
-                if (k > same) level.push_back({std::uint32_t(i), 0, {0, 0, 0, 0}, {0.0, 0.0}});
-                Run& r = level.back();
-                for (unsigned a = 0; a < plan.amounts; ++a)
-                    if (g.has & (1u << a)) r.plan[a] += g.sums[a];
-                r.has |= g.has;
+        // A Summed's groups (of a document: those with a value) read in the print's order from
+        // the grid's, each run of equal codes and task whole, sorted by the unit where it has more
+        // than one; the memory of the groups a few ahead asked for early (the groups lie in the
+        // order they arrived, so each one's is elsewhere).
+        struct Item {
+            Place at;
+            const Summed::Group* group;
+        };
+        struct Stream {
+            const Summed::Group* groups;
+            const std::uint32_t* order;
+            size_t count;
+            bool valued;
+            const decltype(placeOf)& place;
+            size_t next = 0, at = 0;
+            std::vector<Item> run;  // a run of equal codes and task, sorted
+            Item current{}, out{};
+            bool hasCurrent = false;
+
+            Stream(const Summed& s, const std::vector<std::uint32_t>& o, bool v, const decltype(placeOf)& p)
+                : groups(s.groups.data()), order(o.data()), count(o.size()), valued(v), place(p)
+            {
+                hasCurrent = read(current);
             }
-        }
-        for (size_t doc = 0; doc < 2; ++doc) {
-            const std::vector<std::uint32_t> groups = printOrder(documents, execution[doc].order);
-            size_t at = 0;             // the first master row not before the document's group
-            std::array<size_t, 6> of{};  // the group of master row `at` at every level
-            for (size_t n = 0; n < groups.size(); ++n) {
-                if (n + kAhead < groups.size()) __builtin_prefetch(&documents.groups[groups[n + kAhead]]);
-                const Summed::Group& g = documents.groups[groups[n]];
-                if (!(g.has & 1u)) continue;
-                int after = 0, before = 0;
-                while (at < masters && (after = shared(plan.groups[master[at]].key, g.key, order), order < 0)) {
-                    ++at;
-                    if (at + kAhead < masters) __builtin_prefetch(&plan.groups[master[at + kAhead]]);
-                    for (int k = 1; k <= 5; ++k)
-                        if (of[size_t(k)] + 1 < runs[size_t(k)].size() && runs[size_t(k)][of[size_t(k)] + 1].first <= at) ++of[size_t(k)];
+            bool read(Item& item)
+            {
+                constexpr size_t kAhead = 16;
+                while (next < count) {
+                    if (next + kAhead < count) {
+                        const char* p = reinterpret_cast<const char*>(groups + order[next + kAhead]);
+                        __builtin_prefetch(p);
+                        __builtin_prefetch(p + sizeof(Summed::Group) - 1);
+                    }
+                    const Summed::Group& g = groups[order[next++]];
+                    if (valued && !(g.has & 1u)) continue;
+                    item = {place(g.key), &g};
+                    return true;
                 }
-                if (at == masters) after = 0;
-                if (at > 0) before = shared(plan.groups[master[at - 1]].key, g.key, order);
-                for (int k = 1; k <= std::max(after, before); ++k) {
-                    // The group of the row before `at`: the one before `at`'s where `at` begins one.
-                    const size_t run = k <= after ? of[size_t(k)] : of[size_t(k)] - (runs[size_t(k)][of[size_t(k)]].first == at ? 1 : 0);
-                    runs[size_t(k)][run].document[doc] += g.sums[0];
-                }
+                return false;
             }
+            static bool sameTask(const Place& a, const Place& b) { return a.hi == b.hi && a.lo == b.lo && !((a.taskUnit ^ b.taskUnit) >> 32); }
+            // The next group in the print's order, null past the last.
+            const Item* get()
+            {
+                if (at < run.size()) return &run[at++];
+                if (!hasCurrent) return nullptr;
+                out = current;
+                hasCurrent = read(current);
+                if (!hasCurrent || !sameTask(out.at, current.at)) return &out;
+                run.assign({out, current});
+                while ((hasCurrent = read(current)) && sameTask(out.at, current.at)) run.push_back(current);
+                std::sort(run.begin(), run.end(), [](const Item& x, const Item& y) { return x.at.taskUnit < y.at.taskUnit; });
+                at = 0;
+                return &run[at++];
+            }
+        };
+        const size_t rows = planOrder.order.size();
+        const size_t docs = oneDocument ? 1 : 2;
+        master.reserve(rows);
+        same.reserve(rows);
+        for (size_t d = 0; d < docs; ++d) level[5].document[d].reserve(rows);
+        Stream planIn(plan, planOrder.order, false, placeOf);
+        std::array<std::optional<Stream>, 2> docIn;
+        std::array<const Item*, 2> doc{};
+        for (size_t d = 0; d < docs; ++d) {
+            docIn[d].emplace(documents, execution[d].order, true, placeOf);
+            doc[d] = docIn[d]->get();
         }
+        // The run of each level the master row is in: its first row's group, and from its second
+        // row on the plan's sums of its rows so far (a sum without a value is 0 in its group);
+        // put by when it ends where it has more than one row.
+        struct Open {
+            size_t rows = 0;
+            const Summed::Group* first = nullptr;
+            std::uint32_t has = 0;
+            std::array<double, Summed::kMaxAmounts> plan{};
+        };
+        std::array<Open, 6> open{};
+        auto close = [&](size_t k) {
+            if (open[k].rows < 2) return;
+            Level& l = level[k];
+            l.has.push_back(open[k].has);
+            for (unsigned a = 0; a < plan.amounts; ++a) l.plan[a].push_back(open[k].plan[a]);
+        };
+        // A level stops following the one below when one of its runs gets a second row or a
+        // document's group the level below does not give that row: its figures so far are the
+        // deeper level's (runs of one row each, so its runs are theirs).
+        auto lead = [&](size_t k) {
+            follows[k] = false;
+            size_t from = k + 1;
+            while (follows[from]) ++from;
+            for (size_t d = 0; d < docs; ++d) {
+                std::vector<double>& figures = level[k].document[d];
+                figures.reserve(rows);
+                figures.assign(level[from].document[d].begin(), level[from].document[d].begin() + std::ptrdiff_t(level[k].runs));
+            }
+        };
+        // A document's group added to the runs of the levels 1 ... `levels` it shares with this
+        // master row (the first `after`, in this row's runs) or the row before (in that row's: this
+        // row begins new runs there).
+        auto add = [&](size_t d, int after, int levels, double value) {
+            for (int k = 1; k <= levels; ++k) {
+                if (follows[size_t(k)]) {
+                    if (k < levels && k != after) continue;  // the level below gets it for the same row
+                    lead(size_t(k));
+                }
+                Level& l = level[size_t(k)];
+                l.document[d][l.runs - (k <= after ? 1 : 2)] += value;
+            }
+        };
+        Place before{};
+        while (const Item* r = planIn.get()) {
+            const Summed::Group& g = *r->group;
+            const int common = master.empty() ? 0 : shared(before, r->at);
+            for (size_t k = 1; k <= size_t(common); ++k) {
+                Open& o = open[k];
+                if (o.rows++ == 1) {
+                    if (follows[k]) lead(k);
+                    o.has = o.first->has;
+                    for (size_t a = 0; a < Summed::kMaxAmounts; ++a) o.plan[a] = o.first->sums[a];
+                }
+                o.has |= g.has;
+                for (size_t a = 0; a < Summed::kMaxAmounts; ++a) o.plan[a] += g.sums[a];
+            }
+            for (size_t k = size_t(common) + 1; k <= 5; ++k) {
+                close(k);
+                open[k].rows = 1;
+                open[k].first = &g;
+                ++level[k].runs;
+                if (!follows[k])
+                    for (size_t d = 0; d < docs; ++d) level[k].document[d].push_back(0.0);
+            }
+            // Each document's groups that lie after the row before and not after this one.
+            for (size_t d = 0; d < docs; ++d)
+                for (; doc[d] && !(r->at < doc[d]->at); doc[d] = docIn[d]->get()) {
+                    const int after = shared(r->at, doc[d]->at), prior = master.empty() ? 0 : shared(before, doc[d]->at);
+                    add(d, after, std::max(after, prior), doc[d]->group->sums[0]);
+                }
+            master.push_back(std::uint32_t(r->group - plan.groups.data()));
+            same.push_back(std::uint8_t(common));
+            before = r->at;
+        }
+        if (master.empty()) return;
+        for (size_t k = 1; k <= 5; ++k) close(k);
+        // The documents' groups after the last master row: in its runs of the levels they share.
+        for (size_t d = 0; d < docs; ++d)
+            for (; doc[d]; doc[d] = docIn[d]->get()) {
+                const int levels = shared(before, doc[d]->at);
+                add(d, levels, levels, doc[d]->group->sums[0]);
+            }
     }
 };
 
@@ -1259,15 +1422,24 @@ analysis::TdtmStanD* budgetWithBothDocuments(StanDSetup& s, benchmark::State& st
 // put in the grid's order) runs untimed before the loop, as ours ran before it; the timed
 // hand-written side is only what the print adds (hand::PrintRows, the rows BudgetPrintReport's
 // yardstick prints): each unit group's key and its rank by key from the units the hand-written
-// "Filtruj" already read, the grid's order made the print's (each run of one task's units sorted
-// by the unit's key), the groups of every level summed in one pass over the master rows (one
-// comparison of each with the row before) and each document's figure of every level found in one
-// merge of its groups into the master rows. No faster way by hand is known: it sorts only within a
-// task's units, compares each plan and document group about twice, reads nothing from the database
-// (the units' keys are in the dictionary the hand-written "Filtruj" holds); most of its time is
-// reaching the groups, which lie in the order they arrived (asked for a few rows ahead), and the
-// fresh memory of the groups of the deepest levels. Every row of every plan level compared, and
-// every master row's figures and the documents' totals figure by figure (sameFigures below).
+// "Filtruj" already read, then one pass over the plan's groups and each document's in the grid's
+// order, each group read once and its place in the print's order made three whole numbers (only a
+// run of one task's units is sorted, by the unit's key), each master row compared once with the
+// one before to find the runs of every level, the plan's sums added up only for runs of more than
+// one master row (a run of one answers from its group), each document's groups merged into the
+// master rows as they come and added to the runs of the levels they share, kept per run only for
+// levels not answered by the level below (on the county the task's level keeps nothing, its runs
+// being the units'); a document in both columns is merged once, as ours sums it once. No faster
+// way by hand is known: it sorts only within a task's units, reads each plan and document group
+// once and compares it about twice, reads nothing from the database (the units' keys are in the
+// dictionary the hand-written "Filtruj" holds) and writes four bytes of order, one of levels and
+// a figure of each document per master row beside the few runs of the upper levels; most of its
+// time is reaching the groups, which lie in the order they arrived (asked for a few groups ahead;
+// how far ahead past four groups made no difference), and the fresh memory it writes. It took
+// about four times as long when every level kept a copy of the plan's sums and the figures of
+// every run, the groups were put in the print's order and merged in passes of their own and each
+// comparison went code by code. Every row of every plan level compared, and every master row's
+// figures of every level and the documents' totals figure by figure (sameFigures below).
 void BudgetPrintPrepareData(benchmark::State& state)
 {
     StanDSetup& s = stanDSetup();
@@ -1316,7 +1488,7 @@ void BudgetPrintPrepareData(benchmark::State& state)
         std::sort(byKey.begin(), byKey.end(), [&p](int x, int y) { return p.unitKey[size_t(x)] < p.unitKey[size_t(y)]; });
         p.unitRank.assign(units.row.size(), 0);
         for (size_t i = 0; i < byKey.size(); ++i) p.unitRank[size_t(byKey[i])] = int(i) + 1;
-        p.rows = std::make_unique<hand::PrintRows>(plan, grid, documents, execution, tasks, p.unitRank);
+        p.rows = std::make_unique<hand::PrintRows>(plan, grid, documents, execution, pwyk == wyk, tasks, p.unitRank);
     };
     // The plan's levels row by row (each group's keys, then its sums).
     auto bareAnswer = [&](const Print& p) {
@@ -1324,8 +1496,11 @@ void BudgetPrintPrepareData(benchmark::State& state)
         a = a + grid.totals();
         for (int k = 1; k <= levels; ++k) {
             bench::Answer level;
-            for (const hand::PrintRows::Run& r : p.rows->runs[size_t(k)]) {
-                const hand::Summed::Group& g = plan.groups[p.rows->master[r.first]];
+            for (hand::PrintRows::Walk w(*p.rows); w.row() + 1 < p.rows->master.size();) {
+                w.next();
+                if (!w.starts(k)) continue;
+                const hand::Summed::Group& g = plan.groups[p.rows->master[w.row()]];
+                const hand::PrintRows::Sums r = w.sums(k);
                 level.add(plan.code(g, 0));
                 if (k >= 2) level.add(plan.code(g, 1));
                 if (k >= 3) {
@@ -1373,14 +1548,13 @@ void BudgetPrintPrepareData(benchmark::State& state)
             const bool expected = doc == 0;
             const double total = d.ExecutionFigure(expected, 0, 0).toDouble();
             if (!same(total, execution[doc].total[0])) return differ(doc, 0, 0, total, execution[doc].total[0]);
-            std::array<size_t, 6> run{};
-            for (size_t i = 0; i < p.rows->master.size(); ++i)
+            for (hand::PrintRows::Walk w(*p.rows); w.row() + 1 < p.rows->master.size();) {
+                w.next();
                 for (int k = 1; k <= levels; ++k) {
-                    const std::vector<hand::PrintRows::Run>& level = p.rows->runs[size_t(k)];
-                    while (run[size_t(k)] + 1 < level.size() && level[run[size_t(k)] + 1].first <= i) ++run[size_t(k)];
-                    const double ours = d.ExecutionFigure(expected, k, int(i)).toDouble(), bare = level[run[size_t(k)]].document[doc];
-                    if (!same(ours, bare)) return differ(doc, k, qint64(i), ours, bare);
+                    const double ours = d.ExecutionFigure(expected, k, int(w.row())).toDouble(), bare = w.figure(doc, k);
+                    if (!same(ours, bare)) return differ(doc, k, qint64(w.row()), ours, bare);
                 }
+            }
         }
         return true;
     };
@@ -1445,12 +1619,13 @@ struct HandPrint {
     std::vector<qint64> pageAt;
 
     // A band of the data: a group's header (level 1 to 4), a master row (5) or the totals (0), by
-    // its master row and its run of master rows (its name and figures are made from them when
-    // measured and again when written: a long print does not hold them all), its height and the
-    // size its name prints in, its page and place.
+    // its master row, its run of master rows and the run's place among its level's runs of more
+    // than one row (hand::PrintRows::kSingle for a run of one: its sums are the master row's own;
+    // its name and figures are made from them when measured and again when written: a long print
+    // does not hold them all), its height and the size its name prints in, its page and place.
     struct Band {
         int level;
-        quint32 master = 0, run = 0;
+        quint32 master = 0, run = 0, multi = hand::PrintRows::kSingle;
         float height = 5, points = 0;
         int page = 0;
         float top = 0;
@@ -1587,11 +1762,9 @@ struct HandPrint {
         const hand::Summed& plan = filtered->plan;
         const hand::Named& master = filtered->master;
         const std::array<hand::Named, 2>& execution = filtered->execution;
-        const hand::PrintRows rows(plan, master, documents, execution, tasks, units.rank);
+        const hand::PrintRows rows(plan, master, documents, execution, pwyk == wyk, tasks, units.rank);
         const std::vector<std::uint32_t>& masterOrder = rows.master;
         const size_t masters = masterOrder.size();
-        const std::array<std::vector<hand::PrintRows::Run>, 6>& runs = rows.runs;
-        using Run = hand::PrintRows::Run;
         const QString whole = QStringLiteral("### ### ### ### ##0");
         auto money = [&](double v) { return data::formatNumber(v, whole); };
         std::vector<Band> bands;
@@ -1623,18 +1796,17 @@ struct HandPrint {
             if (b.level == 0)
                 return std::array<QString, 3>{master.totalHas[0] ? money(master.total[0]) : QString(), money(execution[0].total[0]),
                                               money(execution[1].total[0])};
-            const Run& r = runs[size_t(b.level)][b.run];
-            return std::array<QString, 3>{(r.has & 1u) ? money(r.plan[0]) : QString(), money(r.document[0]), money(r.document[1])};
+            const hand::PrintRows::Sums r = rows.sums(b.level, b.master, b.multi);
+            return std::array<QString, 3>{(r.has & 1u) ? money(r.plan[0]) : QString(), money(rows.figure(0, b.level, b.run)),
+                                          money(rows.figure(1, b.level, b.run))};
         };
         // The bands in their order, the totals last; the widest figure of each column by its
         // length (the first of equal length), the totals first.
-        std::array<size_t, 6> next{};
-        for (size_t i = 0; i < masters; ++i)
-            for (int k = 1; k <= 5; ++k) {
-                const std::vector<Run>& level = runs[size_t(k)];
-                if (next[size_t(k)] >= level.size() || level[next[size_t(k)]].first != i) continue;
-                bands.push_back({k, quint32(i), quint32(next[size_t(k)]++)});
-            }
+        for (hand::PrintRows::Walk w(rows); w.row() + 1 < masters;) {
+            w.next();
+            for (int k = 1; k <= 5; ++k)
+                if (w.starts(k)) bands.push_back({k, quint32(w.row()), quint32(w.run(k)), w.multi(k)});
+        }
         bands.push_back({0});
         std::array<QString, 3> widest;
         auto consider = [&](const Band& b) {
