@@ -418,6 +418,7 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
     std::vector<const QVariant*> cells(width);
     std::vector<std::uint32_t> textNumbers(width);
     std::vector<QVariant> texts(width);
+    std::vector<std::uint32_t> textShown(width, kNotAsked);  // the text `texts` holds, by its id
     // Row r's cells into `cells`/`textNumbers` (texts through `numbersOf` of `store`).
     auto cellsOf = [&](size_t r, data::PackedRows& store, std::vector<std::vector<std::uint32_t>>& numbersOf, size_t keys) {
         const size_t gridRow = order_[r];
@@ -445,7 +446,12 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
                 if (known.size() <= id) known.resize(l.texts[size_t(j)]->shown.size(), kNotAsked);
                 if (known[id] == kNotAsked) known[id] = store.textNumberOf(int(f), shown);
                 textNumbers[f] = known[id];
-                texts[f] = shown;
+                // Rows next to each other mostly share their upper levels' texts: one already
+                // held is not made again.
+                if (textShown[f] != id) {
+                    texts[f] = shown;
+                    textShown[f] = id;
+                }
                 cells[f] = &texts[f];
             }
         }
