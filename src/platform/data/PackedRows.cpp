@@ -426,15 +426,14 @@ size_t PackedRows::add(const QVariant* const* values, const std::uint32_t* texts
 
 size_t PackedRows::hashOtherCell(const Column& c, size_t row, size_t seed) const
 {
+    // Whole numbers and texts with a value are hashed by hashCell itself.
     if (c.kind == Kind::Plain) return detail::hashValue(c.plain[row], seed);
     if (c.kind == Kind::Empty || !hasValue(c, row)) return detail::hashOfNull(seed);
     switch (c.kind) {
-    case Kind::Whole: return qHash(qint64(c.narrow[row]), seed);
     case Kind::Large: return qHash(qint64(c.units[row]), seed);
     case Kind::Real: return qHash(c.real[row], seed);
     case Kind::Decimal: return qHash(qint64(c.wide ? c.units[row] : c.narrow[row]), seed);
     case Kind::Flag: return qHash(qint64(c.flag[row] != 0), seed);
-    case Kind::Text: return detail::textKeyHash(c.textHashes[c.wide ? c.text32[row] : c.text16[row]], seed);
     default: return detail::hashValue(cell(c, row), seed);
     }
 }
