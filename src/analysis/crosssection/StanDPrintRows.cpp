@@ -24,6 +24,8 @@ constexpr std::uint32_t kNullText = 0;
 constexpr std::uint32_t kUnknownText = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
 constexpr qint64 kNullId = std::numeric_limits<qint64>::min();
+// A text of a dataset's store not looked up among ours yet.
+constexpr std::uint32_t kNotRead = std::numeric_limits<std::uint32_t>::max() - 1;
 
 QStringView trimmedRight(const QString& t)
 {
@@ -127,9 +129,6 @@ struct TStanDPrintRows::TTexts {
     QString field;
     QHash<QString, std::uint32_t> ids;
     std::vector<QString> shown{QString()};  // by number: the text as the plan's grid first gave it
-    std::unordered_map<const QString*, std::uint32_t> places;  // texts read in place
-    const QString* lastPlace = nullptr;
-    std::uint32_t lastId = kNullText;
     std::vector<std::uint32_t> rank;  // by number: its place in the engine's order
 
     std::uint32_t idOf(const QString& t, bool add)
@@ -142,26 +141,6 @@ struct TStanDPrintRows::TTexts {
         ids.insert(key, id);
         shown.push_back(t);
         return id;
-    }
-    // The number of the text in field `field` of row `row` of `ds` (`add` false: kUnknownText for
-    // a text not numbered yet).
-    std::uint32_t read(const data::DataSet& ds, const data::DataSet::RowInPlace& p, int row, int column, bool add)
-    {
-        if (p.packed) {
-            if (const QString* t = p.packed->textAt(p.at, column)) {
-                if (t == lastPlace) return lastId;
-                if (t->isNull()) return kNullText;
-                auto [it, fresh] = places.try_emplace(t, 0u);
-                if (fresh) it->second = idOf(*t, add);
-                lastPlace = t;
-                lastId = it->second;
-                return lastId;
-            }
-            if (p.packed->isNull(p.at, column)) return kNullText;
-        }
-        QVariant spare;
-        const QVariant& v = ds.ValueRefAt(row, column, spare);
-        return v.isNull() ? kNullText : idOf(v.toString(), add);
     }
     void ranks()
     {
@@ -179,7 +158,12 @@ struct TStanDPrintRows::TTexts {
 struct TStanDPrintRows::TLevel {
     TStanDKind kind = skDzial;
     std::array<TTexts*, 2> texts{};  // the second null for a level of one field
-    std::unordered_map<std::uint64_t, std::uint32_t> values;  // by the numbers of its texts
+    // The values by the numbers of their texts: open addressing, at most half the table taken.
+    struct TSlot {
+        std::uint64_t pair = 0;
+        std::uint32_t value = kAbsent;  // kAbsent: free
+    };
+    std::vector<TSlot> table = std::vector<TSlot>(64);
     std::vector<std::uint64_t> pairs;                         // by value: the numbers of its texts
     std::vector<qint64> ids;                                  // by value, a level keyed by id: the id
     std::vector<std::uint32_t> place;                         // by value: its place in the print's order
@@ -195,18 +179,37 @@ struct TStanDPrintRows::TLevel {
     std::uint32_t valueOf(std::uint64_t pair, bool add)
     {
         if (pair == lastPair) return lastValue;
-        const auto it = values.find(pair);
-        std::uint32_t v = kAbsent;
-        if (it != values.end()) {
-            v = it->second;
-        } else if (add) {
+        size_t mask = table.size() - 1;
+        size_t at = slotOf(pair) & mask;
+        while (table[at].value != kAbsent && table[at].pair != pair) at = (at + 1) & mask;
+        std::uint32_t v = table[at].value;
+        if (v == kAbsent && add) {
             v = std::uint32_t(pairs.size());
-            values.emplace(pair, v);
             pairs.push_back(pair);
+            if (2 * pairs.size() > table.size()) {
+                std::vector<TSlot> old(2 * table.size());
+                old.swap(table);
+                mask = table.size() - 1;
+                for (const TSlot& s : old)
+                    if (s.value != kAbsent) {
+                        size_t to = slotOf(s.pair) & mask;
+                        while (table[to].value != kAbsent) to = (to + 1) & mask;
+                        table[to] = s;
+                    }
+                at = slotOf(pair) & mask;
+                while (table[at].value != kAbsent) at = (at + 1) & mask;
+            }
+            table[at] = {pair, v};
         }
         lastPair = pair;
         lastValue = v;
         return v;
+    }
+    static size_t slotOf(std::uint64_t pair)
+    {
+        pair ^= pair >> 31;
+        pair *= 0x9E3779B97F4A7C15ull;
+        return size_t(pair ^ (pair >> 29));
     }
 };
 
@@ -335,26 +338,53 @@ std::unique_ptr<TStanDPrintRows> TStanDPrintRows::Read(db::Connection& conn, con
 bool TStanDPrintRows::readKeys(const data::DataSet& ds, bool known, std::vector<std::uint32_t>& keys)
 {
     const size_t levels = levels_.size();
-    std::vector<std::array<int, 2>> columns(levels);
+    // A key column of `ds`: its field, and the number of each of its texts among ours by the
+    // number the dataset's store gives the text (each text looked up once).
+    struct TColumn {
+        TTexts* texts = nullptr;
+        int field = -1;
+        std::vector<std::uint32_t> ours;
+    };
+    std::vector<std::array<TColumn, 2>> columns(levels);
     for (size_t k = 0; k < levels; ++k)
         for (int j = 0; j < 2; ++j) {
-            const TTexts* t = levels_[k]->texts[size_t(j)];
+            TTexts* t = levels_[k]->texts[size_t(j)];
             const data::Field* f = t ? ds.FindField(t->field) : nullptr;
             if (t && !f) return false;
-            columns[k][size_t(j)] = f ? f->Index() : -1;
+            columns[k][size_t(j)].texts = t;
+            columns[k][size_t(j)].field = f ? f->Index() : -1;
         }
+    auto textOf = [&ds, known](TColumn& c, const data::DataSet::RowInPlace& p, int row) -> std::uint32_t {
+        if (p.packed) {
+            std::uint32_t n = 0;
+            if (p.packed->textNumberAt(p.at, c.field, n)) {
+                if (n < c.ours.size() && c.ours[n] != kNotRead) return c.ours[n];
+                const std::vector<QString>& stored = *p.packed->textsOf(c.field);
+                const QString& t = stored[n];
+                const std::uint32_t id = t.isNull() ? kNullText : c.texts->idOf(t, known);
+                if (n >= c.ours.size()) c.ours.resize(std::max(size_t(n) + 1, stored.size()), kNotRead);
+                c.ours[n] = id;
+                return id;
+            }
+            if (p.packed->isNull(p.at, c.field)) return kNullText;
+        }
+        QVariant spare;
+        const QVariant& v = ds.ValueRefAt(row, c.field, spare);
+        return v.isNull() ? kNullText : c.texts->idOf(v.toString(), known);
+    };
     const int rows = ds.RecordCount();
     keys.assign(size_t(rows) * levels, 0);
     for (int r = 0; r < rows; ++r) {
         const data::DataSet::RowInPlace p = ds.InPlaceAt(r);
+        std::uint32_t* row = &keys[size_t(r) * levels];
         for (size_t k = 0; k < levels; ++k) {
             TLevel& l = *levels_[k];
-            const std::uint32_t a = l.texts[0]->read(ds, p, r, columns[k][0], known);
-            const std::uint32_t b = l.texts[1] ? l.texts[1]->read(ds, p, r, columns[k][1], known) : kNullText;
+            const std::uint32_t a = textOf(columns[k][0], p, r);
+            const std::uint32_t b = l.texts[1] ? textOf(columns[k][1], p, r) : kNullText;
             std::uint32_t v = a == kUnknownText || b == kUnknownText ? kAbsent : l.valueOf(TLevel::pairOf(a, b), known);
             // Read against the plan's values: their places in the print's order.
             if (!known && v != kAbsent) v = l.place[v];
-            keys[size_t(r) * levels + k] = v;
+            row[k] = v;
         }
     }
     return true;
@@ -408,21 +438,14 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
     };
     const size_t keyCount = keyFields.size(), width = keyCount + size_t(amounts.size());
 
-    // The master's cells of a row: its keys' texts by the numbers its columns give them (asked
-    // once a text), its ids and amounts by value.
-    data::PackedRows master{int(width)};
-    master.reserve(rows);
-    std::vector<std::vector<std::uint32_t>> numbers(keyCount);  // per key field: by text number
+    // The upper levels' cells of a row, for a summed level's row: its keys' texts by the numbers
+    // its columns give them (asked once a text), its ids by value.
     constexpr std::uint32_t kNotAsked = std::numeric_limits<std::uint32_t>::max();
     std::vector<QVariant> values(width);
     std::vector<const QVariant*> cells(width);
     std::vector<std::uint32_t> textNumbers(width);
     std::vector<QVariant> texts(width);
-    std::vector<std::uint32_t> textShown(width, kNotAsked);  // the text `texts` holds, by its id
-    // Row r's cells into `cells`/`textNumbers` (texts through `numbersOf` of `store`).
     auto cellsOf = [&](size_t r, data::PackedRows& store, std::vector<std::vector<std::uint32_t>>& numbersOf, size_t keys) {
-        const size_t gridRow = order_[r];
-        const data::DataSet::RowInPlace p = grid.InPlaceAt(int(gridRow));
         size_t f = 0;
         for (size_t k = 0; k < levels_.size() && f < keys; ++k) {
             const TLevel& l = *levels_[k];
@@ -446,38 +469,62 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
                 if (known.size() <= id) known.resize(l.texts[size_t(j)]->shown.size(), kNotAsked);
                 if (known[id] == kNotAsked) known[id] = store.textNumberOf(int(f), shown);
                 textNumbers[f] = known[id];
-                // Rows next to each other mostly share their upper levels' texts: one already
-                // held is not made again.
-                if (textShown[f] != id) {
-                    texts[f] = shown;
-                    textShown[f] = id;
-                }
+                texts[f] = shown;
                 cells[f] = &texts[f];
             }
         }
-        // The amounts: the grid's, and in change mode the change split as the window's totals count it.
-        double change = 0;
-        bool hasChange = false;
-        for (size_t i = 0; i < gridColumns.size(); ++i) {
-            double v = 0;
-            const bool has = readReal(grid, p, int(gridRow), gridColumns[i], v);
-            if (i == 0) {
-                change = v;
-                hasChange = has;
-            }
-            values[keys + i] = v;
-            cells[keys + i] = has ? &values[keys + i] : nullptr;
-            textNumbers[keys + i] = 0;
-        }
-        if (!budget_) {
-            const size_t up = keys + gridColumns.size();
-            values[up] = hasChange && change > 0 ? change : 0.0;
-            values[up + 1] = hasChange && change < 0 ? 0 - change : 0.0;
-            cells[up] = &values[up];
-            cells[up + 1] = &values[up + 1];
-            textNumbers[up] = textNumbers[up + 1] = 0;
-        }
     };
+
+    // The master, column by column: each level's keys from the values of its rows, the amounts
+    // read from the grid's rows, and in change mode the change split as the window's totals count it.
+    data::PackedRows master{int(width)};
+    master.addMissingRows(rows);
+    const size_t words = (rows + 63) / 64;
+    {
+        size_t f = 0;
+        for (size_t k = 0; k < levels_.size(); ++k) {
+            const TLevel& l = *levels_[k];
+            if (byId(l.kind)) {
+                std::vector<std::int32_t> ids(rows);
+                std::vector<std::uint64_t> has(words);
+                for (size_t r = 0; r < rows; ++r) {
+                    const qint64 id = l.ids[l.valueAt[keys_[r * levels_.size() + k]]];
+                    if (id == kNullId) continue;
+                    ids[r] = std::int32_t(id);
+                    has[r >> 6] |= std::uint64_t(1) << (r & 63);
+                }
+                master.putWholes(int(f++), std::move(ids), std::move(has));
+                continue;
+            }
+            for (int j = 0; j < 2 && l.texts[size_t(j)]; ++j, ++f) {
+                std::vector<std::uint32_t> numbers(rows);
+                for (size_t r = 0; r < rows; ++r) {
+                    const std::uint32_t value = l.valueAt[keys_[r * levels_.size() + k]];
+                    numbers[r] = j == 0 ? l.first(value) : l.second(value);
+                }
+                master.putTexts(int(f), l.texts[size_t(j)]->shown, numbers);
+            }
+        }
+    }
+    const size_t amountCount = size_t(amounts.size());
+    std::vector<std::vector<double>> amountOf(amountCount, std::vector<double>(rows));
+    std::vector<std::vector<std::uint64_t>> amountHas(amountCount, std::vector<std::uint64_t>(words));
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t gridRow = order_[r];
+        const data::DataSet::RowInPlace p = grid.InPlaceAt(int(gridRow));
+        const std::uint64_t bit = std::uint64_t(1) << (r & 63);
+        for (size_t i = 0; i < gridColumns.size(); ++i)
+            if (readReal(grid, p, int(gridRow), gridColumns[i], amountOf[i][r])) amountHas[i][r >> 6] |= bit;
+        if (!budget_) {
+            const size_t up = gridColumns.size();
+            const bool hasChange = amountHas[0][r >> 6] & bit;
+            const double change = amountOf[0][r];
+            amountOf[up][r] = hasChange && change > 0 ? change : 0.0;
+            amountOf[up + 1][r] = hasChange && change < 0 ? 0 - change : 0.0;
+            amountHas[up][r >> 6] |= bit;
+            amountHas[up + 1][r >> 6] |= bit;
+        }
+    }
 
     // The levels summed from the master's rows, in one walk down them: a group ends where a key
     // of its level or of one before it changes. Sums as a statement's: the first amount, then
@@ -527,13 +574,11 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
             const std::uint32_t* b = &keys_[r * levels_.size()];
             while (d < levels_.size() && a[d] == b[d]) ++d;
         }
-        cellsOf(r, master, numbers, keyCount);
-        master.add(cells.data(), textNumbers.data(), width);
         std::array<double, 4> rowAmounts{};
         std::array<bool, 4> rowHas{};
-        for (size_t i = 0; i < size_t(amounts.size()); ++i) {
-            rowHas[i] = cells[keyCount + i] != nullptr;
-            if (rowHas[i]) rowAmounts[i] = values[keyCount + i].toDouble();
+        for (size_t i = 0; i < amountCount; ++i) {
+            rowHas[i] = (amountHas[i][r >> 6] >> (r & 63)) & 1u;
+            rowAmounts[i] = amountOf[i][r];
         }
         for (TSummed& s : summed) {
             if (s.k > 0 && (r == 0 || int(d) < s.k)) {
@@ -554,6 +599,7 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
             }
         }
     }
+    for (size_t i = 0; i < amountCount; ++i) master.putReals(int(keyCount + i), std::move(amountOf[i]), std::move(amountHas[i]));
     level(levels).OpenRows(masterFields, master);
     for (TSummed& s : summed) {
         if (s.open) flush(s);
@@ -589,33 +635,42 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     if (total)
         for (std::uint32_t r : order)
             if (has[r]) total->AddReal(0, amounts[r]);
-    // Per level the master's groups and the document's rows, both in the print's order, walked
-    // together: a row adds to the group whose keys of the first k levels are its own.
+    // The master's rows and the document's rows, both in the print's order, walked together: a
+    // row adds to each group whose keys of the first k levels are its own. The master's rows of
+    // such a group stand together, so that where it exists the row the walk stands at (the first
+    // master row not before the document's row) or the one before it is in it: the deeper of the
+    // two matches gives the row's groups.
     const size_t masterRows = MasterRows();
-    for (size_t k = size_t(std::max(from, 1)); k <= levels; ++k) {
-        size_t m = 0, group = 0;
-        auto compare = [&](size_t masterRow, std::uint32_t documentRow) {
-            const std::uint32_t* a = &keys_[masterRow * levels];
-            const std::uint32_t* b = &keys[size_t(documentRow) * levels];
-            for (size_t i = 0; i < k; ++i)
-                if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-            return 0;
-        };
-        auto sameGroup = [&](size_t a, size_t b) {
-            for (size_t i = 0; i < k; ++i)
-                if (keys_[a * levels + i] != keys_[b * levels + i]) return false;
-            return true;
-        };
-        for (std::uint32_t r : order) {
-            if (!has[r]) continue;
-            bool absent = false;
-            for (size_t i = 0; i < k && !absent; ++i) absent = keys[size_t(r) * levels + i] == kAbsent;
-            if (absent) continue;
-            while (m < masterRows && compare(m, r) < 0) {
-                ++m;
-                if (m < masterRows && !sameGroup(m - 1, m)) ++group;
+    const size_t first = size_t(std::max(from, 1));
+    if (first > levels) return true;
+    std::vector<size_t> groups(levels + 1, 0);  // of master row m
+    size_t m = 0, split = 0;                    // split: the first level master row m starts a group of (levels: none)
+    auto common = [&](size_t masterRow, const std::uint32_t* b) {
+        const std::uint32_t* a = &keys_[masterRow * levels];
+        size_t i = 0;
+        while (i < levels && a[i] == b[i]) ++i;
+        return i;
+    };
+    for (std::uint32_t r : order) {
+        if (!has[r]) continue;
+        const std::uint32_t* b = &keys[size_t(r) * levels];
+        while (m < masterRows && std::lexicographical_compare(&keys_[m * levels], &keys_[(m + 1) * levels], b, b + levels)) {
+            ++m;
+            if (m < masterRows) {
+                split = common(m - 1, &keys_[m * levels]);
+                for (size_t k = split + 1; k <= levels; ++k) ++groups[k];
+            } else {
+                split = levels;  // past the last row: the groups are the last row's
             }
-            if (m < masterRows && compare(m, r) == 0) sums[k].AddReal(group, amounts[r]);
+        }
+        const size_t here = m < masterRows ? common(m, b) : 0;
+        const size_t before = m > 0 ? common(m - 1, b) : 0;
+        if (std::max(here, before) < first) continue;
+        if (here >= before) {
+            for (size_t k = first; k <= here; ++k) sums[k].AddReal(groups[k], amounts[r]);
+        } else {
+            // The row before: in the groups of m, less one of each level m starts a group of.
+            for (size_t k = first; k <= before; ++k) sums[k].AddReal(groups[k] - (k > split ? 1 : 0), amounts[r]);
         }
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace tarvo::data {
 
@@ -562,12 +563,64 @@ const std::vector<QString>* PackedRows::textsOf(int column) const
     return c.kind == Kind::Text ? &c.texts : nullptr;
 }
 
-bool PackedRows::textNumberAt(size_t row, int column, std::uint32_t& out) const
+void PackedRows::addMissingRows(size_t rows)
 {
-    const Column& c = columns_[size_t(column)];
-    if (c.kind != Kind::Text || !hasValue(c, row)) return false;
-    out = c.wide ? c.text32[row] : c.text16[row];
-    return true;
+    if (rows_ != 0 || !free_.empty()) throw std::logic_error("PackedRows::addMissingRows: the store holds rows already");
+    for (const Column& c : columns_)
+        if (c.kind != Kind::Empty) throw std::logic_error("PackedRows::addMissingRows: a column holds values already");
+    rows_ = room_ = rows;
+}
+
+PackedRows::Column& PackedRows::givenColumn(int column, size_t values, size_t hasWords)
+{
+    if (column < 0 || column >= columnCount()) throw std::logic_error("PackedRows: no such column");
+    Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Empty) throw std::logic_error("PackedRows: the column is given twice");
+    if (values != rows_ || hasWords != (rows_ + 63) / 64) throw std::logic_error("PackedRows: a column given for another number of rows");
+    return c;
+}
+
+void PackedRows::putWholes(int column, std::vector<std::int32_t> values, std::vector<std::uint64_t> has)
+{
+    Column& c = givenColumn(column, values.size(), has.size());
+    c.kind = Kind::Whole;
+    c.narrow = std::move(values);
+    c.has = std::move(has);
+}
+
+void PackedRows::putReals(int column, std::vector<double> values, std::vector<std::uint64_t> has)
+{
+    Column& c = givenColumn(column, values.size(), has.size());
+    c.kind = Kind::Real;
+    c.real = std::move(values);
+    c.has = std::move(has);
+}
+
+void PackedRows::putTexts(int column, const std::vector<QString>& texts, const std::vector<std::uint32_t>& numbers)
+{
+    Column& c = givenColumn(column, numbers.size(), (numbers.size() + 63) / 64);
+    c.kind = Kind::Text;
+    c.texts.assign(1, QString());
+    c.textHashes.assign(1, detail::ownTextHash(QString()));
+    c.has.assign((rows_ + 63) / 64, 0);
+    // Each given text takes its number in the column when a row first holds it.
+    constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> own(texts.size(), kNotYet);
+    std::vector<std::uint32_t> cells(rows_);
+    for (size_t r = 0; r < rows_; ++r) {
+        const std::uint32_t n = numbers[r];
+        if (n == 0) continue;
+        if (n >= texts.size()) throw std::logic_error("PackedRows::putTexts: a row's text is not given");
+        if (own[n] == kNotYet) own[n] = textNumber(c, texts[n]);
+        cells[r] = own[n];
+        c.has[r >> 6] |= std::uint64_t(1) << (r & 63);
+    }
+    if (c.texts.size() - 1 > std::numeric_limits<std::uint16_t>::max()) {
+        c.wide = true;
+        c.text32 = std::move(cells);
+    } else {
+        c.text16.assign(cells.begin(), cells.end());
+    }
 }
 
 const QString* PackedRows::textAt(size_t row, int column) const

@@ -108,6 +108,17 @@ public:
     // Adds a row of `count` cells: cell i is text number `texts[i]` of its column where that is not
     // 0 and the column holds texts still, otherwise `*values[i]` (missing where the pointer is null).
     size_t add(const QVariant* const* values, const std::uint32_t* texts, size_t count);
+    // Rows given column by column, for a loader that holds each column's cells at once: the store,
+    // still without rows, takes `rows` rows whose cells are missing, and each column is then given
+    // whole by one of the three below (a column given none stays missing). A column is given once.
+    void addMissingRows(size_t rows);
+    // Whole numbers or reals: row r holds values[r] where bit r of `has` is set (word r / 64), else
+    // it is missing. Both as long as the rows need.
+    void putWholes(int column, std::vector<std::int32_t> values, std::vector<std::uint64_t> has);
+    void putReals(int column, std::vector<double> values, std::vector<std::uint64_t> has);
+    // Texts: row r holds texts[numbers[r]], missing where that number is 0 (texts[0] is not read).
+    // The texts need not be distinct: equal ones are kept once, as add() keeps them.
+    void putTexts(int column, const std::vector<QString>& texts, const std::vector<std::uint32_t>& numbers);
     // Adds a row whose cells are all missing, to be written cell by cell (a row being entered);
     // returns its number, the number of a released row where there is one.
     size_t addMissing();
@@ -219,6 +230,8 @@ private:
     }
 
     void reserveColumn(Column& c) const;
+    // A column given whole after addMissingRows: still empty, its cells as many as the rows.
+    Column& givenColumn(int column, size_t values, size_t hasWords);
 
     std::vector<Column> columns_;
     size_t rows_ = 0;
@@ -285,6 +298,14 @@ inline bool PackedRows::wholeAt(size_t row, int column, int& out) const
     const Column& c = columns_[size_t(column)];
     if (c.kind != Kind::Whole || !hasValue(c, row)) return false;
     out = c.narrow[row];
+    return true;
+}
+
+inline bool PackedRows::textNumberAt(size_t row, int column, std::uint32_t& out) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (c.kind != Kind::Text || !hasValue(c, row)) return false;
+    out = c.wide ? c.text32[row] : c.text16[row];
     return true;
 }
 

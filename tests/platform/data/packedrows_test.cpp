@@ -645,6 +645,77 @@ TEST(PackedRows, TextsAddedByTheirNumbersReadBackAsTextsAddedAsValues)
     }
 }
 
+// Rows given column by column, as a loader that holds each column whole gives them: they read,
+// hash and compare as the same rows added one by one do, take rows added after them, and a column
+// given for another number of rows, or twice, is refused.
+TEST(PackedRows, RowsGivenColumnByColumnAreTheRowsAddedOneByOne)
+{
+    struct Case {
+        const char* name;
+        size_t rows;
+        size_t distinctTexts;  // texts of the text column before its repeats
+    };
+    const Case cases[] = {{"no rows", 0, 1}, {"a few rows, repeated texts", 130, 3}, {"more texts than two bytes number", 70001, 70000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enum { kWhole, kReal, kText, kNamed, kUntouched, kColumns };
+        // The given texts: number 0 unused, a null text and two equal texts among them.
+        std::vector<QString> texts{QStringLiteral("unused"), QString()};
+        for (size_t i = 0; i < c.distinctTexts; ++i) texts.push_back(QStringLiteral("T%1").arg(i));
+        texts.push_back(QStringLiteral("T0"));
+        std::vector<std::int32_t> wholes(c.rows);
+        std::vector<double> reals(c.rows);
+        std::vector<std::uint32_t> numbers(c.rows), names(c.rows);
+        std::vector<std::uint64_t> wholeHas((c.rows + 63) / 64), realHas((c.rows + 63) / 64);
+        PackedRows byRow(kColumns);
+        for (size_t r = 0; r < c.rows; ++r) {
+            std::vector<QVariant> row(kColumns);
+            if (r % 5 != 1) {
+                wholes[r] = std::int32_t(r) - 40;
+                wholeHas[r / 64] |= std::uint64_t(1) << (r % 64);
+                row[kWhole] = wholes[r];
+            }
+            if (r % 7 != 2) {
+                reals[r] = double(r) * 0.25;
+                realHas[r / 64] |= std::uint64_t(1) << (r % 64);
+                row[kReal] = reals[r];
+            }
+            numbers[r] = r % 11 == 3 ? 0 : std::uint32_t(r % texts.size());
+            if (numbers[r] != 0) row[kText] = texts[numbers[r]];
+            names[r] = r % 3 == 0 ? std::uint32_t(texts.size() - 1) : 2;  // "T0" by either of its numbers
+            row[kNamed] = texts[names[r]];
+            byRow.add(row);
+        }
+        PackedRows given(kColumns);
+        given.addMissingRows(c.rows);
+        given.putWholes(kWhole, wholes, wholeHas);
+        given.putReals(kReal, reals, realHas);
+        given.putTexts(kText, texts, numbers);
+        given.putTexts(kNamed, texts, names);
+        EXPECT_THROW(given.putTexts(kText, texts, numbers), std::logic_error);
+        EXPECT_THROW(given.putReals(kUntouched, std::vector<double>(c.rows + 1), std::vector<std::uint64_t>((c.rows + 64) / 64)), std::logic_error);
+        ASSERT_EQ(given.size(), byRow.size());
+        // Rows added after the given ones, with a new text and a repeat of a given one.
+        for (PackedRows* p : {&byRow, &given}) {
+            p->add({QVariant(5), QVariant(1.5), QVariant(QStringLiteral("new")), QVariant(QStringLiteral("T0")), QVariant(QStringLiteral("x"))});
+            p->add({QVariant(), QVariant(), QVariant(texts.back()), QVariant(), QVariant()});
+        }
+        for (size_t r = 0; r < byRow.size(); ++r)
+            for (int f = 0; f < kColumns; ++f) {
+                ASSERT_TRUE(Same(given.get(r, f), byRow.get(r, f))) << "row " << r << ", column " << f;
+                ASSERT_EQ(given.hashCell(r, f, 17), byRow.hashCell(r, f, 17)) << "row " << r << ", column " << f;
+                ASSERT_EQ(given.isNull(r, f), byRow.isNull(r, f)) << "row " << r << ", column " << f;
+            }
+        // Equal texts given under two numbers are one text of the column.
+        const size_t last = given.size() - 2;
+        EXPECT_EQ(given.sameInPlace(last, kNamed, given, 0, kNamed), 1);
+        EXPECT_EQ(given.textsOf(kNamed)->size(), 2u);  // the null text and "T0"
+    }
+    PackedRows holding(1);
+    holding.add({QVariant(1)});
+    EXPECT_THROW(holding.addMissingRows(3), std::logic_error);
+}
+
 // A row entered cell by cell in its own place, as a memory table enters a new row: each cell written
 // where its column holds values of the type, a value equal to the one held leaving the cell as it
 // was, any other column left to store the value as a value; every cell hashed in place as its value
