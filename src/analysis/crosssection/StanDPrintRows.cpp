@@ -335,58 +335,101 @@ std::unique_ptr<TStanDPrintRows> TStanDPrintRows::Read(db::Connection& conn, con
     return out;
 }
 
-bool TStanDPrintRows::readKeys(const data::DataSet& ds, bool known, std::vector<std::uint32_t>& keys)
-{
-    const size_t levels = levels_.size();
-    // A key column of `ds`: its field, and the number of each of its texts among ours by the
-    // number the dataset's store gives the text (each text looked up once).
+// Reads the level values of a dataset's rows: with `known` the plan's grid (its values numbered
+// as they come), without it a document's grid (each value's place in the print's order, kAbsent
+// for one the plan does not hold).
+struct TStanDPrintRows::TKeyReader {
+    // A key column of the dataset: its field, and the number of each of its texts among ours by
+    // the number the dataset's store gives the text (each text looked up once).
     struct TColumn {
         TTexts* texts = nullptr;
         int field = -1;
         std::vector<std::uint32_t> ours;
     };
-    std::vector<std::array<TColumn, 2>> columns(levels);
-    for (size_t k = 0; k < levels; ++k)
-        for (int j = 0; j < 2; ++j) {
-            TTexts* t = levels_[k]->texts[size_t(j)];
-            const data::Field* f = t ? ds.FindField(t->field) : nullptr;
-            if (t && !f) return false;
-            columns[k][size_t(j)].texts = t;
-            columns[k][size_t(j)].field = f ? f->Index() : -1;
-        }
-    auto textOf = [&ds, known](TColumn& c, const data::DataSet::RowInPlace& p, int row) -> std::uint32_t {
-        if (p.packed) {
-            std::uint32_t n = 0;
-            if (p.packed->textNumberAt(p.at, c.field, n)) {
-                if (n < c.ours.size() && c.ours[n] != kNotRead) return c.ours[n];
-                const std::vector<QString>& stored = *p.packed->textsOf(c.field);
-                const QString& t = stored[n];
-                const std::uint32_t id = t.isNull() ? kNullText : c.texts->idOf(t, known);
-                if (n >= c.ours.size()) c.ours.resize(std::max(size_t(n) + 1, stored.size()), kNotRead);
-                c.ours[n] = id;
-                return id;
+    // A level's columns, and its last value by the store's numbers of its texts: rows next to each
+    // other mostly share the values of the upper levels.
+    struct TLevelColumns {
+        TLevel* level = nullptr;
+        std::array<TColumn, 2> columns;
+        std::uint64_t lastStored = ~std::uint64_t(0);
+        std::uint32_t lastValue = 0;
+    };
+    const data::DataSet& ds;
+    bool known;
+    std::vector<TLevelColumns> levels;
+
+    TKeyReader(const data::DataSet& dataset, bool plan) : ds(dataset), known(plan) {}
+
+    // False where the dataset lacks a key field.
+    bool prepare(const std::vector<std::unique_ptr<TLevel>>& of)
+    {
+        levels.resize(of.size());
+        for (size_t k = 0; k < of.size(); ++k) {
+            levels[k].level = of[k].get();
+            for (int j = 0; j < 2; ++j) {
+                TTexts* t = of[k]->texts[size_t(j)];
+                const data::Field* f = t ? ds.FindField(t->field) : nullptr;
+                if (t && !f) return false;
+                levels[k].columns[size_t(j)].texts = t;
+                levels[k].columns[size_t(j)].field = f ? f->Index() : -1;
             }
-            if (p.packed->isNull(p.at, c.field)) return kNullText;
         }
+        return true;
+    }
+    std::uint32_t textOf(TColumn& c, const data::DataSet::RowInPlace& p, int row, std::uint32_t stored, bool inStore)
+    {
+        if (inStore) {
+            if (stored < c.ours.size() && c.ours[stored] != kNotRead) return c.ours[stored];
+            const std::vector<QString>& texts = *p.packed->textsOf(c.field);
+            const QString& t = texts[stored];
+            const std::uint32_t id = t.isNull() ? kNullText : c.texts->idOf(t, known);
+            if (stored >= c.ours.size()) c.ours.resize(std::max(size_t(stored) + 1, texts.size()), kNotRead);
+            c.ours[stored] = id;
+            return id;
+        }
+        if (p.packed && p.packed->isNull(p.at, c.field)) return kNullText;
         QVariant spare;
         const QVariant& v = ds.ValueRefAt(row, c.field, spare);
         return v.isNull() ? kNullText : c.texts->idOf(v.toString(), known);
-    };
-    const int rows = ds.RecordCount();
-    keys.assign(size_t(rows) * levels, 0);
-    for (int r = 0; r < rows; ++r) {
-        const data::DataSet::RowInPlace p = ds.InPlaceAt(r);
-        std::uint32_t* row = &keys[size_t(r) * levels];
-        for (size_t k = 0; k < levels; ++k) {
-            TLevel& l = *levels_[k];
-            const std::uint32_t a = textOf(columns[k][0], p, r);
-            const std::uint32_t b = l.texts[1] ? textOf(columns[k][1], p, r) : kNullText;
+    }
+    // Row `row`'s level values into `out`.
+    void read(int row, const data::DataSet::RowInPlace& p, std::uint32_t* out)
+    {
+        for (size_t k = 0; k < levels.size(); ++k) {
+            TLevelColumns& lc = levels[k];
+            TLevel& l = *lc.level;
+            std::uint32_t a = 0, b = 0;
+            const bool inA = p.packed && p.packed->textNumberAt(p.at, lc.columns[0].field, a);
+            const bool inB = !l.texts[1] || (p.packed && p.packed->textNumberAt(p.at, lc.columns[1].field, b));
+            const std::uint64_t stored = TLevel::pairOf(a, b);
+            if (inA && inB && stored == lc.lastStored) {
+                out[k] = lc.lastValue;
+                continue;
+            }
+            a = textOf(lc.columns[0], p, row, a, inA);
+            b = l.texts[1] ? textOf(lc.columns[1], p, row, b, inB) : kNullText;
             std::uint32_t v = a == kUnknownText || b == kUnknownText ? kAbsent : l.valueOf(TLevel::pairOf(a, b), known);
             // Read against the plan's values: their places in the print's order.
             if (!known && v != kAbsent) v = l.place[v];
-            row[k] = v;
+            out[k] = v;
+            if (inA && inB) {
+                lc.lastStored = stored;
+                lc.lastValue = v;
+            } else {
+                lc.lastStored = ~std::uint64_t(0);
+            }
         }
     }
+};
+
+bool TStanDPrintRows::readKeys(const data::DataSet& ds, bool known, std::vector<std::uint32_t>& keys)
+{
+    TKeyReader reader(ds, known);
+    if (!reader.prepare(levels_)) return false;
+    const size_t levels = levels_.size();
+    const int rows = ds.RecordCount();
+    keys.resize(size_t(rows) * levels);
+    for (int r = 0; r < rows; ++r) reader.read(r, ds.InPlaceAt(r), &keys[size_t(r) * levels]);
     return true;
 }
 
@@ -507,8 +550,12 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
         }
     }
     const size_t amountCount = size_t(amounts.size());
-    std::vector<std::vector<double>> amountOf(amountCount, std::vector<double>(rows));
-    std::vector<std::vector<std::uint64_t>> amountHas(amountCount, std::vector<std::uint64_t>(words));
+    std::vector<std::vector<double>> amountOf;
+    std::vector<std::vector<std::uint64_t>> amountHas;
+    for (size_t i = 0; i < amountCount; ++i) {
+        amountOf.emplace_back(rows);
+        amountHas.emplace_back(words);
+    }
     for (size_t r = 0; r < rows; ++r) {
         const size_t gridRow = order_[r];
         const data::DataSet::RowInPlace p = grid.InPlaceAt(int(gridRow));
@@ -620,21 +667,12 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     if (!document.Active() || document.Filtered()) return false;
     const data::Field* amountField = document.FindField("WARTOSC");
     if (!amountField) return false;
-    std::vector<std::uint32_t> keys;
-    if (!readKeys(document, false, keys)) return false;
+    TKeyReader reader(document, false);
+    if (!reader.prepare(levels_)) return false;
+    const int amount = amountField->Index();
     const size_t levels = levels_.size();
-    const size_t rows = size_t(document.RecordCount());
-    std::vector<std::uint32_t> order = sortedOrder(keys, rows);
-    if (order.empty()) {
-        order.resize(rows);
-        std::iota(order.begin(), order.end(), 0u);
-    }
-    std::vector<double> amounts(rows);
-    std::vector<char> has(rows);
-    for (size_t r = 0; r < rows; ++r) has[r] = readReal(document, document.InPlaceAt(int(r)), int(r), amountField->Index(), amounts[r]);
-    if (total)
-        for (std::uint32_t r : order)
-            if (has[r]) total->AddReal(0, amounts[r]);
+    const int rows = document.RecordCount();
+
     // The master's rows and the document's rows, both in the print's order, walked together: a
     // row adds to each group whose keys of the first k levels are its own. The master's rows of
     // such a group stand together, so that where it exists the row the walk stands at (the first
@@ -642,18 +680,22 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     // two matches gives the row's groups.
     const size_t masterRows = MasterRows();
     const size_t first = size_t(std::max(from, 1));
-    if (first > levels) return true;
-    std::vector<size_t> groups(levels + 1, 0);  // of master row m
-    size_t m = 0, split = 0;                    // split: the first level master row m starts a group of (levels: none)
+    std::vector<size_t> groups;  // of master row m
+    size_t m = 0, split = 0;     // split: the first level master row m starts a group of (levels: none)
+    auto start = [&] {
+        groups.assign(levels + 1, 0);
+        m = 0;
+        split = 0;
+    };
     auto common = [&](size_t masterRow, const std::uint32_t* b) {
         const std::uint32_t* a = &keys_[masterRow * levels];
         size_t i = 0;
         while (i < levels && a[i] == b[i]) ++i;
         return i;
     };
-    for (std::uint32_t r : order) {
-        if (!has[r]) continue;
-        const std::uint32_t* b = &keys[size_t(r) * levels];
+    auto add = [&](const std::uint32_t* b, double value) {
+        if (total) total->AddReal(0, value);
+        if (first > levels) return;
         while (m < masterRows && std::lexicographical_compare(&keys_[m * levels], &keys_[(m + 1) * levels], b, b + levels)) {
             ++m;
             if (m < masterRows) {
@@ -665,28 +707,64 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         }
         const size_t here = m < masterRows ? common(m, b) : 0;
         const size_t before = m > 0 ? common(m - 1, b) : 0;
-        if (std::max(here, before) < first) continue;
+        if (std::max(here, before) < first) return;
         if (here >= before) {
-            for (size_t k = first; k <= here; ++k) sums[k].AddReal(groups[k], amounts[r]);
+            for (size_t k = first; k <= here; ++k) sums[k].AddReal(groups[k], value);
         } else {
             // The row before: in the groups of m, less one of each level m starts a group of.
-            for (size_t k = first; k <= before; ++k) sums[k].AddReal(groups[k] - (k > split ? 1 : 0), amounts[r]);
+            for (size_t k = first; k <= before; ++k) sums[k].AddReal(groups[k] - (k > split ? 1 : 0), value);
         }
+    };
+
+    // A document's grid stands in the print's order of its keys: its rows are added as they are
+    // read. Where a row stands before the one before it, the sums start again from the rows put
+    // in that order.
+    start();
+    std::vector<std::uint32_t> row(levels), last(levels);
+    bool ordered = true;
+    for (int r = 0; r < rows && ordered; ++r) {
+        const data::DataSet::RowInPlace p = document.InPlaceAt(r);
+        reader.read(r, p, row.data());
+        if (r > 0 && std::lexicographical_compare(row.begin(), row.end(), last.begin(), last.end())) {
+            ordered = false;
+            break;
+        }
+        row.swap(last);
+        double value = 0;
+        if (readReal(document, p, r, amount, value)) add(last.data(), value);
+    }
+    if (ordered) return true;
+
+    for (size_t k = first; k <= levels; ++k) sums[k].Reset(GroupCount(k));
+    if (total) total->Reset(1);
+    start();
+    std::vector<std::uint32_t> keys;
+    if (!readKeys(document, false, keys)) return false;
+    std::vector<std::uint32_t> order = sortedOrder(keys, size_t(rows));
+    if (order.empty()) {
+        order.resize(size_t(rows));
+        std::iota(order.begin(), order.end(), 0u);
+    }
+    for (std::uint32_t r : order) {
+        double value = 0;
+        if (readReal(document, document.InPlaceAt(int(r)), int(r), amount, value)) add(&keys[size_t(r) * levels], value);
     }
     return true;
 }
 
-void TStanDPrintRows::WalkGroups(const std::function<void(size_t, const std::vector<size_t>&)>& row) const
+void TStanDPrintRows::WalkGroups(const std::function<void(size_t, size_t, const std::vector<size_t>&)>& row) const
 {
     const size_t levels = levels_.size();
     std::vector<size_t> groups(levels + 1, 0);
     for (size_t r = 0; r < MasterRows(); ++r) {
+        size_t changed = 0;
         if (r > 0) {
             size_t d = 0;
             while (d < levels && keys_[(r - 1) * levels + d] == keys_[r * levels + d]) ++d;
             for (size_t k = d + 1; k <= levels; ++k) ++groups[k];
+            changed = d + 1;
         }
-        row(r, groups);
+        row(r, changed, groups);
     }
 }
 

@@ -63,13 +63,16 @@ public:
     bool SumDocument(const data::DataSet& document, int from, std::vector<TStanDGroupSums>& sums, TStanDGroupSums* total);
     // The number of the plan's groups of level k (0: the one of the totals).
     size_t GroupCount(int k) const { return k == 0 ? 1 : groupCounts_[size_t(k)]; }
-    // Walks the master's rows in order: `row(r, groups)`, groups[k] the row's group of level k.
-    void WalkGroups(const std::function<void(size_t, const std::vector<size_t>&)>& row) const;
+    // Walks the master's rows in order: `row(r, changed, groups)`, groups[k] the row's group of level k;
+    // `changed` is the first level whose group is not that of the row before (0 for the first row):
+    // the groups of the levels before it are the row before's.
+    void WalkGroups(const std::function<void(size_t, size_t changed, const std::vector<size_t>&)>& row) const;
 
 private:
     TStanDPrintRows() = default;
     struct TTexts;
     struct TLevel;
+    struct TKeyReader;
     // Reads the level values of `ds`'s rows into `keys`, L a row: with `known` the plan's grid (its
     // values numbered as they come), without it a document's grid (each value's place in the
     // print's order, kAbsent for one the plan does not hold). False where `ds` lacks a key field.

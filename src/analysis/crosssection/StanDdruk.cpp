@@ -1195,10 +1195,12 @@ bool TStanDdruk::PrepareData()
             const int rows = master.RecordCount();
             if (fromGrid) {
                 // The groups of each master row are the grid rows' own.
-                fromGrid->WalkGroups([&](size_t r, const std::vector<size_t>& groups) {
+                for (int k = std::max(summedFrom, 1); k <= levels; ++k) figures[size_t(k)].Reserve(fromGrid->GroupCount(k));
+                // A summed level's figure changes only with its group.
+                fromGrid->WalkGroups([&](size_t r, size_t changed, const std::vector<size_t>& groups) {
                     for (int k = 1; k <= levels; ++k) {
                         if (k < summedFrom) figures[size_t(k)].Append(int(r), own(int(r), k));
-                        else figures[size_t(k)].AppendSum(int(r), sums[size_t(k)], groups[size_t(k)]);
+                        else if (size_t(k) >= changed) figures[size_t(k)].AppendSum(int(r), sums[size_t(k)], groups[size_t(k)]);
                     }
                 });
             } else {

@@ -210,6 +210,12 @@ public:
     // goes over as its cell where both pack alike.
     void AppendSum(int row, const TStanDGroupSums& sums, size_t group);
     bool IsEmpty() const { return starts_.empty(); }
+    // Room for `runs` runs of packed figures (a level's groups), taken at once.
+    void Reserve(size_t runs)
+    {
+        starts_.reserve(runs);
+        cells_.reserve(runs);
+    }
     // The memory the runs hold.
     size_t HeldBytes() const;
 
