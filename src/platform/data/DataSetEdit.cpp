@@ -190,10 +190,13 @@ void DataSet::Post()
     checkActive();
     if (!IsEditing()) return;
     // Even with the controls off: what is typed belongs to the row being posted.
-    for (DataLink* l : std::vector<DataLink*>(links_))
-        if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->updateData();
+    if (!links_.empty())
+        for (DataLink* l : std::vector<DataLink*>(links_))
+            if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->updateData();
     fire(BeforePost);
-    runChecked([&] { internalPost(); }, OnPostError);
+    // Without a handler an error of the post leaves as it comes, as runChecked lets it go.
+    if (OnPostError) runChecked([&] { internalPost(); }, OnPostError);
+    else internalPost();
     ++version_;
     Row* r = currentRow();
     for (auto& ix : indexes_) {
