@@ -283,7 +283,7 @@ DataSet::Row* DataSet::rowToSet()
     modified_ = true;
     r->written = ++version_;
     if (hasComputed_) staleRow_ = r;
-    forLinks([&](DataLink* l) { l->recordChanged(index); });
+    if (disableCount_ == 0 && !links_.empty()) forLinks([&](DataLink* l) { l->recordChanged(index); });
     if (OnDataChange) OnDataChange(*this, fields_[index].get());
 }
 

@@ -41,7 +41,9 @@ void DataSet::beginNewRow(bool append)
     }
     cur_ = at ? cur_ : RecordCount() - 1;
     state_ = DataSetState::Insert;
-    giveNewRowKeys(r, rangeValues());
+    // The master's values only for a row of a field range.
+    static const std::vector<QVariant> outsideRange;
+    giveNewRowKeys(r, fieldRange_ ? rangeValues() : outsideRange);
     oldValues_.clear();
     modified_ = false;
     bof_ = eof_ = false;
@@ -210,7 +212,7 @@ void DataSet::Post()
     state_ = DataSetState::Browse;
     modified_ = false;
     oldValues_.clear();
-    RowMemory::pack(*this, r);
+    if (r->packed < 0) RowMemory::pack(*this, r);
     bool stillVisible = true;
     if (!sortFields_.isEmpty()) {
         // A sorted dataset keeps its order: the posted row moves to its place.
