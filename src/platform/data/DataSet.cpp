@@ -116,7 +116,7 @@ Field& DataSet::FieldByName(const QString& name) const { return existingField(Fi
 
 Field& DataSet::FieldByName(QLatin1String name) const { return existingField(FindField(name), name); }
 
-Field& DataSet::FieldByName(const char* name) const
+Field& DataSet::searchedField(const char* name) const
 {
     Field* f = FindField(name);
     return f ? *f : existingField(nullptr, QString::fromUtf8(name));
@@ -278,12 +278,12 @@ DataSet::Row* DataSet::rowToSet()
     return r;
 }
 
-inline void DataSet::fieldSet(Row* r, int index)
+[[gnu::always_inline]] inline void DataSet::fieldSet(Row* r, int index)
 {
     modified_ = true;
     r->written = ++version_;
     if (hasComputed_) staleRow_ = r;
-    forLinks([&](DataLink* l) { l->recordChanged(index); });
+    if (disableCount_ == 0 && !links_.empty()) forLinks([&](DataLink* l) { l->recordChanged(index); });
     if (OnDataChange) OnDataChange(*this, fields_[index].get());
 }
 
@@ -306,7 +306,7 @@ void DataSet::setFieldValue(int index, QVariant&& value)
 }
 
 template <typename T>
-void DataSet::setFieldTyped(int index, const T& value)
+[[gnu::always_inline]] inline void DataSet::setFieldTyped(int index, const T& value)
 {
     if (state_ == DataSetState::CalcFields) {
         const FieldDef& d = fields_[index]->Def();

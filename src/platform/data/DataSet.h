@@ -13,6 +13,7 @@
 #include <QVariantList>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <memory_resource>
@@ -66,7 +67,17 @@ public:
     Field& AddField(const FieldDef& def);
     Field& FieldByName(const QString& name) const;  // throws DataError when missing
     Field& FieldByName(QLatin1String name) const;
-    Field& FieldByName(const char* name) const;
+    Field& FieldByName(const char* name) const
+    {
+        // A literal found before is known by its address, checked against its field's name (a
+        // buffer may be written over) in one comparison; anything else is searched.
+        for (const auto& [known, index] : literalNames_)
+            if (known == name) {
+                const std::string& ascii = asciiNames_[size_t(index)];
+                if (!ascii.empty() && std::strcmp(name, ascii.c_str()) == 0) return *fields_[size_t(index)];
+            }
+        return searchedField(name);
+    }
     Field* FindField(const QString& name) const;
     Field* FindField(QLatin1String name) const;
     Field* FindField(const char* name) const;
@@ -309,6 +320,7 @@ private:
     template <typename Chars> int fieldIndexOf(Chars name, size_t hash) const;
     Field* fieldAt(int index) const { return index < 0 ? nullptr : fields_[index].get(); }
     Field& existingField(Field* field, const QString& name) const;
+    Field& searchedField(const char* name) const;  // FieldByName of a name not known by its address
     bool passes(Row* row);
     const std::vector<Row*>* rangeCandidates(const std::vector<QVariant>& key);
     void rebuildView(Row* keep);

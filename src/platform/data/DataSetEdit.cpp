@@ -41,7 +41,9 @@ void DataSet::beginNewRow(bool append)
     }
     cur_ = at ? cur_ : RecordCount() - 1;
     state_ = DataSetState::Insert;
-    giveNewRowKeys(r, rangeValues());
+    // The master's values only for a row of a field range.
+    static const std::vector<QVariant> outsideRange;
+    giveNewRowKeys(r, fieldRange_ ? rangeValues() : outsideRange);
     oldValues_.clear();
     modified_ = false;
     bof_ = eof_ = false;
@@ -190,10 +192,13 @@ void DataSet::Post()
     checkActive();
     if (!IsEditing()) return;
     // Even with the controls off: what is typed belongs to the row being posted.
-    for (DataLink* l : std::vector<DataLink*>(links_))
-        if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->updateData();
+    if (!links_.empty())
+        for (DataLink* l : std::vector<DataLink*>(links_))
+            if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->updateData();
     fire(BeforePost);
-    runChecked([&] { internalPost(); }, OnPostError);
+    // Without a handler an error of the post leaves as it comes, as runChecked lets it go.
+    if (OnPostError) runChecked([&] { internalPost(); }, OnPostError);
+    else internalPost();
     ++version_;
     Row* r = currentRow();
     for (auto& ix : indexes_) {
@@ -207,7 +212,7 @@ void DataSet::Post()
     state_ = DataSetState::Browse;
     modified_ = false;
     oldValues_.clear();
-    RowMemory::pack(*this, r);
+    if (r->packed < 0) RowMemory::pack(*this, r);
     bool stillVisible = true;
     if (!sortFields_.isEmpty()) {
         // A sorted dataset keeps its order: the posted row moves to its place.

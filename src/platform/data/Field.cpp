@@ -261,7 +261,7 @@ const QVariant& Field::valueInPlace(std::optional<QVariant>& spare) const
     return spare.emplace(ds_->cellOf(r, index_));
 }
 
-const PackedRows* Field::packedRow(size_t& at) const
+[[gnu::always_inline]] inline const PackedRows* Field::packedRow(size_t& at) const
 {
     const DataSet::Row* r = ds_->activeRow();
     if (!r) return nullptr;

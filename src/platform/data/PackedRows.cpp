@@ -154,7 +154,7 @@ namespace {
 
 // Two texts of the same length with the same letters (QString's equality, without its call); a
 // code of up to seven letters compared as two words.
-inline bool sameLetters(const QString& a, const QString& b)
+[[gnu::always_inline]] inline bool sameLetters(const QString& a, const QString& b)
 {
     const qsizetype n = a.size();
     const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
@@ -174,30 +174,39 @@ inline bool sameLetters(const QString& a, const QString& b)
 std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
 {
     if (t.isNull()) return 0;
-    if (c.lastText) {
-        // A column often repeats the text before it (a code, a year), or two texts in turn: the
-        // same letters need no search.
-        const QString& last = c.texts[c.lastTextAt];
-        if (last.size() == t.size() && (t.constData() == c.lastText || sameLetters(last, t))) return c.lastTextAt;
+    const qsizetype size = t.size();
+    // A column often repeats the text before it (a code, a year), or two texts in turn: a text of
+    // the same data as either (a literal given row after row) is that text, without a look at its
+    // letters; one of the same letters is found by its hash first.
+    const auto takeBeforeLast = [&c] {
+        std::swap(c.lastTextAt, c.beforeLastAt);
+        c.lastText = c.texts[c.lastTextAt].constData();
+        return c.lastTextAt;
+    };
+    const bool seen = c.lastText != nullptr;
+    if (seen) {
+        if (t.constData() == c.lastText && c.texts[c.lastTextAt].size() == size) return c.lastTextAt;
         const QString& before = c.texts[c.beforeLastAt];
-        if (c.beforeLastAt && before.size() == t.size() && sameLetters(before, t)) {
-            std::swap(c.lastTextAt, c.beforeLastAt);
-            c.lastText = before.constData();
-            return c.lastTextAt;
-        }
+        if (c.beforeLastAt && before.constData() == t.constData() && before.size() == size) return takeBeforeLast();
+    }
+    const std::uint32_t h = detail::ownTextHash(t);
+    if (seen) {
+        const QString& last = c.texts[c.lastTextAt];
+        if (c.textHashes[c.lastTextAt] == h && last.size() == size && sameLetters(last, t)) return c.lastTextAt;
+        const QString& before = c.texts[c.beforeLastAt];
+        if (c.beforeLastAt && c.textHashes[c.beforeLastAt] == h && before.size() == size && sameLetters(before, t)) return takeBeforeLast();
     }
     std::uint32_t n = 0;
     if (c.unshared) {
         n = std::uint32_t(c.texts.size());
         c.texts.push_back(t);
-        c.textHashes.push_back(detail::ownTextHash(t));
+        c.textHashes.push_back(h);
     } else {
         if (c.textAt.empty()) c.textAt.resize(16);
-        const std::uint32_t h = detail::ownTextHash(t);
         size_t mask = c.textAt.size() - 1;
         size_t at = h & mask;
         for (; c.textAt[at].number; at = (at + 1) & mask)
-            if (c.textAt[at].hash == h && c.texts[c.textAt[at].number].size() == t.size() && sameLetters(c.texts[c.textAt[at].number], t)) break;
+            if (c.textAt[at].hash == h && c.texts[c.textAt[at].number].size() == size && sameLetters(c.texts[c.textAt[at].number], t)) break;
         if (c.textAt[at].number) n = c.textAt[at].number;
         else {
             n = std::uint32_t(c.texts.size());

@@ -274,7 +274,10 @@ inline int PackedRows::putInPlace(size_t row, int column, const T& value)
         static_assert(std::is_same_v<T, QString>);
         if (c.kind != Kind::Text) return -1;
         if (had && textOf(c, row) == value) return 0;  // QString's equality, a null text equal to an empty one
-        const std::uint32_t n = textNumber(c, value);
+        // The text added last given again (a literal row after row) is known by its data.
+        const std::uint32_t n = c.lastText == value.constData() && !value.isNull() && c.texts[c.lastTextAt].size() == value.size()
+                                    ? c.lastTextAt
+                                    : textNumber(c, value);
         if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
         if (c.wide) c.text32[row] = n;
         else c.text16[row] = std::uint16_t(n);
