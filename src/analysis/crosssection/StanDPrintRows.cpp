@@ -345,6 +345,23 @@ struct TStanDPrintRows::TKeyReader {
         TTexts* texts = nullptr;
         int field = -1;
         std::vector<std::uint32_t> ours;
+        const data::PackedRows* store = nullptr;  // whose cells `cells` reads
+        data::PackedRows::TextCells cells;
+        bool text = false;  // the store's column holds texts
+
+        // The number the store gives the text of a row kept there; false for a missing cell, a
+        // column of other values or a row not kept in a store.
+        bool stored(const data::DataSet::RowInPlace& p, std::uint32_t& n)
+        {
+            if (!p.packed) return false;
+            if (p.packed != store) {
+                store = p.packed;
+                text = p.packed->textCells(field, cells);
+            }
+            if (!text || !cells.holds(p.at)) return false;
+            n = cells.number(p.at);
+            return true;
+        }
     };
     // A level's columns, and its last value by the store's numbers of its texts: rows next to each
     // other mostly share the values of the upper levels.
@@ -399,8 +416,8 @@ struct TStanDPrintRows::TKeyReader {
             TLevelColumns& lc = levels[k];
             TLevel& l = *lc.level;
             std::uint32_t a = 0, b = 0;
-            const bool inA = p.packed && p.packed->textNumberAt(p.at, lc.columns[0].field, a);
-            const bool inB = !l.texts[1] || (p.packed && p.packed->textNumberAt(p.at, lc.columns[1].field, b));
+            const bool inA = lc.columns[0].stored(p, a);
+            const bool inB = !l.texts[1] || lc.columns[1].stored(p, b);
             const std::uint64_t stored = TLevel::pairOf(a, b);
             if (inA && inB && stored == lc.lastStored) {
                 out[k] = lc.lastValue;

@@ -159,6 +159,25 @@ public:
     // for a missing cell or a column of other values).
     const std::vector<QString>* textsOf(int column) const;
     bool textNumberAt(size_t row, int column, std::uint32_t& out) const;
+    // A text column's cells read in place, for a pass down many rows: the number of row r's text
+    // is narrow[r] or, where narrow is null, wide[r], and the row holds a text where bit r of `has`
+    // is set (word r / 64). False for a column of other values. Valid until the column changes.
+    struct TextCells {
+        const std::uint64_t* has = nullptr;
+        const std::uint16_t* narrow = nullptr;
+        const std::uint32_t* wide = nullptr;
+        bool holds(size_t row) const { return (has[row >> 6] >> (row & 63)) & 1u; }
+        std::uint32_t number(size_t row) const { return narrow ? narrow[row] : wide[row]; }
+    };
+    bool textCells(int column, TextCells& out) const
+    {
+        const Column& c = columns_[size_t(column)];
+        if (c.kind != Kind::Text) return false;
+        out.has = c.has.data();
+        out.narrow = c.wide ? nullptr : c.text16.data();
+        out.wide = c.wide ? c.text32.data() : nullptr;
+        return true;
+    }
     // Whether a column holds whole numbers (wholeAt reads every cell that has a value).
     bool holdsWhole(int column) const;
     // Gives back the room the columns took ahead while they grew (after the last row is added).
