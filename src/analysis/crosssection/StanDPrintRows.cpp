@@ -699,10 +699,35 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     const size_t first = size_t(std::max(from, 1));
     std::vector<size_t> groups;  // of master row m
     size_t m = 0, split = 0;     // split: the first level master row m starts a group of (levels: none)
+    // Each group's rows come one after another (both walks go forward in one order), so that a
+    // group's sum is made where its rows come, in their order, and handed over once: the same
+    // figure as adding each row to the group.
+    constexpr size_t kNoGroup = std::numeric_limits<size_t>::max();
+    std::vector<size_t> pendingGroup;
+    std::vector<double> pendingSum;
+    double totalSum = 0;
+    bool totalHas = false;
     auto start = [&] {
         groups.assign(levels + 1, 0);
         m = 0;
         split = 0;
+        pendingGroup.assign(levels + 1, kNoGroup);
+        pendingSum.assign(levels + 1, 0.0);
+        totalHas = false;
+    };
+    auto addTo = [&](size_t k, size_t group, double value) {
+        if (pendingGroup[k] == group) {
+            pendingSum[k] += value;
+            return;
+        }
+        if (pendingGroup[k] != kNoGroup) sums[k].AddReal(pendingGroup[k], pendingSum[k]);
+        pendingGroup[k] = group;
+        pendingSum[k] = value;
+    };
+    auto finish = [&] {
+        for (size_t k = 0; k <= levels; ++k)
+            if (pendingGroup[k] != kNoGroup) sums[k].AddReal(pendingGroup[k], pendingSum[k]);
+        if (total && totalHas) total->AddReal(0, totalSum);
     };
     auto common = [&](size_t masterRow, const std::uint32_t* b) {
         const std::uint32_t* a = &keys_[masterRow * levels];
@@ -711,7 +736,12 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         return i;
     };
     auto add = [&](const std::uint32_t* b, double value) {
-        if (total) total->AddReal(0, value);
+        if (totalHas) {
+            totalSum += value;
+        } else {
+            totalSum = value;
+            totalHas = true;
+        }
         if (first > levels) return;
         while (m < masterRows && std::lexicographical_compare(&keys_[m * levels], &keys_[(m + 1) * levels], b, b + levels)) {
             ++m;
@@ -726,10 +756,10 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         const size_t before = m > 0 ? common(m - 1, b) : 0;
         if (std::max(here, before) < first) return;
         if (here >= before) {
-            for (size_t k = first; k <= here; ++k) sums[k].AddReal(groups[k], value);
+            for (size_t k = first; k <= here; ++k) addTo(k, groups[k], value);
         } else {
             // The row before: in the groups of m, less one of each level m starts a group of.
-            for (size_t k = first; k <= before; ++k) sums[k].AddReal(groups[k] - (k > split ? 1 : 0), value);
+            for (size_t k = first; k <= before; ++k) addTo(k, groups[k] - (k > split ? 1 : 0), value);
         }
     };
 
@@ -750,7 +780,10 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         double value = 0;
         if (readReal(document, p, r, amount, value)) add(last.data(), value);
     }
-    if (ordered) return true;
+    if (ordered) {
+        finish();
+        return true;
+    }
 
     for (size_t k = first; k <= levels; ++k) sums[k].Reset(GroupCount(k));
     if (total) total->Reset(1);
@@ -766,6 +799,7 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         double value = 0;
         if (readReal(document, document.InPlaceAt(int(r)), int(r), amount, value)) add(&keys[size_t(r) * levels], value);
     }
+    finish();
     return true;
 }
 
