@@ -121,6 +121,30 @@ bool readReal(const data::DataSet& ds, const data::DataSet::RowInPlace& p, int r
     return true;
 }
 
+// An amount column read row after row: in place from its store's reals where it holds reals.
+struct TRealColumn {
+    int field = -1;
+    const data::PackedRows* store = nullptr;
+    data::PackedRows::RealCells cells;
+    bool real = false;
+
+    bool read(const data::DataSet& ds, const data::DataSet::RowInPlace& p, int row, double& out)
+    {
+        if (p.packed) {
+            if (p.packed != store) {
+                store = p.packed;
+                real = p.packed->realCells(field, cells);
+            }
+            if (real) {
+                if (!cells.holds(p.at)) return false;
+                out = cells.values[p.at];
+                return true;
+            }
+        }
+        return readReal(ds, p, row, field, out);
+    }
+};
+
 }  // namespace
 
 // The texts of one of the grid's key fields, numbered once each (0 the null text) by their text
@@ -446,7 +470,13 @@ bool TStanDPrintRows::readKeys(const data::DataSet& ds, bool known, std::vector<
     const size_t levels = levels_.size();
     const int rows = ds.RecordCount();
     keys.resize(size_t(rows) * levels);
-    for (int r = 0; r < rows; ++r) reader.read(r, ds.InPlaceAt(r), &keys[size_t(r) * levels]);
+    const data::PackedRows* store = rows > 0 ? ds.InPlaceAt(0).packed : nullptr;
+    for (int r = 0; r < rows; ++r) {
+        const data::DataSet::RowInPlace p = ds.InPlaceAt(r);
+        if (p.packed != store || p.at != size_t(r)) store = nullptr;
+        reader.read(r, p, &keys[size_t(r) * levels]);
+    }
+    if (known) gridStore_ = store;
     return true;
 }
 
@@ -573,12 +603,30 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
         amountOf.emplace_back(rows);
         amountHas.emplace_back(words);
     }
+    // Where the master's rows are the store's in its order, a column of reals is taken whole.
+    std::vector<TRealColumn> columnsRead(gridColumns.size());
+    std::vector<bool> taken(gridColumns.size(), false);
+    bool inOrder = gridStore_ != nullptr && gridStore_->size() >= rows;
+    for (size_t r = 0; inOrder && r < rows; ++r) inOrder = order_[r] == r;
+    for (size_t i = 0; i < gridColumns.size(); ++i) {
+        columnsRead[i].field = gridColumns[i];
+        data::PackedRows::RealCells cells;
+        if (!inOrder || !gridStore_->realCells(gridColumns[i], cells)) continue;
+        std::copy_n(cells.values, rows, amountOf[i].begin());
+        std::copy_n(cells.has, words, amountHas[i].begin());
+        // The cells past the last row are missing; a word's bits of the rows after it are cleared.
+        if (rows % 64) amountHas[i][words - 1] &= (std::uint64_t(1) << (rows % 64)) - 1;
+        taken[i] = true;
+    }
+    const bool allTaken = std::all_of(taken.begin(), taken.end(), [](bool t) { return t; });
     for (size_t r = 0; r < rows; ++r) {
         const size_t gridRow = order_[r];
-        const data::DataSet::RowInPlace p = grid.InPlaceAt(int(gridRow));
         const std::uint64_t bit = std::uint64_t(1) << (r & 63);
-        for (size_t i = 0; i < gridColumns.size(); ++i)
-            if (readReal(grid, p, int(gridRow), gridColumns[i], amountOf[i][r])) amountHas[i][r >> 6] |= bit;
+        if (!allTaken) {
+            const data::DataSet::RowInPlace p = grid.InPlaceAt(int(gridRow));
+            for (size_t i = 0; i < gridColumns.size(); ++i)
+                if (!taken[i] && columnsRead[i].read(grid, p, int(gridRow), amountOf[i][r])) amountHas[i][r >> 6] |= bit;
+        }
         if (!budget_) {
             const size_t up = gridColumns.size();
             const bool hasChange = amountHas[0][r >> 6] & bit;
@@ -686,7 +734,8 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     if (!amountField) return false;
     TKeyReader reader(document, false);
     if (!reader.prepare(levels_)) return false;
-    const int amount = amountField->Index();
+    TRealColumn amount;
+    amount.field = amountField->Index();
     const size_t levels = levels_.size();
     const int rows = document.RecordCount();
 
@@ -778,7 +827,7 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         }
         row.swap(last);
         double value = 0;
-        if (readReal(document, p, r, amount, value)) add(last.data(), value);
+        if (amount.read(document, p, r, value)) add(last.data(), value);
     }
     if (ordered) {
         finish();
@@ -797,7 +846,7 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     }
     for (std::uint32_t r : order) {
         double value = 0;
-        if (readReal(document, document.InPlaceAt(int(r)), int(r), amount, value)) add(&keys[size_t(r) * levels], value);
+        if (amount.read(document, document.InPlaceAt(int(r)), int(r), value)) add(&keys[size_t(r) * levels], value);
     }
     finish();
     return true;

@@ -24,6 +24,7 @@ class Connection;
 
 namespace tarvo::data {
 class DataSet;
+class PackedRows;
 }
 
 namespace tarvo::analysis {
@@ -86,6 +87,7 @@ private:
     std::vector<std::unique_ptr<TLevel>> levels_;
     std::vector<std::uint32_t> keys_;    // the master rows' level values (their places in the print's order), L a row
     std::vector<std::uint32_t> order_;   // the grid row of each master row
+    const data::PackedRows* gridStore_ = nullptr;  // the store of the grid's rows where row r is its row r
     std::vector<size_t> groupCounts_;    // per level
 };
 

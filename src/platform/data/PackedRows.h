@@ -178,6 +178,21 @@ public:
         out.wide = c.wide ? c.text32.data() : nullptr;
         return true;
     }
+    // A column of reals read in place the same way: row r holds values[r] where bit r of `has` is
+    // set. False for a column of other values.
+    struct RealCells {
+        const std::uint64_t* has = nullptr;
+        const double* values = nullptr;
+        bool holds(size_t row) const { return (has[row >> 6] >> (row & 63)) & 1u; }
+    };
+    bool realCells(int column, RealCells& out) const
+    {
+        const Column& c = columns_[size_t(column)];
+        if (c.kind != Kind::Real) return false;
+        out.has = c.has.data();
+        out.values = c.real.data();
+        return true;
+    }
     // Whether a column holds whole numbers (wholeAt reads every cell that has a value).
     bool holdsWhole(int column) const;
     // Gives back the room the columns took ahead while they grew (after the last row is added).
