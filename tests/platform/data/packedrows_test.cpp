@@ -706,6 +706,22 @@ TEST(PackedRows, RowsGivenColumnByColumnAreTheRowsAddedOneByOne)
                 ASSERT_EQ(given.hashCell(r, f, 17), byRow.hashCell(r, f, 17)) << "row " << r << ", column " << f;
                 ASSERT_EQ(given.isNull(r, f), byRow.isNull(r, f)) << "row " << r << ", column " << f;
             }
+        // The cells read in place, a column at a time, are the rows' values, in either store.
+        for (const PackedRows* p : {&byRow, &given}) {
+            PackedRows::TextCells texts;
+            PackedRows::RealCells reals;
+            ASSERT_TRUE(p->textCells(kText, texts));
+            ASSERT_TRUE(p->realCells(kReal, reals));
+            EXPECT_FALSE(p->textCells(kReal, texts));
+            EXPECT_FALSE(p->realCells(kWhole, reals));
+            for (size_t r = 0; r < p->size(); ++r) {
+                const QVariant text = p->get(r, kText), real = p->get(r, kReal);
+                ASSERT_EQ(texts.holds(r), text.isValid()) << "row " << r;
+                if (texts.holds(r)) ASSERT_TRUE(Same((*p->textsOf(kText))[texts.number(r)], text)) << "row " << r;
+                ASSERT_EQ(reals.holds(r), real.isValid()) << "row " << r;
+                if (reals.holds(r)) ASSERT_EQ(reals.values[r], real.toDouble()) << "row " << r;
+            }
+        }
         // Equal texts given under two numbers are one text of the column.
         const size_t last = given.size() - 2;
         EXPECT_EQ(given.sameInPlace(last, kNamed, given, 0, kNamed), 1);
