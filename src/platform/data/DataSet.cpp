@@ -530,7 +530,7 @@ bool DataSet::adoptPackedRows(PackedRows& rows)
 
 DataSet::Row* DataSet::newRow()
 {
-    Row* r = std::pmr::polymorphic_allocator<Row>(rowMemory_.get()).new_object<Row>(rowMemory_.get());
+    Row* r = new (rowMemory_->takeRowBlock()) Row(rowMemory_.get());
     r->id = nextId_++;
     return r;
 }
