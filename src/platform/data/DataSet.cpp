@@ -538,7 +538,7 @@ DataSet::Row* DataSet::newRow()
 bool DataSet::placeNewRow(Row* row)
 {
     // Only where rows live in memory alone: a store writes the row from its held values.
-    if (writeChangesRow() || !packing()) return false;
+    if (writeChangesRow() || fetchesAsWalked_) return false;  // packing() of a store that keeps no rows of its own
     if (!packed_) packed_ = std::make_unique<PackedRows>(FieldCount());
     if (packed_->columnCount() != FieldCount()) return false;
     row->packed = qint64(packed_->addMissing());

@@ -71,6 +71,10 @@ void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 
 void DataSet::checkRequired(const Row* row) const
 {
+    // Most tables mark no field required: one pass over the marks tells, without a branch per field.
+    bool any = false;
+    for (const auto& f : fields_) any |= f->Required();
+    if (!any) return;
     for (auto& f : fields_)
         if (f->Required() && f->Kind() == FieldKind::Data &&
             (row->packed >= 0 ? packed_->isNull(size_t(row->packed), f->Index()) : isNullValue(row->v[f->Index()])))
