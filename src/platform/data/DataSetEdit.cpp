@@ -71,14 +71,17 @@ void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 
 void DataSet::checkRequired(const Row* row) const
 {
-    // Most tables mark no field required: one pass over the marks tells, without a branch per field.
-    bool any = false;
-    for (const auto& f : fields_) any |= f->Required();
-    if (!any) return;
-    for (auto& f : fields_)
-        if (f->Required() && f->Kind() == FieldKind::Data &&
-            (row->packed >= 0 ? packed_->isNull(size_t(row->packed), f->Index()) : isNullValue(row->v[f->Index()])))
-            throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
+    // The required data fields are found again after a field was added or its definition handed
+    // out for a change (Field::Def()).
+    if (!requiredKnown_) {
+        requiredFields_.clear();
+        for (const auto& f : fields_)
+            if (f->Required() && f->Kind() == FieldKind::Data) requiredFields_.push_back(f->Index());
+        requiredKnown_ = true;
+    }
+    for (const int i : requiredFields_)
+        if (row->packed >= 0 ? packed_->isNull(size_t(row->packed), i) : isNullValue(row->v[size_t(i)]))
+            throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(fields_[size_t(i)]->DisplayLabel()));
 }
 
 void DataSet::Append() { beginNewRow(true); }

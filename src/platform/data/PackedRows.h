@@ -124,7 +124,8 @@ public:
     // held an equal value already (as a cell of the row being edited judges it) and is left as it
     // was; -1 nothing written, the column holding other values (the caller stores the value as a
     // value).
-    template <typename T> int putInPlace(size_t row, int column, const T& value);
+    // `startEmpty` false: a column that holds nothing yet is not started here (-1, nothing written).
+    template <typename T, bool startEmpty = true> int putInPlace(size_t row, int column, const T& value);
     // The cell becomes missing.
     void clear(size_t row, int column);
     // detail::hashValue(get(row, column), seed), without making the value.
@@ -242,11 +243,14 @@ private:
 // The few steps every cell of a row being entered or hashed takes, here where the dataset's
 // setters and key hashes take them in line.
 
-template <typename T>
+template <typename T, bool startEmpty>
 inline int PackedRows::putInPlace(size_t row, int column, const T& value)
 {
     Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Empty) start(c, QVariant::fromValue(value));
+    if (c.kind == Kind::Empty) {
+        if constexpr (!startEmpty) return -1;
+        else start(c, QVariant::fromValue(value));
+    }
     if (c.kind == Kind::Plain) return -1;
     const bool had = hasValue(c, row);
     if constexpr (std::is_same_v<T, int>) {
