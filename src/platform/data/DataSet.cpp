@@ -389,8 +389,16 @@ void Field::SetAsFloat(double v)
 
 void Field::SetAsDecimal(const tarvo::Decimal& v)
 {
-    if (def_.type == FieldType::Decimal && v.scale() == def_.scale) ds_->setFieldTyped(index_, v);
-    else SetValue(QVariant::fromValue(v));
+    const bool typed = def_.type == FieldType::Decimal && v.scale() == def_.scale;
+    // A calculated field of a packed row being calculated, its column holding decimals of the
+    // scale already: written in place, as setFieldTyped writes it, without its other cases.
+    if (typed && def_.kind != FieldKind::Data && ds_->state_ == DataSetState::CalcFields && ds_->calcRow_ &&
+        ds_->calcRow_->packed >= 0 && ds_->packed_->putInPlace<tarvo::Decimal, false>(size_t(ds_->calcRow_->packed), index_, v) >= 0)
+        return;
+    [this](const tarvo::Decimal& v, bool typed) __attribute__((noinline)) {
+        if (typed) ds_->setFieldTyped(index_, v);
+        else SetValue(QVariant::fromValue(v));
+    }(v, typed);
 }
 
 void Field::SetAsString(const QString& s)

@@ -57,11 +57,15 @@ void DataSet::beginNewRow(bool append)
 
 void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 {
-    for (const int f : autoIncFields_) {
-        const int number = int(++autoInc_);
-        if (row->packed >= 0 && packed_->putInPlace(size_t(row->packed), f, number) >= 0) continue;
+    // The usual case first: one number written in place into a column of numbers already.
+    const auto give = [this](Row* row, int f, int number) __attribute__((noinline)) {
+        if (row->packed >= 0 && packed_->putInPlace(size_t(row->packed), f, number) >= 0) return;
         unpack(row);
         putInCell(row->v[size_t(f)], number);
+    };
+    for (const int f : autoIncFields_) {
+        const int number = int(++autoInc_);
+        if (row->packed < 0 || packed_->putInPlace<int, false>(size_t(row->packed), f, number) < 0) give(row, f, number);
     }
     for (size_t i = 0; i < range.size(); ++i) {
         if (row->packed >= 0) packed_->set(size_t(row->packed), detailFieldIdx_[i], range[i]);

@@ -229,8 +229,13 @@ struct DataSet::UniqueIndex {
     static size_t hashOf(const DataSet& ds, const Row* row, const std::vector<int>& keys)
     {
         if (row->packed < 0) return hashKeys(row->v.data(), keys);
+        // The store, the row's place and the key read once, held while the cells are hashed.
+        const PackedRows& packed = *ds.packed_;
+        const size_t at = size_t(row->packed);
+        const int* const key = keys.data();
+        const size_t count = keys.size();
         size_t h = 0;
-        for (size_t i = 0; i < keys.size(); ++i) h = addKeyPart(h, ds.packed_->hashCell(size_t(row->packed), keys[i], keyPartSeed(i)));
+        for (size_t i = 0; i < count; ++i) h = addKeyPart(h, packed.hashCell(at, key[i], keyPartSeed(i)));
         return h;
     }
     bool same(const QVariant* a, const QVariant* b) const
