@@ -23,6 +23,7 @@ Field& DataSet::AddField(const FieldDef& def)
     if (FindField(def.name)) throw DataError(QStringLiteral("Pole '%1' już istnieje.").arg(def.name));
     const int idx = int(fields_.size());
     fields_.push_back(std::make_unique<Field>(this, idx, def));
+    requiredKnown_ = false;
     fieldHashes_.push_back(foldedHash(QStringView(def.name)));
     const bool ascii = std::all_of(def.name.begin(), def.name.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
     asciiNames_.push_back(ascii ? def.name.toStdString() : std::string());
@@ -50,6 +51,7 @@ void DataSet::ClearFields()
 {
     if (Active()) throw DataError(QStringLiteral("Nie można usunąć pól otwartego zbioru danych."));
     fields_.clear();
+    requiredKnown_ = false;
     fieldHashes_.clear();
     asciiNames_.clear();
     fieldSlots_.clear();
@@ -252,7 +254,7 @@ void DataSet::SetMarkAt(int row, int field, const QVariant& value)
     const auto& v = view();
     if (row < 0 || row >= int(v.size()) || field < 0 || field >= FieldCount())
         throw DataError(QStringLiteral("%1: nie ma wiersza %2 lub pola %3.").arg(Name).arg(row).arg(field));
-    const FieldDef& d = fields_[field]->Def();
+    const FieldDef& d = std::as_const(*fields_[field]).Def();
     bool keyed = d.kind != FieldKind::Data || std::find(detailFieldIdx_.begin(), detailFieldIdx_.end(), field) != detailFieldIdx_.end() ||
                  sortFields_.contains(d.name, Qt::CaseInsensitive);
     for (const auto& ix : indexes_)
@@ -289,7 +291,7 @@ DataSet::Row* DataSet::rowToSet()
 
 void DataSet::setFieldValue(int index, QVariant&& value)
 {
-    const FieldDef& d = fields_[index]->Def();
+    const FieldDef& d = std::as_const(*fields_[index]).Def();
     if (state_ == DataSetState::CalcFields) {
         if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
         setCell(calcRow_, index, toFieldValue(d.type, std::move(value), d.scale));
@@ -309,7 +311,7 @@ template <typename T>
 [[gnu::always_inline]] inline void DataSet::setFieldTyped(int index, const T& value)
 {
     if (state_ == DataSetState::CalcFields) {
-        const FieldDef& d = fields_[index]->Def();
+        const FieldDef& d = std::as_const(*fields_[index]).Def();
         if (d.kind == FieldKind::Data) throw DataError(QStringLiteral("Pole '%1' nie jest polem obliczanym.").arg(d.name));
         if (calcRow_->packed < 0) putInCell(calcRow_->v[size_t(index)], value);
         else if (packed_->putInPlace(size_t(calcRow_->packed), index, value) < 0) setCell(calcRow_, index, QVariant::fromValue(value));
@@ -332,38 +334,87 @@ template <typename T>
     if (putInCell(r->v[size_t(index)], value)) fieldSet(r, index);
 }
 
+template <typename T>
+[[gnu::always_inline]] inline bool DataSet::enterTyped(int index, const T& value)
+{
+    // The usual cell of a row being filled: a data field of a new row entered in its place among
+    // the packed rows (placeNewRow), whose column holds values of the type already. Nothing else
+    // is called on this way, so that it takes no more than the write and its marks; anything else
+    // (false) goes through setFieldTyped.
+    if (state_ != DataSetState::Insert) return false;
+    Row* r = currentRow();
+    if (!r || r->packed < 0) return false;
+    const int put = packed_->putInPlace<T, false>(size_t(r->packed), index, value);
+    if (put < 0) return false;
+    if (put > 0) {
+        modified_ = true;
+        r->written = ++version_;
+        if (hasComputed_) staleRow_ = r;
+        if ((disableCount_ == 0 && !links_.empty()) || OnDataChange) told(index);
+    }
+    return true;
+}
+
+void DataSet::told(int index)
+{
+    if (disableCount_ == 0 && !links_.empty()) forLinks([&](DataLink* l) { l->recordChanged(index); });
+    if (OnDataChange) OnDataChange(*this, fields_[index].get());
+}
+
 // A field's typed setters, here beside the dataset's setter they call, so that a row being
 // filled takes it in line.
 
+// Each takes the cell of a row being filled (enterTyped) first, and everything else out of line,
+// so that the usual case saves and restores no more than it uses.
+
 void Field::SetAsInteger(qint64 v)
 {
-    if (def_.type == FieldType::Integer || def_.type == FieldType::AutoInc) ds_->setFieldTyped(index_, int(v));
-    else if (def_.type == FieldType::LargeInt) ds_->setFieldTyped(index_, v);
-    else SetValue(v);
+    const bool whole = def_.type == FieldType::Integer || def_.type == FieldType::AutoInc;
+    if (whole && def_.kind == FieldKind::Data && ds_->enterTyped(index_, int(v))) return;
+    [this](qint64 v) __attribute__((noinline)) {
+        if (def_.type == FieldType::Integer || def_.type == FieldType::AutoInc) ds_->setFieldTyped(index_, int(v));
+        else if (def_.type == FieldType::LargeInt) ds_->setFieldTyped(index_, v);
+        else SetValue(v);
+    }(v);
 }
 
 void Field::SetAsFloat(double v)
 {
-    if (def_.type == FieldType::Float) ds_->setFieldTyped(index_, v);
-    else SetValue(v);
+    if (def_.type == FieldType::Float && def_.kind == FieldKind::Data && ds_->enterTyped(index_, v)) return;
+    [this](double v) __attribute__((noinline)) {
+        if (def_.type == FieldType::Float) ds_->setFieldTyped(index_, v);
+        else SetValue(v);
+    }(v);
 }
 
 void Field::SetAsDecimal(const tarvo::Decimal& v)
 {
-    if (def_.type == FieldType::Decimal && v.scale() == def_.scale) ds_->setFieldTyped(index_, v);
-    else SetValue(QVariant::fromValue(v));
+    const bool typed = def_.type == FieldType::Decimal && v.scale() == def_.scale;
+    // A calculated field of a packed row being calculated, its column holding decimals of the
+    // scale already: written in place, as setFieldTyped writes it, without its other cases.
+    if (typed && def_.kind != FieldKind::Data && ds_->state_ == DataSetState::CalcFields && ds_->calcRow_ &&
+        ds_->calcRow_->packed >= 0 && ds_->packed_->putInPlace<tarvo::Decimal, false>(size_t(ds_->calcRow_->packed), index_, v) >= 0)
+        return;
+    [this](const tarvo::Decimal& v, bool typed) __attribute__((noinline)) {
+        if (typed) ds_->setFieldTyped(index_, v);
+        else SetValue(QVariant::fromValue(v));
+    }(v, typed);
 }
 
 void Field::SetAsString(const QString& s)
 {
     // A text that fits its field needs no conversion; a longer one is judged by SetValue.
-    if (def_.type == FieldType::String && (def_.size <= 0 || s.size() <= def_.size)) {
-        ds_->setFieldTyped(index_, s);
-        return;
-    }
-    const bool numeric = def_.type != FieldType::String && def_.type != FieldType::Memo;
-    if (numeric && s.trimmed().isEmpty()) SetValue(QVariant());
-    else SetValue(s);
+    const bool fits = def_.type == FieldType::String && (def_.size <= 0 || s.size() <= def_.size);
+    if (fits && def_.kind == FieldKind::Data && ds_->enterTyped(index_, s)) return;
+    [this](const QString& s, bool fits) __attribute__((noinline)) {
+        if (fits) {
+            ds_->setFieldTyped(index_, s);
+            return;
+        }
+        const bool numeric = def_.type != FieldType::String && def_.type != FieldType::Memo;
+        if (numeric && s.trimmed().isEmpty()) SetValue(QVariant());
+        else SetValue(s);
+    }(s, fits);
 }
 
 // A value given to a data field as the field holds it.
@@ -407,7 +458,7 @@ void DataSet::computeFields(Row* row)
     RowScope scope(this, row, state_);
     for (const int index : computedFields_) {
         const auto& f = fields_[size_t(index)];
-        const FieldDef& d = f->Def();
+        const FieldDef& d = std::as_const(*f).Def();
         if (d.kind == FieldKind::Calculated) {
             if (row->packed < 0) clearCell(row->v[size_t(f->Index())]);
             else packed_->clear(size_t(row->packed), f->Index());
@@ -530,7 +581,7 @@ bool DataSet::adoptPackedRows(PackedRows& rows)
 
 DataSet::Row* DataSet::newRow()
 {
-    Row* r = std::pmr::polymorphic_allocator<Row>(rowMemory_.get()).new_object<Row>(rowMemory_.get());
+    Row* r = new (rowMemory_->takeRowBlock()) Row(rowMemory_.get());
     r->id = nextId_++;
     return r;
 }
@@ -538,7 +589,7 @@ DataSet::Row* DataSet::newRow()
 bool DataSet::placeNewRow(Row* row)
 {
     // Only where rows live in memory alone: a store writes the row from its held values.
-    if (writeChangesRow() || !packing()) return false;
+    if (writeChangesRow() || fetchesAsWalked_) return false;  // packing() of a store that keeps no rows of its own
     if (!packed_) packed_ = std::make_unique<PackedRows>(FieldCount());
     if (packed_->columnCount() != FieldCount()) return false;
     row->packed = qint64(packed_->addMissing());
@@ -593,7 +644,7 @@ void DataSet::Open()
         }
         lookupKeyIdx_.assign(fields_.size(), {});
         for (auto& f : fields_)
-            if (f->Kind() == FieldKind::Lookup) lookupKeyIdx_[f->Index()] = fieldList(f->Def().keyFields);
+            if (f->Kind() == FieldKind::Lookup) lookupKeyIdx_[f->Index()] = fieldList(std::as_const(*f).Def().keyFields);
         for (auto& ix : indexes_) {
             ix->clear();
             for (Row* r : order_) ix->add(ix->hash(*this, r), r);

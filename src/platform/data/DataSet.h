@@ -310,6 +310,11 @@ private:
     // The same for a value of the type the field stores (int, qint64, double, QString, Decimal of
     // the field's scale), written into the cell in place.
     template <typename T> void setFieldTyped(int index, const T& value);
+    // The same for a data field of a new row entered in its packed place whose column holds values
+    // of the type: written without any other step; false (nothing done) for setFieldTyped to take it.
+    template <typename T> bool enterTyped(int index, const T& value);
+    // The links and OnDataChange told of a changed value of field `index`.
+    void told(int index);
     // A set of data field `index` refused outside edit and insert and for a computed field; the
     // row it writes, unpacked (null: no current row); the marks and events of a changed value.
     void checkSettable(int index) const;
@@ -335,6 +340,10 @@ private:
     void giveNewRowKeys(Row* row, const std::vector<QVariant>& range);
     // A data field marked required and left empty refuses the row.
     void checkRequired(const Row* row) const;
+    // The required data fields by index, known while requiredKnown_ (cleared when a field is added
+    // or a definition is handed out for a change).
+    mutable std::vector<int> requiredFields_;
+    mutable bool requiredKnown_ = false;
     // Makes row `pos` of the view current with the edge flags given, then tells the links.
     void moveTo(int pos, bool bof, bool eof);
     void internalPost();

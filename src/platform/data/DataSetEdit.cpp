@@ -57,11 +57,15 @@ void DataSet::beginNewRow(bool append)
 
 void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 {
-    for (const int f : autoIncFields_) {
-        const int number = int(++autoInc_);
-        if (row->packed >= 0 && packed_->putInPlace(size_t(row->packed), f, number) >= 0) continue;
+    // The usual case first: one number written in place into a column of numbers already.
+    const auto give = [this](Row* row, int f, int number) __attribute__((noinline)) {
+        if (row->packed >= 0 && packed_->putInPlace(size_t(row->packed), f, number) >= 0) return;
         unpack(row);
         putInCell(row->v[size_t(f)], number);
+    };
+    for (const int f : autoIncFields_) {
+        const int number = int(++autoInc_);
+        if (row->packed < 0 || packed_->putInPlace<int, false>(size_t(row->packed), f, number) < 0) give(row, f, number);
     }
     for (size_t i = 0; i < range.size(); ++i) {
         if (row->packed >= 0) packed_->set(size_t(row->packed), detailFieldIdx_[i], range[i]);
@@ -71,10 +75,17 @@ void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 
 void DataSet::checkRequired(const Row* row) const
 {
-    for (auto& f : fields_)
-        if (f->Required() && f->Kind() == FieldKind::Data &&
-            (row->packed >= 0 ? packed_->isNull(size_t(row->packed), f->Index()) : isNullValue(row->v[f->Index()])))
-            throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(f->DisplayLabel()));
+    // The required data fields are found again after a field was added or its definition handed
+    // out for a change (Field::Def()).
+    if (!requiredKnown_) {
+        requiredFields_.clear();
+        for (const auto& f : fields_)
+            if (f->Required() && f->Kind() == FieldKind::Data) requiredFields_.push_back(f->Index());
+        requiredKnown_ = true;
+    }
+    for (const int i : requiredFields_)
+        if (row->packed >= 0 ? packed_->isNull(size_t(row->packed), i) : isNullValue(row->v[size_t(i)]))
+            throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(fields_[size_t(i)]->DisplayLabel()));
 }
 
 void DataSet::Append() { beginNewRow(true); }

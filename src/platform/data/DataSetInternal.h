@@ -229,8 +229,13 @@ struct DataSet::UniqueIndex {
     static size_t hashOf(const DataSet& ds, const Row* row, const std::vector<int>& keys)
     {
         if (row->packed < 0) return hashKeys(row->v.data(), keys);
+        // The store, the row's place and the key read once, held while the cells are hashed.
+        const PackedRows& packed = *ds.packed_;
+        const size_t at = size_t(row->packed);
+        const int* const key = keys.data();
+        const size_t count = keys.size();
         size_t h = 0;
-        for (size_t i = 0; i < keys.size(); ++i) h = addKeyPart(h, ds.packed_->hashCell(size_t(row->packed), keys[i], keyPartSeed(i)));
+        for (size_t i = 0; i < count; ++i) h = addKeyPart(h, packed.hashCell(at, key[i], keyPartSeed(i)));
         return h;
     }
     bool same(const QVariant* a, const QVariant* b) const
@@ -387,7 +392,10 @@ private:
     void* do_allocate(size_t bytes, size_t alignment) override
     {
         if (!own(bytes, alignment)) return ::operator new(bytes, std::align_val_t(alignment));
-        Pool& p = pool(blockSize(bytes));
+        return take(pool(blockSize(bytes)));
+    }
+    void* take(Pool& p)
+    {
         if (void* block = p.free) {
             p.free = *static_cast<void**>(block);
             return block;
@@ -411,6 +419,20 @@ private:
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
 public:
+    // A block of a row's size, as allocate() gives it, without the virtual call and the search
+    // among the pools: the rows' pool is remembered by its place.
+    void* takeRowBlock()
+    {
+        constexpr size_t size = (std::max(sizeof(Row), sizeof(void*)) + 7) & ~size_t(7);
+        static_assert(size <= kLargest && alignof(Row) <= 8);
+        if (rowPool_ >= pools_.size() || pools_[rowPool_].size != size) {
+            pool(size);
+            for (rowPool_ = 0; pools_[rowPool_].size != size; ++rowPool_) {
+            }
+        }
+        return take(pools_[rowPool_]);
+    }
+
     // A row's place among the packed rows: `packed` from 0 on while its values are there; -1 for
     // a row that never had one; -2 - place for a row unpacked for an edit, whose place waits for it.
     static qint64 placeOf(const Row* row) { return row->packed >= 0 ? row->packed : row->packed <= -2 ? -2 - row->packed : -1; }
@@ -441,6 +463,7 @@ public:
 private:
     std::vector<Pool> pools_;
     std::vector<void*> slabs_;
+    size_t rowPool_ = 0;  // the place of the rows' pool in pools_, once it is there
 };
 
 // The rows of a field range by the hash of their detail fields, each list in the order of all

@@ -102,7 +102,7 @@ std::vector<QVariant> DataSet::rangeValues() const
     if (!fieldRange_) return range;
     const QVariantList mv = masterValues();
     for (int i = 0; i < int(detailFieldIdx_.size()) && i < mv.size(); ++i)
-        range.push_back(toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[i], fields_[detailFieldIdx_[i]]->Def().scale));
+        range.push_back(toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[i], std::as_const(*fields_[detailFieldIdx_[i]]).Def().scale));
     return range;
 }
 

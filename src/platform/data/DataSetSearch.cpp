@@ -37,7 +37,7 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, int opti
     const bool partial = options & LocatePartialKey;
     std::vector<QVariant> wanted;
     for (size_t i = 0; i < keys.size(); ++i) {
-        const FieldDef& d = fields_[keys[i]]->Def();
+        const FieldDef& d = std::as_const(*fields_[keys[i]]).Def();
         wanted.push_back(partial && values[int(i)].typeId() == QMetaType::QString ? values[int(i)]
                                                                                    : toFieldValue(d.type, values[int(i)], d.scale));
     }
@@ -126,7 +126,7 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariant* values, int c
     QVariant* wanted = n > kInPlace ? more.data() : inPlace.data();
     size_t h = 0;
     for (size_t i = 0; i < n; ++i) {
-        const FieldDef& d = fields_[ix->keys[i]]->Def();
+        const FieldDef& d = std::as_const(*fields_[ix->keys[i]]).Def();
         try {
             wanted[i] = toFieldValue(d.type, values[i], d.scale);
         } catch (const DataError&) {

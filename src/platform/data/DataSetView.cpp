@@ -46,7 +46,7 @@ bool DataSet::passes(Row* row)
             for (size_t i = 0; i < detailFieldIdx_.size(); ++i)
                 if (mv[int(i)].isNull() || compareValues(cellOf(row, detailFieldIdx_[i]),
                                                          toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[int(i)],
-                                                                      fields_[detailFieldIdx_[i]]->Def().scale)) != 0)
+                                                                      std::as_const(*fields_[detailFieldIdx_[i]]).Def().scale)) != 0)
                     return false;
         }
     }
@@ -86,7 +86,7 @@ void DataSet::rebuildView(Row* keep)
                 key.matchesNothing = mv[int(i)].isNull();
                 if (!key.matchesNothing)
                     key.values.push_back(toFieldValue(fields_[detailFieldIdx_[i]]->DataType(), mv[int(i)],
-                                                      fields_[detailFieldIdx_[i]]->Def().scale));
+                                                      std::as_const(*fields_[detailFieldIdx_[i]]).Def().scale));
             }
         }
         RangeKeyScope scope(key);

@@ -216,6 +216,13 @@ int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive)
     return cmp(x, y);
 }
 
+FieldDef& Field::Def()
+{
+    // A definition handed out for a change may change whether the field is required.
+    ds_->requiredKnown_ = false;
+    return def_;
+}
+
 QVariant Field::Value() const { return ds_->fieldValue(index_); }
 void Field::SetValue(const QVariant& v) { ds_->setFieldValue(index_, QVariant(v)); }
 void Field::SetValue(QVariant&& v) { ds_->setFieldValue(index_, std::move(v)); }

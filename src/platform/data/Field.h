@@ -80,7 +80,8 @@ public:
     bool Required() const { return def_.required; }
     int Index() const { return index_; }
     const FieldDef& Def() const { return def_; }
-    FieldDef& Def() { return def_; }
+    // For a change of the definition: the dataset then looks again at which fields are required.
+    FieldDef& Def();
     QString DisplayLabel() const { return def_.displayLabel.isEmpty() ? def_.name : def_.displayLabel; }
     DataSet& Owner() const { return *ds_; }
 

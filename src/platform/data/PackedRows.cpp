@@ -440,10 +440,10 @@ size_t PackedRows::hashOtherCell(const Column& c, size_t row, size_t seed) const
     if (c.kind == Kind::Plain) return detail::hashValue(c.plain[row], seed);
     if (c.kind == Kind::Empty || !hasValue(c, row)) return detail::hashOfNull(seed);
     switch (c.kind) {
-    case Kind::Large: return qHash(qint64(c.units[row]), seed);
+    case Kind::Large: return detail::wholeKeyHash(std::uint64_t(c.units[row]), seed);
     case Kind::Real: return qHash(c.real[row], seed);
-    case Kind::Decimal: return qHash(qint64(c.wide ? c.units[row] : c.narrow[row]), seed);
-    case Kind::Flag: return qHash(qint64(c.flag[row] != 0), seed);
+    case Kind::Decimal: return detail::wholeKeyHash(std::uint64_t(c.wide ? c.units[row] : std::int64_t(c.narrow[row])), seed);
+    case Kind::Flag: return detail::wholeKeyHash(c.flag[row] != 0 ? 1 : 0, seed);
     default: return detail::hashValue(cell(c, row), seed);
     }
 }
@@ -639,12 +639,9 @@ const QString* PackedRows::textAt(size_t row, int column) const
     return &textOf(c, row);
 }
 
-bool PackedRows::isNull(size_t row, int column) const
+bool PackedRows::isNullOther(const Column& c, size_t row) const
 {
-    const Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Empty) return true;
     if (c.kind == Kind::Plain) return c.plain[row].isNull();
-    if (!hasValue(c, row)) return true;
     // A text may be a null text; the other kinds hold values only.
     return c.kind == Kind::Text && textOf(c, row).isNull() && cell(c, row).isNull();
 }

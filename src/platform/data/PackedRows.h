@@ -59,8 +59,16 @@ inline size_t hashOfNull(size_t seed) { return seed ^ 0x9e3779b97f4a7c15ULL; }
 
 // A text's own hash, as a text column keeps it for each of its texts.
 inline std::uint32_t ownTextHash(const QString& t) { return std::uint32_t(hashText(t, 0)); }
+// A whole number's part of a key's hash, seeded by its place in the key: one multiplication, and
+// the upper half, which every bit of the number reaches, folded into the lower half that a
+// table's slot is taken from.
+inline size_t wholeKeyHash(std::uint64_t v, size_t seed)
+{
+    const std::uint64_t x = (v ^ seed) * 0xD6E8FEB86659FD93ull;
+    return size_t(x ^ (x >> 32));
+}
 // A text's part of a key's hash: its own hash mixed with the hash of the values before it.
-inline size_t textKeyHash(std::uint32_t own, size_t seed) { return qHash(quint64(own), seed); }
+inline size_t textKeyHash(std::uint32_t own, size_t seed) { return wholeKeyHash(own, seed); }
 
 // The hash of a stored value for the tables of this layer (the keys of a unique index, of a
 // lookup): equal values of one type hash equal. PackedRows::hashCell gives the same of a cell in place.
@@ -69,16 +77,16 @@ inline size_t hashValue(const QVariant& v, size_t seed)
     if (isNullValue(v)) return hashOfNull(seed);
     switch (typeIdOf(v)) {
     case QMetaType::QString: return textKeyHash(ownTextHash(*static_cast<const QString*>(v.constData())), seed);
-    case QMetaType::Int: return qHash(qint64(*static_cast<const int*>(v.constData())), seed);
-    case QMetaType::LongLong: return qHash(*static_cast<const qint64*>(v.constData()), seed);
-    case QMetaType::Bool: return qHash(qint64(v.toBool()), seed);
+    case QMetaType::Int: return wholeKeyHash(std::uint64_t(qint64(*static_cast<const int*>(v.constData()))), seed);
+    case QMetaType::LongLong: return wholeKeyHash(std::uint64_t(*static_cast<const qint64*>(v.constData())), seed);
+    case QMetaType::Bool: return wholeKeyHash(v.toBool() ? 1 : 0, seed);
     case QMetaType::Double: return qHash(v.toDouble(), seed);
     case QMetaType::QDate: return qHash(v.toDate().toJulianDay(), seed);
     case QMetaType::QDateTime: return qHash(v.toDateTime().toMSecsSinceEpoch(), seed);
     case QMetaType::QTime: return qHash(v.toTime().msecsSinceStartOfDay(), seed);
     case QMetaType::QByteArray: return qHash(v.toByteArray(), seed);
     default:
-        if (v.typeId() == qMetaTypeId<tarvo::Decimal>()) return qHash(qint64(v.value<tarvo::Decimal>().units()), seed);
+        if (v.typeId() == qMetaTypeId<tarvo::Decimal>()) return wholeKeyHash(std::uint64_t(v.value<tarvo::Decimal>().units()), seed);
         return qHash(v.toString(), seed);
     }
 }
@@ -127,7 +135,8 @@ public:
     // held an equal value already (as a cell of the row being edited judges it) and is left as it
     // was; -1 nothing written, the column holding other values (the caller stores the value as a
     // value).
-    template <typename T> int putInPlace(size_t row, int column, const T& value);
+    // `startEmpty` false: a column that holds nothing yet is not started here (-1, nothing written).
+    template <typename T, bool startEmpty = true> int putInPlace(size_t row, int column, const T& value);
     // The cell becomes missing.
     void clear(size_t row, int column);
     // detail::hashValue(get(row, column), seed), without making the value.
@@ -252,6 +261,8 @@ private:
     QVariant cell(const Column& c, size_t row) const;
     std::uint32_t textNumber(Column& c, const QString& t);
     static bool hasValue(const Column& c, size_t row) { return (c.has[row >> 6] >> (row & 63)) & 1u; }
+    // isNull of a cell that has a value in a text column, or of a plain column.
+    bool isNullOther(const Column& c, size_t row) const;
     // hashCell of the kinds it does not take in line.
     size_t hashOtherCell(const Column& c, size_t row, size_t seed) const;
     // The text a text column holds at `row`.
@@ -279,11 +290,14 @@ private:
 // The few steps every cell of a row being entered or hashed takes, here where the dataset's
 // setters and key hashes take them in line.
 
-template <typename T>
+template <typename T, bool startEmpty>
 inline int PackedRows::putInPlace(size_t row, int column, const T& value)
 {
     Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Empty) start(c, QVariant::fromValue(value));
+    if (c.kind == Kind::Empty) {
+        if constexpr (!startEmpty) return -1;
+        else start(c, QVariant::fromValue(value));
+    }
     if (c.kind == Kind::Plain) return -1;
     const bool had = hasValue(c, row);
     if constexpr (std::is_same_v<T, int>) {
@@ -325,9 +339,18 @@ inline size_t PackedRows::hashCell(size_t row, int column, size_t seed) const
     // The cases of detail::hashValue for the values of each kind; the kinds of most keys, whole
     // numbers and texts, in line.
     const Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Whole) return hasValue(c, row) ? qHash(qint64(c.narrow[row]), seed) : detail::hashOfNull(seed);
+    if (c.kind == Kind::Whole) return hasValue(c, row) ? detail::wholeKeyHash(std::uint64_t(qint64(c.narrow[row])), seed) : detail::hashOfNull(seed);
     if (c.kind == Kind::Text && hasValue(c, row)) return detail::textKeyHash(c.textHashes[c.wide ? c.text32[row] : c.text16[row]], seed);
     return hashOtherCell(c, row, seed);
+}
+
+inline bool PackedRows::isNull(size_t row, int column) const
+{
+    // A missing cell or one of a column that never held a value (an amount left empty) in line.
+    const Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Empty) return true;
+    if (c.kind != Kind::Plain && !hasValue(c, row)) return true;
+    return (c.kind == Kind::Text || c.kind == Kind::Plain) && isNullOther(c, row);
 }
 
 inline bool PackedRows::wholeAt(size_t row, int column, int& out) const

@@ -674,6 +674,41 @@ TEST(MemTable, EventsAndSilentAbort)
     EXPECT_EQ(t.RecordCount(), 2);
 }
 
+// A field's required mark changed through its definition while the table is open holds from the
+// next post on, whether the field was marked or unmarked, also after posts that checked the old marks.
+TEST(MemTable, ARequiredMarkChangedThroughTheDefinitionHoldsFromTheNextPost)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("N", FieldType::Integer));
+    t.AddField(FieldDef::data("S", FieldType::String, 5, true));
+    t.Open();
+    const auto post = [&](int n, const QVariant& s) {
+        t.Append();
+        t.FieldByName("N").SetAsInteger(n);
+        if (!s.isNull()) t.FieldByName("S").SetAsString(s.toString());
+        try {
+            t.Post();
+            return true;
+        } catch (const DataError&) {
+            t.Cancel();
+            return false;
+        }
+    };
+    EXPECT_FALSE(post(1, QVariant()));
+    EXPECT_TRUE(post(2, QStringLiteral("a")));
+    t.FieldByName("S").Def().required = false;
+    EXPECT_TRUE(post(3, QVariant()));
+    t.FieldByName("N").Def().required = true;
+    t.Append();
+    t.FieldByName("S").SetAsString(QStringLiteral("b"));
+    EXPECT_THROW(t.Post(), DataError);  // N is required now
+    t.Cancel();
+    t.FieldByName("S").Def().required = true;
+    EXPECT_FALSE(post(4, QVariant()));
+    EXPECT_TRUE(post(5, QStringLiteral("c")));
+    EXPECT_EQ(t.RecordCount(), 3);
+}
+
 TEST(MemTable, NavigationBookmarksSortAndInsertPosition)
 {
     MemTable t;
