@@ -72,6 +72,18 @@ void addPosition(MemTable& t, const QString& dzial, const QString& rozdzial, int
     t.Post();
 }
 
+// Posts the row being entered: false, the row cancelled, where the table refuses it.
+bool postOrCancel(MemTable& t)
+{
+    try {
+        t.Post();
+        return true;
+    } catch (const DataError&) {
+        t.Cancel();
+        return false;
+    }
+}
+
 }  // namespace
 
 TEST(MemTable, UniqueIndexViolationIsAPostErrorAndTheRowStaysInInsert)
@@ -606,13 +618,7 @@ TEST(MemTable, UniqueIndexGrowingPastItsRoomFindsEveryKey)
             t.Append();
             t.FieldByName("S").SetAsString(QString::number(k % 97));
             t.FieldByName("K").SetAsInteger(k);
-            try {
-                t.Post();
-                return true;
-            } catch (const DataError&) {
-                t.Cancel();
-                return false;
-            }
+            return postOrCancel(t);
         };
         for (int k = 0; k < rows; ++k) ASSERT_TRUE(add(k)) << k;
         for (int k = 0; k < rows; ++k) ASSERT_FALSE(add(k)) << k;
@@ -686,13 +692,7 @@ TEST(MemTable, ARequiredMarkChangedThroughTheDefinitionHoldsFromTheNextPost)
         t.Append();
         t.FieldByName("N").SetAsInteger(n);
         if (!s.isNull()) t.FieldByName("S").SetAsString(s.toString());
-        try {
-            t.Post();
-            return true;
-        } catch (const DataError&) {
-            t.Cancel();
-            return false;
-        }
+        return postOrCancel(t);
     };
     EXPECT_FALSE(post(1, QVariant()));
     EXPECT_TRUE(post(2, QStringLiteral("a")));
