@@ -77,6 +77,7 @@ private:
     // Reads the level values of `ds`'s rows into `keys`, L a row: with `known` the plan's grid (its
     // values numbered as they come), without it a document's grid (each value's place in the
     // print's order, kAbsent for one the plan does not hold). False where `ds` lacks a key field.
+    // With `known` it also notes the grid's store where the grid's row r is the store's row r.
     bool readKeys(const data::DataSet& ds, bool known, std::vector<std::uint32_t>& keys);
     // The order of the rows of `keys` by their values (empty: they stand in that order).
     std::vector<std::uint32_t> sortedOrder(const std::vector<std::uint32_t>& keys, size_t rows) const;
