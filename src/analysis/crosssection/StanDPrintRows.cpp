@@ -106,21 +106,8 @@ QStringList gridAmounts(bool budget)
     return {QStringLiteral("WARTOSC"), QStringLiteral("WPLAN")};
 }
 
-// A number read in place from a packed row, or through the dataset; false for a null.
-bool readReal(const data::DataSet& ds, const data::DataSet::RowInPlace& p, int row, int field, double& out)
-{
-    if (p.packed) {
-        if (p.packed->realAt(p.at, field, out)) return true;
-        if (p.packed->isNull(p.at, field)) return false;
-    }
-    QVariant spare;
-    const QVariant& v = ds.ValueRefAt(row, field, spare);
-    if (v.isNull()) return false;
-    out = v.toDouble();
-    return true;
-}
-
-// An amount column read row after row: in place from its store's reals where it holds reals.
+// An amount column read row after row: in place from its store's reals where it holds reals,
+// else through the dataset; false for a null.
 struct TRealColumn {
     int field = -1;
     const data::PackedRows* store = nullptr;
@@ -139,8 +126,13 @@ struct TRealColumn {
                 out = cells.values[p.at];
                 return true;
             }
+            if (p.packed->isNull(p.at, field)) return false;
         }
-        return readReal(ds, p, row, field, out);
+        QVariant spare;
+        const QVariant& v = ds.ValueRefAt(row, field, spare);
+        if (v.isNull()) return false;
+        out = v.toDouble();
+        return true;
     }
 };
 

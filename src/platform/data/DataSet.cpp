@@ -285,8 +285,7 @@ DataSet::Row* DataSet::rowToSet()
     modified_ = true;
     r->written = ++version_;
     if (hasComputed_) staleRow_ = r;
-    if (disableCount_ == 0 && !links_.empty()) forLinks([&](DataLink* l) { l->recordChanged(index); });
-    if (OnDataChange) OnDataChange(*this, fields_[index].get());
+    if ((disableCount_ == 0 && !links_.empty()) || OnDataChange) told(index);
 }
 
 void DataSet::setFieldValue(int index, QVariant&& value)
@@ -346,12 +345,7 @@ template <typename T>
     if (!r || r->packed < 0) return false;
     const int put = packed_->putInPlace<T, false>(size_t(r->packed), index, value);
     if (put < 0) return false;
-    if (put > 0) {
-        modified_ = true;
-        r->written = ++version_;
-        if (hasComputed_) staleRow_ = r;
-        if ((disableCount_ == 0 && !links_.empty()) || OnDataChange) told(index);
-    }
+    if (put > 0) fieldSet(r, index);
     return true;
 }
 
@@ -589,7 +583,8 @@ DataSet::Row* DataSet::newRow()
 bool DataSet::placeNewRow(Row* row)
 {
     // Only where rows live in memory alone: a store writes the row from its held values.
-    if (writeChangesRow() || fetchesAsWalked_) return false;  // packing() of a store that keeps no rows of its own
+    // (packing() as it stands for a dataset that writes no rows of its own.)
+    if (writeChangesRow() || fetchesAsWalked_) return false;
     if (!packed_) packed_ = std::make_unique<PackedRows>(FieldCount());
     if (packed_->columnCount() != FieldCount()) return false;
     row->packed = qint64(packed_->addMissing());
