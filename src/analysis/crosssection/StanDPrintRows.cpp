@@ -145,6 +145,9 @@ struct TStanDPrintRows::TTexts {
     QHash<QString, std::uint32_t> ids;
     std::vector<QString> shown{QString()};  // by number: the text as the plan's grid first gave it
     std::vector<std::uint32_t> rank;  // by number: its place in the engine's order
+    // Whether each text of the plan's grid is in the form it was first given (the grid's column
+    // then holds the master's texts as they stand).
+    bool asStored = true;
 
     std::uint32_t idOf(const QString& t, bool add)
     {
@@ -408,17 +411,21 @@ struct TStanDPrintRows::TKeyReader {
         }
         return true;
     }
+    // The number among ours of text `stored` of the store's column (0 the null text).
+    std::uint32_t storedText(TColumn& c, const data::PackedRows& store, std::uint32_t stored)
+    {
+        if (stored < c.ours.size() && c.ours[stored] != kNotRead) return c.ours[stored];
+        const std::vector<QString>& texts = *store.textsOf(c.field);
+        const QString& t = texts[stored];
+        const std::uint32_t id = t.isNull() ? kNullText : c.texts->idOf(t, known);
+        if (known && id != kNullText && c.texts->shown[id] != t) c.texts->asStored = false;
+        if (stored >= c.ours.size()) c.ours.resize(std::max(size_t(stored) + 1, texts.size()), kNotRead);
+        c.ours[stored] = id;
+        return id;
+    }
     std::uint32_t textOf(TColumn& c, const data::DataSet::RowInPlace& p, int row, std::uint32_t stored, bool inStore)
     {
-        if (inStore) {
-            if (stored < c.ours.size() && c.ours[stored] != kNotRead) return c.ours[stored];
-            const std::vector<QString>& texts = *p.packed->textsOf(c.field);
-            const QString& t = texts[stored];
-            const std::uint32_t id = t.isNull() ? kNullText : c.texts->idOf(t, known);
-            if (stored >= c.ours.size()) c.ours.resize(std::max(size_t(stored) + 1, texts.size()), kNotRead);
-            c.ours[stored] = id;
-            return id;
-        }
+        if (inStore) return storedText(c, *p.packed, stored);
         if (p.packed && p.packed->isNull(p.at, c.field)) return kNullText;
         QVariant spare;
         const QVariant& v = ds.ValueRefAt(row, c.field, spare);
@@ -452,7 +459,66 @@ struct TStanDPrintRows::TKeyReader {
             }
         }
     }
+    // Whether every key column of `store` holds texts, for readStored.
+    bool storedColumns(const data::PackedRows& store)
+    {
+        data::PackedRows::TextCells cells;
+        for (TLevelColumns& lc : levels)
+            for (int j = 0; j < 2; ++j)
+                if (lc.columns[size_t(j)].texts && !store.textCells(lc.columns[size_t(j)].field, cells)) return false;
+        return true;
+    }
+    // The same as read() for the rows from `from` to `from + count` of the dataset, which are the
+    // rows of `store` in its order and of the same numbers (storedColumns true): read column by
+    // column, straight from the store's cells, into `out` (L a row).
+    void readStored(const data::PackedRows& store, size_t from, size_t count, std::uint32_t* out)
+    {
+        const size_t width = levels.size();
+        for (size_t k = 0; k < width; ++k) {
+            TLevelColumns& lc = levels[k];
+            TLevel& l = *lc.level;
+            TColumn& ca = lc.columns[0];
+            TColumn& cb = lc.columns[1];
+            const bool two = l.texts[1] != nullptr;
+            data::PackedRows::TextCells a, b;
+            store.textCells(ca.field, a);
+            if (two) store.textCells(cb.field, b);
+            for (size_t i = 0; i < count; ++i) {
+                const size_t r = from + i;
+                // A missing cell is the null text, the store's text 0.
+                const std::uint32_t na = a.holds(r) ? a.number(r) : 0;
+                const std::uint32_t nb = two && b.holds(r) ? b.number(r) : 0;
+                const std::uint64_t stored = TLevel::pairOf(na, nb);
+                if (stored != lc.lastStored) {
+                    const std::uint32_t x = storedText(ca, store, na);
+                    const std::uint32_t y = two ? storedText(cb, store, nb) : kNullText;
+                    std::uint32_t v = x == kUnknownText || y == kUnknownText ? kAbsent : l.valueOf(TLevel::pairOf(x, y), known);
+                    if (!known && v != kAbsent) v = l.place[v];
+                    lc.lastStored = stored;
+                    lc.lastValue = v;
+                }
+                out[i * width + k] = lc.lastValue;
+            }
+        }
+    }
 };
+
+namespace {
+
+// The store whose rows are the dataset's, row r its row r; null where any row is not.
+const data::PackedRows* storeInOrder(const data::DataSet& ds)
+{
+    const int rows = ds.RecordCount();
+    const data::PackedRows* store = rows > 0 ? ds.InPlaceAt(0).packed : nullptr;
+    if (!store || store->size() < size_t(rows)) return nullptr;
+    for (int r = 0; r < rows; ++r) {
+        const data::DataSet::RowInPlace p = ds.InPlaceAt(r);
+        if (p.packed != store || p.at != size_t(r)) return nullptr;
+    }
+    return store;
+}
+
+}  // namespace
 
 bool TStanDPrintRows::readKeys(const data::DataSet& ds, bool known, std::vector<std::uint32_t>& keys)
 {
@@ -461,11 +527,11 @@ bool TStanDPrintRows::readKeys(const data::DataSet& ds, bool known, std::vector<
     const size_t levels = levels_.size();
     const int rows = ds.RecordCount();
     keys.resize(size_t(rows) * levels);
-    const data::PackedRows* store = rows > 0 ? ds.InPlaceAt(0).packed : nullptr;
-    for (int r = 0; r < rows; ++r) {
-        const data::DataSet::RowInPlace p = ds.InPlaceAt(r);
-        if (p.packed != store || p.at != size_t(r)) store = nullptr;
-        reader.read(r, p, &keys[size_t(r) * levels]);
+    const data::PackedRows* store = storeInOrder(ds);
+    if (store && reader.storedColumns(*store)) {
+        reader.readStored(*store, 0, size_t(rows), keys.data());
+    } else {
+        for (int r = 0; r < rows; ++r) reader.read(r, ds.InPlaceAt(r), &keys[size_t(r) * levels]);
     }
     if (known) gridStore_ = store;
     return true;
@@ -561,6 +627,10 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
     data::PackedRows master{int(width)};
     master.addMissingRows(rows);
     const size_t words = (rows + 63) / 64;
+    // Where the master's rows are the store's in its order, a column of the grid that holds the
+    // master's values as they stand is taken whole.
+    bool inOrder = gridStore_ != nullptr && gridStore_->size() >= rows;
+    for (size_t r = 0; inOrder && r < rows; ++r) inOrder = order_[r] == r;
     {
         size_t f = 0;
         for (size_t k = 0; k < levels_.size(); ++k) {
@@ -578,6 +648,10 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
                 continue;
             }
             for (int j = 0; j < 2 && l.texts[size_t(j)]; ++j, ++f) {
+                if (inOrder && l.texts[size_t(j)]->asStored) {
+                    master.putColumnOf(int(f), *gridStore_, grid.FieldByName(QLatin1String(kGridFields[l.kind][j])).Index());
+                    continue;
+                }
                 std::vector<std::uint32_t> numbers(rows);
                 for (size_t r = 0; r < rows; ++r) {
                     const std::uint32_t value = l.valueAt[keys_[r * levels_.size() + k]];
@@ -588,46 +662,55 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
         }
     }
     const size_t amountCount = size_t(amounts.size());
-    std::vector<std::vector<double>> amountOf;
-    std::vector<std::vector<std::uint64_t>> amountHas;
-    for (size_t i = 0; i < amountCount; ++i) {
-        amountOf.emplace_back(rows);
-        amountHas.emplace_back(words);
-    }
-    // Where the master's rows are the store's in its order, a column of reals is taken whole.
-    std::vector<TRealColumn> columnsRead(gridColumns.size());
-    std::vector<bool> taken(gridColumns.size(), false);
-    bool inOrder = gridStore_ != nullptr && gridStore_->size() >= rows;
-    for (size_t r = 0; inOrder && r < rows; ++r) inOrder = order_[r] == r;
-    for (size_t i = 0; i < gridColumns.size(); ++i) {
-        columnsRead[i].field = gridColumns[i];
+    {
+        // The grid's amounts: taken whole where they are the store's reals (or it never held any),
+        // else read row by row.
+        std::vector<size_t> readRows;
+        std::vector<std::vector<double>> amountOf(gridColumns.size());
+        std::vector<std::vector<std::uint64_t>> amountHas(gridColumns.size());
         data::PackedRows::RealCells cells;
-        if (!inOrder || !gridStore_->realCells(gridColumns[i], cells)) continue;
-        std::copy_n(cells.values, rows, amountOf[i].begin());
-        std::copy_n(cells.has, words, amountHas[i].begin());
-        // The cells past the last row are missing; a word's bits of the rows after it are cleared.
-        if (rows % 64) amountHas[i][words - 1] &= (std::uint64_t(1) << (rows % 64)) - 1;
-        taken[i] = true;
-    }
-    const bool allTaken = std::all_of(taken.begin(), taken.end(), [](bool t) { return t; });
-    for (size_t r = 0; r < rows; ++r) {
-        const size_t gridRow = order_[r];
-        const std::uint64_t bit = std::uint64_t(1) << (r & 63);
-        if (!allTaken) {
-            const data::DataSet::RowInPlace p = grid.InPlaceAt(int(gridRow));
-            for (size_t i = 0; i < gridColumns.size(); ++i)
-                if (!taken[i] && columnsRead[i].read(grid, p, int(gridRow), amountOf[i][r])) amountHas[i][r >> 6] |= bit;
+        for (size_t i = 0; i < gridColumns.size(); ++i) {
+            if (inOrder && (gridStore_->neverHeld(gridColumns[i]) || gridStore_->realCells(gridColumns[i], cells))) {
+                master.putColumnOf(int(keyCount + i), *gridStore_, gridColumns[i]);
+                continue;
+            }
+            readRows.push_back(i);
+            amountOf[i].resize(rows);
+            amountHas[i].resize(words);
         }
-        if (!budget_) {
-            const size_t up = gridColumns.size();
-            const bool hasChange = amountHas[0][r >> 6] & bit;
-            const double change = amountOf[0][r];
-            amountOf[up][r] = hasChange && change > 0 ? change : 0.0;
-            amountOf[up + 1][r] = hasChange && change < 0 ? 0 - change : 0.0;
-            amountHas[up][r >> 6] |= bit;
-            amountHas[up + 1][r >> 6] |= bit;
+        std::vector<TRealColumn> columnsRead(gridColumns.size());
+        for (size_t i = 0; i < gridColumns.size(); ++i) columnsRead[i].field = gridColumns[i];
+        if (!readRows.empty()) {
+            for (size_t r = 0; r < rows; ++r) {
+                const size_t gridRow = order_[r];
+                const data::DataSet::RowInPlace p = grid.InPlaceAt(int(gridRow));
+                for (size_t i : readRows)
+                    if (columnsRead[i].read(grid, p, int(gridRow), amountOf[i][r])) amountHas[i][r >> 6] |= std::uint64_t(1) << (r & 63);
+            }
+            for (size_t i : readRows) master.putReals(int(keyCount + i), std::move(amountOf[i]), std::move(amountHas[i]));
         }
     }
+    if (!budget_) {
+        // The change split as the window's totals count it: the increases and the decreases.
+        const int change = int(keyCount);
+        std::vector<double> up(rows), down(rows);
+        for (size_t r = 0; r < rows; ++r) {
+            double v = 0;
+            if (!master.realAt(r, change, v)) continue;
+            up[r] = v > 0 ? v : 0.0;
+            down[r] = v < 0 ? 0 - v : 0.0;
+        }
+        // Every row holds both.
+        std::vector<std::uint64_t> all(words, ~std::uint64_t(0));
+        if (rows % 64) all[words - 1] = (std::uint64_t(1) << (rows % 64)) - 1;
+        const size_t split = keyCount + gridColumns.size();
+        master.putReals(int(split), std::move(up), all);
+        master.putReals(int(split + 1), std::move(down), std::move(all));
+    }
+    // The master's amounts, read in place by the walk below (null: a column without values).
+    std::vector<data::PackedRows::RealCells> amountCells(amountCount);
+    for (size_t i = 0; i < amountCount; ++i)
+        if (!master.realCells(int(keyCount + i), amountCells[i])) amountCells[i] = {};
 
     // The levels summed from the master's rows, in one walk down them: a group ends where a key
     // of its level or of one before it changes. Sums as a statement's: the first amount, then
@@ -680,8 +763,9 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
         std::array<double, 4> rowAmounts{};
         std::array<bool, 4> rowHas{};
         for (size_t i = 0; i < amountCount; ++i) {
-            rowHas[i] = (amountHas[i][r >> 6] >> (r & 63)) & 1u;
-            rowAmounts[i] = amountOf[i][r];
+            const data::PackedRows::RealCells& c = amountCells[i];
+            rowHas[i] = c.has && c.holds(r);
+            rowAmounts[i] = rowHas[i] ? c.values[r] : 0.0;
         }
         for (TSummed& s : summed) {
             if (s.k > 0 && (r == 0 || int(d) < s.k)) {
@@ -702,7 +786,6 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
             }
         }
     }
-    for (size_t i = 0; i < amountCount; ++i) master.putReals(int(keyCount + i), std::move(amountOf[i]), std::move(amountHas[i]));
     level(levels).OpenRows(masterFields, master);
     for (TSummed& s : summed) {
         if (s.open) flush(s);
@@ -807,18 +890,41 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     // read. Where a row stands before the one before it, the sums start again from the rows put
     // in that order.
     start();
-    std::vector<std::uint32_t> row(levels), last(levels);
     bool ordered = true;
-    for (int r = 0; r < rows && ordered; ++r) {
-        const data::DataSet::RowInPlace p = document.InPlaceAt(r);
-        reader.read(r, p, row.data());
-        if (r > 0 && std::lexicographical_compare(row.begin(), row.end(), last.begin(), last.end())) {
-            ordered = false;
-            break;
+    const data::PackedRows* store = storeInOrder(document);
+    if (store && reader.storedColumns(*store)) {
+        // Read a block of rows at a time, column by column.
+        constexpr size_t kBlock = 1024;
+        std::vector<std::uint32_t> block((kBlock + 1) * levels);
+        std::uint32_t* const keys = block.data() + levels;  // the row before a block's first stands before it
+        for (size_t at = 0; at < size_t(rows) && ordered; at += kBlock) {
+            const size_t count = std::min(kBlock, size_t(rows) - at);
+            reader.readStored(*store, at, count, keys);
+            for (size_t i = 0; i < count; ++i) {
+                const std::uint32_t* row = keys + i * levels;
+                if (at + i > 0 && std::lexicographical_compare(row, row + levels, row - levels, row)) {
+                    ordered = false;
+                    break;
+                }
+                double value = 0;
+                const int r = int(at + i);
+                if (amount.read(document, data::DataSet::RowInPlace{store, at + i, 0}, r, value)) add(row, value);
+            }
+            std::copy_n(keys + (count - 1) * levels, levels, block.data());
         }
-        row.swap(last);
-        double value = 0;
-        if (amount.read(document, p, r, value)) add(last.data(), value);
+    } else {
+        std::vector<std::uint32_t> row(levels), last(levels);
+        for (int r = 0; r < rows && ordered; ++r) {
+            const data::DataSet::RowInPlace p = document.InPlaceAt(r);
+            reader.read(r, p, row.data());
+            if (r > 0 && std::lexicographical_compare(row.begin(), row.end(), last.begin(), last.end())) {
+                ordered = false;
+                break;
+            }
+            row.swap(last);
+            double value = 0;
+            if (amount.read(document, p, r, value)) add(last.data(), value);
+        }
     }
     if (ordered) {
         finish();

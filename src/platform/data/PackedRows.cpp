@@ -632,6 +632,42 @@ void PackedRows::putTexts(int column, const std::vector<QString>& texts, const s
     }
 }
 
+void PackedRows::putColumnOf(int column, const PackedRows& from, int fromColumn)
+{
+    Column& c = givenColumn(column, rows_, (rows_ + 63) / 64);
+    if (fromColumn < 0 || fromColumn >= from.columnCount()) throw std::logic_error("PackedRows: no such column");
+    if (from.rows_ < rows_) throw std::logic_error("PackedRows::putColumnOf: the store holds fewer rows");
+    const Column& o = from.columns_[size_t(fromColumn)];
+    if (o.kind == Kind::Empty) return;
+    auto firstRows = [this](auto& to, const auto& of) {
+        if (!of.empty()) to.assign(of.begin(), of.begin() + std::ptrdiff_t(rows_));
+    };
+    c.kind = o.kind;
+    c.wide = o.wide;
+    c.scale = o.scale;
+    if (o.kind == Kind::Plain) {
+        firstRows(c.plain, o.plain);
+        return;
+    }
+    const size_t words = (rows_ + 63) / 64;
+    c.has.assign(o.has.begin(), o.has.begin() + std::ptrdiff_t(words));
+    // The bits of the rows past the last one given are cleared.
+    if (rows_ % 64) c.has[words - 1] &= (std::uint64_t(1) << (rows_ % 64)) - 1;
+    firstRows(c.narrow, o.narrow);
+    firstRows(c.units, o.units);
+    firstRows(c.real, o.real);
+    firstRows(c.flag, o.flag);
+    firstRows(c.text16, o.text16);
+    firstRows(c.text32, o.text32);
+    if (o.kind == Kind::Text) {
+        c.texts = o.texts;
+        c.textHashes = o.textHashes;
+        c.textAt = o.textAt;
+        c.searched = o.searched;
+        c.unshared = o.unshared;
+    }
+}
+
 const QString* PackedRows::textAt(size_t row, int column) const
 {
     const Column& c = columns_[size_t(column)];

@@ -127,6 +127,11 @@ public:
     // Texts: row r holds texts[numbers[r]], missing where that number is 0 (texts[0] is not read).
     // The texts need not be distinct: equal ones are kept once, as add() keeps them.
     void putTexts(int column, const std::vector<QString>& texts, const std::vector<std::uint32_t>& numbers);
+    // A column given as the first rows of a column of another store (or of this one), the cells
+    // read back as equal values of the same types; `from` must hold at least as many rows.
+    void putColumnOf(int column, const PackedRows& from, int fromColumn);
+    // Whether no cell of the column has ever held a value (every cell reads as missing).
+    bool neverHeld(int column) const { return columns_[size_t(column)].kind == Kind::Empty; }
     // Adds a row whose cells are all missing, to be written cell by cell (a row being entered);
     // returns its number, the number of a released row where there is one.
     size_t addMissing();

@@ -732,6 +732,57 @@ TEST(PackedRows, RowsGivenColumnByColumnAreTheRowsAddedOneByOne)
     EXPECT_THROW(holding.addMissingRows(3), std::logic_error);
 }
 
+// A column taken whole from the first rows of another store's column reads, hashes and tests null
+// as the other's cells, whatever the column holds; rows added after it, with a text it holds and
+// a new one, work as in a store of its own, and the other store is left as it was.
+TEST(PackedRows, AColumnTakenFromAnotherStoreIsItsFirstRows)
+{
+    enum { kWhole, kLarge, kReal, kDecimal, kWideDecimal, kFlag, kText, kManyTexts, kPlain, kEmpty, kColumns };
+    const size_t taken = 70001, held = taken + 37;  // not a whole number of 64-row words; texts past two bytes
+    PackedRows from(kColumns);
+    for (size_t r = 0; r < held; ++r) {
+        std::vector<QVariant> row(kColumns);
+        const int i = int(r);
+        if (r % 5 != 1) row[kWhole] = i - 40;
+        if (r % 6 != 2) row[kLarge] = qint64(i) << 33;
+        if (r % 7 != 2) row[kReal] = double(i) * 0.25;
+        if (r % 4 != 0) row[kDecimal] = dec(i, 2);
+        row[kWideDecimal] = r % 9 ? dec(qint64(i) << 34, 4) : QVariant();
+        if (r % 3) row[kFlag] = r % 2 == 0;
+        if (r % 11 != 3) row[kText] = r % 13 == 5 ? QString() : QStringLiteral("T%1").arg(r % 17);
+        row[kManyTexts] = QStringLiteral("N%1").arg(r);
+        row[kPlain] = r % 2 ? QVariant(QDate(2024, 1, 1 + i % 28)) : QVariant(i);
+        from.add(row);
+    }
+    PackedRows copy(kColumns);
+    copy.addMissingRows(taken);
+    for (int c = 0; c < kColumns; ++c) copy.putColumnOf(c, from, c);
+    EXPECT_THROW(copy.putColumnOf(kText, from, kText), std::logic_error);
+    PackedRows longer(1);
+    longer.addMissingRows(held + 1);
+    EXPECT_THROW(longer.putColumnOf(0, from, kWhole), std::logic_error);
+    EXPECT_TRUE(copy.neverHeld(kEmpty));
+    EXPECT_FALSE(copy.neverHeld(kText));
+    ASSERT_EQ(copy.size(), taken);
+    for (size_t r = 0; r < taken; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            ASSERT_TRUE(Same(copy.get(r, c), from.get(r, c))) << "row " << r << ", column " << c;
+            ASSERT_EQ(copy.hashCell(r, c, 17), from.hashCell(r, c, 17)) << "row " << r << ", column " << c;
+            ASSERT_EQ(copy.isNull(r, c), from.isNull(r, c)) << "row " << r << ", column " << c;
+        }
+    // Added after: the cells past the taken rows start missing, a held text is known again.
+    copy.add({QVariant(1), QVariant(qint64(2)), QVariant(0.5), dec(3, 2), dec(4, 4), QVariant(true), QVariant(QStringLiteral("T3")),
+              QVariant(QStringLiteral("new")), QVariant(7), QVariant(QStringLiteral("now"))});
+    copy.add(std::vector<QVariant>(kColumns));
+    const size_t added = taken;
+    EXPECT_TRUE(Same(copy.get(added, kText), QVariant(QStringLiteral("T3"))));
+    EXPECT_EQ(copy.sameInPlace(added, kText, from, 20, kText), 1);  // row 20 holds "T3"
+    EXPECT_TRUE(Same(copy.get(added, kEmpty), QVariant(QStringLiteral("now"))));
+    for (int c = 0; c < kColumns; ++c) EXPECT_FALSE(copy.get(added + 1, c).isValid()) << c;
+    EXPECT_TRUE(Same(from.get(taken, kManyTexts), QVariant(QStringLiteral("N%1").arg(taken))));
+    EXPECT_EQ(from.size(), held);
+}
+
 // A row entered cell by cell in its own place, as a memory table enters a new row: each cell written
 // where its column holds values of the type, a value equal to the one held leaving the cell as it
 // was, any other column left to store the value as a value; every cell hashed in place as its value
