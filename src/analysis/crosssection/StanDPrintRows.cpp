@@ -329,24 +329,38 @@ std::unique_ptr<TStanDPrintRows> TStanDPrintRows::Read(db::Connection& conn, con
             v = out->levels_[k]->place[v];
         }
 
+    // Each row's first level whose value is not the row before's (levels: none), and whether
+    // the rows stand in the print's order.
+    if (levels >= std::numeric_limits<std::uint8_t>::max()) return nullptr;
+    auto splits = [&out, rows, levels] {
+        out->split_.assign(rows, 0);
+        bool sorted = true;
+        for (size_t r = 1; r < rows; ++r) {
+            const std::uint32_t* a = &out->keys_[(r - 1) * levels];
+            const std::uint32_t* b = &out->keys_[r * levels];
+            size_t d = 0;
+            while (d < levels && a[d] == b[d]) ++d;
+            out->split_[r] = std::uint8_t(d);
+            if (d < levels && a[d] > b[d]) sorted = false;
+        }
+        return sorted;
+    };
     // The master's order; each row's keys apart from every other's.
-    const std::vector<std::uint32_t> order = out->sortedOrder(out->keys_, rows);
-    if (!order.empty()) {
+    if (splits()) {
+        out->order_.resize(rows);
+        std::iota(out->order_.begin(), out->order_.end(), 0u);
+    } else {
+        const std::vector<std::uint32_t> order = out->sortedOrder(out->keys_, rows);
         std::vector<std::uint32_t> keys(out->keys_.size());
         for (size_t r = 0; r < rows; ++r)
             std::copy_n(out->keys_.begin() + std::ptrdiff_t(order[r] * levels), levels, keys.begin() + std::ptrdiff_t(r * levels));
         out->keys_ = std::move(keys);
         out->order_ = order;
-    } else {
-        out->order_.resize(rows);
-        std::iota(out->order_.begin(), out->order_.end(), 0u);
+        splits();
     }
     out->groupCounts_.assign(levels + 1, rows > 0 ? 1 : 0);
     for (size_t r = 1; r < rows; ++r) {
-        const std::uint32_t* a = &out->keys_[(r - 1) * levels];
-        const std::uint32_t* b = &out->keys_[r * levels];
-        size_t d = 0;
-        while (d < levels && a[d] == b[d]) ++d;
+        const size_t d = out->split_[r];
         if (d == levels) return nullptr;
         for (size_t k = d + 1; k <= levels; ++k) ++out->groupCounts_[k];
     }
@@ -388,7 +402,11 @@ struct TStanDPrintRows::TKeyReader {
         std::array<TColumn, 2> columns;
         std::uint64_t lastStored = ~std::uint64_t(0);
         std::uint32_t lastValue = 0;
+        // By the store's number of the first text: the number of the second and the value the
+        // two gave when last read (the second number in the upper half; kNoPair: none yet).
+        std::vector<std::uint64_t> byFirst;
     };
+    static constexpr std::uint64_t kNoPair = ~std::uint64_t(0);
     const data::DataSet& ds;
     bool known;
     std::vector<TLevelColumns> levels;
@@ -483,6 +501,7 @@ struct TStanDPrintRows::TKeyReader {
             data::PackedRows::TextCells a, b;
             store.textCells(ca.field, a);
             if (two) store.textCells(cb.field, b);
+            if (lc.byFirst.empty()) lc.byFirst.assign(store.textsOf(ca.field)->size(), kNoPair);
             for (size_t i = 0; i < count; ++i) {
                 const size_t r = from + i;
                 // A missing cell is the null text, the store's text 0.
@@ -490,10 +509,17 @@ struct TStanDPrintRows::TKeyReader {
                 const std::uint32_t nb = two && b.holds(r) ? b.number(r) : 0;
                 const std::uint64_t stored = TLevel::pairOf(na, nb);
                 if (stored != lc.lastStored) {
-                    const std::uint32_t x = storedText(ca, store, na);
-                    const std::uint32_t y = two ? storedText(cb, store, nb) : kNullText;
-                    std::uint32_t v = x == kUnknownText || y == kUnknownText ? kAbsent : l.valueOf(TLevel::pairOf(x, y), known);
-                    if (!known && v != kAbsent) v = l.place[v];
+                    std::uint64_t& seen = lc.byFirst[na];
+                    std::uint32_t v;
+                    if (seen != kNoPair && std::uint32_t(seen >> 32) == nb) {
+                        v = std::uint32_t(seen);
+                    } else {
+                        const std::uint32_t x = storedText(ca, store, na);
+                        const std::uint32_t y = two ? storedText(cb, store, nb) : kNullText;
+                        v = x == kUnknownText || y == kUnknownText ? kAbsent : l.valueOf(TLevel::pairOf(x, y), known);
+                        if (!known && v != kAbsent) v = l.place[v];
+                        seen = (std::uint64_t(nb) << 32) | v;
+                    }
                     lc.lastStored = stored;
                     lc.lastValue = v;
                 }
@@ -506,17 +532,7 @@ struct TStanDPrintRows::TKeyReader {
 namespace {
 
 // The store whose rows are the dataset's, row r its row r; null where any row is not.
-const data::PackedRows* storeInOrder(const data::DataSet& ds)
-{
-    const int rows = ds.RecordCount();
-    const data::PackedRows* store = rows > 0 ? ds.InPlaceAt(0).packed : nullptr;
-    if (!store || store->size() < size_t(rows)) return nullptr;
-    for (int r = 0; r < rows; ++r) {
-        const data::DataSet::RowInPlace p = ds.InPlaceAt(r);
-        if (p.packed != store || p.at != size_t(r)) return nullptr;
-    }
-    return store;
-}
+const data::PackedRows* storeInOrder(const data::DataSet& ds) { return ds.RecordCount() > 0 ? ds.StoreInRowOrder() : nullptr; }
 
 }  // namespace
 
@@ -753,13 +769,8 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
         std::fill(s.has.begin(), s.has.end(), 0);
     };
     for (size_t r = 0; r < rows; ++r) {
-        // The first level whose key differs from the row before (levels + 1: none).
-        size_t d = 0;
-        if (r > 0) {
-            const std::uint32_t* a = &keys_[(r - 1) * levels_.size()];
-            const std::uint32_t* b = &keys_[r * levels_.size()];
-            while (d < levels_.size() && a[d] == b[d]) ++d;
-        }
+        // The first level whose key differs from the row before.
+        const size_t d = split_[r];
         std::array<double, 4> rowAmounts{};
         std::array<bool, 4> rowHas{};
         for (size_t i = 0; i < amountCount; ++i) {
@@ -866,16 +877,27 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
             totalHas = true;
         }
         if (first > levels) return;
-        while (m < masterRows && std::lexicographical_compare(&keys_[m * levels], &keys_[(m + 1) * levels], b, b + levels)) {
+        // Past the master rows before the document's row; `here` the levels they share.
+        size_t here = 0;
+        while (m < masterRows) {
+            const std::uint32_t* a = &keys_[m * levels];
+            here = 0;
+            while (here < levels && a[here] == b[here]) ++here;
+            if (here == levels || a[here] > b[here]) break;
             ++m;
             if (m < masterRows) {
-                split = common(m - 1, &keys_[m * levels]);
+                split = split_[m];
                 for (size_t k = split + 1; k <= levels; ++k) ++groups[k];
             } else {
                 split = levels;  // past the last row: the groups are the last row's
+                here = 0;
             }
         }
-        const size_t here = m < masterRows ? common(m, b) : 0;
+        if (here == levels) {
+            // The master row of the same keys: its groups.
+            for (size_t k = first; k <= levels; ++k) addTo(k, groups[k], value);
+            return;
+        }
         const size_t before = m > 0 ? common(m - 1, b) : 0;
         if (std::max(here, before) < first) return;
         if (here >= before) {
@@ -949,20 +971,13 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     return true;
 }
 
-void TStanDPrintRows::WalkGroups(const std::function<void(size_t, size_t, const std::vector<size_t>&)>& row) const
+std::vector<std::uint32_t> TStanDPrintRows::GroupStarts(int k) const
 {
-    const size_t levels = levels_.size();
-    std::vector<size_t> groups(levels + 1, 0);
-    for (size_t r = 0; r < MasterRows(); ++r) {
-        size_t changed = 0;
-        if (r > 0) {
-            size_t d = 0;
-            while (d < levels && keys_[(r - 1) * levels + d] == keys_[r * levels + d]) ++d;
-            for (size_t k = d + 1; k <= levels; ++k) ++groups[k];
-            changed = d + 1;
-        }
-        row(r, changed, groups);
-    }
+    std::vector<std::uint32_t> starts;
+    starts.reserve(GroupCount(k));
+    for (size_t r = 0; r < MasterRows(); ++r)
+        if (r == 0 || split_[r] < size_t(k)) starts.push_back(std::uint32_t(r));
+    return starts;
 }
 
 }  // namespace tarvo::analysis

@@ -64,10 +64,9 @@ public:
     bool SumDocument(const data::DataSet& document, int from, std::vector<TStanDGroupSums>& sums, TStanDGroupSums* total);
     // The number of the plan's groups of level k (0: the one of the totals).
     size_t GroupCount(int k) const { return k == 0 ? 1 : groupCounts_[size_t(k)]; }
-    // Walks the master's rows in order: `row(r, changed, groups)`, groups[k] the row's group of level k;
-    // `changed` is the first level whose group is not that of the row before (0 for the first row):
-    // the groups of the levels before it are the row before's.
-    void WalkGroups(const std::function<void(size_t, size_t changed, const std::vector<size_t>&)>& row) const;
+    // The first master row of each group of level k (1 to L), in order: group g starts at row
+    // GroupStarts(k)[g].
+    std::vector<std::uint32_t> GroupStarts(int k) const;
 
 private:
     TStanDPrintRows() = default;
@@ -88,6 +87,7 @@ private:
     std::vector<std::unique_ptr<TLevel>> levels_;
     std::vector<std::uint32_t> keys_;    // the master rows' level values (their places in the print's order), L a row
     std::vector<std::uint32_t> order_;   // the grid row of each master row
+    std::vector<std::uint8_t> split_;    // per master row: the first level whose value is not the row before's (0 the first row)
     const data::PackedRows* gridStore_ = nullptr;  // the store of the grid's rows where row r is its row r
     std::vector<size_t> groupCounts_;    // per level
 };

@@ -1194,15 +1194,18 @@ bool TStanDdruk::PrepareData()
             };
             const int rows = master.RecordCount();
             if (fromGrid) {
-                // The groups of each master row are the grid rows' own.
-                for (int k = std::max(summedFrom, 1); k <= levels; ++k) figures[size_t(k)].Reserve(fromGrid->GroupCount(k));
-                // A summed level's figure changes only with its group.
-                fromGrid->WalkGroups([&](size_t r, size_t changed, const std::vector<size_t>& groups) {
-                    for (int k = 1; k <= levels; ++k) {
-                        if (k < summedFrom) figures[size_t(k)].Append(int(r), own(int(r), k));
-                        else if (size_t(k) >= changed) figures[size_t(k)].AppendSum(int(r), sums[size_t(k)], groups[size_t(k)]);
+                // The groups of each master row are the grid rows' own; a summed level's figure
+                // changes only where its group does.
+                for (int k = 1; k <= levels; ++k) {
+                    TStanDFigures& f = figures[size_t(k)];
+                    if (k < summedFrom) {
+                        for (int r = 0; r < rows; ++r) f.Append(r, own(r, k));
+                        continue;
                     }
-                });
+                    const std::vector<std::uint32_t> starts = fromGrid->GroupStarts(k);
+                    f.Reserve(starts.size());
+                    for (size_t g = 0; g < starts.size(); ++g) f.AppendSum(int(starts[g]), sums[size_t(k)], g);
+                }
             } else {
                 for (int r = 0; r < rows; ++r) {
                     master.MoveToIndex(r);

@@ -247,6 +247,15 @@ DataSet::RowInPlace DataSet::InPlaceAt(int row) const
     return {packed_.get(), size_t(r->packed), r->written};
 }
 
+const PackedRows* DataSet::StoreInRowOrder() const
+{
+    const auto& v = view();
+    if (!packed_ || releasedRows_ > 0 || packed_->size() < v.size()) return nullptr;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i]->packed != qint64(i) || v[i] == staleRow_) return nullptr;
+    return packed_.get();
+}
+
 void DataSet::SetMarkAt(int row, int field, const QVariant& value)
 {
     checkActive();

@@ -185,6 +185,10 @@ public:
         quint64 written = 0;
     };
     RowInPlace InPlaceAt(int row) const;
+    // The store that holds every row of the view in its order, row r in its place r (none held
+    // unpacked, none waiting for its calculated fields), for a pass that reads its columns
+    // straight from it; null otherwise. Valid until the dataset changes.
+    const PackedRows* StoreInRowOrder() const;
     // Sets a data field of a row (0-based in the view) in place, outside the edit protocol: no
     // events, no write to the store, no new change mark of the row and no calculation. Only for a
     // memory table's own bookkeeping marks that no calculation, filter or sort reads; refused for

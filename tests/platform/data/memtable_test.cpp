@@ -1173,7 +1173,8 @@ TEST(MemTable, RowMarksMoveWithEveryChangeOfTheRowOnly)
         EXPECT_EQ(t.RowWrittenAt(1) > mark, c.secondMoved);
         EXPECT_GE(t.WriteMark(), mark);
         // A row read in place: its mark, and its cells where they lie, each the value ValueAt
-        // reads; the row in edit is not read in place.
+        // reads; the row in edit is not read in place, nor, then, the rows as their store.
+        EXPECT_EQ(t.StoreInRowOrder() != nullptr, !t.IsEditing());
         for (int r = 0; r < 2; ++r) {
             const DataSet::RowInPlace in = t.InPlaceAt(r);
             EXPECT_EQ(in.written, t.RowWrittenAt(r)) << "row " << r;
@@ -1183,6 +1184,31 @@ TEST(MemTable, RowMarksMoveWithEveryChangeOfTheRowOnly)
                 EXPECT_EQ(in.packed->sameInPlace(in.at, f, t.ValueAt(r, f)), 1) << "row " << r << ", field " << f;
         }
     }
+}
+
+// The rows read straight from their store only while the view shows its rows in its order.
+TEST(MemTable, RowsAreTheirStoresOnlyInItsOrder)
+{
+    MemTable t("memBudzet_J_POZ");
+    definePositions(t);
+    t.Open();
+    addPosition(t, "801", "80102", 7, 200);
+    addPosition(t, "801", "80101", 7, 100);
+    addPosition(t, "801", "80103", 7, 300);
+    const PackedRows* store = t.StoreInRowOrder();
+    ASSERT_NE(store, nullptr);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(store->sameInPlace(size_t(r), 0, t.ValueAt(r, 0)), 1) << r;
+    t.OnFilterRecord = [](DataSet& ds) { return ds.FieldByName("ROZDZIAL").AsString() != QLatin1String("80101"); };
+    t.SetFiltered(true);
+    EXPECT_EQ(t.StoreInRowOrder(), nullptr);
+    t.SetFiltered(false);
+    EXPECT_EQ(t.StoreInRowOrder(), store);
+    // The last row deleted leaves the others in their places; a sort moves them.
+    t.Last();
+    t.Delete();
+    EXPECT_EQ(t.StoreInRowOrder(), store);
+    t.SortBy("ROZDZIAL");
+    EXPECT_EQ(t.StoreInRowOrder(), nullptr);
 }
 
 // A bookkeeping mark is written in place without events; fields a key, range or sort reads are
