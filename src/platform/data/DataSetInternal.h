@@ -238,6 +238,24 @@ struct DataSet::UniqueIndex {
         for (size_t i = 0; i < count; ++i) h = addKeyPart(h, packed.hashCell(at, key[i], keyPartSeed(i)));
         return h;
     }
+    // The same of the row being entered (DataSet::entering_, packed): a cell whose key word was
+    // kept as it was written is hashed from that word, any other read where it stands.
+    size_t hashEntered(const DataSet& ds, const Row* row) const
+    {
+        const PackedRows& packed = *ds.packed_;
+        const size_t at = size_t(row->packed);
+        const std::uint64_t known = ds.enteredKnown_;
+        const std::uint64_t* words = ds.enteredWords_.data();
+        const int* const key = fields.data();
+        const size_t count = fields.size();
+        size_t h = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const int f = key[i];
+            const size_t seed = keyPartSeed(i);
+            h = addKeyPart(h, f < 64 && ((known >> f) & 1) ? wholeKeyHash(words[f], seed) : packed.hashCell(at, f, seed));
+        }
+        return h;
+    }
     bool same(const QVariant* a, const QVariant* b) const
     {
         for (int f : fields)
