@@ -137,6 +137,7 @@ void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
     ix->name = name;
     ix->fields = fieldList(fields);
     ix->dataOnly = ix->ofDataOnly(*this);
+    ix->knowFields();
     if (Active()) {
         checkHeld(0);
         for (Row* r : order_) ix->add(ix->hash(*this, r), r);
