@@ -43,7 +43,7 @@ void DataSet::beginNewRow(bool append)
     state_ = DataSetState::Insert;
     // A row entered in its packed place is written by the setters without a look for it.
     entering_ = nullptr;
-    if (r->packed >= 0 && !master_ && currentRow() == r) {
+    if (r->packed >= 0 && !master_ && (at || rangeOrFilter() ? currentRow() : order_.back()) == r) {
         entering_ = r;
         enteredKnown_ = 0;
         const size_t words = std::min<size_t>(fields_.size(), 64);
@@ -194,7 +194,7 @@ void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
 
 void DataSet::internalPost()
 {
-    Row* r = currentRow();
+    Row* r = entering_ ? entering_ : currentRow();
     checkRequired(r);
     // The check and the write see the computed fields of the row as it is posted; where the write
     // gives values back, they are computed again after it. Keys without computed fields are
@@ -219,7 +219,7 @@ void DataSet::Post()
     if (OnPostError) runChecked([&] { internalPost(); }, OnPostError);
     else internalPost();
     ++version_;
-    Row* r = currentRow();
+    Row* r = entering_ ? entering_ : currentRow();
     for (auto& ix : indexes_) {
         const bool editing = state_ == DataSetState::Edit;
         if (editing && ix->same(oldValues_.data(), r->v.data())) continue;  // the key stays as it was
