@@ -137,6 +137,7 @@ void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
     ix->name = name;
     ix->fields = fieldList(fields);
     ix->dataOnly = ix->ofDataOnly(*this);
+    ix->knowFields();
     if (Active()) {
         checkHeld(0);
         for (Row* r : order_) ix->add(ix->hash(*this, r), r);
@@ -198,12 +199,16 @@ QVariant DataSet::cellOf(const Row* row, int field) const
 void DataSet::setCell(Row* row, int field, QVariant&& value)
 {
     if (row->packed < 0) row->v[size_t(field)].swap(value);  // a swap: no call into Qt to move
-    else packed_->set(size_t(row->packed), field, value);
+    else {
+        if (row == entering_) forgetEntered(field);
+        packed_->set(size_t(row->packed), field, value);
+    }
 }
 
 void DataSet::unpack(Row* row)
 {
     if (!row || row->packed < 0) return;
+    if (row == entering_) entering_ = nullptr;  // held apart from here on
     row->v.resize(fields_.size());
     for (size_t f = 0; f < fields_.size(); ++f) row->v[f] = packed_->get(size_t(row->packed), int(f));
     row->packed = -2 - row->packed;  // its place waits for the row to be packed again
@@ -333,6 +338,7 @@ template <typename T>
         // A new row entered in its place among the packed rows (placeNewRow) is written there
         // while its column holds values of the type; otherwise it is held apart from here on.
         if (state_ == DataSetState::Insert) {
+            if (r == entering_) forgetEntered(index);
             const int put = packed_->putInPlace(size_t(r->packed), index, value);
             if (put > 0) fieldSet(r, index);
             if (put >= 0) return;
@@ -348,13 +354,25 @@ template <typename T>
     // The usual cell of a row being filled: a data field of a new row entered in its place among
     // the packed rows (placeNewRow), whose column holds values of the type already. Nothing else
     // is called on this way, so that it takes no more than the write and its marks; anything else
-    // (false) goes through setFieldTyped.
-    if (state_ != DataSetState::Insert) return false;
-    Row* r = currentRow();
-    if (!r || r->packed < 0) return false;
-    const int put = packed_->putInPlace<T, false>(size_t(r->packed), index, value);
-    if (put < 0) return false;
-    if (put > 0) fieldSet(r, index);
+    // (false) goes through setFieldTyped. The row is the one entered (entering_), current while
+    // it is set. The cell's key word is kept for the unique keys (a real's is not).
+    Row* r = entering_;
+    if (!r || state_ != DataSetState::Insert) return false;
+    if constexpr (std::is_same_v<T, double>) {
+        const int put = packed_->putInPlace<T, false>(size_t(r->packed), index, value);
+        if (put < 0) return false;
+        forgetEntered(index);
+        if (put > 0) fieldSet(r, index);
+    } else {
+        std::uint64_t word = 0;
+        const int put = packed_->putInPlace<T, false>(size_t(r->packed), index, value, &word);
+        if (put < 0) return false;
+        if (index < 64) {
+            enteredWords_[size_t(index)] = word;
+            enteredKnown_ |= std::uint64_t(1) << index;
+        }
+        if (put > 0) fieldSet(r, index);
+    }
     return true;
 }
 
@@ -627,6 +645,7 @@ void DataSet::dropRows()
     order_.clear();
     visible_.clear();
     staleRow_ = nullptr;
+    entering_ = nullptr;
     for (auto& ix : indexes_) ix->clear();
     rangeIndex_.reset();
     ++version_;

@@ -391,6 +391,20 @@ private:
     // missing, and is entered there: its values need no second copy when it is posted. False
     // (nothing done) for a dataset that holds its new rows apart until they are written.
     bool placeNewRow(Row* row);
+    // The new row entered in its packed place (placeNewRow) while it is the current row in insert
+    // state, in a dataset without a master (whose moves may post it): the setters write its cells
+    // without looking the current row up. Null otherwise; cleared whenever the state or the rows
+    // shown change.
+    Row* entering_ = nullptr;
+    // The key words (PackedRows::putInPlace) of its cells written by enterTyped: a bit per field
+    // (the first 64) and the word by field, so that its unique keys are hashed without reading
+    // the cells again. A cell written any other way loses its bit.
+    std::uint64_t enteredKnown_ = 0;
+    std::vector<std::uint64_t> enteredWords_;
+    void forgetEntered(int index)
+    {
+        if (index < 64) enteredKnown_ &= ~(std::uint64_t(1) << index);
+    }
     std::vector<Row*> order_;                 // all rows in order; owned
     std::unique_ptr<PackedRows> packed_;      // the values of the packed rows
     bool packLoaded_ = false;

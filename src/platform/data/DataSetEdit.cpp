@@ -41,6 +41,14 @@ void DataSet::beginNewRow(bool append)
     }
     cur_ = at ? cur_ : RecordCount() - 1;
     state_ = DataSetState::Insert;
+    // A row entered in its packed place is written by the setters without a look for it.
+    entering_ = nullptr;
+    if (r->packed >= 0 && !master_ && (at || rangeOrFilter() ? currentRow() : order_.back()) == r) {
+        entering_ = r;
+        enteredKnown_ = 0;
+        const size_t words = std::min<size_t>(fields_.size(), 64);
+        if (enteredWords_.size() < words) enteredWords_.resize(words);
+    }
     // The master's values only for a row of a field range.
     static const std::vector<QVariant> outsideRange;
     giveNewRowKeys(r, fieldRange_ ? rangeValues() : outsideRange);
@@ -166,7 +174,7 @@ std::uint64_t DataSet::hashKeysAhead(const Row* row)
     for (size_t i = 0; i < indexes_.size() && i < 64; ++i) {
         UniqueIndex& ix = *indexes_[i];
         if (!ix.dataOnly) continue;
-        ix.posted = ix.hash(*this, row);
+        ix.posted = row == entering_ ? ix.hashEntered(*this, row) : ix.hash(*this, row);
         ix.fetchAhead(ix.posted);
         ahead |= std::uint64_t(1) << i;
     }
@@ -177,7 +185,7 @@ void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
 {
     for (size_t i = 0; i < indexes_.size(); ++i) {
         UniqueIndex* ix = indexes_[i].get();
-        if (i >= 64 || !((hashedAhead >> i) & 1)) ix->posted = ix->hash(*this, row);
+        if (i >= 64 || !((hashedAhead >> i) & 1)) ix->posted = row == entering_ ? ix->hashEntered(*this, row) : ix->hash(*this, row);
         if (ix->find(*this, ix->posted, row))
             throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix->name),
                             ErrorKind::UniqueViolation);
@@ -186,7 +194,7 @@ void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
 
 void DataSet::internalPost()
 {
-    Row* r = currentRow();
+    Row* r = entering_ ? entering_ : currentRow();
     checkRequired(r);
     // The check and the write see the computed fields of the row as it is posted; where the write
     // gives values back, they are computed again after it. Keys without computed fields are
@@ -211,7 +219,7 @@ void DataSet::Post()
     if (OnPostError) runChecked([&] { internalPost(); }, OnPostError);
     else internalPost();
     ++version_;
-    Row* r = currentRow();
+    Row* r = entering_ ? entering_ : currentRow();
     for (auto& ix : indexes_) {
         const bool editing = state_ == DataSetState::Edit;
         if (editing && ix->same(oldValues_.data(), r->v.data())) continue;  // the key stays as it was
@@ -221,6 +229,7 @@ void DataSet::Post()
     }
     if (hasComputed_ && writeChangesRow()) recompute(r);
     state_ = DataSetState::Browse;
+    entering_ = nullptr;
     modified_ = false;
     oldValues_.clear();
     if (r->packed < 0) RowMemory::pack(*this, r);
@@ -252,6 +261,7 @@ void DataSet::Cancel()
     const bool wasInsert = state_ == DataSetState::Insert;
     Row* r = currentRow();
     staleRow_ = nullptr;  // a cancelled edit takes back the values computed before it
+    entering_ = nullptr;
     if (wasInsert) {
         order_.erase(order_.begin() + orderIndex(r));
         if (rangeOrFilter()) visible_.erase(visible_.begin() + cur_);

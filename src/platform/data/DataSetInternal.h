@@ -213,6 +213,23 @@ struct DataSet::UniqueIndex {
     QString name;
     std::vector<int> fields;
     bool dataOnly = false;    // ofDataOnly(), as the index was made
+    // A bit per key field where every one is among the first 64 fields (0 otherwise), and each
+    // place's seed of the key hash (keyPartSeed), for hashEntered: known when the index is made.
+    std::uint64_t fieldBits = 0;
+    std::vector<size_t> seeds;
+    void knowFields()
+    {
+        fieldBits = 0;
+        seeds.clear();
+        for (size_t i = 0; i < fields.size(); ++i) seeds.push_back(keyPartSeed(i));
+        for (int f : fields) {
+            if (f < 0 || f >= 64) {
+                fieldBits = 0;
+                return;
+            }
+            fieldBits |= std::uint64_t(1) << f;
+        }
+    }
     std::vector<Slot> table;  // a power of two, at most half taken
     size_t count = 0;
     size_t posted = 0;  // key hash of the row being posted, from its check to its entry
@@ -236,6 +253,30 @@ struct DataSet::UniqueIndex {
         const size_t count = keys.size();
         size_t h = 0;
         for (size_t i = 0; i < count; ++i) h = addKeyPart(h, packed.hashCell(at, key[i], keyPartSeed(i)));
+        return h;
+    }
+    // The same of the row being entered (DataSet::entering_, packed): a cell whose key word was
+    // kept as it was written is hashed from that word, any other read where it stands.
+    size_t hashEntered(const DataSet& ds, const Row* row) const
+    {
+        const PackedRows& packed = *ds.packed_;
+        const size_t at = size_t(row->packed);
+        const std::uint64_t known = ds.enteredKnown_;
+        const std::uint64_t* words = ds.enteredWords_.data();
+        const int* const key = fields.data();
+        const size_t count = fields.size();
+        size_t h = 0;
+        if (fieldBits != 0 && (known & fieldBits) == fieldBits && seeds.size() == count) {
+            // Every cell of the key written so: its words alone.
+            const size_t* const seed = seeds.data();
+            for (size_t i = 0; i < count; ++i) h = addKeyPart(h, wholeKeyHash(words[key[i]], seed[i]));
+            return h;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const int f = key[i];
+            const size_t seed = keyPartSeed(i);
+            h = addKeyPart(h, f < 64 && ((known >> f) & 1) ? wholeKeyHash(words[f], seed) : packed.hashCell(at, f, seed));
+        }
         return h;
     }
     bool same(const QVariant* a, const QVariant* b) const

@@ -38,6 +38,7 @@ void DataSet::SetMasterSource(DataSet* master, const QString& masterFields, cons
     for (const DataSet* m = master; m; m = m->master_)
         if (m == this) throw DataError(QStringLiteral("%1: zbiór danych nie może być nadrzędnym samego siebie.").arg(Name));
     if (master_ && masterLink_) master_->RemoveLink(masterLink_.get());
+    entering_ = nullptr;  // the rows shown may change
     master_ = master;
     masterFields_ = splitNames(masterFields);
     detailNames_ = splitNames(detailNames);

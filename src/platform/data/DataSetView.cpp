@@ -60,6 +60,7 @@ bool DataSet::passes(Row* row)
 void DataSet::rebuildView(Row* keep)
 {
     rangePending_ = false;  // what follows reads the master's values as they are now
+    entering_ = nullptr;    // the current row is looked up again
     // Showing other rows changes none of them: an index of the rows stays current.
     const bool indexCurrent = rangeIndex_ && rangeIndex_->version == version_;
     ++version_;

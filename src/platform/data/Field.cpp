@@ -301,7 +301,18 @@ tarvo::Decimal Field::AsDecimal() const
     size_t at = 0;
     if (const PackedRows* packed = packedRow(at)) {
         double real = 0;
-        if (packed->realAt(at, index_, real)) return fromReal(real);
+        if (packed->realAt(at, index_, real)) {
+            // Decimal::fromDouble's rounding (half away from zero) in line; a value it refuses
+            // goes to it for the refusal.
+            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                                 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+            if (scale >= 0 && scale <= 18) {
+                const double scaled = std::round(real * kPowers[scale]);
+                if (std::isfinite(real) && scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0)
+                    return tarvo::Decimal(static_cast<std::int64_t>(scaled), scale);
+            }
+            return fromReal(real);
+        }
         if (packed->isNull(at, index_)) return tarvo::Decimal(0, scale);
     }
     std::optional<QVariant> spare;

@@ -190,7 +190,9 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
         if (c.beforeLastAt && before.constData() == t.constData() && before.size() == size) return takeBeforeLast();
     }
     const std::uint32_t h = detail::ownTextHash(t);
-    if (seen) {
+    // Of the same letters as either: a column that keeps each text as it comes finds it only here;
+    // one that looks for repeats finds it among them as well.
+    if (seen && c.unshared) {
         const QString& last = c.texts[c.lastTextAt];
         if (c.textHashes[c.lastTextAt] == h && last.size() == size && sameLetters(last, t)) return c.lastTextAt;
         const QString& before = c.texts[c.beforeLastAt];

@@ -141,7 +141,11 @@ public:
     // was; -1 nothing written, the column holding other values (the caller stores the value as a
     // value).
     // `startEmpty` false: a column that holds nothing yet is not started here (-1, nothing written).
-    template <typename T, bool startEmpty = true> int putInPlace(size_t row, int column, const T& value);
+    // Where the cell holds the value afterwards (0 or 1) and `keyWord` is given, it receives the word
+    // hashCell makes the cell's hash of (wholeKeyHash(*keyWord, seed)): the number itself, or the
+    // text's own hash. Not for reals (their hash is another).
+    template <typename T, bool startEmpty = true>
+    int putInPlace(size_t row, int column, const T& value, std::uint64_t* keyWord = nullptr);
     // The cell becomes missing.
     void clear(size_t row, int column);
     // detail::hashValue(get(row, column), seed), without making the value.
@@ -296,7 +300,7 @@ private:
 // setters and key hashes take them in line.
 
 template <typename T, bool startEmpty>
-inline int PackedRows::putInPlace(size_t row, int column, const T& value)
+inline int PackedRows::putInPlace(size_t row, int column, const T& value, std::uint64_t* keyWord)
 {
     Column& c = columns_[size_t(column)];
     if (c.kind == Kind::Empty) {
@@ -307,10 +311,12 @@ inline int PackedRows::putInPlace(size_t row, int column, const T& value)
     const bool had = hasValue(c, row);
     if constexpr (std::is_same_v<T, int>) {
         if (c.kind != Kind::Whole) return -1;
+        if (keyWord) *keyWord = std::uint64_t(qint64(value));
         if (had && c.narrow[row] == value) return 0;
         c.narrow[row] = value;
     } else if constexpr (std::is_same_v<T, qint64>) {
         if (c.kind != Kind::Large) return -1;
+        if (keyWord) *keyWord = std::uint64_t(value);
         if (had && c.units[row] == value) return 0;
         c.units[row] = value;
     } else if constexpr (std::is_same_v<T, double>) {
@@ -321,12 +327,16 @@ inline int PackedRows::putInPlace(size_t row, int column, const T& value)
     } else if constexpr (std::is_same_v<T, tarvo::Decimal>) {
         if (c.kind != Kind::Decimal || value.scale() != c.scale) return -1;
         const std::int64_t u = value.units();
+        if (keyWord) *keyWord = std::uint64_t(u);
         if (had && (c.wide ? c.units[row] : std::int64_t(c.narrow[row])) == u) return 0;
         putUnits(c, row, u);
     } else {
         static_assert(std::is_same_v<T, QString>);
         if (c.kind != Kind::Text) return -1;
-        if (had && textOf(c, row) == value) return 0;  // QString's equality, a null text equal to an empty one
+        if (had && textOf(c, row) == value) {  // QString's equality, a null text equal to an empty one
+            if (keyWord) *keyWord = c.textHashes[c.wide ? c.text32[row] : c.text16[row]];
+            return 0;
+        }
         // The text added last given again (a literal row after row) is known by its data.
         const std::uint32_t n = c.lastText == value.constData() && !value.isNull() && c.texts[c.lastTextAt].size() == value.size()
                                     ? c.lastTextAt
@@ -334,6 +344,7 @@ inline int PackedRows::putInPlace(size_t row, int column, const T& value)
         if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
         if (c.wide) c.text32[row] = n;
         else c.text16[row] = std::uint16_t(n);
+        if (keyWord) *keyWord = c.textHashes[n];
     }
     if (!had) setHas(c, row, true);
     return 1;

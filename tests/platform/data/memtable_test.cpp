@@ -627,6 +627,96 @@ TEST(MemTable, UniqueIndexGrowingPastItsRoomFindsEveryKey)
     }
 }
 
+// A new row's key is what its cells hold when it is posted, however each was written: the typed
+// setters, a value of another type, a clear, a write after a refused post, a row inserted among the
+// others. Each case: the writes to a new row (of a table holding (a, 1, 10) and (b, 2, 20) under the
+// unique index S;K;L), and whether its post is taken. Each case also with the key fields after 64
+// others, and in a table with a calculated field (whose keys are hashed before it is computed).
+TEST(MemTable, ANewRowsKeyIsWhatItsCellsHoldWhateverWroteThem)
+{
+    using Write = std::function<void(MemTable&)>;
+    const auto s = [](const char* v) { return Write([v](MemTable& t) { t.FieldByName("S").SetAsString(v); }); };
+    const auto k = [](int v) { return Write([v](MemTable& t) { t.FieldByName("K").SetAsInteger(v); }); };
+    const auto l = [](qint64 v) { return Write([v](MemTable& t) { t.FieldByName("L").SetAsInteger(v); }); };
+    const auto kValue = [](QVariant v) { return Write([v](MemTable& t) { t.FieldByName("K").SetValue(v); }); };
+    const auto kText = [](const char* v) { return Write([v](MemTable& t) { t.FieldByName("K").SetAsString(v); }); };
+    const Write post = [](MemTable& t) {
+        try {
+            t.Post();
+            ADD_FAILURE() << "posted before its last write";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::UniqueViolation);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool insert;  // Insert before the first row instead of Append
+        std::vector<Write> writes;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"a repeated key", false, {s("a"), k(1), l(10)}, false},
+        {"a free key", false, {s("a"), k(2), l(10)}, true},
+        {"a cell written again by the same setter", false, {s("a"), k(3), l(10), k(1)}, false},
+        {"a text written again", false, {s("x"), k(1), l(10), s("a")}, false},
+        {"a text written again away from a repeated key", false, {s("a"), k(1), l(10), s("b")}, true},
+        {"a whole number given as a value", false, {s("a"), k(1), l(10), kValue(3)}, true},
+        {"a whole number given as a value onto a repeated key", false, {s("a"), k(3), l(10), kValue(1)}, false},
+        {"a whole number given as a text", false, {s("a"), k(1), l(10), kText("2")}, true},
+        {"a key cell cleared", false, {s("a"), k(1), l(10), kValue(QVariant())}, true},
+        {"a key cell left empty", false, {s("a"), l(10)}, true},
+        {"a large whole number written again", false, {s("b"), k(2), l(20), l(21)}, true},
+        {"written again after a refused post", false, {s("a"), k(1), l(10), post, k(5)}, true},
+        {"written back after a refused post", false, {s("a"), k(1), l(10), post, k(5), k(1)}, false},
+        {"a row inserted among the others", true, {s("b"), k(2), l(20)}, false},
+        {"a row inserted among the others with a free key", true, {s("b"), k(1), l(20)}, true},
+    };
+    for (const auto& [wide, calculated] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (wide ? ", key fields after 64 others" : "")
+                                            << (calculated ? ", a calculated field" : ""));
+            MemTable t;
+            if (wide)
+                for (int i = 0; i < 64; ++i) t.AddField(FieldDef::data(QStringLiteral("F%1").arg(i), FieldType::Integer));
+            t.AddField(FieldDef::data("S", FieldType::String, 5));
+            t.AddField(FieldDef::data("K", FieldType::Integer));
+            t.AddField(FieldDef::data("L", FieldType::LargeInt));
+            t.AddField(FieldDef::data("idd", FieldType::AutoInc));
+            if (calculated) {
+                t.AddField(FieldDef::calculated("C", FieldType::Integer));
+                t.OnCalcFields = [](DataSet& ds) { ds.FieldByName("C").SetAsInteger(ds.FieldByName("K").AsInteger() + 1); };
+            }
+            t.AddUniqueIndex("IX", "S;K;L");
+            t.Open();
+            for (const Case& row : {Case{"", false, {s("a"), k(1), l(10)}, true}, Case{"", false, {s("b"), k(2), l(20)}, true}}) {
+                t.Append();
+                for (const Write& w : row.writes) w(t);
+                t.Post();
+            }
+            if (c.insert) {
+                t.First();
+                t.Insert();
+            } else {
+                t.Append();
+            }
+            for (const Write& w : c.writes) w(t);
+            EXPECT_EQ(postOrCancel(t), c.taken);
+            EXPECT_EQ(t.RecordCount(), c.taken ? 3 : 2);
+            // The keys held afterwards: each refused again, whatever row asks.
+            for (int held = 0; held < t.RecordCount(); ++held) {
+                const QString text = t.ValueAt(held, t.FieldByName("S").Index()).toString();
+                const QVariant whole = t.ValueAt(held, t.FieldByName("K").Index());
+                const qint64 large = t.ValueAt(held, t.FieldByName("L").Index()).toLongLong();
+                t.Append();
+                t.FieldByName("S").SetAsString(text);
+                t.FieldByName("K").SetValue(whole);
+                t.FieldByName("L").SetAsInteger(large);
+                EXPECT_FALSE(postOrCancel(t)) << held;
+            }
+        }
+    }
+}
+
 TEST(MemTable, EventsAndSilentAbort)
 {
     MemTable t;
