@@ -4,7 +4,50 @@
 // DataSetSearch.cpp.
 #include "platform/data/DataSetInternal.h"
 
+#if __has_include(<link.h>)
+#include <link.h>
+#define TARVO_HAS_PROGRAM_HEADERS 1
+#endif
+
 namespace tarvo::data {
+
+namespace {
+
+// Whether `p` lies in a read-only part of the program's own image (its code and constants, a
+// literal among them): what is there stays as it is while the program runs. The program itself,
+// unlike a library, is never unloaded. False where the image cannot be looked at.
+bool inReadOnlyImage(const char* p)
+{
+#ifdef TARVO_HAS_PROGRAM_HEADERS
+    struct Span {
+        std::uintptr_t from = 0, to = 0;
+    };
+    static const std::vector<Span> spans = [] {
+        std::vector<Span> found;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* out) {
+                // The program comes first.
+                auto& spans = *static_cast<std::vector<Span>*>(out);
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& h = info->dlpi_phdr[i];
+                    if (h.p_type == PT_LOAD && !(h.p_flags & PF_W))
+                        spans.push_back({std::uintptr_t(info->dlpi_addr + h.p_vaddr), std::uintptr_t(info->dlpi_addr + h.p_vaddr + h.p_memsz)});
+                }
+                return 1;
+            },
+            &found);
+        return found;
+    }();
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    for (const Span& s : spans)
+        if (at >= s.from && at < s.to) return true;
+#else
+    (void)p;
+#endif
+    return false;
+}
+
+}  // namespace
 
 DataSet::DataSet() : rowMemory_(std::make_unique<RowMemory>()), spareCells_(rowMemory_.get()) {}
 
@@ -86,11 +129,13 @@ Field* DataSet::FindField(const char* name) const
     // The literals found last are known by their address, each checked against its field's name
     // (a buffer may be written over): a handler that names a few fields in turn finds each among
     // them without a search, whatever their addresses.
-    for (const auto& [known, index] : literalNames_)
-        if (known == name) {
-            const std::string& ascii = asciiNames_[size_t(index)];
-            if (!ascii.empty() ? std::strcmp(name, ascii.c_str()) == 0 : writtenAs(fields_[size_t(index)]->FieldName(), name))
-                return fields_[size_t(index)].get();
+    for (const KnownName& known : literalNames_)
+        if (known.name == name) {
+            const size_t index = size_t(known.index);
+            if (known.fixed) return fields_[index].get();
+            const std::string& ascii = asciiNames_[index];
+            if (!ascii.empty() ? std::strcmp(name, ascii.c_str()) == 0 : writtenAs(fields_[index]->FieldName(), name))
+                return fields_[index].get();
         }
     // Names in the code are ASCII, which reads the same as Latin-1; anything else is UTF-8.
     size_t h = 0;
@@ -103,7 +148,8 @@ Field* DataSet::FindField(const char* name) const
     if (index >= 0) {
         // The newest first; the oldest of a full list is forgotten.
         std::move_backward(literalNames_.begin(), literalNames_.end() - 1, literalNames_.end());
-        literalNames_[0] = {name, index};
+        const std::string& ascii = asciiNames_[size_t(index)];
+        literalNames_[0] = {name, index, !ascii.empty() && std::strcmp(name, ascii.c_str()) == 0 && inReadOnlyImage(name)};
     }
     return fieldAt(index);
 }

@@ -69,12 +69,14 @@ public:
     Field& FieldByName(QLatin1String name) const;
     Field& FieldByName(const char* name) const
     {
-        // A literal found before is known by its address, checked against its field's name (a
-        // buffer may be written over) in one comparison; anything else is searched.
-        for (const auto& [known, index] : literalNames_)
-            if (known == name) {
-                const std::string& ascii = asciiNames_[size_t(index)];
-                if (!ascii.empty() && std::strcmp(name, ascii.c_str()) == 0) return *fields_[size_t(index)];
+        // A literal found before is known by its address: one in the program's read-only image
+        // spells its field's name for good; any other is checked against it (a buffer may be
+        // written over) in one comparison; anything else is searched.
+        for (const KnownName& known : literalNames_)
+            if (known.name == name) {
+                if (known.fixed) return *fields_[size_t(known.index)];
+                const std::string& ascii = asciiNames_[size_t(known.index)];
+                if (!ascii.empty() && std::strcmp(name, ascii.c_str()) == 0) return *fields_[size_t(known.index)];
             }
         return searchedField(name);
     }
@@ -376,7 +378,14 @@ private:
     std::vector<int> fieldSlots_;      // open-addressed by that hash: field index + 1, 0 free
     // Names written in the code are literals: the last ones found are known by their address and
     // only compared again.
-    mutable std::array<std::pair<const char*, int>, 8> literalNames_{};
+    // A name that lies in the program's own read-only image (a literal of its code) and spelt the
+    // field's name exactly when it was found cannot change: it is `fixed`, taken without a comparison.
+    struct KnownName {
+        const char* name = nullptr;
+        int index = 0;
+        bool fixed = false;
+    };
+    mutable std::array<KnownName, 8> literalNames_{};
     bool hasComputed_ = false;
     // The fields a new row or a calculation has something to do with, known as the fields are added
     // (a field's kind and type stay as defined): auto-increment numbers, calculated and lookup fields.
