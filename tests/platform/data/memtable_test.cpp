@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -456,6 +457,33 @@ TEST(MemTable, FieldsAreFoundByNameWithoutRegardToCase)
     t.AddField(FieldDef::data("POLE_8", FieldType::Integer));
     EXPECT_EQ(t.FieldByName(buffer).Index(), 0);
     EXPECT_EQ(t.FindField("POLE_7"), nullptr);
+}
+
+TEST(MemTable, LiteralNamesStayFoundAcrossRedefinitionAndAHeapBufferAtTheSameAddress)
+{
+    MemTable t;
+    for (const char* f : {"KOD", "NAZWA", "KWOTA"}) t.AddField(FieldDef::data(f, FieldType::String, 10));
+    // Literals of the code (read-only), asked again and again: exact and in other letters.
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(t.FieldByName("NAZWA").Index(), 1);
+        EXPECT_EQ(t.FieldByName("kwota").Index(), 2);
+        EXPECT_EQ(t.FindField("KOD")->Index(), 0);
+        EXPECT_EQ(t.FindField("KOD_"), nullptr);
+    }
+    // The fields defined anew in another order: the same literals name the new fields.
+    t.ClearFields();
+    for (const char* f : {"KWOTA", "KOD"}) t.AddField(FieldDef::data(f, FieldType::String, 10));
+    EXPECT_EQ(t.FieldByName("KOD").Index(), 1);
+    EXPECT_EQ(t.FindField("NAZWA"), nullptr);
+    EXPECT_EQ(t.FieldByName("kwota").Index(), 0);
+    // A heap buffer found under one name and written over with another.
+    auto heap = std::make_unique<char[]>(8);
+    std::strcpy(heap.get(), "KOD");
+    EXPECT_EQ(t.FieldByName(heap.get()).Index(), 1);
+    std::strcpy(heap.get(), "KWOTA");
+    EXPECT_EQ(t.FieldByName(heap.get()).Index(), 0);
+    std::strcpy(heap.get(), "NAZWA");
+    EXPECT_EQ(t.FindField(heap.get()), nullptr);
 }
 
 TEST(MemTable, UniqueIndexKeepsEveryKeyThroughDeletesAndEdits)
