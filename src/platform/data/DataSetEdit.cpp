@@ -195,7 +195,7 @@ void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
 void DataSet::internalPost()
 {
     Row* r = entering_ ? entering_ : currentRow();
-    checkRequired(r);
+    if (!requiredKnown_ || !requiredFields_.empty()) checkRequired(r);
     // The check and the write see the computed fields of the row as it is posted; where the write
     // gives values back, they are computed again after it. Keys without computed fields are
     // hashed first, so that their slots are read while the fields are computed.

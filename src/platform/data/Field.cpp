@@ -290,20 +290,16 @@ double Field::AsFloat() const
 tarvo::Decimal Field::AsDecimal() const
 {
     const int scale = def_.type == FieldType::Decimal ? def_.scale : 4;
-    const auto fromReal = [&](double real) {
-        try {
-            return tarvo::Decimal::fromDouble(real, scale);
-        } catch (const tarvo::DecimalRangeError& e) {
-            throw DataError(QStringLiteral("%1: %2").arg(def_.name, e.text()));
-        }
-    };
-    // An amount of a packed row read where it stands, without a value made of it.
+    // An amount of a packed row read where it stands, without a value made of it; a missing cell
+    // of a packed row is 0. Everything else (a real Decimal::fromDouble refuses, a row held as
+    // values) out of line, so that this way keeps no more than it uses.
     size_t at = 0;
+    bool haveReal = false;
+    double real = 0;
     if (const PackedRows* packed = packedRow(at)) {
-        double real = 0;
-        if (packed->realAt(at, index_, real)) {
-            // Decimal::fromDouble's rounding (half away from zero) in line; a value it refuses
-            // goes to it for the refusal.
+        haveReal = packed->realAt(at, index_, real);
+        if (haveReal) {
+            // Decimal::fromDouble's rounding (half away from zero) in line.
             static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                                  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
             if (scale >= 0 && scale <= 18) {
@@ -311,15 +307,25 @@ tarvo::Decimal Field::AsDecimal() const
                 if (std::isfinite(real) && scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0)
                     return tarvo::Decimal(static_cast<std::int64_t>(scaled), scale);
             }
-            return fromReal(real);
+        } else if (packed->isNull(at, index_)) {
+            return tarvo::Decimal(0, scale);
         }
-        if (packed->isNull(at, index_)) return tarvo::Decimal(0, scale);
     }
-    std::optional<QVariant> spare;
-    const QVariant& v = valueInPlace(spare);
-    if (isNullValue(v)) return tarvo::Decimal(0, scale);
-    if (typeIdOf(v) == QMetaType::Double) return fromReal(*static_cast<const double*>(v.constData()));
-    return toFieldValue(FieldType::Decimal, v, scale).value<tarvo::Decimal>();
+    return [this](int scale, bool haveReal, double real) __attribute__((noinline)) {
+        const auto fromReal = [&](double real) {
+            try {
+                return tarvo::Decimal::fromDouble(real, scale);
+            } catch (const tarvo::DecimalRangeError& e) {
+                throw DataError(QStringLiteral("%1: %2").arg(def_.name, e.text()));
+            }
+        };
+        if (haveReal) return fromReal(real);
+        std::optional<QVariant> spare;
+        const QVariant& v = valueInPlace(spare);
+        if (isNullValue(v)) return tarvo::Decimal(0, scale);
+        if (typeIdOf(v) == QMetaType::Double) return fromReal(*static_cast<const double*>(v.constData()));
+        return toFieldValue(FieldType::Decimal, v, scale).value<tarvo::Decimal>();
+    }(scale, haveReal, real);
 }
 
 QDate Field::AsDate() const
