@@ -450,7 +450,7 @@ size_t PackedRows::hashOtherCell(const Column& c, size_t row, size_t seed) const
     }
 }
 
-size_t PackedRows::addMissing()
+size_t PackedRows::addMissingElsewhere()
 {
     if (!free_.empty()) {
         // A released row's cells are all missing.
@@ -462,13 +462,6 @@ size_t PackedRows::addMissing()
 }
 
 
-void PackedRows::clear(size_t row, int column)
-{
-    Column& c = columns_[size_t(column)];
-    if (c.kind == Kind::Empty) return;
-    if (c.kind == Kind::Plain) c.plain[row] = QVariant();
-    else setHas(c, row, false);
-}
 
 void PackedRows::release(size_t row)
 {

@@ -134,7 +134,12 @@ public:
     bool neverHeld(int column) const { return columns_[size_t(column)].kind == Kind::Empty; }
     // Adds a row whose cells are all missing, to be written cell by cell (a row being entered);
     // returns its number, the number of a released row where there is one.
-    size_t addMissing();
+    size_t addMissing()
+    {
+        // The usual case in line: no released row, room at the end.
+        if (free_.empty() && rows_ != room_) return rows_++;
+        return addMissingElsewhere();
+    }
     // Writes `value` (int, qint64, double, QString or Decimal) into a cell in place where the column
     // holds values of its kind (and, for decimals, scale), or is still empty: 1 written, 0 the cell
     // held an equal value already (as a cell of the row being edited judges it) and is left as it
@@ -258,6 +263,7 @@ private:
     // A new row at the end, its cells missing: its number (rows_ counts it). The columns are given
     // room for many rows at a time, so that a row added costs no step per column.
     size_t takeRow();
+    size_t addMissingElsewhere();  // addMissing of a released row, or at the end after the room grows
     void fitRoom(Column& c) const;  // the column's cells made room_ many, those past its rows missing
     void start(Column& c, const QVariant& v);  // the first value of an empty column
     void store(Column& c, size_t row, const QVariant& v);
@@ -329,7 +335,10 @@ inline int PackedRows::putInPlace(size_t row, int column, const T& value, std::u
         const std::int64_t u = value.units();
         if (keyWord) *keyWord = std::uint64_t(u);
         if (had && (c.wide ? c.units[row] : std::int64_t(c.narrow[row])) == u) return 0;
-        putUnits(c, row, u);
+        // Units that fit the column as it is are written here; a column that must widen first there.
+        if (c.wide) c.units[row] = u;
+        else if (u >= std::numeric_limits<std::int32_t>::min() && u <= std::numeric_limits<std::int32_t>::max()) c.narrow[row] = std::int32_t(u);
+        else putUnits(c, row, u);
     } else {
         static_assert(std::is_same_v<T, QString>);
         if (c.kind != Kind::Text) return -1;
@@ -360,6 +369,13 @@ inline size_t PackedRows::hashCell(size_t row, int column, size_t seed) const
     return hashOtherCell(c, row, seed);
 }
 
+inline void PackedRows::clear(size_t row, int column)
+{
+    Column& c = columns_[size_t(column)];
+    if (c.kind == Kind::Empty) return;
+    if (c.kind == Kind::Plain) c.plain[row] = QVariant();
+    else setHas(c, row, false);
+}
 inline bool PackedRows::isNull(size_t row, int column) const
 {
     // A missing cell or one of a column that never held a value (an amount left empty) in line.
