@@ -468,7 +468,9 @@ void Field::SetAsDecimal(const tarvo::Decimal& v)
     }(v, typed);
 }
 
-void Field::SetAsString(const QString& s)
+// Everything it calls taken in line (the write of the text into its column among them), but for
+// the cases kept out of line on purpose: a row being filled sets several texts in turn.
+__attribute__((flatten)) void Field::SetAsString(const QString& s)
 {
     // A text that fits its field needs no conversion; a longer one is judged by SetValue.
     const bool fits = def_.type == FieldType::String && (def_.size <= 0 || s.size() <= def_.size);
