@@ -648,24 +648,6 @@ bool DataSet::adoptPackedRows(PackedRows& rows)
     return true;
 }
 
-DataSet::Row* DataSet::newRow()
-{
-    Row* r = new (rowMemory_->takeRowBlock()) Row(rowMemory_.get());
-    r->id = nextId_++;
-    return r;
-}
-
-bool DataSet::placeNewRow(Row* row)
-{
-    // Only where rows live in memory alone: a store writes the row from its held values.
-    // (packing() as it stands for a dataset that writes no rows of its own.)
-    if (writeChangesRow() || fetchesAsWalked_) return false;
-    if (!packed_) packed_ = std::make_unique<PackedRows>(FieldCount());
-    if (packed_->columnCount() != FieldCount()) return false;
-    row->packed = qint64(packed_->addMissing());
-    return true;
-}
-
 void DataSet::giveCells(Row* row)
 {
     // Emptied when the row before was packed: they need no new block and nothing set.

@@ -6,16 +6,6 @@ namespace tarvo::data {
 
 // ---- editing ---------------------------------------------------------------------------------
 
-void DataSet::checkBrowseMode()
-{
-    settleRange();
-    checkActive();
-    if (IsEditing()) {
-        if (modified_) Post();
-        else Cancel();
-    }
-}
-
 int DataSet::orderIndex(Row* row) const
 {
     const auto it = std::find(order_.begin(), order_.end(), row);
@@ -61,24 +51,6 @@ void DataSet::beginNewRow(bool append)
     fire(AfterInsert);
     fire(AfterScroll);
     if (OnDataChange) OnDataChange(*this, nullptr);
-}
-
-void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
-{
-    // The usual case first: one number written in place into a column of numbers already.
-    const auto give = [this](Row* row, int f, int number) __attribute__((noinline)) {
-        if (row->packed >= 0 && packed_->putInPlace(size_t(row->packed), f, number) >= 0) return;
-        unpack(row);
-        putInCell(row->v[size_t(f)], number);
-    };
-    for (const int f : autoIncFields_) {
-        const int number = int(++autoInc_);
-        if (row->packed < 0 || packed_->putInPlace<int, false>(size_t(row->packed), f, number) < 0) give(row, f, number);
-    }
-    for (size_t i = 0; i < range.size(); ++i) {
-        if (row->packed >= 0) packed_->set(size_t(row->packed), detailFieldIdx_[i], range[i]);
-        else row->v[detailFieldIdx_[i]] = range[i];
-    }
 }
 
 void DataSet::checkRequired(const Row* row) const

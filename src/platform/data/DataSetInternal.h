@@ -658,6 +658,54 @@ private:
     DataSetState state_;
 };
 
+// The steps of every new row, here where Append and a fill take them in line.
+
+inline void DataSet::checkBrowseMode()
+{
+    settleRange();
+    checkActive();
+    if (IsEditing()) {
+        if (modified_) Post();
+        else Cancel();
+    }
+}
+
+inline DataSet::Row* DataSet::newRow()
+{
+    Row* r = new (rowMemory_->takeRowBlock()) Row(rowMemory_.get());
+    r->id = nextId_++;
+    return r;
+}
+
+inline bool DataSet::placeNewRow(Row* row)
+{
+    // Only where rows live in memory alone: a store writes the row from its held values.
+    // (packing() as it stands for a dataset that writes no rows of its own.)
+    if (writeChangesRow() || fetchesAsWalked_) return false;
+    if (!packed_) packed_ = std::make_unique<PackedRows>(FieldCount());
+    if (packed_->columnCount() != FieldCount()) return false;
+    row->packed = qint64(packed_->addMissing());
+    return true;
+}
+
+inline void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
+{
+    // The usual case first: one number written in place into a column of numbers already.
+    const auto give = [this](Row* row, int f, int number) __attribute__((noinline)) {
+        if (row->packed >= 0 && packed_->putInPlace(size_t(row->packed), f, number) >= 0) return;
+        unpack(row);
+        putInCell(row->v[size_t(f)], number);
+    };
+    for (const int f : autoIncFields_) {
+        const int number = int(++autoInc_);
+        if (row->packed < 0 || packed_->putInPlace<int, false>(size_t(row->packed), f, number) < 0) give(row, f, number);
+    }
+    for (size_t i = 0; i < range.size(); ++i) {
+        if (row->packed >= 0) packed_->set(size_t(row->packed), detailFieldIdx_[i], range[i]);
+        else row->v[detailFieldIdx_[i]] = range[i];
+    }
+}
+
 // Tells each link still linked, unless the controls are disabled.
 template <typename F>
 void DataSet::forLinks(F f)
