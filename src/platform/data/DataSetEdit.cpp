@@ -140,7 +140,8 @@ void DataSet::refreshRow(Row* row, std::vector<QVariant>&& values)
     forLinks([](DataLink* l) { l->recordChanged(-1); });
 }
 
-std::uint64_t DataSet::hashKeysAhead(const Row* row)
+// Both with the key hashes and the index look-up taken in line: every post of a row takes them.
+__attribute__((flatten)) std::uint64_t DataSet::hashKeysAhead(const Row* row)
 {
     std::uint64_t ahead = 0;
     for (size_t i = 0; i < indexes_.size() && i < 64; ++i) {
@@ -153,7 +154,7 @@ std::uint64_t DataSet::hashKeysAhead(const Row* row)
     return ahead;
 }
 
-void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
+__attribute__((flatten)) void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
 {
     for (size_t i = 0; i < indexes_.size(); ++i) {
         UniqueIndex* ix = indexes_[i].get();
