@@ -377,9 +377,8 @@ private:
     std::vector<std::string> asciiNames_;
     std::vector<int> fieldSlots_;      // open-addressed by that hash: field index + 1, 0 free
     // Names written in the code are literals: the last ones found are known by their address and
-    // only compared again.
-    // A name that lies in the program's own read-only image (a literal of its code) and spelt the
-    // field's name exactly when it was found cannot change: it is `fixed`, taken without a comparison.
+    // only compared again. One that lies in the program's own read-only image and spelt the field's
+    // name exactly when it was found cannot change: it is `fixed`, taken without a comparison.
     struct KnownName {
         const char* name = nullptr;
         int index = 0;
