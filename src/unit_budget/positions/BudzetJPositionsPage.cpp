@@ -497,6 +497,9 @@ void TBudzetJPositionsPage::editingChanged()
             w_.navPozPR->button(b)->setEnabled(idle);
         }
     }
+    // An edit ended (posted or cancelled): the percentage of the row as it now stands. Not while
+    // it goes on, when the user may be typing in the box itself.
+    if (idle) updatePercentBoxes();
 }
 
 void TBudzetJPositionsPage::updatePercentBoxes()

@@ -587,10 +587,15 @@ TEST_F(BudzetJWindow, EntryAidsOnTheExpenditurePage)
         // PlanUb 2 000: the percentage box shows, and 110.0 there gives 2 200,00.
         ASSERT_DOUBLE_EQ(mem.FieldByName("PlanUb").AsFloat(), 2000.0);
         EXPECT_TRUE(f.spnProcentUb->isVisibleTo(&f));
+        const double shown = f.spnProcentUb->value();
         f.spnProcentUb->setValue(110.0);
         EXPECT_DOUBLE_EQ(mem.FieldByName("PLAN").AsFloat(), 2200.0);
         EXPECT_EQ(mem.FieldByName("PLAN").DisplayText(), "2 200,00");
-        mem.Cancel();
+        // Cancelled on the navigator: the box shows the row's percentage again, not the one typed.
+        f.navPoz->click(ui::NavButton::Cancel);
+        EXPECT_EQ(mem.State(), data::DataSetState::Browse);
+        EXPECT_DOUBLE_EQ(f.spnProcentUb->value(), shown);
+        EXPECT_NE(f.spnProcentUb->value(), 110.0);
         // Section 801 in a row whose chapter is 75011: the first chapter of 801 valid at the date.
         f.navPoz->click(ui::NavButton::Insert);
         mem.FieldByName("DZIAL").SetValue(QStringLiteral("750"));
