@@ -449,6 +449,14 @@ struct TStanDPrintRows::TKeyReader {
         const QVariant& v = ds.ValueRefAt(row, c.field, spare);
         return v.isNull() ? kNullText : c.texts->idOf(v.toString(), known);
     }
+    // The value of level `l` of our texts `a` and `b`: with the plan, numbered as it comes; with
+    // a document, its place in the print's order (kAbsent where the plan does not hold it).
+    std::uint32_t valueOf(TLevel& l, std::uint32_t a, std::uint32_t b) const
+    {
+        if (a == kUnknownText || b == kUnknownText) return kAbsent;
+        const std::uint32_t v = l.valueOf(TLevel::pairOf(a, b), known);
+        return !known && v != kAbsent ? l.place[v] : v;
+    }
     // Row `row`'s level values into `out`.
     void read(int row, const data::DataSet::RowInPlace& p, std::uint32_t* out)
     {
@@ -465,9 +473,7 @@ struct TStanDPrintRows::TKeyReader {
             }
             a = textOf(lc.columns[0], p, row, a, inA);
             b = l.texts[1] ? textOf(lc.columns[1], p, row, b, inB) : kNullText;
-            std::uint32_t v = a == kUnknownText || b == kUnknownText ? kAbsent : l.valueOf(TLevel::pairOf(a, b), known);
-            // Read against the plan's values: their places in the print's order.
-            if (!known && v != kAbsent) v = l.place[v];
+            const std::uint32_t v = valueOf(l, a, b);
             out[k] = v;
             if (inA && inB) {
                 lc.lastStored = stored;
@@ -514,10 +520,7 @@ struct TStanDPrintRows::TKeyReader {
                     if (seen != kNoPair && std::uint32_t(seen >> 32) == nb) {
                         v = std::uint32_t(seen);
                     } else {
-                        const std::uint32_t x = storedText(ca, store, na);
-                        const std::uint32_t y = two ? storedText(cb, store, nb) : kNullText;
-                        v = x == kUnknownText || y == kUnknownText ? kAbsent : l.valueOf(TLevel::pairOf(x, y), known);
-                        if (!known && v != kAbsent) v = l.place[v];
+                        v = valueOf(l, storedText(ca, store, na), two ? storedText(cb, store, nb) : kNullText);
                         seen = (std::uint64_t(nb) << 32) | v;
                     }
                     lc.lastStored = stored;

@@ -299,14 +299,7 @@ tarvo::Decimal Field::AsDecimal() const
     if (const PackedRows* packed = packedRow(at)) {
         haveReal = packed->realAt(at, index_, real);
         if (haveReal) {
-            // Decimal::fromDouble's rounding (half away from zero) in line.
-            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                                 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-            if (scale >= 0 && scale <= 18) {
-                const double scaled = std::round(real * kPowers[scale]);
-                if (std::isfinite(real) && scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0)
-                    return tarvo::Decimal(static_cast<std::int64_t>(scaled), scale);
-            }
+            if (const std::optional<tarvo::Decimal> d = tarvo::TryDecimalFromDouble(real, scale)) return *d;
         } else if (packed->isNull(at, index_)) {
             return tarvo::Decimal(0, scale);
         }

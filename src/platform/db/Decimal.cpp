@@ -136,13 +136,6 @@ QString DecimalRangeText(const QString& number, int scale)
     return QStringLiteral("Liczba %1 jest poza zakresem kwot (od -%2 do %2).").arg(QString(number).replace(QLatin1Char('.'), QLatin1Char(',')), limit);
 }
 
-std::optional<Decimal> TryDecimalFromDouble(double v, int scale)
-{
-    const int s = clampScale(scale);
-    const double scaled = std::round(v * static_cast<double>(kPow10[s]));
-    if (!std::isfinite(v) || !fitsUnits(scaled)) return std::nullopt;
-    return Decimal(static_cast<std::int64_t>(scaled), s);
-}
 
 Decimal Decimal::fromInt(std::int64_t v, int scale)
 {
