@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace tarvo::analysis {
 
@@ -428,6 +429,7 @@ void TStanDFigures::Clear()
     values_.clear();
     packing_ = {};
     cursor_ = 0;
+    perRow_ = false;
     starts_.shrink_to_fit();
     cells_.shrink_to_fit();
     values_.shrink_to_fit();
@@ -438,8 +440,28 @@ size_t TStanDFigures::HeldBytes() const
     return starts_.capacity() * sizeof(int) + cells_.capacity() * sizeof(qint64) + values_.capacity() * sizeof(QVariant);
 }
 
+void TStanDFigures::TakeRowSums(TStanDGroupSums&& sums)
+{
+    Clear();
+    packing_ = sums.packing_;
+    cells_ = std::move(sums.cells_);
+    values_ = std::move(sums.values_);
+    perRow_ = true;
+    sums.Reset(0);
+}
+
+void TStanDFigures::startRuns()
+{
+    if (!perRow_) return;
+    const size_t runs = packing_.kind == TStanDCells::Kind::Values ? values_.size() : cells_.size();
+    starts_.resize(runs);
+    std::iota(starts_.begin(), starts_.end(), 0);
+    perRow_ = false;
+}
+
 void TStanDFigures::unpack()
 {
+    startRuns();
     // Runs of several rows become one run a row, each holding its value.
     std::vector<int> starts;
     values_.clear();
@@ -458,6 +480,7 @@ void TStanDFigures::unpack()
 
 void TStanDFigures::Append(int row, const QVariant& value)
 {
+    startRuns();
     if (packing_.kind != TStanDCells::Kind::Values) {
         qint64 cell = 0;
         if (packing_.cellOf(value, cell)) {
@@ -476,6 +499,7 @@ void TStanDFigures::Append(int row, const QVariant& value)
 
 void TStanDFigures::AppendSum(int row, const TStanDGroupSums& sums, size_t group)
 {
+    startRuns();
     const TStanDCells& from = sums.Packing();
     using Kind = TStanDCells::Kind;
     if (from.kind != Kind::Values && from.kind != Kind::Nones && packing_.kind == from.kind && (from.kind != Kind::Units || from.scale == packing_.scale)) {
@@ -492,6 +516,10 @@ void TStanDFigures::AppendSum(int row, const TStanDGroupSums& sums, size_t group
 
 size_t TStanDFigures::runOf(int row) const
 {
+    if (perRow_) {
+        const size_t runs = packing_.kind == TStanDCells::Kind::Values ? values_.size() : cells_.size();
+        return row >= 0 && size_t(row) < runs ? size_t(row) : size_t(-1);
+    }
     if (starts_.empty() || row < starts_.front()) return size_t(-1);
     auto holds = [&](size_t i) { return i < starts_.size() && starts_[i] <= row && (i + 1 == starts_.size() || row < starts_[i + 1]); };
     if (!holds(cursor_)) {
@@ -1200,6 +1228,11 @@ bool TStanDdruk::PrepareData()
                     TStanDFigures& f = figures[size_t(k)];
                     if (k < summedFrom) {
                         for (int r = 0; r < rows; ++r) f.Append(r, own(r, k));
+                        continue;
+                    }
+                    if (k == levels && fromGrid->GroupCount(k) == size_t(rows)) {
+                        // The master's rows are the groups of its level, one for one.
+                        f.TakeRowSums(std::move(sums[size_t(k)]));
                         continue;
                     }
                     const std::vector<std::uint32_t> starts = fromGrid->GroupStarts(k);

@@ -209,7 +209,10 @@ public:
     // Appends the sum of group `group` of `sums` (as Append(row, sums.Get(group))): a packed sum
     // goes over as its cell where both pack alike.
     void AppendSum(int row, const TStanDGroupSums& sums, size_t group);
-    bool IsEmpty() const { return starts_.empty(); }
+    // The figures of a level whose groups are the master's rows one for one, in place of any
+    // before: master row r prints the sum of group r. The sums' memory is taken over as it is.
+    void TakeRowSums(TStanDGroupSums&& sums);
+    bool IsEmpty() const { return starts_.empty() && !perRow_; }
     // Room for `runs` runs of packed figures (a level's groups), taken at once.
     void Reserve(size_t runs)
     {
@@ -225,6 +228,9 @@ private:
     void unpack();
     // The run that holds master row `row` (npos: before the first).
     size_t runOf(int row) const;
+    // Runs of one row each, kept by their starts from here on (rows taken by TakeRowSums).
+    void startRuns();
+    bool perRow_ = false;           // run r is master row r alone; starts_ is empty then
     std::vector<int> starts_;       // first master row of each run
     std::vector<qint64> cells_;     // packed: a run's cell
     std::vector<QVariant> values_;  // unpacked: a run's value, null for none
@@ -249,6 +255,7 @@ public:
     qint64 Cell(size_t group) const { return cells_[group]; }
 
 private:
+    friend class TStanDFigures;
     void unpack();
     std::vector<qint64> cells_;
     std::vector<QVariant> values_;

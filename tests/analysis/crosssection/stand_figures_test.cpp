@@ -140,3 +140,42 @@ TEST(StanDFigures, ASumHandedOverAsItsCellAnswersAsItsValue)
         }
     }
 }
+
+// A level whose groups are the master's rows takes the sums over whole: each row answers what
+// handing its group's sum over row by row answers, for every kind of sums, and rows appended
+// afterwards still answer as appended.
+TEST(StanDFigures, SumsTakenOverAsRowsAnswerAsHandedOverOneByOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<QVariant> added;  // group i gets added[i] (null: nothing)
+    };
+    const QVariant none;
+    for (const Case& c : std::vector<Case>{
+             {"reals", {QVariant(1.5), none, QVariant(-2.25), QVariant(0.0), QVariant(-0.0)}},
+             {"amounts", {amount(1250), none, amount(-300), amount(1250)}},
+             {"amounts of two scales", {amount(1250), amount(7, 3)}},
+             {"nothing summed", {none, none}},
+             {"sums kept as values", {QVariant(QStringLiteral("x")), amount(5), none}},
+             {"no groups", {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        TStanDGroupSums sums;
+        sums.Reset(c.added.size());
+        for (size_t g = 0; g < c.added.size(); ++g)
+            if (!c.added[g].isNull()) sums.Add(g, c.added[g]);
+        TStanDFigures byValue, taken;
+        taken.Append(0, amount(99));  // what was there before goes
+        for (size_t g = 0; g < c.added.size(); ++g) byValue.Append(int(g), sums.Get(g));
+        taken.TakeRowSums(std::move(sums));
+        const int rows = int(c.added.size());
+        for (int r : {rows - 1, 0, rows - 1, rows / 2, rows}) {
+            if (r < 0) continue;
+            EXPECT_EQ(shown(taken.At(r)), r < rows ? shown(byValue.At(r)) : std::string("F:0")) << "row " << r;
+            EXPECT_EQ(taken.RealAt(r), r < rows ? byValue.RealAt(r) : 0.0) << "row " << r;
+        }
+        taken.Append(rows, amount(42));
+        byValue.Append(rows, amount(42));
+        for (int r = 0; r <= rows; ++r) EXPECT_EQ(shown(taken.At(r)), shown(byValue.At(r))) << "row " << r << " after an append";
+    }
+}
