@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 
 namespace tarvo::analysis {
 
@@ -733,14 +734,18 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
 
     // The levels summed from the master's rows, in one walk down them: a group ends where a key
     // of its level or of one before it changes. Sums as a statement's: the first amount, then
-    // each added to it; null where a group has none.
+    // each added to it; null where a group has none. A sum starts at -0, to which every amount
+    // adds as itself (a 0 or -0 too), and a row without an amount adds -0, which changes no sum:
+    // the same bits as taking the first amount, without a test a row.
+    constexpr size_t kAmounts = 4;
+    if (amountCount > kAmounts) throw std::logic_error("more amounts than a summed row holds");
     struct TSummed {
         int k = 0;
         std::vector<data::FieldDef> fields;
         data::PackedRows rows;
         std::vector<std::vector<std::uint32_t>> numbers;
-        std::vector<double> sums;
-        std::vector<char> has;
+        std::array<double, kAmounts> sums{-0.0, -0.0, -0.0, -0.0};
+        unsigned has = 0;  // a bit per amount
         size_t first = 0;
         bool open = false;
     };
@@ -754,32 +759,31 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
         s.rows.reset(int(s.fields.size()));
         s.rows.reserve(k == 0 ? 1 : groupCounts_[size_t(k)]);
         s.numbers.resize(s.fields.size());
-        s.sums.assign(size_t(amounts.size()), 0.0);
-        s.has.assign(size_t(amounts.size()), 0);
         summed.push_back(std::move(s));
     }
     const std::vector<data::FieldDef> masterFields = fieldsOf(levels);
     auto flush = [&](TSummed& s) {
         const size_t keys = s.k == 0 ? 0 : size_t(keyFieldsOfLevel[size_t(s.k - 1)]);
         cellsOf(s.first, s.rows, s.numbers, keys);
-        for (size_t i = 0; i < s.sums.size(); ++i) {
+        for (size_t i = 0; i < amountCount; ++i) {
             values[keys + i] = s.sums[i];
-            cells[keys + i] = s.has[i] ? &values[keys + i] : nullptr;
+            cells[keys + i] = (s.has >> i) & 1 ? &values[keys + i] : nullptr;
             textNumbers[keys + i] = 0;
         }
-        s.rows.add(cells.data(), textNumbers.data(), keys + s.sums.size());
-        std::fill(s.sums.begin(), s.sums.end(), 0.0);
-        std::fill(s.has.begin(), s.has.end(), 0);
+        s.rows.add(cells.data(), textNumbers.data(), keys + amountCount);
+        s.sums.fill(-0.0);
+        s.has = 0;
     };
     for (size_t r = 0; r < rows; ++r) {
         // The first level whose key differs from the row before.
         const size_t d = split_[r];
-        std::array<double, 4> rowAmounts{};
-        std::array<bool, 4> rowHas{};
+        std::array<double, kAmounts> rowAmounts{-0.0, -0.0, -0.0, -0.0};
+        unsigned rowHas = 0;
         for (size_t i = 0; i < amountCount; ++i) {
             const data::PackedRows::RealCells& c = amountCells[i];
-            rowHas[i] = c.has && c.holds(r);
-            rowAmounts[i] = rowHas[i] ? c.values[r] : 0.0;
+            if (!c.has || !c.holds(r)) continue;
+            rowHas |= 1u << i;
+            rowAmounts[i] = c.values[r];
         }
         for (TSummed& s : summed) {
             if (s.k > 0 && (r == 0 || int(d) < s.k)) {
@@ -791,13 +795,8 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
                 s.first = r;
                 s.open = true;
             }
-            for (size_t i = 0; i < s.sums.size(); ++i) {
-                if (!rowHas[i]) continue;
-                const double v = rowAmounts[i];
-                if (s.has[i]) s.sums[i] += v;
-                else s.sums[i] = v;
-                s.has[i] = 1;
-            }
+            for (size_t i = 0; i < kAmounts; ++i) s.sums[i] += rowAmounts[i];
+            s.has |= rowHas;
         }
     }
     level(levels).OpenRows(masterFields, master);
