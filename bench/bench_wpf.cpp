@@ -15,8 +15,9 @@
 // in PlanFormulas; the amounts it writes are those the model computes (taken once before the
 // runs: the computation is ours, the statements are the yardstick's), except the fetched ones,
 // which it fetches itself. The copy's yardstick is the fastest way we know by hand: the version
-// row, the positions in one INSERT … SELECT, the amounts and indicators of the items the
-// recalculation does not write each in one INSERT … SELECT, the copy read once, the limit items'
+// row, then one statement run whole by the server that inserts each position and copies its
+// amounts and indicators (of the items the recalculation does not write) each in one
+// INSERT … SELECT by the position's key, the copy read once, the limit items'
 // formulas run once a year and the first year's fetched, then the recalculated items' rows
 // inserted (no copy of them deleted again). Each iteration checks the yardstick's fetched values against the
 // model's and the rows both versions hold against each other.
@@ -452,37 +453,43 @@ public:
         return insert.outInt(0);
     }
 
-    // The copy as written by hand: the adopted version's positions of the resolution in one
-    // INSERT … SELECT, then its amounts (up to the budget year, and later ones derived from
-    // amounts) and all its indicators each in one INSERT … SELECT joined to the new positions by
-    // the item, leaving out the items in `rewritten` (the ones whose rows are written from the
-    // recalculation afterwards: copying them only to replace them is work a hand-written copy
-    // does not do). A position of an item the dictionary does not know, or an item held twice,
-    // would make the rows differ from ours: the benchmark compares them.
+    // The copy as written by hand, in one statement the server runs whole: for each position of
+    // the adopted version of the resolution, in the order of its items, the new position, then its
+    // amounts (up to the budget year, and later ones derived from amounts) and its indicators each
+    // in one INSERT … SELECT by the old position's key, leaving out the items in `rewritten` (the
+    // ones whose rows are written from the recalculation afterwards: copying them only to replace
+    // them is work a hand-written copy does not do). Every row is reached by an index of its
+    // position, however many versions the tables hold: three INSERT … SELECT over the whole
+    // tables would have to find each new position again by its item, which no index serves. A
+    // position of an item the dictionary does not know, or an item held twice, would make the
+    // rows differ from ours: the benchmark compares them.
     void copyInSets(int version, int copySource, const QString& rok, const QStringList& rewritten)
     {
         QStringList quoted;
         for (const QString& id : rewritten) quoted << QLatin1Char('\'') + id + QLatin1Char('\'');
-        const QString left = quoted.isEmpty() ? QString() : QStringLiteral(" AND o.ID_S_POZ NOT IN (%1)").arg(quoted.join(QLatin1Char(',')));
-        const QVariantMap v{{QStringLiteral("V"), version}, {QStringLiteral("U"), copySource}, {QStringLiteral("ROK"), rok}};
-        const QString source = QStringLiteral(" FROM PB_WPF_PROG_POZ o JOIN PB_WPF_PROG p ON p.ID_WPF_PROG = o.ID_WPF_PROG"
-                                              " AND p.ID_UCHWALY = :U AND p.STATUS = 9"
-                                              " JOIN PB_WPF_PROG_POZ n ON n.ID_WPF_PROG = :V AND n.ID_S_POZ = o.ID_S_POZ");
-        const QString statements[] = {
-            QStringLiteral("INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) SELECT 0, :V, o.ID_S_POZ FROM PB_WPF_PROG_POZ o"
-                           " JOIN PB_WPF_PROG p ON p.ID_WPF_PROG = o.ID_WPF_PROG WHERE p.ID_UCHWALY = :U AND p.STATUS = 9"
-                           " ORDER BY o.ID_S_POZ, o.IDD"),
-            QStringLiteral("INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC) SELECT 0, n.IDD, w.ROK, w.WARTOSC") + source
-                + QStringLiteral(" JOIN PB_WPF_PROG_WART w ON w.IDD = o.IDD LEFT JOIN PB_WPF_PROG_WSK k ON k.IDD = w.IDD AND k.ROK = w.ROK"
-                                 " WHERE (w.ROK <= :ROK OR k.ATTR = -2)")
-                + left,
-            QStringLiteral("INSERT INTO PB_WPF_PROG_WSK (IDD_WSK, IDD, ROK, WARTOSC, ATTR) SELECT 0, n.IDD, k.ROK, k.WARTOSC, k.ATTR") + source
-                + QStringLiteral(" JOIN PB_WPF_PROG_WSK k ON k.IDD = o.IDD WHERE 1 = 1") + left};
-        for (const QString& sql : statements) {
-            bench::BareStatement st(c_, tra(), sql);
-            st.bindAll(v);
-            st.run(tra());
-        }
+        const QString copied = quoted.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("S NOT IN (%1)").arg(quoted.join(QLatin1Char(',')));
+        const QString sql = QStringLiteral(
+            "EXECUTE BLOCK (V INTEGER = ?, U INTEGER = ?, ROK CHAR(4) CHARACTER SET WIN1250 = ?) AS"
+            " DECLARE OLD INTEGER; DECLARE S CHAR(4) CHARACTER SET WIN1250; DECLARE NEW_IDD INTEGER;"
+            " BEGIN"
+            "  FOR SELECT o.IDD, o.ID_S_POZ FROM PB_WPF_PROG_POZ o JOIN PB_WPF_PROG p ON p.ID_WPF_PROG = o.ID_WPF_PROG"
+            "      WHERE p.ID_UCHWALY = :U AND p.STATUS = 9 ORDER BY o.ID_S_POZ, o.IDD INTO :OLD, :S DO"
+            "  BEGIN"
+            "   INSERT INTO PB_WPF_PROG_POZ (IDD, ID_WPF_PROG, ID_S_POZ) VALUES (0, :V, :S) RETURNING IDD INTO :NEW_IDD;"
+            "   IF (%1) THEN"
+            "   BEGIN"
+            "    INSERT INTO PB_WPF_PROG_WART (IDD_W, IDD, ROK, WARTOSC) SELECT 0, :NEW_IDD, w.ROK, w.WARTOSC FROM PB_WPF_PROG_WART w"
+            "     LEFT JOIN PB_WPF_PROG_WSK k ON k.IDD = w.IDD AND k.ROK = w.ROK WHERE w.IDD = :OLD AND (w.ROK <= :ROK OR k.ATTR = -2);"
+            "    INSERT INTO PB_WPF_PROG_WSK (IDD_WSK, IDD, ROK, WARTOSC, ATTR) SELECT 0, :NEW_IDD, ROK, WARTOSC, ATTR"
+            "     FROM PB_WPF_PROG_WSK WHERE IDD = :OLD;"
+            "   END"
+            "  END"
+            " END").arg(copied);
+        bench::BareStatement st(c_, tra(), sql.toStdString().c_str());
+        st.setInt(0, version);
+        st.setInt(1, copySource);
+        st.set(2, rok);
+        st.run(tra());
     }
 
     // Each item's first position (its IDD) in the forecast version.
@@ -564,17 +571,18 @@ public:
         for (int y = firstYear; y <= lastYear; ++y) benchmark::DoNotOptimize(year.run(resolutionOf(y, firstYear, current), y));
     }
 
-    // The version's amounts and indicators read whole; the rows fetched.
+    // The version's amounts and indicators read whole, from its positions to their rows each by its
+    // index; the rows fetched.
     qint64 load(int version)
     {
         const QVariantMap v{{QStringLiteral("V"), version}};
         qint64 rows = 0;
         for (const bench::BareRows& r :
              bench::fetchBare(conn_, {{QStringLiteral("SELECT poz.ID_S_POZ, w.ROK, w.WARTOSC FROM PB_WPF_PROG_POZ poz"
-                                                      " JOIN PB_WPF_PROG_WART w ON w.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"),
+                                                      " JOIN PB_WPF_PROG_WART w ON w.IDD = poz.IDD + 0 WHERE poz.ID_WPF_PROG = :V"),
                                        v},
                                       {QStringLiteral("SELECT poz.ID_S_POZ, k.ROK, k.WARTOSC, k.ATTR FROM PB_WPF_PROG_POZ poz"
-                                                      " JOIN PB_WPF_PROG_WSK k ON k.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"),
+                                                      " JOIN PB_WPF_PROG_WSK k ON k.IDD = poz.IDD + 0 WHERE poz.ID_WPF_PROG = :V"),
                                        v}}))
             rows += r.count;
         return rows;

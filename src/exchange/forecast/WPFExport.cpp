@@ -137,7 +137,9 @@ void TWPFExportController::FillExportTables()
     };
     read(kWPFPgItems, "SELECT %1 FROM PB_WPF_PROG_POZ t WHERE t.ID_WPF_PROG = :ID_WPF_PROG ORDER BY t.IDD");
     read(kWPFPgValues,
-         "SELECT %1 FROM PB_WPF_PROG_WART t WHERE t.IDD IN (SELECT poz.IDD FROM PB_WPF_PROG_POZ poz WHERE poz.ID_WPF_PROG = :ID_WPF_PROG)"
+         // From the version's positions to their amounts, each by its index: a test of every
+         // amount of every version against the positions would read them all.
+         "SELECT %1 FROM PB_WPF_PROG_POZ poz JOIN PB_WPF_PROG_WART t ON t.IDD = poz.IDD + 0 WHERE poz.ID_WPF_PROG = :ID_WPF_PROG"
          " ORDER BY t.IDD, t.ROK, t.IDD_W");
     read(kWPFPgDictionary,
          "SELECT %1 FROM PB_S_WPF t WHERE t.ID IN (SELECT poz.ID_S_POZ FROM PB_WPF_PROG_POZ poz WHERE poz.ID_WPF_PROG = :ID_WPF_PROG)"

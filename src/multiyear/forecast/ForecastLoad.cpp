@@ -32,8 +32,11 @@ std::unique_ptr<TForecastModel> LoadForecast(db::Connection& conn, std::vector<T
 
     const QVariantMap version{{QStringLiteral("V"), v.id}};
     f.Stored.defaultIndicator = defaultIndicator;
+    // The version's positions by their index, then each one's rows by theirs. "+ 0" keeps the
+    // positions' key from serving the join the other way round, which the engine takes where
+    // the indexes' statistics are not current: a read of every version's rows for one version.
     db::Statement amounts(conn, QStringLiteral("SELECT poz.ID_S_POZ, w.ROK, w.WARTOSC, w.IDD_W, w.IDD FROM PB_WPF_PROG_POZ poz"
-                                               " JOIN PB_WPF_PROG_WART w ON w.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"));
+                                               " JOIN PB_WPF_PROG_WART w ON w.IDD = poz.IDD + 0 WHERE poz.ID_WPF_PROG = :V"));
     amounts.bindAll(version);
     amounts.execute();
     while (amounts.next()) {
@@ -50,7 +53,7 @@ std::unique_ptr<TForecastModel> LoadForecast(db::Connection& conn, std::vector<T
     }
 
     db::Statement indicators(conn, QStringLiteral("SELECT poz.ID_S_POZ, k.ROK, k.WARTOSC, k.ATTR, k.IDD_WSK, k.IDD FROM PB_WPF_PROG_POZ poz"
-                                                  " JOIN PB_WPF_PROG_WSK k ON k.IDD = poz.IDD WHERE poz.ID_WPF_PROG = :V"));
+                                                  " JOIN PB_WPF_PROG_WSK k ON k.IDD = poz.IDD + 0 WHERE poz.ID_WPF_PROG = :V"));
     indicators.bindAll(version);
     indicators.execute();
     while (indicators.next()) {

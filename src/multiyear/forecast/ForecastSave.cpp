@@ -137,7 +137,8 @@ private:
     {
         if (!present_) {
             present_.emplace();
-            db::Statement st(conn_, QStringLiteral("SELECT t.IDD, t.ROK FROM %1 t JOIN PB_WPF_PROG_POZ p ON p.IDD = t.IDD"
+            // From the version's positions to their rows, each by its index (as the load reads them).
+            db::Statement st(conn_, QStringLiteral("SELECT t.IDD, t.ROK FROM PB_WPF_PROG_POZ p JOIN %1 t ON t.IDD = p.IDD + 0"
                                                    " WHERE p.ID_WPF_PROG = :V")
                                         .arg(table_));
             st.bind(QStringLiteral("V"), version_);
