@@ -180,28 +180,31 @@ void DataSet::refreshRow(Row* row, std::vector<QVariant>&& values)
     forLinks([](DataLink* l) { l->recordChanged(-1); });
 }
 
-// Both with the key hashes and the index look-up taken in line: every post of a row takes them.
-__attribute__((flatten)) std::uint64_t DataSet::hashKeysAhead(const Row* row)
+// The key hash of the row being entered and the index look-up in line, anything else out of line:
+// every post of a row takes them.
+std::uint64_t DataSet::hashKeysAhead(const Row* row)
 {
     std::uint64_t ahead = 0;
-    for (size_t i = 0; i < indexes_.size() && i < 64; ++i) {
+    const size_t count = std::min<size_t>(indexes_.size(), 64);
+    for (size_t i = 0; i < count; ++i) {
         UniqueIndex& ix = *indexes_[i];
         if (!ix.dataOnly) continue;
-        ix.posted = row == entering_ ? ix.hashEntered(*this, row) : ix.hash(*this, row);
+        ix.posted = ix.hashPosted(*this, row);
         ix.fetchAhead(ix.posted);
         ahead |= std::uint64_t(1) << i;
     }
     return ahead;
 }
 
-__attribute__((flatten)) void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
+void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
 {
     for (size_t i = 0; i < indexes_.size(); ++i) {
         UniqueIndex* ix = indexes_[i].get();
-        if (i >= 64 || !((hashedAhead >> i) & 1)) ix->posted = row == entering_ ? ix->hashEntered(*this, row) : ix->hash(*this, row);
-        if (ix->find(*this, ix->posted, row))
-            throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix->name),
-                            ErrorKind::UniqueViolation);
+        if (i >= 64 || !((hashedAhead >> i) & 1)) ix->posted = ix->hashPosted(*this, row);
+        if (ix->find(*this, ix->posted, row)) [[unlikely]]
+            [](const DataSet&, const UniqueIndex& ix) __attribute__((noinline, noreturn)) {
+                throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix.name), ErrorKind::UniqueViolation);
+            }(*this, *ix);
     }
 }
 
