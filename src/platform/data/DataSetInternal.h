@@ -684,14 +684,14 @@ inline void DataSet::checkBrowseMode()
     }
 }
 
-inline DataSet::Row* DataSet::newRow()
+[[gnu::always_inline]] inline DataSet::Row* DataSet::newRow()
 {
     Row* r = new (rowMemory_->takeRowBlock()) Row(rowMemory_.get());
     r->id = nextId_++;
     return r;
 }
 
-inline bool DataSet::placeNewRow(Row* row)
+[[gnu::always_inline]] inline bool DataSet::placeNewRow(Row* row)
 {
     // Only where rows live in memory alone: a store writes the row from its held values.
     // (packing() as it stands for a dataset that writes no rows of its own.)
@@ -702,7 +702,7 @@ inline bool DataSet::placeNewRow(Row* row)
     return true;
 }
 
-inline void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
+[[gnu::always_inline]] inline void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 {
     // The usual case first: one number written in place into a column of numbers already.
     const auto give = [this](Row* row, int f, int number) __attribute__((noinline)) {
