@@ -262,8 +262,8 @@ struct DataSet::UniqueIndex {
         return h;
     }
     // The same of the row being entered (DataSet::entering_, packed): a cell whose key word was
-    // kept as it was written is hashed from that word, any other read where it stands.
-    // Every cell of the key written so (the usual case) in line: its words alone.
+    // kept as it was written is hashed from that word, any other read where it stands. A key
+    // whose every cell was written so (the usual case) is hashed here from its words alone.
     size_t hashEntered(const DataSet& ds, const Row* row) const
     {
         const std::uint64_t known = ds.enteredKnown_;
@@ -276,7 +276,7 @@ struct DataSet::UniqueIndex {
         for (size_t i = 0; i < count; ++i) h = addKeyPart(h, wholeKeyHash(words[key[i]], seed[i]));
         return h;
     }
-    // The same of a key with a cell not written so, each such cell read where it stands.
+    // hashEntered of a key with a cell not written so.
     __attribute__((noinline)) size_t hashEnteredMixed(const DataSet& ds, const Row* row) const
     {
         const PackedRows& packed = *ds.packed_;
