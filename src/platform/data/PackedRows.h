@@ -299,7 +299,7 @@ private:
     QVariant cell(const Column& c, size_t row) const;
     std::uint32_t textNumber(Column& c, const QString& t);
     // The same, in line where the text is one of the last two given (by its data) or sits in the
-    // first slot its hash leads to; textNumber for everything else.
+    // first slot its hash leads to or the next; textNumber for everything else.
     std::uint32_t textNumberInLine(Column& c, const QString& t);
     static bool hasValue(const Column& c, size_t row) { return (c.has[row >> 6] >> (row & 63)) & 1u; }
     // isNull of a cell that has a value in a text column, or of a plain column.
@@ -385,9 +385,9 @@ inline int PackedRows::putInPlace(size_t row, int column, const T& value, std::u
 inline std::uint32_t PackedRows::textNumberInLine(Column& c, const QString& t)
 {
     // The steps of textNumber that find a text known already, taken as it takes them: a literal
-    // given row after row (or two in turn) by its data, any other text by its hash where no other
-    // text took its slot first. A new text, a text the search would pass other slots for, and the
-    // search that judges the texts go to textNumber.
+    // given row after row (or two in turn) by its data, any other text by its hash where it sits
+    // in its own slot or, that one taken by a text of another hash, in the next. A new text, a text
+    // the search would pass more slots for, and the search that judges the texts go to textNumber.
     if (t.isNull()) return 0;
     const qsizetype size = t.size();
     if (c.lastText != nullptr) {
@@ -403,7 +403,9 @@ inline std::uint32_t PackedRows::textNumberInLine(Column& c, const QString& t)
     }
     if (c.unshared || c.textAt.empty()) return textNumber(c, t);
     const std::uint32_t h = detail::ownTextHash(t);
-    const Column::TextSlot slot = c.textAt[h & (c.textAt.size() - 1)];
+    const size_t mask = c.textAt.size() - 1;
+    Column::TextSlot slot = c.textAt[h & mask];
+    if (slot.number != 0 && slot.hash != h) slot = c.textAt[(h + 1) & mask];  // its neighbour took it first
     const std::uint32_t searched = c.searched + 1;
     if (slot.number == 0 || slot.hash != h || (searched >= detail::kJudgeTextsAfter && (searched & (searched - 1)) == 0))
         return textNumber(c, t);
