@@ -340,6 +340,7 @@ private:
     void checkActive() const;
     void checkBrowseMode();
     void beginNewRow(bool append);
+    void appendPlain();  // Append where nothing follows or hears of it (see Append)
     // The master's values for the range fields, of the fields' types, as a new row takes them.
     std::vector<QVariant> rangeValues() const;
     // What a new row holds before anything is set: its auto-increment numbers and the range values.

@@ -6,6 +6,10 @@ namespace tarvo::data {
 
 // ---- editing ---------------------------------------------------------------------------------
 
+namespace {
+const std::vector<QVariant> kOutsideRange;  // the range values of a row outside a field range: none
+}
+
 int DataSet::orderIndex(Row* row) const
 {
     const auto it = std::find(order_.begin(), order_.end(), row);
@@ -40,8 +44,7 @@ void DataSet::beginNewRow(bool append)
         if (enteredWords_.size() < words) enteredWords_.resize(words);
     }
     // The master's values only for a row of a field range.
-    static const std::vector<QVariant> outsideRange;
-    giveNewRowKeys(r, fieldRange_ ? rangeValues() : outsideRange);
+    giveNewRowKeys(r, fieldRange_ ? rangeValues() : kOutsideRange);
     oldValues_.clear();
     modified_ = false;
     bof_ = eof_ = false;
@@ -68,7 +71,44 @@ void DataSet::checkRequired(const Row* row) const
             throw DataError(QStringLiteral("Pole '%1' musi mieć wartość.").arg(fields_[size_t(i)]->DisplayLabel()));
 }
 
-void DataSet::Append() { beginNewRow(true); }
+void DataSet::Append()
+{
+    // A row added at the end of a table that follows no master and shows every row, with no
+    // event of a new row set and nobody to tell, takes only the steps that are not checks or
+    // notices; any other as Insert takes it.
+    if (state_ == DataSetState::Browse && !master_ && !rangePending_ && !rangeOrFilter() && !BeforeInsert && !BeforeScroll &&
+        !AfterInsert && !AfterScroll && !OnDataChange && (disableCount_ > 0 || links_.empty())) {
+        appendPlain();
+        return;
+    }
+    beginNewRow(true);
+}
+
+void DataSet::appendPlain()
+{
+    // beginNewRow's steps as they come out for such a table: the row is the last of order_, the
+    // one shown, and current.
+    ++version_;
+    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    Row* r = newRow();
+    if (!placeNewRow(r)) giveCells(r);
+    r->written = ++version_;
+    order_.push_back(r);
+    cur_ = int(order_.size()) - 1;
+    state_ = DataSetState::Insert;
+    entering_ = nullptr;
+    if (r->packed >= 0) {
+        entering_ = r;
+        enteredKnown_ = 0;
+        const size_t words = std::min<size_t>(fields_.size(), 64);
+        if (enteredWords_.size() < words) enteredWords_.resize(words);
+    }
+    giveNewRowKeys(r, kOutsideRange);
+    oldValues_.clear();
+    modified_ = false;
+    bof_ = eof_ = false;
+    if (hasComputed_) staleRow_ = r;
+}
 void DataSet::Insert() { beginNewRow(false); }
 
 void DataSet::runChecked(const std::function<void()>& op, const ErrorEvent& handler)
@@ -140,28 +180,31 @@ void DataSet::refreshRow(Row* row, std::vector<QVariant>&& values)
     forLinks([](DataLink* l) { l->recordChanged(-1); });
 }
 
-// Both with the key hashes and the index look-up taken in line: every post of a row takes them.
-__attribute__((flatten)) std::uint64_t DataSet::hashKeysAhead(const Row* row)
+// The key hash of the row being entered and the index look-up in line, anything else out of line:
+// every post of a row takes them.
+std::uint64_t DataSet::hashKeysAhead(const Row* row)
 {
     std::uint64_t ahead = 0;
-    for (size_t i = 0; i < indexes_.size() && i < 64; ++i) {
+    const size_t count = std::min<size_t>(indexes_.size(), 64);
+    for (size_t i = 0; i < count; ++i) {
         UniqueIndex& ix = *indexes_[i];
         if (!ix.dataOnly) continue;
-        ix.posted = row == entering_ ? ix.hashEntered(*this, row) : ix.hash(*this, row);
+        ix.posted = ix.hashPosted(*this, row);
         ix.fetchAhead(ix.posted);
         ahead |= std::uint64_t(1) << i;
     }
     return ahead;
 }
 
-__attribute__((flatten)) void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
+void DataSet::checkUnique(Row* row, std::uint64_t hashedAhead)
 {
     for (size_t i = 0; i < indexes_.size(); ++i) {
         UniqueIndex* ix = indexes_[i].get();
-        if (i >= 64 || !((hashedAhead >> i) & 1)) ix->posted = row == entering_ ? ix->hashEntered(*this, row) : ix->hash(*this, row);
-        if (ix->find(*this, ix->posted, row))
-            throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix->name),
-                            ErrorKind::UniqueViolation);
+        if (i >= 64 || !((hashedAhead >> i) & 1)) ix->posted = ix->hashPosted(*this, row);
+        if (ix->find(*this, ix->posted, row)) [[unlikely]]
+            [](const DataSet&, const UniqueIndex& ix) __attribute__((noinline, noreturn)) {
+                throw DataError(QStringLiteral("Powtórzona wartość klucza indeksu unikalnego %1.").arg(ix.name), ErrorKind::UniqueViolation);
+            }(*this, *ix);
     }
 }
 
@@ -192,6 +235,18 @@ void DataSet::Post()
     if (OnPostError) runChecked([&] { internalPost(); }, OnPostError);
     else internalPost();
     ++version_;
+    // A new row entered in its packed place (so one of a table that writes no rows of its own)
+    // of a table that shows every row in the order of entry, with nobody to tell and no event
+    // after the post: its keys entered and the row left, without the other cases' checks.
+    if (entering_ && state_ == DataSetState::Insert && (disableCount_ > 0 || links_.empty()) && !AfterPost && sortFields_.isEmpty() && !rangeOrFilter()) {
+        Row* r = entering_;
+        for (auto& ix : indexes_) ix->addPosted(r);
+        state_ = DataSetState::Browse;
+        entering_ = nullptr;
+        modified_ = false;
+        oldValues_.clear();
+        return;
+    }
     Row* r = entering_ ? entering_ : currentRow();
     for (auto& ix : indexes_) {
         const bool editing = state_ == DataSetState::Edit;

@@ -242,6 +242,12 @@ struct DataSet::UniqueIndex {
     size_t hash(const QVariant* v) const { return hashKeys(v, fields); }
     // The same of a row of `ds`, packed or not.
     size_t hash(const DataSet& ds, const Row* row) const { return hashOf(ds, row, fields); }
+    // The hash of the posted row: hashEntered for the row being entered, hash() out of line for any other.
+    size_t hashPosted(const DataSet& ds, const Row* row) const
+    {
+        if (row == ds.entering_) return hashEntered(ds, row);
+        return [](const UniqueIndex& ix, const DataSet& ds, const Row* row) __attribute__((noinline)) { return ix.hash(ds, row); }(*this, ds, row);
+    }
     // The hash of the values of `keys` in a row, wherever the row holds them (as hashKeys()).
     static size_t hashOf(const DataSet& ds, const Row* row, const std::vector<int>& keys)
     {
@@ -256,8 +262,22 @@ struct DataSet::UniqueIndex {
         return h;
     }
     // The same of the row being entered (DataSet::entering_, packed): a cell whose key word was
-    // kept as it was written is hashed from that word, any other read where it stands.
+    // kept as it was written is hashed from that word, any other read where it stands. A key
+    // whose every cell was written so (the usual case) is hashed here from its words alone.
     size_t hashEntered(const DataSet& ds, const Row* row) const
+    {
+        const std::uint64_t known = ds.enteredKnown_;
+        const size_t count = fields.size();
+        if (fieldBits == 0 || (known & fieldBits) != fieldBits || seeds.size() != count) return hashEnteredMixed(ds, row);
+        const std::uint64_t* words = ds.enteredWords_.data();
+        const int* const key = fields.data();
+        const size_t* const seed = seeds.data();
+        size_t h = 0;
+        for (size_t i = 0; i < count; ++i) h = addKeyPart(h, wholeKeyHash(words[key[i]], seed[i]));
+        return h;
+    }
+    // hashEntered of a key with a cell not written so.
+    __attribute__((noinline)) size_t hashEnteredMixed(const DataSet& ds, const Row* row) const
     {
         const PackedRows& packed = *ds.packed_;
         const size_t at = size_t(row->packed);
@@ -266,12 +286,6 @@ struct DataSet::UniqueIndex {
         const int* const key = fields.data();
         const size_t count = fields.size();
         size_t h = 0;
-        if (fieldBits != 0 && (known & fieldBits) == fieldBits && seeds.size() == count) {
-            // Every cell of the key written so: its words alone.
-            const size_t* const seed = seeds.data();
-            for (size_t i = 0; i < count; ++i) h = addKeyPart(h, wholeKeyHash(words[key[i]], seed[i]));
-            return h;
-        }
         for (size_t i = 0; i < count; ++i) {
             const int f = key[i];
             const size_t seed = keyPartSeed(i);
@@ -670,14 +684,14 @@ inline void DataSet::checkBrowseMode()
     }
 }
 
-inline DataSet::Row* DataSet::newRow()
+[[gnu::always_inline]] inline DataSet::Row* DataSet::newRow()
 {
     Row* r = new (rowMemory_->takeRowBlock()) Row(rowMemory_.get());
     r->id = nextId_++;
     return r;
 }
 
-inline bool DataSet::placeNewRow(Row* row)
+[[gnu::always_inline]] inline bool DataSet::placeNewRow(Row* row)
 {
     // Only where rows live in memory alone: a store writes the row from its held values.
     // (packing() as it stands for a dataset that writes no rows of its own.)
@@ -688,7 +702,7 @@ inline bool DataSet::placeNewRow(Row* row)
     return true;
 }
 
-inline void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
+[[gnu::always_inline]] inline void DataSet::giveNewRowKeys(Row* row, const std::vector<QVariant>& range)
 {
     // The usual case first: one number written in place into a column of numbers already.
     const auto give = [this](Row* row, int f, int number) __attribute__((noinline)) {

@@ -11,12 +11,6 @@ namespace tarvo::data {
 
 namespace {
 
-// Texts are judged after this many searches, and again at each doubling. Not sooner: a column of a
-// few hundred texts that come round in turns (the unit of every row of a table sorted by another
-// key) looks distinct over its first few hundred rows, and kept unshared it would hold a text per
-// row; a column of distinct texts pays this many searches at most.
-constexpr std::uint32_t kJudgeTextsAfter = 4096;
-
 bool fitsNarrow(std::int64_t v) { return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max(); }
 
 // QVariant::isValid() without a call into Qt: every cell of every row stored asks it.
@@ -61,7 +55,7 @@ void PackedRows::reserveColumn(Column& c) const
         // The search for repeats only until the texts are judged.
         if (!c.unshared && c.textAt.empty()) {
             size_t places = 16;
-            while (places < 2 * std::min<size_t>(expected_, kJudgeTextsAfter)) places *= 2;
+            while (places < 2 * std::min<size_t>(expected_, detail::kJudgeTextsAfter)) places *= 2;
             c.textAt.resize(places);
         }
         break;
@@ -150,27 +144,6 @@ void PackedRows::start(Column& c, const QVariant& v)
     reserveColumn(c);
 }
 
-namespace {
-
-// Two texts of the same length with the same letters (QString's equality, without its call); a
-// code of up to seven letters compared as two words.
-[[gnu::always_inline]] inline bool sameLetters(const QString& a, const QString& b)
-{
-    const qsizetype n = a.size();
-    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
-    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
-    if (n < 4) return tailWord(x, n) == tailWord(y, n);
-    if (n < 8) {
-        std::uint64_t u, v;
-        std::memcpy(&u, x, sizeof u);
-        std::memcpy(&v, y, sizeof v);
-        return u == v && tailWord(x + 4, n - 4) == tailWord(y + 4, n - 4);
-    }
-    return std::memcmp(x, y, size_t(n) * sizeof(char16_t)) == 0;
-}
-
-}  // namespace
-
 std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
 {
     if (t.isNull()) return 0;
@@ -194,9 +167,9 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
     // one that looks for repeats finds it among them as well.
     if (seen && c.unshared) {
         const QString& last = c.texts[c.lastTextAt];
-        if (c.textHashes[c.lastTextAt] == h && last.size() == size && sameLetters(last, t)) return c.lastTextAt;
+        if (c.textHashes[c.lastTextAt] == h && last.size() == size && detail::sameLetters(last, t)) return c.lastTextAt;
         const QString& before = c.texts[c.beforeLastAt];
-        if (c.beforeLastAt && c.textHashes[c.beforeLastAt] == h && before.size() == size && sameLetters(before, t)) return takeBeforeLast();
+        if (c.beforeLastAt && c.textHashes[c.beforeLastAt] == h && before.size() == size && detail::sameLetters(before, t)) return takeBeforeLast();
     }
     std::uint32_t n = 0;
     if (c.unshared) {
@@ -208,7 +181,7 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
         size_t mask = c.textAt.size() - 1;
         size_t at = h & mask;
         for (; c.textAt[at].number; at = (at + 1) & mask)
-            if (c.textAt[at].hash == h && c.texts[c.textAt[at].number].size() == size && sameLetters(c.texts[c.textAt[at].number], t)) break;
+            if (c.textAt[at].hash == h && c.texts[c.textAt[at].number].size() == size && detail::sameLetters(c.texts[c.textAt[at].number], t)) break;
         if (c.textAt[at].number) n = c.textAt[at].number;
         else {
             n = std::uint32_t(c.texts.size());
@@ -232,7 +205,7 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
         }
         // Judged after kJudgeTextsAfter searches and again at each doubling: at most one text in
         // 16 found again means the texts are as good as distinct.
-        if (++c.searched >= kJudgeTextsAfter && (c.searched & (c.searched - 1)) == 0 && c.texts.size() - 1 >= c.searched - c.searched / 16) {
+        if (++c.searched >= detail::kJudgeTextsAfter && (c.searched & (c.searched - 1)) == 0 && c.texts.size() - 1 >= c.searched - c.searched / 16) {
             c.unshared = true;
             c.textAt = {};
             if (expected_ > rows_) {

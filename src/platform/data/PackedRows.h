@@ -55,6 +55,29 @@ inline size_t hashText(const QString& t, size_t seed)
 
 namespace detail {
 
+// Two texts of the same length with the same letters (QString's equality, without its call); a
+// code of up to seven letters compared as two words.
+[[gnu::always_inline]] inline bool sameLetters(const QString& a, const QString& b)
+{
+    const qsizetype n = a.size();
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    if (n < 4) return tailWord(x, n) == tailWord(y, n);
+    if (n < 8) {
+        std::uint64_t u, v;
+        std::memcpy(&u, x, sizeof u);
+        std::memcpy(&v, y, sizeof v);
+        return u == v && tailWord(x + 4, n - 4) == tailWord(y + 4, n - 4);
+    }
+    return std::memcmp(x, y, size_t(n) * sizeof(char16_t)) == 0;
+}
+
+// A text column's texts are judged after this many searches, and again at each doubling. Not
+// sooner: a column of a few hundred texts that come round in turns (the unit of every row of a
+// table sorted by another key) looks distinct over its first few hundred rows, and kept unshared
+// it would hold a text per row; a column of distinct texts pays this many searches at most.
+constexpr std::uint32_t kJudgeTextsAfter = 4096;
+
 inline size_t hashOfNull(size_t seed) { return seed ^ 0x9e3779b97f4a7c15ULL; }
 
 // A text's own hash, as a text column keeps it for each of its texts.
@@ -275,6 +298,9 @@ private:
     void toPlain(Column& c);
     QVariant cell(const Column& c, size_t row) const;
     std::uint32_t textNumber(Column& c, const QString& t);
+    // The same, in line where the text is one of the last two given (by its data) or sits in the
+    // first slot its hash leads to or the next; textNumber for everything else.
+    std::uint32_t textNumberInLine(Column& c, const QString& t);
     static bool hasValue(const Column& c, size_t row) { return (c.has[row >> 6] >> (row & 63)) & 1u; }
     // isNull of a cell that has a value in a text column, or of a plain column.
     bool isNullOther(const Column& c, size_t row) const;
@@ -346,10 +372,7 @@ inline int PackedRows::putInPlace(size_t row, int column, const T& value, std::u
             if (keyWord) *keyWord = c.textHashes[c.wide ? c.text32[row] : c.text16[row]];
             return 0;
         }
-        // The text added last given again (a literal row after row) is known by its data.
-        const std::uint32_t n = c.lastText == value.constData() && !value.isNull() && c.texts[c.lastTextAt].size() == value.size()
-                                    ? c.lastTextAt
-                                    : textNumber(c, value);
+        const std::uint32_t n = textNumberInLine(c, value);
         if (!c.wide && n > std::numeric_limits<std::uint16_t>::max()) widenText(c);
         if (c.wide) c.text32[row] = n;
         else c.text16[row] = std::uint16_t(n);
@@ -357,6 +380,43 @@ inline int PackedRows::putInPlace(size_t row, int column, const T& value, std::u
     }
     if (!had) setHas(c, row, true);
     return 1;
+}
+
+inline std::uint32_t PackedRows::textNumberInLine(Column& c, const QString& t)
+{
+    // The steps of textNumber that find a text known already, taken as it takes them: a literal
+    // given row after row (or two in turn) by its data, any other text by its hash where it sits
+    // in its own slot or, that one taken by a text of another hash, in the next. A new text, a text
+    // the search would pass more slots for, and the search that judges the texts go to textNumber.
+    if (t.isNull()) return 0;
+    const qsizetype size = t.size();
+    if (c.lastText != nullptr) {
+        if (t.constData() == c.lastText && c.texts[c.lastTextAt].size() == size) return c.lastTextAt;
+        if (c.beforeLastAt) {
+            const QString& before = c.texts[c.beforeLastAt];
+            if (before.constData() == t.constData() && before.size() == size) {
+                std::swap(c.lastTextAt, c.beforeLastAt);
+                c.lastText = before.constData();
+                return c.lastTextAt;
+            }
+        }
+    }
+    if (c.unshared || c.textAt.empty()) return textNumber(c, t);
+    const std::uint32_t h = detail::ownTextHash(t);
+    const size_t mask = c.textAt.size() - 1;
+    Column::TextSlot slot = c.textAt[h & mask];
+    if (slot.number != 0 && slot.hash != h) slot = c.textAt[(h + 1) & mask];  // its neighbour took it first
+    const std::uint32_t searched = c.searched + 1;
+    if (slot.number == 0 || slot.hash != h || (searched >= detail::kJudgeTextsAfter && (searched & (searched - 1)) == 0))
+        return textNumber(c, t);
+    const QString& held = c.texts[slot.number];
+    if (held.size() != size || !detail::sameLetters(held, t)) return textNumber(c, t);
+    c.searched = searched;
+    const std::uint32_t n = slot.number;
+    if (n != c.lastTextAt) c.beforeLastAt = c.lastTextAt;
+    c.lastText = held.constData();
+    c.lastTextAt = n;
+    return n;
 }
 
 inline size_t PackedRows::hashCell(size_t row, int column, size_t seed) const

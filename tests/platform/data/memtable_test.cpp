@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <functional>
@@ -1887,4 +1888,116 @@ TEST(MemTable, ANewRowEnteredInItsPlaceOrHeldApartKeepsTheSameValuesAndKeys)
         EXPECT_EQ(t.ValueAt(r, rozdzialAt), QVariant(rows[size_t(r)].second));
     }
     EXPECT_GT(calculations, 0);
+}
+
+// Rows appended and posted end the same whatever the table has to tell or follow: with nothing
+// (the table's shortest way), with events of a new row and of a post, a change handler, a link
+// listening or with the controls disabled, a filter that passes every row, a sort by the running
+// number, an event of a post set while the row is posted, and the row appended while another is
+// being entered. Each way sees the same rows, current row, state and refusals of repeated keys.
+TEST(MemTable, RowsAppendedEndTheSameWhateverTheTableTellsOrFollows)
+{
+    struct Listener : DataLink {
+        int heard = 0;
+        void dataSetChanged() override { ++heard; }
+        void recordChanged(int) override { ++heard; }
+        void stateChanged() override { ++heard; }
+    };
+    struct Seen {
+        std::vector<QVariantList> rows;
+        std::vector<int> recNos;
+        std::vector<DataSetState> states;
+        int refused = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(MemTable&, Listener&, int&)> setUp;
+        int expectedFires;  // of the events the case sets, over the whole run: each append (4 events
+                            // of a new row, a change), each post tried and each done, each cell set
+        int heard;          // notices the link hears (-1: no link)
+        bool lastFirst = false;  // the rows shown the other way round, the new row first
+    };
+    const std::vector<Case> cases = {
+        {"nothing to tell", [](MemTable&, Listener&, int&) {}, 0, -1},
+        {"every event of a new row and a post",
+         [](MemTable& t, Listener&, int& fired) {
+             for (DataSet::Event* e : {&t.BeforeInsert, &t.AfterInsert, &t.BeforeScroll, &t.AfterScroll, &t.BeforePost, &t.AfterPost})
+                 *e = [&fired](DataSet&) { ++fired; };
+         },
+         60, -1},
+        {"before an insert", [](MemTable& t, Listener&, int& fired) { t.BeforeInsert = [&fired](DataSet&) { ++fired; }; }, 10, -1},
+        {"after an insert", [](MemTable& t, Listener&, int& fired) { t.AfterInsert = [&fired](DataSet&) { ++fired; }; }, 10, -1},
+        {"before a move", [](MemTable& t, Listener&, int& fired) { t.BeforeScroll = [&fired](DataSet&) { ++fired; }; }, 10, -1},
+        {"after a move", [](MemTable& t, Listener&, int& fired) { t.AfterScroll = [&fired](DataSet&) { ++fired; }; }, 12, -1},
+        {"before a post", [](MemTable& t, Listener&, int& fired) { t.BeforePost = [&fired](DataSet&) { ++fired; }; }, 10, -1},
+        {"after a post", [](MemTable& t, Listener&, int& fired) { t.AfterPost = [&fired](DataSet&) { ++fired; }; }, 8, -1},
+        {"a change handler", [](MemTable& t, Listener&, int& fired) { t.OnDataChange = [&fired](DataSet&, Field*) { ++fired; }; }, 102, -1},
+        {"a post error handler that fails", [](MemTable& t, Listener&, int& fired) {
+             t.OnPostError = [&fired](DataSet&, const DataError&) { ++fired; return ErrorAction::Fail; };
+         }, 2, -1},
+        {"a link listening", [](MemTable& t, Listener& l, int&) { t.AddLink(&l); }, 0, 130},
+        {"a link with the controls disabled", [](MemTable& t, Listener& l, int&) {
+             t.AddLink(&l);
+             t.DisableControls();
+         }, 0, 0},
+        {"a filter passing every row", [](MemTable& t, Listener&, int&) {
+             t.OnFilterRecord = [](DataSet&) { return true; };
+             t.SetFiltered(true);
+         }, 0, -1},
+        {"sorted by the running number, the last first", [](MemTable& t, Listener&, int&) { t.SortBy("idd Desc"); }, 0, -1, true},
+        {"an event of a post set while a row is posted", [](MemTable& t, Listener&, int& fired) {
+             t.OnCalcFields = [&t, &fired](DataSet& ds) {
+                 ds.FieldByName("PlanNowy").SetAsDecimal(ds.FieldByName("PLAN").AsDecimal());
+                 if (!t.AfterPost) t.AfterPost = [&fired](DataSet&) { ++fired; };
+             };
+         }, 8, -1},
+    };
+    std::optional<Seen> plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable t;
+        definePositions(t);
+        t.AddField(FieldDef::calculated("PlanNowy", FieldType::Decimal));
+        t.OnCalcFields = [](DataSet& ds) { ds.FieldByName("PlanNowy").SetAsDecimal(ds.FieldByName("PLAN").AsDecimal()); };
+        t.Open();
+        Listener link;
+        int fired = 0;
+        c.setUp(t, link, fired);
+        Seen seen;
+        const auto note = [&] {
+            seen.recNos.push_back(t.RecNo());
+            seen.states.push_back(t.State());
+        };
+        // Ten rows, every fourth repeating the key of the row before it (refused, then cancelled);
+        // the sixth appended while the fifth is still being entered (posted by the append).
+        for (int i = 0; i < 10; ++i) {
+            t.Append();
+            note();
+            const int key = i % 4 == 3 ? i - 1 : i;
+            setPositionKey(t, QString::number(80100 + key % 3), key);
+            t.FieldByName("PLAN").SetAsFloat(i * 1.5);
+            note();
+            if (i == 4) continue;
+            if (!postOrCancel(t)) ++seen.refused;
+            note();
+        }
+        for (int r = 0; r < t.RecordCount(); ++r) {
+            QVariantList row;
+            for (int f = 0; f < t.FieldCount(); ++f) row << t.ValueAt(r, f);
+            seen.rows.push_back(row);
+        }
+        EXPECT_EQ(seen.refused, 2);
+        EXPECT_EQ(seen.rows.size(), 8u);
+        if (c.lastFirst) {
+            std::reverse(seen.rows.begin(), seen.rows.end());
+            EXPECT_EQ(t.RecNo(), 1);  // the last row posted moved to the top
+            seen.recNos = plain->recNos;
+        }
+        if (!plain) plain = seen;
+        else EXPECT_TRUE(seen == *plain);
+        EXPECT_EQ(fired, c.expectedFires);
+        if (c.heard >= 0) EXPECT_EQ(link.heard, c.heard);
+        t.RemoveLink(&link);
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/db/Decimal.h"
 
 #include <QDate>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -861,6 +862,55 @@ TEST(PackedRows, ARowEnteredInPlaceHoldsWhatWasPutAndHashesAsItsValues)
     EXPECT_TRUE(Same(texts.get(0, 0), QVariant(QString())));
     EXPECT_TRUE(Same(texts.get(69000, 1), QVariant(QStringLiteral("Nazwa zadania 68999"))));
     hashesAsValues(texts, "texts");
+}
+
+// A text entered in place takes the number the same text added as a value takes, whichever way
+// it is found: a literal by its data (one or two in turn), a fresh copy of a known text by its
+// hash (its slot its own or taken by another text first), a new text, a null or an empty text,
+// and texts met while the column judges its texts (at a few thousand searches and each doubling
+// after) whether it then keeps them shared or not.
+TEST(PackedRows, ATextEnteredInPlaceTakesTheNumberOfTheSameTextAdded)
+{
+    const QString literal = QStringLiteral("801"), other = QStringLiteral("600");
+    const auto code = [](int i) { return QString::number(80100 + i); };  // a fresh copy each time
+    struct Case {
+        const char* name;
+        int rows;
+        std::function<QVariant(int)> text;
+    };
+    const std::vector<Case> cases = {
+        {"one literal", 300, [&](int) { return QVariant(literal); }},
+        {"two literals in turn", 300, [&](int i) { return QVariant(i % 2 ? literal : other); }},
+        {"fresh copies of a few codes", 20000, [&](int i) { return QVariant(code(i % 97)); }},
+        {"fresh copies of thousands of codes, slots shared", 20000, [&](int i) { return QVariant(code(i % 3000)); }},
+        {"codes and literals mixed", 20000,
+         [&](int i) { return i % 3 == 0 ? QVariant(literal) : i % 3 == 1 ? QVariant(code(i % 89)) : QVariant(other); }},
+        {"distinct, judged and kept unshared", 20000, [&](int i) { return QVariant(code(i)); }},
+        {"distinct, then known again", 20000, [&](int i) { return QVariant(code(i < 6000 ? i : i % 6000)); }},
+        {"distinct up to the judging search, a known text at it", 9000, [&](int i) { return QVariant(code(i < 4095 ? i : i % 4095)); }},
+        {"nulls, empty texts and codes", 9000,
+         [&](int i) { return i % 5 == 0 ? QVariant(QString()) : i % 5 == 1 ? QVariant(QString("")) : QVariant(code(i % 50)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedRows entered(1), added(1);
+        for (int i = 0; i < c.rows; ++i) {
+            const QVariant v = c.text(i);
+            entered.putInPlace(entered.addMissing(), 0, v.toString());
+            added.add({v.isNull() ? QVariant(QString()) : v});
+        }
+        ASSERT_EQ(entered.size(), added.size());
+        ASSERT_NE(entered.textsOf(0), nullptr);
+        ASSERT_NE(added.textsOf(0), nullptr);
+        EXPECT_EQ(entered.textsOf(0)->size(), added.textsOf(0)->size());  // texts kept alike: shared or not
+        for (size_t r = 0; r < entered.size(); ++r) {
+            std::uint32_t a = 0, b = 0;
+            ASSERT_EQ(entered.textNumberAt(r, 0, a), added.textNumberAt(r, 0, b)) << "row " << r;
+            ASSERT_EQ(a, b) << "row " << r;
+            ASSERT_TRUE(Same(entered.get(r, 0), added.get(r, 0))) << "row " << r;
+            ASSERT_EQ(entered.hashCell(r, 0, 7), added.hashCell(r, 0, 7)) << "row " << r;
+        }
+    }
 }
 
 // The columns keep room for rows ahead of the last one, taken many rows at a time: a column whose
