@@ -453,8 +453,7 @@ void TStanDFigures::TakeRowSums(TStanDGroupSums&& sums)
 void TStanDFigures::startRuns()
 {
     if (!perRow_) return;
-    const size_t runs = packing_.kind == TStanDCells::Kind::Values ? values_.size() : cells_.size();
-    starts_.resize(runs);
+    starts_.resize(rowsTaken());
     std::iota(starts_.begin(), starts_.end(), 0);
     perRow_ = false;
 }
@@ -516,10 +515,7 @@ void TStanDFigures::AppendSum(int row, const TStanDGroupSums& sums, size_t group
 
 size_t TStanDFigures::runOf(int row) const
 {
-    if (perRow_) {
-        const size_t runs = packing_.kind == TStanDCells::Kind::Values ? values_.size() : cells_.size();
-        return row >= 0 && size_t(row) < runs ? size_t(row) : size_t(-1);
-    }
+    if (perRow_) return row >= 0 && size_t(row) < rowsTaken() ? size_t(row) : size_t(-1);
     if (starts_.empty() || row < starts_.front()) return size_t(-1);
     auto holds = [&](size_t i) { return i < starts_.size() && starts_[i] <= row && (i + 1 == starts_.size() || row < starts_[i + 1]); };
     if (!holds(cursor_)) {

@@ -230,6 +230,8 @@ private:
     size_t runOf(int row) const;
     // Runs of one row each, kept by their starts from here on (rows taken by TakeRowSums).
     void startRuns();
+    // The rows taken by TakeRowSums.
+    size_t rowsTaken() const { return packing_.kind == TStanDCells::Kind::Values ? values_.size() : cells_.size(); }
     bool perRow_ = false;           // run r is master row r alone; starts_ is empty then
     std::vector<int> starts_;       // first master row of each run
     std::vector<qint64> cells_;     // packed: a run's cell
