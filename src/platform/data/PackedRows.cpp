@@ -148,20 +148,15 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
 {
     if (t.isNull()) return 0;
     const qsizetype size = t.size();
-    // A column often repeats the text before it (a code, a year), or two texts in turn: a text of
-    // the same data as either (a literal given row after row) is that text, without a look at its
-    // letters; one of the same letters is found by its hash first.
+    // The text given last or the one before it: by its data (knownByData), else by its letters,
+    // its hash compared first.
+    if (const std::uint32_t known = knownByData(c, t)) return known;
+    const bool seen = c.lastText != nullptr;
     const auto takeBeforeLast = [&c] {
         std::swap(c.lastTextAt, c.beforeLastAt);
         c.lastText = c.texts[c.lastTextAt].constData();
         return c.lastTextAt;
     };
-    const bool seen = c.lastText != nullptr;
-    if (seen) {
-        if (t.constData() == c.lastText && c.texts[c.lastTextAt].size() == size) return c.lastTextAt;
-        const QString& before = c.texts[c.beforeLastAt];
-        if (c.beforeLastAt && before.constData() == t.constData() && before.size() == size) return takeBeforeLast();
-    }
     const std::uint32_t h = detail::ownTextHash(t);
     // Of the same letters as either: a column that keeps each text as it comes finds it only here;
     // one that looks for repeats finds it among them as well.
@@ -205,7 +200,7 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
         }
         // Judged after kJudgeTextsAfter searches and again at each doubling: at most one text in
         // 16 found again means the texts are as good as distinct.
-        if (++c.searched >= detail::kJudgeTextsAfter && (c.searched & (c.searched - 1)) == 0 && c.texts.size() - 1 >= c.searched - c.searched / 16) {
+        if (judgedAt(++c.searched) && c.texts.size() - 1 >= c.searched - c.searched / 16) {
             c.unshared = true;
             c.textAt = {};
             if (expected_ > rows_) {
@@ -214,10 +209,7 @@ std::uint32_t PackedRows::textNumber(Column& c, const QString& t)
             }
         }
     }
-    if (n != c.lastTextAt) c.beforeLastAt = c.lastTextAt;
-    c.lastText = c.texts[n].constData();
-    c.lastTextAt = n;
-    return n;
+    return givenLast(c, n);
 }
 
 void PackedRows::store(Column& c, size_t row, const QVariant& v)

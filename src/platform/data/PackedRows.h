@@ -301,6 +301,16 @@ private:
     // The same, in line where the text is one of the last two given (by its data) or sits in the
     // first slot its hash leads to or the next; textNumber for everything else.
     std::uint32_t textNumberInLine(Column& c, const QString& t);
+    // The number of a text of the same data as the text given last or the one before it, which
+    // becomes the one given last (0: neither). A column often repeats the text before it (a code, a
+    // year), or two texts in turn: a literal given row after row is known without a look at its
+    // letters.
+    static std::uint32_t knownByData(Column& c, const QString& t);
+    // Text `n` becomes the one given last; its number.
+    static std::uint32_t givenLast(Column& c, std::uint32_t n);
+    // Whether a column's texts are judged at its `searched`th search: after kJudgeTextsAfter
+    // searches, and again at each doubling.
+    static bool judgedAt(std::uint32_t searched) { return searched >= detail::kJudgeTextsAfter && (searched & (searched - 1)) == 0; }
     static bool hasValue(const Column& c, size_t row) { return (c.has[row >> 6] >> (row & 63)) & 1u; }
     // isNull of a cell that has a value in a text column, or of a plain column.
     bool isNullOther(const Column& c, size_t row) const;
@@ -390,31 +400,36 @@ inline std::uint32_t PackedRows::textNumberInLine(Column& c, const QString& t)
     // the search would pass more slots for, and the search that judges the texts go to textNumber.
     if (t.isNull()) return 0;
     const qsizetype size = t.size();
-    if (c.lastText != nullptr) {
-        if (t.constData() == c.lastText && c.texts[c.lastTextAt].size() == size) return c.lastTextAt;
-        if (c.beforeLastAt) {
-            const QString& before = c.texts[c.beforeLastAt];
-            if (before.constData() == t.constData() && before.size() == size) {
-                std::swap(c.lastTextAt, c.beforeLastAt);
-                c.lastText = before.constData();
-                return c.lastTextAt;
-            }
-        }
-    }
+    if (const std::uint32_t known = knownByData(c, t)) return known;
     if (c.unshared || c.textAt.empty()) return textNumber(c, t);
     const std::uint32_t h = detail::ownTextHash(t);
     const size_t mask = c.textAt.size() - 1;
     Column::TextSlot slot = c.textAt[h & mask];
     if (slot.number != 0 && slot.hash != h) slot = c.textAt[(h + 1) & mask];  // its neighbour took it first
     const std::uint32_t searched = c.searched + 1;
-    if (slot.number == 0 || slot.hash != h || (searched >= detail::kJudgeTextsAfter && (searched & (searched - 1)) == 0))
-        return textNumber(c, t);
+    if (slot.number == 0 || slot.hash != h || judgedAt(searched)) return textNumber(c, t);
     const QString& held = c.texts[slot.number];
     if (held.size() != size || !detail::sameLetters(held, t)) return textNumber(c, t);
     c.searched = searched;
-    const std::uint32_t n = slot.number;
+    return givenLast(c, slot.number);
+}
+
+inline std::uint32_t PackedRows::knownByData(Column& c, const QString& t)
+{
+    if (c.lastText == nullptr) return 0;
+    const qsizetype size = t.size();
+    if (t.constData() == c.lastText && c.texts[c.lastTextAt].size() == size) return c.lastTextAt;
+    const QString& before = c.texts[c.beforeLastAt];
+    if (!c.beforeLastAt || before.constData() != t.constData() || before.size() != size) return 0;
+    std::swap(c.lastTextAt, c.beforeLastAt);
+    c.lastText = before.constData();
+    return c.lastTextAt;
+}
+
+inline std::uint32_t PackedRows::givenLast(Column& c, std::uint32_t n)
+{
     if (n != c.lastTextAt) c.beforeLastAt = c.lastTextAt;
-    c.lastText = held.constData();
+    c.lastText = c.texts[n].constData();
     c.lastTextAt = n;
     return n;
 }
