@@ -189,7 +189,11 @@ bool UpgradeContext::columnNullable(const QString& table, const QString& column)
            == 0;
 }
 
-bool UpgradeContext::relationExists(const QString& name) { return namedObjectExists(conn_, "RDB$RELATIONS", "RDB$RELATION_NAME", name); }
+bool UpgradeContext::relationExists(const QString& name)
+{
+    if (catalog_ && catalog_->tables.contains(name)) return catalog_->found.contains(name);
+    return namedObjectExists(conn_, "RDB$RELATIONS", "RDB$RELATION_NAME", name);
+}
 
 bool UpgradeContext::triggerExists(const QString& name) { return namedObjectExists(conn_, "RDB$TRIGGERS", "RDB$TRIGGER_NAME", name); }
 
@@ -235,7 +239,9 @@ void UpgradeContext::readCatalog(const QStringList& tables)
         s.bindAll(values);
         s.execute();
         while (s.next()) {
-            const QString key = s.value(0).toString() + QLatin1Char('.') + s.value(1).toString();
+            const QString table = s.value(0).toString();
+            catalog.found.insert(table);
+            const QString key = table + QLatin1Char('.') + s.value(1).toString();
             catalog.columns.insert(key);
             if (!s.value(2).isNull()) catalog.defaults.insert(key);
         }
@@ -356,13 +362,17 @@ QString failureText(const UpgradeStep& step, const QString& error)
 
 }  // namespace
 
-UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::vector<UpgradeStep>& chain,
-                              const UpgradeOptions& options)
+namespace {
+
+// The chain from the version in VerDB, or from `startVersion` when the caller has just read it.
+UpgradeResult runChain(db::Connection& conn, UpgradeUi& ui, const std::vector<UpgradeStep>& chain,
+                       const UpgradeOptions& options, const QString* startVersion)
 {
     UpgradeResult result;
     UpgradeContext ctx(conn, ui);
     try {
-        if (!readVersion(conn, &result.startVersion)) {
+        if (startVersion) result.startVersion = *startVersion;
+        else if (!readVersion(conn, &result.startVersion)) {
             ui.error(kUpgradeProblemMessage);
             result.status = UpgradeResult::Status::NoVersionRow;
             return result;
@@ -432,6 +442,11 @@ UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::ve
             ui.error(failureText(UpgradeStep{}, e.text()));
         }
     }
+    // Only a numbered step writes the version; a start that ran none keeps the one it began with.
+    if (result.ran.isEmpty() && result.ok()) {
+        result.version = result.startVersion;
+        return result;
+    }
     try {
         readVersion(conn, &result.version);
         conn.commit();
@@ -439,6 +454,14 @@ UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::ve
         conn.rollback();
     }
     return result;
+}
+
+}  // namespace
+
+UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::vector<UpgradeStep>& chain,
+                              const UpgradeOptions& options)
+{
+    return runChain(conn, ui, chain, options, nullptr);
 }
 
 const std::vector<UpgradeStep>& UpgradeChain()
@@ -462,13 +485,14 @@ QString ProgramSchemaVersion()
     return last;
 }
 
-bool UpgradeStepDue(db::Connection& conn, const UpgradeOptions& options)
+bool UpgradeStepDue(db::Connection& conn, const UpgradeOptions& options, SchemaVersionRead* read)
 {
     QString version;
     bool hasRow = false;
     try {
         hasRow = readVersion(conn, &version);
         conn.commit();
+        if (read) *read = SchemaVersionRead{true, hasRow, version};
     } catch (const db::DbError&) {
         // No parameters table to read: the upgrade refuses such a database as it lies.
         try {
@@ -669,21 +693,29 @@ QString UnfinishedText()
                           "\"tarvo-db create PLIK --replace\".");
 }
 
-UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options)
+UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options, const SchemaVersionRead* read)
 {
     UpgradeContext ctx(conn, ui);
     QString version;
     bool hasRow = false;
+    const bool versionRead = read && read->answered;
     try {
-        // A creation cut off: its mark is still there, or not even the mark was made.
-        const int tables = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
-                               .toInt();
-        if (tables == 0 || (!options.creating && ctx.relationExists(kCreationMark))) {
+        // A creation cut off: its mark is still there, or not even the mark was made (a database
+        // whose CONF answered has tables).
+        const bool noTables =
+            !versionRead
+            && conn.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")).toInt() == 0;
+        if (noTables || (!options.creating && ctx.relationExists(kCreationMark))) {
             conn.rollback();
             return refused(UpgradeResult::Status::Unfinished, version, UnfinishedText());
         }
-        hasRow = readVersion(conn, &version);
-        conn.commit();
+        if (versionRead) {
+            hasRow = read->found;
+            version = read->version;
+        } else {
+            hasRow = readVersion(conn, &version);
+            conn.commit();
+        }
         if (hasRow && !version.isEmpty() && VersionBelow(ProgramSchemaVersion(), version))
             return refused(UpgradeResult::Status::NewerSchema, version, NewerSchemaText(version));
         // Without a version the chain would start from its beginning, which is right only for a
@@ -693,6 +725,7 @@ UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOp
             if (hasRow && version.trimmed().isEmpty() && !holdsUpgradeWork(ctx)) {
                 ctx.strict(QStringLiteral("UPDATE CONF SET PARSTR = '0.1' WHERE KOD = 'VerDB'"));
                 conn.commit();
+                version = QStringLiteral("0.1");
             } else {
                 conn.rollback();
                 return refused(UpgradeResult::Status::UnknownVersion, version, UnknownVersionText(version));
@@ -720,8 +753,10 @@ UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOp
         ui.error(failureText(UpgradeStep{}, text));
         return refused(UpgradeResult::Status::Fatal, version, text);
     }
+    // A database with the row has its version by now; the chain starts from it.
+    if (hasRow) return runChain(conn, ui, UpgradeChain(), options, &version);
     EnsureVerDbRow(conn);
-    return RunUpgradeChain(conn, ui, UpgradeChain(), options);
+    return runChain(conn, ui, UpgradeChain(), options, nullptr);
 }
 
 }  // namespace tarvo::core

@@ -152,6 +152,7 @@ public:
 private:
     struct Catalog {
         QSet<QString> tables;   // whose columns were read
+        QSet<QString> found;    // of those, the ones the database holds (a relation has columns)
         QSet<QString> columns;  // "TABLE.COLUMN"
         QSet<QString> defaults; // "TABLE.COLUMN" of the columns with a default
         QSet<QString> confKeys;
@@ -196,6 +197,13 @@ struct UpgradeOptions {
     bool creating = false;
 };
 
+// The VerDB row as one read of CONF found it: `answered` false when CONF could not be read.
+struct SchemaVersionRead {
+    bool answered = false;
+    bool found = false;
+    QString version;
+};
+
 struct UpgradeResult {
     enum class Status {
         Done,          // every due step ran
@@ -236,7 +244,10 @@ UpgradeResult RunUpgradeChain(db::Connection& conn, UpgradeUi& ui, const std::ve
 // changed (the status and its text; nothing is shown).
 // Then the engine's leftovers of an interrupted table creation are freed, the version row is
 // made ("0.1" for a database of the base schema), and the whole chain runs.
-UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options = {});
+// `read`, when given and answered, is the version row as UpgradeStepDue has just read it on `conn`:
+// it is not read again.
+UpgradeResult UpgradeSchema(db::Connection& conn, UpgradeUi& ui, const UpgradeOptions& options = {},
+                            const SchemaVersionRead* read = nullptr);
 // The upgrade of the database `conn` is attached to, as the program's start and tarvo-db run it.
 // A database file of the embedded engine that a numbered step is due on is not upgraded where it
 // lies: a kill inside the engine in the middle of a schema change can leave a file the engine
@@ -253,7 +264,8 @@ UpgradeResult UpgradeDatabase(db::Connection& conn, UpgradeUi& ui, const Upgrade
 inline const QString kUpgradeCopySuffix = QStringLiteral(".upgrading");
 // Whether UpgradeSchema would run a numbered step on the database: it has no version row, or its
 // version lies below a step of the chain (up to `options.until`).
-bool UpgradeStepDue(db::Connection& conn, const UpgradeOptions& options = {});
+// `read`, when given, takes the version row as read.
+bool UpgradeStepDue(db::Connection& conn, const UpgradeOptions& options = {}, SchemaVersionRead* read = nullptr);
 // The table a database's creation makes first and drops when it is complete.
 inline const QString kCreationMark = QStringLiteral("TARVO$CREATING");
 // The texts of the refusals.

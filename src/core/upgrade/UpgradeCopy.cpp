@@ -123,7 +123,9 @@ UpgradeResult UpgradeDatabase(db::Connection& conn, UpgradeUi& ui, const Upgrade
 {
     const db::ConnectParams params = conn.params();
     const QFileInfo info(params.path);
-    if (!params.host.isEmpty() || !info.isFile() || !UpgradeStepDue(conn, options)) return UpgradeSchema(conn, ui, options);
+    SchemaVersionRead read;
+    if (!params.host.isEmpty() || !info.isFile() || !UpgradeStepDue(conn, options, &read))
+        return UpgradeSchema(conn, ui, options, &read);
 
     // The copy lies beside the file itself (a link's target), so that the rename stays in its folder.
     const QString path = info.canonicalFilePath();

@@ -46,7 +46,9 @@ void repairsHead(Ctx& c)
             db::Statement firstOfYear(c.conn(), QStringLiteral("UPDATE PB_UCHWALY SET DATA_UOD = :DATA0 WHERE ROKB = :ROKB"
                                                                " AND (DATA_UOD IS NULL OR DATA_UOD = DATA_U) AND TYPSPR = 'PB'"
                                                                " AND DATA_UOD IS DISTINCT FROM :DATA0"));
-            for (const QVariant& year : column(c, QStringLiteral("SELECT DISTINCT ROKB FROM PB_UCHWALY WHERE ROKB IS NOT NULL"))) {
+            // Only the years holding a budget resolution that the update would take.
+            for (const QVariant& year : column(c, QStringLiteral("SELECT DISTINCT ROKB FROM PB_UCHWALY WHERE ROKB IS NOT NULL"
+                                                                 " AND TYPSPR = 'PB' AND (DATA_UOD IS NULL OR DATA_UOD = DATA_U)"))) {
                 bool ok = false;
                 const int y = year.toString().trimmed().toInt(&ok);
                 const QDate first(y, 1, 1);
