@@ -245,9 +245,10 @@ void TdtmMain::Connect(UpgradeUi& ui)
     TblUser.Open();
     tblDecyd.Open();
     qryLata.Open();
-    qryUchwaly.Open();
     memMain.Open();
     chooseStartYear();
+    // Opened on the chosen year: the resolutions of the first year are not read on the way.
+    qryUchwaly.Open();
     qryUchwalyWPF.SetSql(UchwalyWpfSelectSql(
         DB.scalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PB_UCHWALY_N'")).isNull()
             ? QStringLiteral("PB_UCHWALY")
