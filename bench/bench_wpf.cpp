@@ -602,12 +602,6 @@ public:
         return res;
     }
 
-    // A plan formula filled for the year and run; its value as the runner gives it.
-    QString formula(const QString& text, const multiyear::TPlanResolution& res, int year)
-    {
-        return BarePlanYear(conn_, {text}).run(res, year).front();
-    }
-
     // A year's plan amounts of the items with a plan formula (0 without a resolution), the seeded
     // sums from one statement of the year. Gives "ID year" -> amount for the first year.
     void fetch(int year, int firstYear, const multiyear::TPlanResolution& current, const std::vector<multiyear::TWpfItem>& items,
@@ -625,17 +619,6 @@ public:
         if (known) got = BarePlanYear(conn_, texts).run(res, year);
         if (year == firstYear)
             for (size_t i = 0; i < ids.size(); ++i) values.insert(ids[i] + QLatin1Char(' ') + QString::number(year), got[i]);
-    }
-
-    // What opening an editable version adds to its load: the formulas of the limit items run
-    // for every year of the horizon, each year's resolution found first.
-    void refreshLimits(int firstYear, int lastYear, const multiyear::TPlanResolution& current,
-                       const std::vector<multiyear::TWpfItem>& items)
-    {
-        for (const char* id : kLimitItems)
-            for (const multiyear::TWpfItem& it : items)
-                if (it.id == QLatin1String(id) && !it.sql.trimmed().isEmpty())
-                    for (int y = firstYear; y <= lastYear; ++y) benchmark::DoNotOptimize(formula(it.sql, resolutionOf(y, firstYear, current), y));
     }
 
     // The save of `model` as `version`: the version row locked, the rows written; committed.
@@ -835,11 +818,11 @@ void NewForecast(benchmark::State& state)
         made.version = bare.create(s.newVersion(s.project.id, QStringLiteral("WPF %1").arg(++n), 0, current));
         s.conn->commit();
         bare.load(made.version);
-        bare.refreshLimits(s.first(), s.last(), current, s.items);
+        bare.limitsOnce(s.first(), s.last(), current, s.items);
         for (int y = s.first(); y <= s.last(); ++y) bare.fetch(y, s.first(), current, s.items, made.fetched);
         bare.save(made.version, *plan);
         bare.load(made.version);
-        bare.refreshLimits(s.first(), s.last(), current, s.items);
+        bare.limitsOnce(s.first(), s.last(), current, s.items);
         s.conn->commit();
         return made;
     });
