@@ -722,11 +722,8 @@ std::unique_ptr<multiyear::TForecastModel> loaded(Setup& s, int version, const Q
 // The window's refresh of the limit items on opening an editable version; the failure's text.
 QString refreshLimits(Setup& s, multiyear::TForecastModel& m, const multiyear::TPlanResolution& current)
 {
-    for (const char* id : kLimitItems) {
-        const multiyear::TFetchResult r = multiyear::RefreshItemFromFormula(*s.conn, m, QLatin1String(id), s.first(), s.last(), current);
-        if (!r.ok) return r.message;
-    }
-    return {};
+    const multiyear::TFetchResult r = multiyear::RefreshLimitItems(*s.conn, m, current);
+    return r.ok ? QString() : r.message;
 }
 
 // One side's turn in either benchmark, and what the checks read after it.

@@ -1,6 +1,7 @@
 // What typing into the forecast's grids changes: indicators, sums and computed items.
 
 #include "multiyear/forecast/ForecastModel.h"
+#include "platform/db/DecimalRange.h"
 #include "support/ForecastItems.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,81 @@ TEST(ForecastEditing, ATypedAmountDerivesItsIndicatorsAndReachesTheSums)
     ASSERT_TRUE(m.TypeAmount(QStringLiteral("A130"), 2013, d("77")));
     EXPECT_EQ(m.Amount(QStringLiteral("A120"), 2013).toString(), QStringLiteral("0.0000"));
     EXPECT_EQ(m.Amount(QStringLiteral("A100"), 2013).toString(), QStringLiteral("0.0000"));
+}
+
+// Every cell, indicator and control value of two models, year by year; empty when they agree.
+QString differences(const TForecastModel& a, const TForecastModel& b)
+{
+    QStringList out;
+    for (size_t r = 0; r < a.Rows().size(); ++r) {
+        const TForecastRow& x = a.Rows()[r];
+        const TForecastRow& y = b.Rows()[r];
+        for (size_t c = 0; c < x.amounts.size(); ++c)
+            if (x.amounts[c] != y.amounts[c] || x.ratios[c] != y.ratios[c] || x.indicators[c] != y.indicators[c]
+                || x.attrs[c] != y.attrs[c])
+                out << QStringLiteral("%1 %2").arg(x.item.id).arg(a.FirstYear() + int(c));
+    }
+    for (int row = crMaxRatio; row <= crBalance; ++row)
+        for (int year = a.FirstYear(); year <= a.LastYear(); ++year)
+            if (a.Control(TControlRow(row), year) != b.Control(TControlRow(row), year)) out << QStringLiteral("control %1 %2").arg(row).arg(year);
+    if (a.Changed != b.Changed) out << QStringLiteral("Changed");
+    return out.join(QStringLiteral(", "));
+}
+
+TEST(ForecastEditing, AmountsTypedTogetherEndAsTypedOneByOne)
+{
+    // A horizon with history: starting values, a debt, amounts and indicators of every kind.
+    TForecastModel base = seeded(2011, 2014);
+    for (int y = 2008; y <= 2010; ++y) {
+        base.TypeStartingValue(srA110, y, d("900"));
+        base.TypeStartingValue(srS100, y, d("700"));
+        base.TypeStartingValue(srA100, y, d("1000"));
+    }
+    base.TypeDebt(d("5000"));
+    for (int y = 2011; y <= 2014; ++y) {
+        base.TypeAmount(QStringLiteral("A110"), y, d("1000"));
+        base.TypeAmount(QStringLiteral("B110"), y, d("600"));
+        base.TypeAmount(QStringLiteral("M110"), y, d("100"));
+    }
+    base.TypeIndicator(QStringLiteral("G110"), 2013, 110);
+    base.Changed = false;
+
+    using Amounts = std::vector<std::pair<QString, Decimal>>;
+    const struct {
+        const char* what;
+        int year;
+        bool derive;
+        Amounts amounts;
+    } cases[] = {
+        {"first year, sums and computed items", 2011, true,
+         {{"A110", d("1200")}, {"A130", d("30")}, {"B110", d("650")}, {"G110", d("10")}, {"G120", d("5")}, {"M110", d("120")}}},
+        {"later year, indicators derived", 2013, true, {{"A110", d("1300")}, {"B150", d("70")}, {"G110", d("0")}, {"J110", d("44.5")}}},
+        {"later year, indicators kept", 2012, false, {{"A110", d("0")}, {"B110", d("-20")}, {"Z110", d("3")}, {"Z150", d("4")}}},
+        {"last year", 2014, true, {{"M120", d("15")}, {"M110", d("0")}, {"D110", d("8")}}},
+        {"an item twice, the later wins", 2012, true, {{"A110", d("1")}, {"A110", d("2")}}},
+        {"sums, computed and unknown items passed over", 2012, true,
+         {{"A100", d("5")}, {"C100", d("6")}, {"X100", d("7")}, {"B120", d("8")}}},
+        {"nothing taken", 2012, true, {{"A100", d("5")}}},
+        {"outside the horizon", 2015, true, {{"A110", d("5")}}},
+    };
+    for (const auto& c : cases) {
+        TForecastModel oneByOne = base;
+        bool any = false;
+        for (const auto& [id, amount] : c.amounts) any = oneByOne.TypeAmount(id, c.year, amount, c.derive) || any;
+        TForecastModel together = base;
+        EXPECT_EQ(together.TypeAmounts(c.year, c.amounts, c.derive), any) << c.what;
+        EXPECT_EQ(differences(oneByOne, together), QString()) << c.what;
+    }
+
+    // An amount whose sum leaves the range: the model stays as it was, whatever came before it.
+    TForecastModel together = base;
+    EXPECT_THROW(together.TypeAmounts(2012, {{"A110", d("7")}, {"G110", d("900000000000000")}, {"G120", d("900000000000000")}}, true),
+                 tarvo::DecimalRangeError);
+    EXPECT_EQ(differences(base, together), QString());
+    // A version that is not editable takes nothing.
+    together.Editable = false;
+    EXPECT_FALSE(together.TypeAmounts(2012, {{"A110", d("7")}}, true));
+    EXPECT_EQ(differences(base, together), QString());
 }
 
 TEST(ForecastEditing, OnlyManualItemsOfAnEditableVersionTakeTypedValues)

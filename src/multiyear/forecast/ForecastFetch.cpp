@@ -39,14 +39,17 @@ TFetchResult FetchBudgetValues(db::Connection& conn, TForecastModel& model, int 
         known ? RunPlanFormulas(conn, formulas, {res.id, res.dataU, year}) : std::vector<TFormulaResult>(formulas.size(), {true, {0, 4}, {}});
     for (const TFormulaResult& r : results)
         if (!r.ok) return {false, r.error};
+    std::vector<std::pair<QString, Decimal>> amounts;
+    amounts.reserve(formulas.size());
     for (size_t i = 0; i < formulas.size(); ++i) {
         if (year > model.FirstYear()) model.SetIndicator(formulas[i].itemId, year, model.DefaultIndicator, waDefault);
-        try {
-            model.TypeAmount(formulas[i].itemId, year, results[i].value, known && derive);
-        } catch (const tarvo::DecimalRangeError& e) {
-            model = before;
-            return {false, e.text()};
-        }
+        amounts.emplace_back(formulas[i].itemId, results[i].value);
+    }
+    try {
+        model.TypeAmounts(year, amounts, known && derive);
+    } catch (const tarvo::DecimalRangeError& e) {
+        model = before;
+        return {false, e.text()};
     }
     model.Changed = model.Editable;
     return {};

@@ -416,7 +416,25 @@ bool TForecastModel::TypeAmount(const QString& id, int year, const Decimal& amou
     return true;
 }
 
-void TForecastModel::typeAmount(TForecastRow& target, int year, const Decimal& amount, bool deriveIndicators)
+bool TForecastModel::TypeAmounts(int year, const std::vector<std::pair<QString, Decimal>>& amounts, bool deriveIndicators)
+{
+    if (!Editable || !InHorizon(year)) return false;
+    bool taken = false;
+    atomically([&] {
+        for (const auto& [id, amount] : amounts) {
+            TForecastRow* rw = row(id);
+            if (!rw || rw->item.suma != wkManual) continue;
+            typeAmount(*rw, year, amount, deriveIndicators, false);
+            taken = true;
+        }
+        // What each amount changed reaches the computed items once: they follow from the manual
+        // and summed items alone, which typing reads and writes.
+        if (taken) ComputeDerivedItems(year, false);
+    });
+    return taken;
+}
+
+void TForecastModel::typeAmount(TForecastRow& target, int year, const Decimal& amount, bool deriveIndicators, bool compute)
 {
     TForecastRow* rw = &target;
     const size_t c = size_t(col(year));
@@ -444,7 +462,7 @@ void TForecastModel::typeAmount(TForecastRow& target, int year, const Decimal& a
         p->amounts[c] += change;
         parent = p->item.parent;
     }
-    ComputeDerivedItems(year, false);
+    if (compute) ComputeDerivedItems(year, false);
     Changed = true;
 }
 

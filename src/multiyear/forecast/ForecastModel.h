@@ -177,6 +177,11 @@ public:
     // -2, and the next year's is derived again when it was derived from an amount. The change
     // goes up the chain of sum parents and the computed items of the year are recomputed.
     bool TypeAmount(const QString& id, int year, const tarvo::Decimal& amount, bool deriveIndicators = true);
+    // Amounts of one year typed together (a fetch): each as TypeAmount takes it, in their order, the
+    // computed items of the year recomputed once after the last; those TypeAmount would refuse are
+    // passed over. An amount beyond the range throws and leaves the model as it was. Whether any
+    // was taken.
+    bool TypeAmounts(int year, const std::vector<std::pair<QString, tarvo::Decimal>>& amounts, bool deriveIndicators);
     // An indicator typed into a year after the first: attribute -1, or 0 when it equals the default.
     bool TypeIndicator(const QString& id, int year, long double value);
     // A group indicator's value written into a year after the first: attribute `idWg`, or 0 when
@@ -196,7 +201,8 @@ private:
     // Runs `change`; where an amount leaves the range, the model is as it was and the error goes on.
     template <class F>
     void atomically(F&& change);
-    void typeAmount(TForecastRow& target, int year, const tarvo::Decimal& amount, bool deriveIndicators);
+    // Without `compute` the computed items are left for the caller to recompute.
+    void typeAmount(TForecastRow& target, int year, const tarvo::Decimal& amount, bool deriveIndicators, bool compute = true);
     void recalculateByIndicators(bool allIndicators);
     int col(int year) const { return year - first_; }
     const TForecastRow* row(const QString& id) const;
