@@ -434,27 +434,71 @@ void LoadedRows::DeleteMissing(const std::vector<QVariantList>& keep)
         if (!kept.count(RowKey(CellsOf(k)))) Delete(k);
 }
 
-QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixed, const QStringList& uniqueBy)
+const LoadedRows::InsertShape& LoadedRows::insertShape(const QVariantMap& fixed, const QStringList& uniqueBy)
 {
+    const QStringList given = fixed.keys();
+    for (const InsertShape& shape : insertShapes_)
+        if (shape.fixed == given && shape.uniqueBy == uniqueBy) return shape;
+
+    InsertShape shape;
+    shape.fixed = given;
+    shape.uniqueBy = uniqueBy;
+    QHash<QString, int> slotOf;  // by upper-case name
+    const auto slot = [&](const QString& name) {
+        const QString upper = name.toUpper();
+        const auto it = slotOf.constFind(upper);
+        if (it != slotOf.cend()) return *it;
+        slotOf.insert(upper, shape.slotCount);
+        return shape.slotCount++;
+    };
+    const auto slotIfAny = [&](const QString& name) { return slotOf.value(name.toUpper(), -1); };
     const QStringList& columns = writer_.Columns();
     QStringList cols, params;
-    QVariantMap values;
-    for (int c = 0; c < columns.size(); ++c) {
-        if (fixed.contains(columns[c].toUpper())) continue;
-        cols << columns[c];
-        values.insert(columns[c].toUpper(), at(now, c));
+    for (const QString& column : columns) {
+        if (fixed.contains(column.toUpper())) {
+            shape.fromNow.push_back(-1);
+            continue;
+        }
+        cols << column;
+        shape.fromNow.push_back(slot(column));
     }
-    for (auto it = fixed.cbegin(); it != fixed.cend(); ++it) {
-        cols << it.key();
-        values.insert(it.key().toUpper(), it.value());
+    for (const QString& key : given) {
+        cols << key;
+        shape.fromFixed.push_back(slot(key));
     }
     for (const QString& c : cols) params << QLatin1Char(':') + c.toUpper();
 
     if (!uniqueBy.isEmpty()) {
         QStringList where;
         for (const QString& u : uniqueBy) where << u + QStringLiteral(" IS NOT DISTINCT FROM :") + u.toUpper();
-        db::Statement& check = statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(Table(), where.join(QStringLiteral(" AND "))));
-        for (const QString& u : uniqueBy) check.bind(u.toUpper(), values.value(u.toUpper()));
+        shape.check = &statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(Table(), where.join(QStringLiteral(" AND "))));
+        for (const QString& name : shape.check->parameterNames()) shape.checkParams.push_back(slotIfAny(name));
+    }
+    const QStringList& keys = writer_.Keys();
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Table(), cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+    if (!keys.isEmpty()) sql += QStringLiteral(" RETURNING ") + keys.join(QStringLiteral(", "));
+    shape.insert = &statement(sql);
+    for (const QString& name : shape.insert->parameterNames()) shape.insertParams.push_back(slotIfAny(name));
+    for (const QString& column : columns) shape.stored.push_back(slotIfAny(column));
+    insertShapes_.push_back(std::move(shape));
+    return insertShapes_.back();
+}
+
+QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixed, const QStringList& uniqueBy)
+{
+    const InsertShape& shape = insertShape(fixed, uniqueBy);
+    std::vector<QVariant> values(size_t(shape.slotCount));
+    for (size_t c = 0; c < shape.fromNow.size(); ++c)
+        if (shape.fromNow[c] >= 0) values[size_t(shape.fromNow[c])] = at(now, int(c));
+    {
+        size_t i = 0;
+        for (auto it = fixed.cbegin(); it != fixed.cend(); ++it, ++i) values[size_t(shape.fromFixed[i])] = it.value();
+    }
+    const auto valueOf = [&](int slot) { return slot < 0 ? QVariant() : values[size_t(slot)]; };
+
+    if (shape.check) {
+        db::Statement& check = *shape.check;
+        for (size_t i = 0; i < shape.checkParams.size(); ++i) check.bind(int(i), valueOf(shape.checkParams[i]));
         check.execute();
         const bool there = check.next() && check.value(0).toInt() > 0;
         check.close();
@@ -462,10 +506,8 @@ QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixe
     }
 
     const QStringList& keys = writer_.Keys();
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Table(), cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-    if (!keys.isEmpty()) sql += QStringLiteral(" RETURNING ") + keys.join(QStringLiteral(", "));
-    db::Statement& st = statement(sql);
-    for (const QString& name : st.parameterNames()) st.bind(name, values.value(name));
+    db::Statement& st = *shape.insert;
+    for (size_t i = 0; i < shape.insertParams.size(); ++i) st.bind(int(i), valueOf(shape.insertParams[i]));
     st.execute();
     QVariantList key;
     if (!keys.isEmpty()) {
@@ -474,7 +516,8 @@ QVariantList LoadedRows::Insert(const QVariantList& now, const QVariantMap& fixe
         st.close();
     }
     QVariantList stored;
-    for (int c = 0; c < columns.size(); ++c) stored << values.value(columns[c].toUpper());
+    stored.reserve(qsizetype(shape.stored.size()));
+    for (const int slot : shape.stored) stored << valueOf(slot);
     pending_.push_back({Did::Inserted, key, std::move(stored), -1, 0, 0});
     return key;
 }

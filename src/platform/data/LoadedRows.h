@@ -267,6 +267,21 @@ private:
     std::vector<std::pair<int, QVariant>> written_;  // column and value of every column the updates wrote
     std::set<RowKey> removed_;  // keys this save deleted
     std::map<QString, std::unique_ptr<db::Statement>> statements_;
+    // What the inserts of one shape (the fixed columns given, the columns a row must be unique by)
+    // share: their statements, and the value each parameter and each stored column takes, as a
+    // slot of one row's values (named as the parameters are, a later name given over an earlier one).
+    struct InsertShape {
+        QStringList fixed;  // the fixed columns as given, in the map's order
+        QStringList uniqueBy;
+        int slotCount = 0;
+        std::vector<int> fromNow;    // per column: the slot its value fills, -1 where a fixed one stands
+        std::vector<int> fromFixed;  // per fixed column
+        std::vector<int> insertParams, checkParams, stored;  // slots, -1 for a name no value has
+        db::Statement* insert = nullptr;
+        db::Statement* check = nullptr;
+    };
+    const InsertShape& insertShape(const QVariantMap& fixed, const QStringList& uniqueBy);
+    std::vector<InsertShape> insertShapes_;
 };
 
 // Runs one save in the connection's transaction: commits it and tells every `rows` so, or on any
