@@ -171,3 +171,44 @@ TEST(LoadedRows, CommittedSaveBecomesTheLoadedStateAndALockIsTheLockMessage)
     a.rollback();
     EXPECT_EQ(rows.Value({2}, 1).toDouble(), 200.0);
 }
+
+// Inserts of several shapes in one save (other fixed columns, with and without the uniqueness
+// check, a fixed column that is also an edited one) each write their own row, in any order.
+TEST(LoadedRows, InsertsOfEveryShapeWriteTheirOwnRows)
+{
+    ScratchDatabase db;
+    createDays(db);
+    Connection b;
+    b.open(db.params());
+    LoadedRows rows(b, "DNI", {"ID"}, kColumns);
+    load(rows, b);
+    QVariantList k1, k2, k3, k4;
+    SaveInTransaction(b, {&rows}, [&] {
+        k1 = rows.Insert({QDate(2011, 3, 10), 10.0, "a"}, {{"RODZIC", 7}}, {"RODZIC", "DZIEN"});
+        k2 = rows.Insert({QDate(2011, 3, 10), 20.0, "b"}, {{"RODZIC", 8}});
+        k3 = rows.Insert({QDate(2011, 3, 11), 30.0, "c"}, {{"RODZIC", 9}, {"UWAGI", "stałe"}});
+        k4 = rows.Insert({QDate(2011, 3, 12), 40.0, "d"}, {{"RODZIC", 7}}, {"RODZIC", "DZIEN"});
+    });
+    Connection a;
+    a.open(db.params());
+    const auto row = [&](const QVariantList& k) {
+        return a.scalar("SELECT RODZIC || ':' || EXTRACT(DAY FROM DZIEN) || ':' || CAST(KWOTA AS INTEGER) || ':' || UWAGI"
+                        " FROM DNI WHERE ID = :I",
+                        {{"I", k.value(0)}})
+            .toString();
+    };
+    EXPECT_EQ(row(k1), "7:10:10:a");
+    EXPECT_EQ(row(k2), "8:10:20:b");
+    EXPECT_EQ(row(k3), "9:11:30:stałe");
+    EXPECT_EQ(row(k4), "7:12:40:d");
+    // What is held of each is what was written; the edited columns only.
+    EXPECT_EQ(rows.Value(k3, 2).toString(), "stałe");
+    EXPECT_EQ(rows.Value(k2, 1).toDouble(), 20.0);
+    // The uniqueness check still refuses, after inserts of other shapes.
+    EXPECT_THROW(SaveInTransaction(b, {&rows}, [&] {
+        rows.Insert({QDate(2011, 3, 13), 1.0, "e"}, {{"RODZIC", 8}});
+        rows.Insert({QDate(2011, 3, 10), 1.0, "f"}, {{"RODZIC", 7}}, {"RODZIC", "DZIEN"});
+    }),
+                 DataError);
+    EXPECT_EQ(a.scalar("SELECT COUNT(*) FROM DNI").toInt(), 7);
+}
