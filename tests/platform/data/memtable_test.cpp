@@ -531,6 +531,83 @@ TEST(MemTable, UniqueIndexKeepsEveryKeyThroughDeletesAndEdits)
     }
 }
 
+// Rows of a unique index come and go many times over: each round deletes some rows, moves the keys
+// of others, adds new ones (taking the places the deleted rows left in the index) and, in some
+// cases, empties the table first. After every round each key a row holds is refused again, each
+// key no row holds is taken, and the table holds the keys it should, whatever the order of entry.
+TEST(MemTable, UniqueIndexKeepsItsKeysWhileRowsComeAndGoManyTimes)
+{
+    struct Case {
+        const char* name;
+        int rows;          // added in the first round
+        int rounds;
+        bool emptyEvery3;  // the table emptied before every third round
+    };
+    const Case cases[] = {{"a few rows", 7, 12, false}, {"past the index's first growth", 70, 8, false},
+                          {"thousands, emptied now and then", 3000, 6, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable t;
+        t.AddField(FieldDef::data("K", FieldType::Integer));
+        t.AddField(FieldDef::data("S", FieldType::String, 4));
+        t.AddUniqueIndex("IX", "S;K");
+        t.Open();
+        std::set<int> held;
+        const auto add = [&](int k) {
+            t.Append();
+            t.FieldByName("K").SetAsInteger(k);
+            t.FieldByName("S").SetAsString(QString::number(k % 13));
+            return postOrCancel(t);
+        };
+        int next = 0;
+        for (int i = 0; i < c.rows; ++i, ++next) {
+            ASSERT_TRUE(add(next));
+            held.insert(next);
+        }
+        for (int round = 0; round < c.rounds; ++round) {
+            if (c.emptyEvery3 && round % 3 == 2) {
+                t.EmptyTable();
+                held.clear();
+            }
+            // Every fifth row from the start goes; every seventh takes a key never used.
+            int at = 0;
+            for (t.First(); !t.Eof();) {
+                const int k = t.FieldByName("K").AsInteger();
+                if (at % 5 == round % 5) {
+                    t.Delete();
+                    held.erase(k);
+                } else {
+                    if (at % 7 == round % 7) {
+                        t.Edit();
+                        t.FieldByName("K").SetAsInteger(next);
+                        t.FieldByName("S").SetAsString(QString::number(next % 13));
+                        t.Post();
+                        held.erase(k);
+                        held.insert(next++);
+                    }
+                    t.Next();
+                }
+                ++at;
+            }
+            // New rows, and again some keys that rows left.
+            for (int i = 0; i < c.rows / 3 + 1; ++i, ++next) {
+                ASSERT_TRUE(add(next)) << next;
+                held.insert(next);
+            }
+            for (int k = 0; k < next; k += 3) {
+                const bool taken = add(k);
+                ASSERT_EQ(taken, held.count(k) == 0) << "round " << round << ", key " << k;
+                if (taken) held.insert(k);
+            }
+            ASSERT_EQ(t.RecordCount(), int(held.size())) << "round " << round;
+            std::set<int> shown;
+            for (t.First(); !t.Eof(); t.Next()) shown.insert(t.FieldByName("K").AsInteger());
+            ASSERT_EQ(shown, held) << "round " << round;
+            for (const int k : held) ASSERT_FALSE(add(k)) << "round " << round << ", key " << k;
+        }
+    }
+}
+
 // A table with a calculated field has its keys hashed before the field is computed, unless the
 // key holds a calculated field itself. Each case: the rows a table is given in turn (a key, the
 // other field, and what becomes of the row; a row changed is found by its K, `from`, and its T),

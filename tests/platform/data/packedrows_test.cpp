@@ -649,6 +649,52 @@ TEST(PackedRows, TextsAddedByTheirNumbersReadBackAsTextsAddedAsValues)
 // Rows given column by column, as a loader that holds each column whole gives them: they read,
 // hash and compare as the same rows added one by one do, take rows added after them, and a column
 // given for another number of rows, or twice, is refused.
+// Columns of every kind grown together, row by row, from a few cells to a few thousand rows and
+// well past (a decimal column widened and text numbers past two bytes on the way): each cell reads
+// back as written, whatever the columns around it hold, after the store is shrunk, grown again
+// and moved to another store.
+TEST(PackedRows, ColumnsGrownTogetherKeepEachTheirOwnCells)
+{
+    enum { kWhole, kLarge, kReal, kDecimal, kFlag, kText, kSecondWhole, kColumns };
+    const size_t sizes[] = {4095, 4096, 4097, 8193, 70'000};
+    for (const size_t rows : sizes) {
+        SCOPED_TRACE(rows);
+        const auto value = [](size_t r, int c) -> QVariant {
+            const int i = int(r);
+            switch (c) {
+            case kWhole: return r % 5 == 1 ? QVariant() : QVariant(i * 3 + 1);
+            case kLarge: return QVariant(qint64(i) << 35);
+            case kReal: return QVariant(double(i) + 0.5);
+            case kDecimal: return dec(r + 1 == 4097 ? qint64(i) << 33 : i, 2);  // widens at row 4096
+            case kFlag: return r % 3 == 0 ? QVariant() : QVariant(r % 2 == 0);
+            case kText: return QVariant(QStringLiteral("T%1").arg(r % 70'001));  // past two bytes of numbers at the end
+            default: return QVariant(-i);
+            }
+        };
+        PackedRows p(kColumns);
+        const auto addRows = [&](size_t from, size_t to) {
+            for (size_t r = from; r < to; ++r) {
+                const size_t at = p.addMissing();
+                ASSERT_EQ(at, r);
+                for (int c = 0; c < kColumns; ++c)
+                    if (value(r, c).isValid()) p.set(at, c, value(r, c));
+            }
+        };
+        const auto check = [&](const PackedRows& store, size_t count, const char* when) {
+            ASSERT_EQ(store.size(), count) << when;
+            for (size_t r = 0; r < count; ++r)
+                for (int c = 0; c < kColumns; ++c) ASSERT_TRUE(Same(store.get(r, c), value(r, c))) << when << ": row " << r << ", column " << c;
+        };
+        addRows(0, rows / 2);
+        p.shrink();
+        check(p, rows / 2, "shrunk");
+        addRows(rows / 2, rows);
+        check(p, rows, "grown again");
+        PackedRows moved = std::move(p);
+        check(moved, rows, "moved");
+    }
+}
+
 TEST(PackedRows, RowsGivenColumnByColumnAreTheRowsAddedOneByOne)
 {
     struct Case {
@@ -873,6 +919,24 @@ TEST(PackedRows, ATextEnteredInPlaceTakesTheNumberOfTheSameTextAdded)
 {
     const QString literal = QStringLiteral("801"), other = QStringLiteral("600");
     const auto code = [](int i) { return QString::number(80100 + i); };  // a fresh copy each time
+    // Short texts told apart only by their length, a zero letter, a letter past 255 or their eighth letter.
+    const std::vector<QString> alike = {QString(""),
+                                        QStringLiteral("A"),
+                                        QStringLiteral("A") + QChar(0),
+                                        QString(QChar(0)),
+                                        QString(QChar(0)) + QChar(0),
+                                        QString(QChar(0xFF)),
+                                        QString(QChar(0x100)),
+                                        QString(QChar(0x1FF)),
+                                        QStringLiteral("1234567"),
+                                        QStringLiteral("12345678"),
+                                        QStringLiteral("12345679"),
+                                        QStringLiteral("1234566"),
+                                        QStringLiteral("abcd"),
+                                        QStringLiteral("abcd") + QChar(0),
+                                        QStringLiteral("ab") + QChar(0xFF),
+                                        QStringLiteral("zażółć")};
+    const auto copyOf = [](const QString& t) { return QString(t.constData(), t.size()); };
     struct Case {
         const char* name;
         int rows;
@@ -888,6 +952,7 @@ TEST(PackedRows, ATextEnteredInPlaceTakesTheNumberOfTheSameTextAdded)
         {"distinct, judged and kept unshared", 20000, [&](int i) { return QVariant(code(i)); }},
         {"distinct, then known again", 20000, [&](int i) { return QVariant(code(i < 6000 ? i : i % 6000)); }},
         {"distinct up to the judging search, a known text at it", 9000, [&](int i) { return QVariant(code(i < 4095 ? i : i % 4095)); }},
+        {"fresh copies of short texts alike", 9000, [&](int i) { return QVariant(copyOf(alike[size_t(i) % alike.size()])); }},
         {"nulls, empty texts and codes", 9000,
          [&](int i) { return i % 5 == 0 ? QVariant(QString()) : i % 5 == 1 ? QVariant(QString("")) : QVariant(code(i % 50)); }},
     };
@@ -909,6 +974,7 @@ TEST(PackedRows, ATextEnteredInPlaceTakesTheNumberOfTheSameTextAdded)
             ASSERT_EQ(a, b) << "row " << r;
             ASSERT_TRUE(Same(entered.get(r, 0), added.get(r, 0))) << "row " << r;
             ASSERT_EQ(entered.hashCell(r, 0, 7), added.hashCell(r, 0, 7)) << "row " << r;
+            ASSERT_EQ(entered.hashCell(r, 0, 7), detail::hashValue(added.get(r, 0), 7)) << "row " << r;
         }
     }
 }
