@@ -348,8 +348,7 @@ std::unique_ptr<TStanDPrintRows> TStanDPrintRows::Read(db::Connection& conn, con
     };
     // The master's order; each row's keys apart from every other's.
     if (splits()) {
-        out->order_.resize(rows);
-        std::iota(out->order_.begin(), out->order_.end(), 0u);
+        out->order_.clear();
     } else {
         const std::vector<std::uint32_t> order = out->sortedOrder(out->keys_, rows);
         std::vector<std::uint32_t> keys(out->keys_.size());
@@ -650,7 +649,7 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
     // Where the master's rows are the store's in its order, a column of the grid that holds the
     // master's values as they stand is taken whole.
     bool inOrder = gridStore_ != nullptr && gridStore_->size() >= rows;
-    for (size_t r = 0; inOrder && r < rows; ++r) inOrder = order_[r] == r;
+    inOrder = inOrder && order_.empty();
     {
         size_t f = 0;
         for (size_t k = 0; k < levels_.size(); ++k) {
@@ -702,7 +701,7 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
         for (size_t i = 0; i < gridColumns.size(); ++i) columnsRead[i].field = gridColumns[i];
         if (!readRows.empty()) {
             for (size_t r = 0; r < rows; ++r) {
-                const size_t gridRow = order_[r];
+                const size_t gridRow = order_.empty() ? r : order_[r];
                 const data::DataSet::RowInPlace p = grid.InPlaceAt(int(gridRow));
                 for (size_t i : readRows)
                     if (columnsRead[i].read(grid, p, int(gridRow), amountOf[i][r])) amountHas[i][r >> 6] |= std::uint64_t(1) << (r & 63);
@@ -971,15 +970,6 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     }
     finish();
     return true;
-}
-
-std::vector<std::uint32_t> TStanDPrintRows::GroupStarts(int k) const
-{
-    std::vector<std::uint32_t> starts;
-    starts.reserve(GroupCount(k));
-    for (size_t r = 0; r < MasterRows(); ++r)
-        if (r == 0 || split_[r] < size_t(k)) starts.push_back(std::uint32_t(r));
-    return starts;
 }
 
 }  // namespace tarvo::analysis

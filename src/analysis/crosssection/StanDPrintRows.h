@@ -51,7 +51,7 @@ public:
     TStanDPrintRows& operator=(const TStanDPrintRows&) = delete;
 
     int LevelCount() const { return int(levels_.size()); }
-    size_t MasterRows() const { return order_.size(); }
+    size_t MasterRows() const { return split_.size(); }
     // Opens the master (`level(L)`) with the grid's rows in the print's order, and each level k
     // from `summedFrom` up with the sums of the master's rows by the keys of its first k levels
     // (level 0 the one row of the totals): a level whose every group holds one master row keeps
@@ -64,9 +64,17 @@ public:
     bool SumDocument(const data::DataSet& document, int from, std::vector<TStanDGroupSums>& sums, TStanDGroupSums* total);
     // The number of the plan's groups of level k (0: the one of the totals).
     size_t GroupCount(int k) const { return k == 0 ? 1 : groupCounts_[size_t(k)]; }
-    // The first master row of each group of level k (1 to L), in order: group g starts at row
-    // GroupStarts(k)[g].
-    std::vector<std::uint32_t> GroupStarts(int k) const;
+    // Calls `f(row, g)` for each group g of level k (1 to L) with its first master row, in order.
+    template <typename F>
+    void ForEachGroupStart(int k, F&& f) const
+    {
+        const std::uint8_t* split = split_.data();
+        const size_t rows = split_.size();
+        size_t g = 0;
+        if (rows > 0) f(size_t(0), g++);
+        for (size_t r = 1; r < rows; ++r)
+            if (split[r] < size_t(k)) f(r, g++);
+    }
 
 private:
     TStanDPrintRows() = default;
@@ -86,7 +94,7 @@ private:
     std::vector<std::unique_ptr<TTexts>> texts_;  // per grid field of a key, by field name
     std::vector<std::unique_ptr<TLevel>> levels_;
     std::vector<std::uint32_t> keys_;    // the master rows' level values (their places in the print's order), L a row
-    std::vector<std::uint32_t> order_;   // the grid row of each master row
+    std::vector<std::uint32_t> order_;   // the grid row of each master row (empty: row r is the grid's row r)
     std::vector<std::uint8_t> split_;    // per master row: the first level whose value is not the row before's (0 the first row)
     const data::PackedRows* gridStore_ = nullptr;  // the store of the grid's rows where row r is its row r
     std::vector<size_t> groupCounts_;    // per level

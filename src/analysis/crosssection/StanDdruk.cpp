@@ -1079,6 +1079,7 @@ std::unique_ptr<TStanDPrintRows> TStanDdruk::gridRows()
 bool TStanDdruk::PrepareData()
 {
     try {
+        oneDocument_ = false;
         if (Grupy.IsEditing()) Grupy.Cancel();
         for (int i = 0; i < Grupy.RecordCount(); ++i) {
             Grupy.MoveToIndex(i);
@@ -1149,7 +1150,7 @@ bool TStanDdruk::PrepareData()
         const int summedFrom = grParPos_;  // levels from here down are sums of the deepest rows
         auto plan = [&](int k) -> data::DataSet& { return LevelRows(k); };
         auto execution = [&](bool on, int document, auto& datasets, std::array<TStanDFigures, 8>& figures, auto locate,
-                             const TStanDGrid& grid, const std::array<TStanDFigures, 8>* same) {
+                             const TStanDGrid& grid, bool same) {
             for (int k = 0; k < 8; ++k) {
                 datasets(k).Close();
                 datasets(k).SetSql(QString());
@@ -1161,7 +1162,8 @@ bool TStanDdruk::PrepareData()
                 datasets(k).SetParam(QStringLiteral("DRUK_ID_PWYK"), document);
             }
             if (same) {
-                figures = *same;
+                // The figures of the first column answer for this one.
+                oneDocument_ = true;
                 return;
             }
             struct Close {
@@ -1231,9 +1233,9 @@ bool TStanDdruk::PrepareData()
                         f.TakeRowSums(std::move(sums[size_t(k)]));
                         continue;
                     }
-                    const std::vector<std::uint32_t> starts = fromGrid->GroupStarts(k);
-                    f.Reserve(starts.size());
-                    for (size_t g = 0; g < starts.size(); ++g) f.AppendSum(int(starts[g]), sums[size_t(k)], g);
+                    f.Reserve(fromGrid->GroupCount(k));
+                    const TStanDGroupSums& groupSums = sums[size_t(k)];
+                    fromGrid->ForEachGroupStart(k, [&f, &groupSums](size_t row, size_t g) { f.AppendSum(int(row), groupSums, g); });
                 }
             } else {
                 for (int r = 0; r < rows; ++r) {
@@ -1256,9 +1258,9 @@ bool TStanDdruk::PrepareData()
         auto pwyk = [this](int k) -> TStanDLevelQuery& { return *pwykG_[size_t(k)]; };
         auto wyk = [this](int k) -> TStanDLevelQuery& { return *wykG_[size_t(k)]; };
         execution(Sql.pwyk, Sql.idPwyk, pwyk, figures_[0], [this](int k) { return std::make_unique<TStanD_LocatePWykG>(*this, k); },
-                  dtm_.qryPrzewWyk, nullptr);
+                  dtm_.qryPrzewWyk, false);
         execution(Sql.wyk, Sql.idWyk, wyk, figures_[1], [this](int k) { return std::make_unique<TStanD_LocateWykG>(*this, k); },
-                  dtm_.qryWyk, Sql.pwyk && Sql.idWyk == Sql.idPwyk ? &figures_[0] : nullptr);
+                  dtm_.qryWyk, Sql.pwyk && Sql.idWyk == Sql.idPwyk);
         return true;
     } catch (const std::exception& e) {
         ui::dialogs().error(kGroupingError + QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
@@ -1276,6 +1278,7 @@ void TStanDdruk::CloseData()
         wykG_[k]->Close();
         for (auto& figures : figures_) figures[k].Clear();
     }
+    oneDocument_ = false;
 }
 
 QVariant TStanDdruk::masterValue(const char* field) const
@@ -1374,7 +1377,7 @@ QVariant TStanDdruk::ExecutionFigure(bool expected, int k, int masterRow) const
     if (!(expected ? Sql.pwyk : Sql.wyk)) return {};
     const int levels = Grupy.Active() ? Grupy.RecordCount() : 0;
     if (k < 0 || k > levels) return 0.0;
-    return figures_[expected ? 0 : 1][size_t(k)].At(k == 0 ? 0 : masterRow);
+    return figuresOf(expected)[size_t(k)].At(k == 0 ? 0 : masterRow);
 }
 
 double TStanDdruk::ExecutionReal(bool expected, int k, int masterRow) const
@@ -1382,7 +1385,7 @@ double TStanDdruk::ExecutionReal(bool expected, int k, int masterRow) const
     if (!(expected ? Sql.pwyk : Sql.wyk)) return 0.0;
     const int levels = Grupy.Active() ? Grupy.RecordCount() : 0;
     if (k < 0 || k > levels) return 0.0;
-    return figures_[expected ? 0 : 1][size_t(k)].RealAt(k == 0 ? 0 : masterRow);
+    return figuresOf(expected)[size_t(k)].RealAt(k == 0 ? 0 : masterRow);
 }
 
 bool TStanDdruk::executionDouble(int k, bool expected, double& out)
@@ -1394,7 +1397,7 @@ bool TStanDdruk::executionDouble(int k, bool expected, double& out)
     if (k > 0 && !master) return true;
     const int levels = Grupy.Active() ? Grupy.RecordCount() : 0;
     if (k < 0 || k > levels) return true;
-    return figures_[expected ? 0 : 1][size_t(k)].DoubleAt(k == 0 ? 0 : MasterSource->CurrentIndex(), out);
+    return figuresOf(expected)[size_t(k)].DoubleAt(k == 0 ? 0 : MasterSource->CurrentIndex(), out);
 }
 
 QVariant TStanDdruk::execution(int k, bool expected)

@@ -360,8 +360,11 @@ private:
     int grParPos_ = 0;
     bool masterFromGrid_ = false;
     std::array<std::unique_ptr<TStanD_LocateG>, 8> locG_;
-    // Each document's figures by level (0: the total, one run), folded while preparing.
+    // Each document's figures by level (0: the total, one run), folded while preparing. Where
+    // both columns show one document, its figures are kept once, in the first.
     std::array<std::array<TStanDFigures, 8>, 2> figures_;
+    bool oneDocument_ = false;
+    const std::array<TStanDFigures, 8>& figuresOf(bool expected) const { return figures_[expected || oneDocument_ ? 0 : 1]; }
     VariableHandler window_;
     TdtmStanD& dtm_;
     std::array<std::unique_ptr<TStanDLevelQuery>, 8> g_, pwykG_, wykG_;

@@ -49,7 +49,7 @@ bool inReadOnlyImage(const char* p)
 
 }  // namespace
 
-DataSet::DataSet() : rowMemory_(std::make_unique<RowMemory>()), spareCells_(rowMemory_.get()) {}
+DataSet::DataSet() : rowMemory_(std::make_unique<RowMemory>()) {}
 
 DataSet::~DataSet()
 {
@@ -255,7 +255,7 @@ void DataSet::unpack(Row* row)
 {
     if (!row || row->packed < 0) return;
     if (row == entering_) entering_ = nullptr;  // held apart from here on
-    row->v.resize(fields_.size());
+    row->v.resize(fields_.size(), rowMemory_.get());
     for (size_t f = 0; f < fields_.size(); ++f) row->v[f] = packed_->get(size_t(row->packed), int(f));
     row->packed = -2 - row->packed;  // its place waits for the row to be packed again
 }
@@ -615,9 +615,9 @@ void DataSet::addLoadedRow(std::vector<QVariant>& values)
         return;
     }
     // Room for the calculated fields too, so that the values are moved once.
-    r->v.reserve(std::max(fields_.size(), values.size()));
-    r->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
-    r->v.resize(fields_.size());
+    r->v.reserve(std::max(fields_.size(), values.size()), rowMemory_.get());
+    r->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()), rowMemory_.get());
+    r->v.resize(fields_.size(), rowMemory_.get());
     order_.push_back(r);
 }
 
@@ -648,11 +648,41 @@ bool DataSet::adoptPackedRows(PackedRows& rows)
     return true;
 }
 
+void DataSet::RowCells::reserve(size_t n, std::pmr::memory_resource* memory)
+{
+    if (n <= capacity()) return;
+    std::pmr::memory_resource* from = head_ ? head_->memory : memory;
+    auto* head = static_cast<Head*>(from->allocate(sizeof(Head) + n * sizeof(QVariant), alignof(QVariant)));
+    head->memory = from;
+    head->size = 0;
+    head->capacity = std::uint32_t(n);
+    if (head_) {
+        QVariant* to = reinterpret_cast<QVariant*>(head + 1);
+        QVariant* c = cells();
+        for (size_t i = 0; i < head_->size; ++i) {
+            new (to + i) QVariant(std::move(c[i]));
+            c[i].~QVariant();
+        }
+        head->size = head_->size;
+        head_->memory->deallocate(head_, sizeof(Head) + head_->capacity * sizeof(QVariant), alignof(QVariant));
+    }
+    head_ = head;
+}
+
+void DataSet::RowCells::release()
+{
+    if (!head_) return;
+    QVariant* c = cells();
+    for (size_t i = 0; i < head_->size; ++i) c[i].~QVariant();
+    head_->memory->deallocate(head_, sizeof(Head) + head_->capacity * sizeof(QVariant), alignof(QVariant));
+    head_ = nullptr;
+}
+
 void DataSet::giveCells(Row* row)
 {
     // Emptied when the row before was packed: they need no new block and nothing set.
     if (row->v.empty() && spareCells_.size() == fields_.size()) row->v.swap(spareCells_);
-    else row->v.resize(fields_.size());
+    else row->v.resize(fields_.size(), rowMemory_.get());
 }
 
 void DataSet::freeRow(Row* row)
@@ -661,7 +691,8 @@ void DataSet::freeRow(Row* row)
         const qint64 place = RowMemory::placeOf(row);
         if (place >= 0) packed_->release(size_t(place));
     }
-    std::pmr::polymorphic_allocator<Row>(rowMemory_.get()).delete_object(row);
+    row->~Row();
+    rowMemory_->deallocate(row, sizeof(Row), alignof(Row));
 }
 
 void DataSet::dropRows()
@@ -670,7 +701,7 @@ void DataSet::dropRows()
     for (Row* r : order_)
         if (r) freeRow(r);
     releasedRows_ = 0;
-    std::pmr::vector<QVariant>(rowMemory_.get()).swap(spareCells_);  // its block goes back before the slabs do
+    spareCells_.release();  // its block goes back before the slabs do
     rowMemory_->release();
     order_.clear();
     visible_.clear();

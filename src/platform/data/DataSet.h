@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <unordered_map>
@@ -212,12 +213,77 @@ public:
     ErrorEvent OnPostError, OnEditError, OnDeleteError;
 
 protected:
+    // A row's cells as one pointer: to a block of the dataset's row memory holding the memory it
+    // came from, the number of cells and the room for them, then the cells. No block while the
+    // row holds no cells, as a packed row does, so that the row object stays small (a table of
+    // millions of packed rows keeps one a row). The memory is given where cells may be made.
+    class RowCells {
+    public:
+        RowCells() = default;
+        RowCells(const RowCells&) = delete;
+        RowCells& operator=(const RowCells&) = delete;
+        ~RowCells()
+        {
+            if (head_) release();
+        }
+
+        size_t size() const { return head_ ? head_->size : 0; }
+        bool empty() const { return size() == 0; }
+        QVariant* data() { return head_ ? cells() : nullptr; }
+        const QVariant* data() const { return head_ ? cells() : nullptr; }
+        QVariant* begin() { return data(); }
+        QVariant* end() { return data() + size(); }
+        const QVariant* begin() const { return data(); }
+        const QVariant* end() const { return data() + size(); }
+        QVariant& operator[](size_t i) { return cells()[i]; }
+        const QVariant& operator[](size_t i) const { return cells()[i]; }
+        void swap(RowCells& other) noexcept { std::swap(head_, other.head_); }
+
+        // Exactly `n` cells: the new ones empty, those past `n` gone.
+        void resize(size_t n, std::pmr::memory_resource* memory)
+        {
+            if (n > capacity()) reserve(n, memory);
+            if (!head_) return;
+            QVariant* c = cells();
+            for (size_t i = head_->size; i < n; ++i) new (c + i) QVariant();
+            for (size_t i = n; i < head_->size; ++i) c[i].~QVariant();
+            head_->size = std::uint32_t(n);
+        }
+        // The cells become the values of [first, last) (moved out of them through move iterators).
+        template <typename It>
+        void assign(It first, It last, std::pmr::memory_resource* memory)
+        {
+            const size_t n = size_t(std::distance(first, last));
+            resize(0, memory);
+            if (n > capacity()) reserve(n, memory);
+            if (!head_) return;
+            QVariant* c = cells();
+            for (; first != last; ++first) {
+                new (c + head_->size) QVariant(*first);
+                ++head_->size;
+            }
+        }
+        // Room for `n` cells, the cells kept.
+        void reserve(size_t n, std::pmr::memory_resource* memory);
+        // No cells and no block.
+        void release();
+
+    private:
+        struct Head {
+            std::pmr::memory_resource* memory;
+            std::uint32_t size, capacity;
+        };
+        static_assert(sizeof(Head) % alignof(QVariant) == 0);
+        size_t capacity() const { return head_ ? head_->capacity : 0; }
+        QVariant* cells() const { return reinterpret_cast<QVariant*>(head_ + 1); }
+        Head* head_ = nullptr;
+    };
+
     struct Row {
-        explicit Row(std::pmr::memory_resource* memory) : v(memory) {}
         quint64 id = 0;
-        quint64 written = 0;           // WriteMark() when a value of the row last changed
-        std::pmr::vector<QVariant> v;  // in the dataset's row memory; empty while the row is packed
-        qint64 packed = -1;            // the row's number among the packed rows; below 0 while unpacked
+        quint64 written = 0;  // WriteMark() when a value of the row last changed
+        RowCells v;           // in the dataset's row memory; none while the row is packed
+        qint64 packed = -1;   // the row's number among the packed rows; below 0 while unpacked
     };
 
     // Where rows come from and go to.
@@ -394,7 +460,7 @@ private:
     class RowMemory;
     std::unique_ptr<RowMemory> rowMemory_;
     // The cells of the row packed last, emptied, for the next new row (in the rows' memory).
-    std::pmr::vector<QVariant> spareCells_;
+    RowCells spareCells_;
     void giveCells(Row* row);
     // A new row of a memory table takes its place among the packed rows at once, its cells
     // missing, and is entered there: its values need no second copy when it is posted. False

@@ -174,7 +174,7 @@ void DataSet::refreshRow(Row* row, std::vector<QVariant>&& values)
     row->written = ++version_;
     unpack(row);
     for (auto& ix : indexes_) ix->remove(ix->hash(row->v.data()), row);
-    row->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    row->v.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()), rowMemory_.get());
     for (auto& ix : indexes_) ix->add(ix->hash(row->v.data()), row);
     if (hasComputed_) recompute(row);
     forLinks([](DataLink* l) { l->recordChanged(-1); });
@@ -297,7 +297,7 @@ void DataSet::Cancel()
         if (cur_ >= RecordCount()) cur_ = RecordCount() - 1;
         eof_ = IsEmpty();
     } else {
-        r->v.assign(oldValues_.begin(), oldValues_.end());
+        r->v.assign(oldValues_.begin(), oldValues_.end(), rowMemory_.get());
     }
     state_ = DataSetState::Browse;
     modified_ = false;
@@ -324,7 +324,7 @@ void DataSet::Delete()
     if (IsEmpty()) throw DataError(QStringLiteral("%1: nie można usunąć wiersza z pustego zbioru danych.").arg(Name));
     if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
     if (state_ == DataSetState::Edit) {
-        currentRow()->v.assign(oldValues_.begin(), oldValues_.end());
+        currentRow()->v.assign(oldValues_.begin(), oldValues_.end(), rowMemory_.get());
         staleRow_ = nullptr;
         state_ = DataSetState::Browse;
         modified_ = false;

@@ -512,7 +512,7 @@ public:
         // before that goes back to the pool.
         for (QVariant& cell : row->v) clearCell(cell);
         if (ds.spareCells_.empty()) ds.spareCells_.swap(row->v);
-        else std::pmr::vector<QVariant>(row->v.get_allocator()).swap(row->v);
+        else row->v.release();
     }
 
 private:
@@ -686,7 +686,7 @@ inline void DataSet::checkBrowseMode()
 
 [[gnu::always_inline]] inline DataSet::Row* DataSet::newRow()
 {
-    Row* r = new (rowMemory_->takeRowBlock()) Row(rowMemory_.get());
+    Row* r = new (rowMemory_->takeRowBlock()) Row;
     r->id = nextId_++;
     return r;
 }

@@ -1039,12 +1039,41 @@ TEST_F(StanDDrukFixture, ThePrintFromTheGridsIsThePrintReadByItsStatements)
             r.options.planPoZDate = QDate(2010, 6, 30);
             r.przWyk = r.wyk = c.budgetMode;
             m.qryWykonanie.First();
-            if (c.twoDocuments) m.qryWykonanie.Next();
+            QStringList oneDocument;
+            if (c.twoDocuments) {
+                // The same print made first with one document in both columns, which print the
+                // same figures; then with two.
+                ASSERT_TRUE(m.Refresh(r));
+                print.TakeOver();
+                ASSERT_EQ(print.Druk.Sql.idPwyk, print.Druk.Sql.idWyk);
+                oneDocument = printed(print, true);
+                // The figures' lines: the expected execution's first, then the execution's.
+                static const QRegularExpression figure(QStringLiteral("^(true|false|1|0) (\\d+ \\d+: .*)$"));
+                QStringList expected, execution;
+                QString first;
+                for (const QString& line : oneDocument) {
+                    const QRegularExpressionMatch f = figure.match(line);
+                    if (!f.hasMatch()) continue;
+                    if (first.isEmpty()) first = f.captured(1);
+                    (f.captured(1) == first ? expected : execution) << f.captured(2);
+                }
+                EXPECT_FALSE(expected.isEmpty());
+                EXPECT_EQ(expected, execution);
+                m.qryWykonanie.Next();
+            }
             ASSERT_TRUE(m.Refresh(r));
             ASSERT_EQ(m.PWykOn() && m.WykOn(), c.budgetMode);
             print.TakeOver();
             EXPECT_EQ(print.Druk.Sql.idPwyk != print.Druk.Sql.idWyk, c.twoDocuments);
             const QStringList fromGrid = printed(print, true);
+            if (c.twoDocuments) {
+                EXPECT_TRUE(fromGrid != oneDocument) << "the second document prints as the first";
+                // As a print made with the two documents from the start.
+                TStanDPrint fresh(m);
+                fresh.today = print.today;
+                fresh.TakeOver();
+                EXPECT_EQ(printed(fresh, true).join(QLatin1Char('\n')).toStdString(), fromGrid.join(QLatin1Char('\n')).toStdString());
+            }
             EXPECT_EQ(print.Druk.MasterFromGrid(), !(twins && c.levels[skJB] > 0));
             const QStringList readAgain = printed(print, false);
             EXPECT_FALSE(print.Druk.MasterFromGrid());
