@@ -436,12 +436,20 @@ void LoadedRows::DeleteMissing(const std::vector<QVariantList>& keep)
 
 const LoadedRows::InsertShape& LoadedRows::insertShape(const QVariantMap& fixed, const QStringList& uniqueBy)
 {
-    const QStringList given = fixed.keys();
+    // Compared in place: a row's insert allocates no list of the names to find its shape.
+    const auto sameFixed = [&fixed](const QStringList& known) {
+        if (known.size() != fixed.size()) return false;
+        qsizetype i = 0;
+        for (auto it = fixed.keyBegin(); it != fixed.keyEnd(); ++it, ++i)
+            if (*it != known[i]) return false;
+        return true;
+    };
     for (const InsertShape& shape : insertShapes_)
-        if (shape.fixed == given && shape.uniqueBy == uniqueBy) return shape;
+        if (sameFixed(shape.fixed) && shape.uniqueBy == uniqueBy) return shape;
 
     InsertShape shape;
-    shape.fixed = given;
+    shape.fixed = fixed.keys();
+    const QStringList& given = shape.fixed;
     shape.uniqueBy = uniqueBy;
     QHash<QString, int> slotOf;  // by upper-case name
     const auto slot = [&](const QString& name) {
