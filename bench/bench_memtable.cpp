@@ -290,7 +290,10 @@ void BM_AppendPostUniqueIndex(benchmark::State& state)
         state.counters["bare_growth"] = benchmark::Counter(seen[rows].second / seen[kRows].second);
     }
 }
-BENCHMARK(BM_AppendPostUniqueIndex)->Arg(kRows)->Arg(10 * kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Nine turns at 100,000 rows (a tenth of a second each), so that the medians stand above the
+// machine's swings; three at 1,000,000.
+BENCHMARK(BM_AppendPostUniqueIndex)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_AppendPostUniqueIndex)->Arg(10 * kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollWithFilter(benchmark::State& state)
 {
