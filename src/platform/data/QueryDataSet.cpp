@@ -4,6 +4,7 @@
 #include "platform/data/QueryParams.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvo::data {
 
@@ -152,7 +153,29 @@ void QueryDataSet::doOpen()
     walk_.reset();
     if (fetchesAsWalked() && (!readOnly_ || !updateTable_.isEmpty()))
         throw DataError(QStringLiteral("%1: zbiór czytany w trakcie przechodzenia musi być tylko do odczytu.").arg(Name));
-    tarvo::db::Statement st(*conn_, sql_);
+    // A walk takes its statement with it, and SQL from outside is prepared in its own read-only
+    // transaction each time; any other reading statement is kept prepared while its text stays.
+    std::optional<tarvo::db::Statement> once;
+    if (fetchesAsWalked() || outsideSql_) {
+        reader_.reset();
+        once.emplace(*conn_, sql_);
+    } else if (!reader_ || reader_->sql() != sql_) {
+        reader_.reset();
+        reader_ = std::make_unique<tarvo::db::Statement>(*conn_, sql_);
+    }
+    tarvo::db::Statement& st = once ? *once : *reader_;
+    try {
+        readRows(st);
+    } catch (...) {
+        // Prepared afresh next time: a statement that failed may hold a cursor or a half-read answer.
+        reader_.reset();
+        throw;
+    }
+}
+
+void QueryDataSet::readRows(tarvo::db::Statement& st)
+{
+    st.clearBindings();
     BindQueryParams(*this, st);
     if (outsideSql_) st.executeReadOnlySelect();
     else st.execute();

@@ -94,6 +94,7 @@ protected:
 private:
 
     void buildFields(const std::vector<tarvo::db::ColumnInfo>& cols);
+    void readRows(tarvo::db::Statement& st);  // doOpen's reading through its statement
     void generateStatements();
     void run(const QString& sql, Row& row, const std::vector<QVariant>* oldValues);
     void writeChanged(const Row& row, const std::vector<QVariant>& oldValues);
@@ -105,6 +106,9 @@ private:
     // The open statement of a dataset that fetches as it is walked, and how its columns fill a row.
     struct Walk;
     std::unique_ptr<Walk> walk_;
+    // The statement that read the rows, kept prepared for the next open of the same text (a
+    // detail read again on every move of its master prepares it once).
+    std::unique_ptr<tarvo::db::Statement> reader_;
 
     tarvo::db::Connection* conn_;
     QString sql_;

@@ -100,6 +100,64 @@ TEST(QueryDataSet, DetailIsReReadWhenTheMasterScrolls)
     EXPECT_EQ(uchw.FieldByName("NR_U").AsString(), "U/3");
 }
 
+// The statement that reads a query is prepared once and kept for its next opens: each open still
+// takes the parameters as they are then and the rows as the database holds them, after a failed
+// open, a reconnect and a change of the text too.
+TEST(QueryDataSet, AQueryOpenedAgainReadsItsParametersAndRowsAsTheyAreThen)
+{
+    ScratchDatabase db;
+    createResolutions(db);
+    Connection& c = db.conn();
+    QueryDataSet q(c, "SELECT NR_U FROM UCHW WHERE ROKB = :ROKB AND ID_UCHWALY >= :OD ORDER BY ID_UCHWALY");
+    const auto reopen = [&] {
+        q.Close();
+        q.Open();
+        QStringList numbers;
+        for (q.First(); !q.Eof(); q.Next()) numbers << q.FieldByName("NR_U").AsString();
+        return numbers.join(QLatin1Char(','));
+    };
+    q.SetParam("ROKB", "2011");
+    q.SetParam("OD", 2);
+    EXPECT_EQ(reopen(), "U/2,U/3");
+    q.SetParam("ROKB", "2012");
+    q.SetParam("OD", 0);
+    EXPECT_EQ(reopen(), "U/4,U/5");
+    // A text shorter than the one the statement was run with before.
+    q.SetParam("ROKB", "201");
+    EXPECT_EQ(reopen(), "");
+    q.SetParam("ROKB", "2012");
+    c.execute("INSERT INTO UCHW (ID_UCHWALY, ROKB, NR_U) VALUES (0, '2012', 'U/6')");
+    c.commit();
+    EXPECT_EQ(reopen(), "U/4,U/5,U/6");
+
+    // A value the parameter cannot take fails the open; the next open with a good one reads.
+    q.SetParam("OD", "nie liczba");
+    q.Close();
+    EXPECT_THROW(q.Open(), tarvo::db::DbError);
+    EXPECT_FALSE(q.Active());
+    q.SetParam("OD", 5);
+    EXPECT_EQ(reopen(), "U/5,U/6");
+
+    // A parameter set to NULL by name stays NULL (no rows), not the value of the open before.
+    q.SetParam("OD", QVariant());
+    EXPECT_EQ(reopen(), "");
+
+    // After a reconnect the statement is prepared again on the new attachment.
+    q.SetParam("OD", 0);
+    c.reconnect();
+    EXPECT_EQ(reopen(), "U/4,U/5,U/6");
+
+    // Another text is another statement; the first text again reads as before.
+    q.Close();
+    q.SetSql("SELECT NR_U FROM UCHW WHERE ROKB = :ROKB AND ID_UCHWALY < :OD ORDER BY ID_UCHWALY DESC");
+    q.SetParam("OD", 3);
+    q.SetParam("ROKB", "2011");
+    EXPECT_EQ(reopen(), "U/2,U/1");
+    q.Close();
+    q.SetSql("SELECT NR_U FROM UCHW WHERE ROKB = :ROKB AND ID_UCHWALY >= :OD ORDER BY ID_UCHWALY");
+    EXPECT_EQ(reopen(), "U/3");
+}
+
 // A parameter is set by the code that opens the query, to a value or to NULL by name; one the code
 // never set is an error naming the dataset and the parameter, never a silent NULL that shows as no
 // rows. The same for a write statement's parameter that is not a field.
