@@ -11,7 +11,8 @@
 // write the same amount in an iteration, so both read the same answer, checked equal.
 //
 // MoveInTaskList: one move to the next task of the task list, the task page's details read again,
-// against the same details written by hand for that task through the bare client.
+// against the same details written by hand for that task through the bare client, its statements
+// prepared once before the moves.
 //
 // BuildUndertakings: the whole list of undertakings of the forecast as the print asks for it with
 // every column (aims, parent units, computed liability limits, classification lines; every task of
@@ -373,6 +374,12 @@ void MoveInTaskList(benchmark::State& state)
     QVariantMap values = m.qryPlanyL.Params();
     db::Connection& conn = m.Main().DB;
     list.First();
+    // The hand-written details prepared once, as a window that moves through a list keeps them
+    // (the window's own were prepared when it opened).
+    db::Connection::Impl& c = conn.impl();
+    std::vector<std::unique_ptr<bench::BareStatement>> prepared;
+    for (const QString& sql : hand) prepared.push_back(std::make_unique<bench::BareStatement>(c, c.requireTransaction(), sql));
+    std::vector<std::vector<unsigned char>> rows(prepared.size());
     bench::Turns turns;
     for (auto _ : state) {
         if (list.RecNo() >= list.RecordCount()) list.First();
@@ -383,14 +390,19 @@ void MoveInTaskList(benchmark::State& state)
         turns.run(
             [&] { list.Next(); },
             [&] {
-                std::vector<bench::Bare> statements;
-                for (const QString& sql : hand) statements.push_back({sql, values});
-                for (const bench::BareRows& r : bench::fetchBare(conn, statements)) bare.push_back(bench::AnswerOf(*r.statement, r.rows));
+                Firebird::ITransaction* tra = c.requireTransaction();
+                for (size_t i = 0; i < prepared.size(); ++i) {
+                    prepared[i]->bindAll(values);
+                    prepared[i]->fetchRows(tra, rows[i]);
+                }
             },
             [&] {
                 for (data::QueryDataSet* q : details) ours.push_back(bench::AnswerOf(*q, compared(*q)));
             },
-            [&] { conn.commit(); });
+            [&] {
+                for (size_t i = 0; i < prepared.size(); ++i) bare.push_back(bench::AnswerOf(*prepared[i], rows[i]));
+                conn.commit();
+            });
         for (size_t i = 0; i < details.size(); ++i)
             if (!bench::SameAnswer(state, ours[i], bare[i], details[i]->Name.toStdString().c_str())) return;
     }

@@ -88,16 +88,19 @@ QString budgetSql(TWpiMode mode, bool perTask)
                                        : QString());
     // One task's rows: its own financing rows of the budget year (the key's ID_ZADANIA and ROKB,
     // the budget year of the plan a row belongs to) to their positions and plans by key; without
-    // the budget year the engine reads the task's rows of every year and every plan.
+    // the budget year the engine reads the task's rows of every year and every plan. Whether the
+    // task's latest version belongs to the module is asked of the task by its parameter, so that
+    // the engine answers it once rather than for every financing row.
     return QStringLiteral(
                "select bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2))) as SUMA"
                " from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
                " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
                " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
                " where k.ID_ZADANIA = :ID_ZADANIA and k.ROKB = :ROK and bj.ROK = :ROK and bj.STATUS in (0, 9) and bj.ID_JB = :ID_JB"
-               " and exists (select 1 from PB_ZADANIA zad where zad.ID_ZADANIA = k.ID_ZADANIA and %1 and %2)"
+               " and exists (select 1 from PB_ZADANIA zad where zad.ID_ZADANIA = :ID_ZADANIA and %1 and zad.ID_ZHIST ="
+               " (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = :ID_ZADANIA))"
                " group by bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA order by zf.KOD_ZRFIN")
-        .arg(modeCondition(mode), kLatestVersion);
+        .arg(modeCondition(mode));
 }
 
 int intOf(const DataSet& ds, const char* field)
