@@ -351,7 +351,7 @@ std::unique_ptr<TStanDPrintRows> TStanDPrintRows::Read(db::Connection& conn, con
         out->order_.clear();
     } else {
         const std::vector<std::uint32_t> order = out->sortedOrder(out->keys_, rows);
-        TStanDKeys keys(out->keys_.size());
+        std::vector<std::uint32_t> keys(out->keys_.size());
         for (size_t r = 0; r < rows; ++r)
             std::copy_n(out->keys_.begin() + std::ptrdiff_t(order[r] * levels), levels, keys.begin() + std::ptrdiff_t(r * levels));
         out->keys_ = std::move(keys);
@@ -539,7 +539,7 @@ const data::PackedRows* storeInOrder(const data::DataSet& ds) { return ds.Record
 
 }  // namespace
 
-bool TStanDPrintRows::readKeys(const data::DataSet& ds, bool known, TStanDKeys& keys)
+bool TStanDPrintRows::readKeys(const data::DataSet& ds, bool known, std::vector<std::uint32_t>& keys)
 {
     TKeyReader reader(ds, known);
     if (!reader.prepare(levels_)) return false;
@@ -556,7 +556,7 @@ bool TStanDPrintRows::readKeys(const data::DataSet& ds, bool known, TStanDKeys& 
     return true;
 }
 
-std::vector<std::uint32_t> TStanDPrintRows::sortedOrder(const TStanDKeys& keys, size_t rows) const
+std::vector<std::uint32_t> TStanDPrintRows::sortedOrder(const std::vector<std::uint32_t>& keys, size_t rows) const
 {
     const size_t levels = levels_.size();
     auto less = [&keys, levels](std::uint32_t a, std::uint32_t b) {
@@ -957,7 +957,7 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     for (size_t k = first; k <= levels; ++k) sums[k].Reset(GroupCount(k));
     if (total) total->Reset(1);
     start();
-    TStanDKeys keys;
+    std::vector<std::uint32_t> keys;
     if (!readKeys(document, false, keys)) return false;
     std::vector<std::uint32_t> order = sortedOrder(keys, size_t(rows));
     if (order.empty()) {

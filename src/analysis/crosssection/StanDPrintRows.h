@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace tarvo::db {
@@ -29,34 +28,6 @@ class PackedRows;
 }
 
 namespace tarvo::analysis {
-
-// The master rows' level values, L a row. A resize leaves the new values unset: every value is
-// written right after (the rows' keys are read whole), and zeroing them first costs a pass over
-// millions of them.
-template <class T>
-struct TUnsetAllocator : std::allocator<T> {
-    using value_type = T;
-    TUnsetAllocator() = default;
-    template <class U>
-    TUnsetAllocator(const TUnsetAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    struct rebind {
-        using other = TUnsetAllocator<U>;
-    };
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... a)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
-using TStanDKeys = std::vector<std::uint32_t, TUnsetAllocator<std::uint32_t>>;
 
 class TStanDGroupSums;
 class TStanDLevelQuery;
@@ -114,15 +85,15 @@ private:
     // values numbered as they come), without it a document's grid (each value's place in the
     // print's order, kAbsent for one the plan does not hold). False where `ds` lacks a key field.
     // With `known` it also notes the grid's store where the grid's row r is the store's row r.
-    bool readKeys(const data::DataSet& ds, bool known, TStanDKeys& keys);
+    bool readKeys(const data::DataSet& ds, bool known, std::vector<std::uint32_t>& keys);
     // The order of the rows of `keys` by their values (empty: they stand in that order).
-    std::vector<std::uint32_t> sortedOrder(const TStanDKeys& keys, size_t rows) const;
+    std::vector<std::uint32_t> sortedOrder(const std::vector<std::uint32_t>& keys, size_t rows) const;
 
     const data::DataSet* grid_ = nullptr;
     bool budget_ = false;
     std::vector<std::unique_ptr<TTexts>> texts_;  // per grid field of a key, by field name
     std::vector<std::unique_ptr<TLevel>> levels_;
-    TStanDKeys keys_;                    // the master rows' level values (their places in the print's order), L a row
+    std::vector<std::uint32_t> keys_;    // the master rows' level values (their places in the print's order), L a row
     std::vector<std::uint32_t> order_;   // the grid row of each master row (empty: row r is the grid's row r)
     std::vector<std::uint8_t> split_;    // per master row: the first level whose value is not the row before's (0 the first row)
     const data::PackedRows* gridStore_ = nullptr;  // the store of the grid's rows where row r is its row r
