@@ -186,6 +186,7 @@ void DataSet::AddUniqueIndex(const QString& name, const QString& fields)
     ix->knowFields();
     if (Active()) {
         checkHeld(0);
+        realizeRows();
         for (Row* r : order_) ix->add(ix->hash(*this, r), r);
     }
     indexes_.push_back(std::move(ix));
@@ -202,6 +203,7 @@ void DataSet::calculateIfStale(const Row* row, int field) const
 
 QVariant DataSet::fieldValue(int index) const
 {
+    if (!calcRow_ && showsInPlace()) return cur_ >= 0 && size_t(cur_) < inPlaceRows_ ? packed_->get(size_t(cur_), index) : QVariant();
     const Row* r = activeRow();
     if (!r) return QVariant();
     if (staleRow_) calculateIfStale(r, index);
@@ -218,6 +220,7 @@ void DataSet::checkHeld(int row) const
 
 QVariant DataSet::ValueAt(int row, int field) const
 {
+    if (showsInPlace()) return row >= 0 && size_t(row) < inPlaceRows_ ? packed_->get(size_t(row), field) : QVariant();
     const auto& v = view();
     if (row < 0 || row >= int(v.size())) return QVariant();
     checkHeld(row);
@@ -227,6 +230,11 @@ QVariant DataSet::ValueAt(int row, int field) const
 
 const QVariant& DataSet::ValueRefAt(int row, int field, QVariant& spare) const
 {
+    if (showsInPlace()) {
+        if (row < 0 || size_t(row) >= inPlaceRows_) return spare = QVariant();
+        packed_->getInto(size_t(row), field, spare);
+        return spare;
+    }
     const auto& v = view();
     if (row < 0 || row >= int(v.size())) return spare = QVariant();
     checkHeld(row);
@@ -263,6 +271,7 @@ void DataSet::unpack(Row* row)
 void DataSet::unpackAll()
 {
     if (!packed_ || packed_->size() == 0) return;
+    realizeRows();
     for (Row* r : order_) unpack(r);
 }
 
@@ -281,6 +290,7 @@ bool DataSet::packing() const
 
 quint64 DataSet::RowWrittenAt(int row) const
 {
+    if (showsInPlace()) return 0;  // none written since they were taken
     const auto& v = view();
     if (row < 0 || row >= int(v.size())) return 0;
     checkHeld(row);
@@ -289,6 +299,7 @@ quint64 DataSet::RowWrittenAt(int row) const
 
 DataSet::RowInPlace DataSet::InPlaceAt(int row) const
 {
+    if (showsInPlace()) return row >= 0 && size_t(row) < inPlaceRows_ ? RowInPlace{packed_.get(), size_t(row), 0} : RowInPlace{};
     const auto& v = view();
     if (row < 0 || row >= int(v.size())) return {};
     checkHeld(row);
@@ -300,6 +311,7 @@ DataSet::RowInPlace DataSet::InPlaceAt(int row) const
 
 const PackedRows* DataSet::StoreInRowOrder() const
 {
+    if (showsInPlace()) return packed_.get();
     const auto& v = view();
     if (!packed_ || releasedRows_ > 0 || packed_->size() < v.size()) return nullptr;
     for (size_t i = 0; i < v.size(); ++i)
@@ -559,6 +571,7 @@ void DataSet::computeFields(Row* row)
 void DataSet::RecalcFields()
 {
     if (!Active() || !hasComputed_) return;
+    realizeRows();
     for (Row* r : order_)
         if (r) recompute(r);
     notifyDataSetChanged();
@@ -604,6 +617,7 @@ void DataSet::addLoadedRow(std::vector<QVariant>&& values) { addLoadedRow(values
 
 void DataSet::addLoadedRow(std::vector<QVariant>& values)
 {
+    if (inPlaceRows_) realizeRows();
     Row* r = newRow();
     if (packed_) {
         // A query without fields of its own makes them as it opens, after the store was made:
@@ -635,17 +649,40 @@ void DataSet::addFetchedRow(std::vector<QVariant>& values)
 
 bool DataSet::adoptPackedRows(PackedRows& rows)
 {
-    if (!packed_ || packed_->size() != 0 || !order_.empty() || !rows.dense() || rows.columnCount() != int(fields_.size()))
+    if (!packed_ || packed_->size() != 0 || !order_.empty() || inPlaceRows_ || !rows.dense() || rows.columnCount() != int(fields_.size()))
         return false;
     *packed_ = std::move(rows);
     rows.reset(0);
-    order_.reserve(packed_->size());
-    for (size_t i = 0; i < packed_->size(); ++i) {
-        Row* r = newRow();
-        r->packed = qint64(i);
-        order_.push_back(r);
-    }
+    // Held in place: the row objects are made only when something needs them.
+    inPlaceRows_ = packed_->size();
+    inPlaceFirstId_ = nextId_;
+    nextId_ += inPlaceRows_;
     return true;
+}
+
+void DataSet::realizeRows()
+{
+    if (!inPlaceRows_) return;
+    const size_t n = inPlaceRows_;
+    order_.reserve(order_.size() + n);
+    const size_t before = order_.size();
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            Row* r = new (rowMemory_->takeRowBlock()) Row;
+            r->id = inPlaceFirstId_ + i;
+            r->packed = qint64(i);
+            order_.push_back(r);
+        }
+    } catch (...) {
+        // Still held in place: the rows made so far go back.
+        for (size_t i = before; i < order_.size(); ++i) {
+            order_[i]->~Row();
+            rowMemory_->deallocate(order_[i], sizeof(Row), alignof(Row));
+        }
+        order_.resize(before);
+        throw;
+    }
+    inPlaceRows_ = 0;
 }
 
 void DataSet::RowCells::reserve(size_t n, std::pmr::memory_resource* memory)
@@ -697,6 +734,7 @@ void DataSet::freeRow(Row* row)
 
 void DataSet::dropRows()
 {
+    inPlaceRows_ = 0;
     packed_.reset();
     for (Row* r : order_)
         if (r) freeRow(r);
@@ -726,6 +764,8 @@ void DataSet::Open()
             packed_->shrink();
             order_.shrink_to_fit();
         }
+        // Rows taken in place stay so unless they are indexed, calculated or sorted.
+        if (!indexes_.empty() || hasComputed_ || !sortFields_.isEmpty()) realizeRows();
         lookupKeyIdx_.assign(fields_.size(), {});
         for (auto& f : fields_)
             if (f->Kind() == FieldKind::Lookup) lookupKeyIdx_[f->Index()] = fieldList(std::as_const(*f).Def().keyFields);
@@ -778,6 +818,7 @@ std::vector<QVariant> DataSet::beginFill()
     checkBrowseMode();
     if (writeChangesRow()) throw DataError(QStringLiteral("%1: wiersze można dodawać hurtem tylko do tabeli w pamięci.").arg(Name));
     if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    realizeRows();
     fire(BeforeScroll);
     // The master's values, converted once, as every new row of the range takes them.
     return rangeValues();

@@ -119,8 +119,8 @@ public:
     bool Bof() const { settleRange(); return bof_; }
     int RecNo() const { settleRange(); return cur_ + 1; }  // 1-based, 0 when empty
     void SetRecNo(int recNo);
-    int RecordCount() const { return int(view().size()); }
-    bool IsEmpty() const { return view().empty(); }
+    int RecordCount() const { return showsInPlace() ? int(inPlaceRows_) : int(view().size()); }
+    bool IsEmpty() const { return showsInPlace() ? false : view().empty(); }
 
     // Searching.
     bool Locate(const QString& fields, const QVariantList& values, int options = 0);
@@ -347,9 +347,16 @@ private:
 
     const std::vector<Row*>& view() const
     {
+        if (inPlaceRows_) const_cast<DataSet*>(this)->realizeRows();
         settleRange();
         return rangeOrFilter() ? visible_ : order_;
     }
+    // Rows taken whole from a store (adoptPackedRows) are held in place: row i is the store's row
+    // i, with no row object of its own, while every row is shown in that order. Reading and moving
+    // need nothing more; anything else that works on rows (an edit, a new row, a sort, a filter,
+    // a range, an index, a search) makes their row objects first, through view() or realizeRows().
+    bool showsInPlace() const { return inPlaceRows_ != 0 && !rangeOrFilter() && !master_; }
+    void realizeRows();
     // A detail nobody watches follows its master's moves only when it is next read; so does a
     // detail of such a detail, which hears of the move only when that one follows it.
     void settleRange() const
@@ -503,6 +510,8 @@ private:
     std::vector<QVariant> oldValues_;
     Row* calcRow_ = nullptr;
     quint64 nextId_ = 1;
+    size_t inPlaceRows_ = 0;      // rows held in place (see showsInPlace), none once they have row objects
+    quint64 inPlaceFirstId_ = 0;  // the id of the first of them; row i's is this + i
     qint64 autoInc_ = 0;
     int disableCount_ = 0;
     bool filtered_ = false;

@@ -12,6 +12,7 @@ const std::vector<QVariant> kOutsideRange;  // the range values of a row outside
 
 int DataSet::orderIndex(Row* row) const
 {
+    // A row object means the rows have theirs (none is handed out while they are held in place).
     const auto it = std::find(order_.begin(), order_.end(), row);
     return it == order_.end() ? -1 : int(it - order_.begin());
 }
@@ -19,6 +20,7 @@ int DataSet::orderIndex(Row* row) const
 void DataSet::beginNewRow(bool append)
 {
     checkBrowseMode();
+    realizeRows();
     ++version_;
     if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
     fire(BeforeInsert);
@@ -90,6 +92,7 @@ void DataSet::appendPlain()
     // one shown, and current.
     ++version_;
     if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    realizeRows();
     Row* r = newRow();
     if (!placeNewRow(r)) giveCells(r);
     r->written = ++version_;
@@ -435,12 +438,14 @@ void DataSet::MoveToIndex(int row) { SetRecNo(row + 1); }
 
 Bookmark DataSet::GetBookmark() const
 {
+    if (showsInPlace()) return Bookmark{cur_ >= 0 && size_t(cur_) < inPlaceRows_ ? inPlaceFirstId_ + quint64(cur_) : 0};
     const Row* r = currentRow();
     return Bookmark{r ? r->id : 0};
 }
 
 Bookmark DataSet::BookmarkAt(int row) const
 {
+    if (showsInPlace()) return Bookmark{row >= 0 && size_t(row) < inPlaceRows_ ? inPlaceFirstId_ + quint64(row) : 0};
     const auto& v = view();
     return Bookmark{row >= 0 && row < int(v.size()) ? v[row]->id : 0};
 }
@@ -476,6 +481,7 @@ int DataSet::RowPosition() const
 bool DataSet::GotoRowPosition(int position)
 {
     checkBrowseMode();
+    realizeRows();
     if (position < 1 || position > int(order_.size())) return false;
     Row* r = order_[position - 1];
     const auto& v = view();

@@ -22,6 +22,7 @@ const std::vector<DataSet::Row*>* DataSet::rangeCandidates(const std::vector<QVa
     // Computed fields change without a new version: their ranges test every row.
     for (int f : detailFieldIdx_)
         if (fields_[f]->Kind() != FieldKind::Data) return nullptr;
+    realizeRows();
     if (!rangeIndex_) rangeIndex_ = std::make_unique<RangeIndex>();
     RangeIndex& ix = *rangeIndex_;
     if (ix.version != version_) {

@@ -59,6 +59,8 @@ bool DataSet::passes(Row* row)
 
 void DataSet::rebuildView(Row* keep)
 {
+    // Rows held in place are shown as they stand; a filter or a range picks row objects.
+    if (inPlaceRows_ && (rangeOrFilter() || keep || master_)) realizeRows();
     rangePending_ = false;  // what follows reads the master's values as they are now
     entering_ = nullptr;    // the current row is looked up again
     // Showing other rows changes none of them: an index of the rows stays current.
@@ -100,6 +102,12 @@ void DataSet::rebuildView(Row* keep)
             for (Row* r : *rows)
                 if (passes(r)) visible_.push_back(r);
         }
+    }
+    if (showsInPlace()) {
+        cur_ = 0;
+        bof_ = true;
+        eof_ = false;
+        return;
     }
     const auto& v = view();
     cur_ = -1;
@@ -297,6 +305,7 @@ int bitsFor(quint64 levels) { return levels <= 1 ? 0 : std::bit_width(levels - 1
 
 void DataSet::applySort()
 {
+    realizeRows();
     ++version_;
     // Each field's values are read row by row and ranked; the rows are then sorted by their
     // ranks alone. Where the ranks of every field and the row's place fit in 64 bits, a row is

@@ -553,6 +553,125 @@ TEST(PackedRows, APackedTableShowsWhatAPlainOneShows)
     EXPECT_TRUE(Same(packed.Lookup("DZIAL", {QString("010")}, "KWOTA"), dec(700000, 4)));
 }
 
+// Rows taken whole, in a table without indexes or calculated fields, are read and walked where
+// they lie; whatever works on the rows themselves (an edit, a new row, a sort, a filter, a range,
+// an index, a bookmark, a search) then finds them as a table of loaded rows has them. Each step
+// starts from a table just opened, both tables read the same before it and after it.
+TEST(PackedRows, RowsTakenWholeReadInPlaceAndBehaveAsLoadedOnesWhenWorkedOn)
+{
+    auto defineBare = [](LoadedTable& t) {
+        t.AddField(FieldDef::data("ID", FieldType::Integer));
+        t.AddField(FieldDef::data("DZIAL", FieldType::String, 3));
+        t.AddField(FieldDef::data("KWOTA", FieldType::Decimal));
+        t.rows = {
+            {1, QString("801"), dec(1000000, 4)}, {2, QString("600"), dec(-25000, 4)}, {3, QString("801"), QVariant()},
+            {4, QVariant(), dec(5, 4)},           {5, QString("010"), dec(700000, 4)},
+        };
+    };
+    MemTable master;
+    master.AddField(FieldDef::data("DZIAL", FieldType::String, 3));
+    master.Open();
+    master.Append();
+    master.FieldByName("DZIAL").SetAsString("801");
+    master.Post();
+    auto appendRow = [](LoadedTable& t, int id) {
+        t.FieldByName("ID").SetAsInteger(id);
+        t.FieldByName("DZIAL").SetAsString("700");
+        t.Post();
+    };
+    const std::vector<std::pair<const char*, std::function<void(LoadedTable&)>>> steps = {
+        {"walked and read", [](LoadedTable& t) { t.Last(); t.Prior(); }},
+        {"sorted", [](LoadedTable& t) { t.SortBy("DZIAL Desc;ID"); }},
+        {"filtered",
+         [](LoadedTable& t) {
+             t.OnFilterRecord = [](DataSet& d) { return d.FieldByName("DZIAL").AsString() == QLatin1String("801"); };
+             t.SetFiltered(true);
+         }},
+        {"edited", [](LoadedTable& t) {
+             t.MoveToIndex(2);
+             t.Edit();
+             t.FieldByName("KWOTA").SetAsDecimal(Decimal(7, 4));
+             t.Post();
+         }},
+        {"edit cancelled", [](LoadedTable& t) {
+             t.MoveToIndex(1);
+             t.Edit();
+             t.FieldByName("DZIAL").SetAsString("999");
+             t.Cancel();
+         }},
+        {"appended", [&appendRow](LoadedTable& t) { t.Append(); appendRow(t, 6); }},
+        {"appended with a listener",
+         [&appendRow](LoadedTable& t) {
+             int scrolls = 0;
+             t.AfterScroll = [&scrolls](DataSet&) { ++scrolls; };
+             t.Append();
+             appendRow(t, 6);
+             t.AfterScroll = nullptr;
+             EXPECT_GT(scrolls, 0);
+         }},
+        {"inserted before the third", [&appendRow](LoadedTable& t) { t.MoveToIndex(2); t.Insert(); appendRow(t, 7); }},
+        {"deleted", [](LoadedTable& t) { t.MoveToIndex(3); t.Delete(); }},
+        {"located", [](LoadedTable& t) { ASSERT_TRUE(t.Locate("DZIAL", QString("010"))); }},
+        {"looked up", [](LoadedTable& t) { EXPECT_TRUE(Same(t.Lookup("ID", {2}, "DZIAL"), QVariant(QString("600")))); }},
+        {"back to a bookmark",
+         [](LoadedTable& t) {
+             t.MoveToIndex(3);
+             const Bookmark b = t.GetBookmark();
+             EXPECT_EQ(b, t.BookmarkAt(3));
+             t.First();
+             EXPECT_TRUE(t.BookmarkValid(b));
+             ASSERT_TRUE(t.GotoBookmark(b));
+             EXPECT_EQ(t.FieldByName("ID").AsInteger(), 4);
+         }},
+        {"back to a position", [](LoadedTable& t) { t.MoveToIndex(4); const int p = t.RowPosition(); t.First(); ASSERT_TRUE(t.GotoRowPosition(p)); }},
+        {"indexed, a repeated key refused",
+         [](LoadedTable& t) {
+             t.AddUniqueIndex("IX", "ID");
+             t.Append();
+             t.FieldByName("ID").SetAsInteger(2);
+             EXPECT_THROW(t.Post(), DataError);
+             t.Cancel();
+         }},
+        {"a range of the master's row", [&master](LoadedTable& t) { t.SetMasterSource(&master, "DZIAL", "DZIAL"); }},
+        {"emptied and filled", [&appendRow](LoadedTable& t) { t.EmptyTable(); t.Append(); appendRow(t, 8); }},
+        {"reopened", [](LoadedTable& t) { t.Close(); t.Open(); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        LoadedTable plain(false), adopted(true, true);
+        defineBare(plain);
+        defineBare(adopted);
+        plain.Open();
+        adopted.Open();
+        // Read where they lie: every row in the store's order, no row written since it was taken.
+        ASSERT_EQ(adopted.RecordCount(), 5);
+        const PackedRows* store = adopted.StoreInRowOrder();
+        ASSERT_NE(store, nullptr);
+        for (int r = 0; r < 5; ++r) {
+            const DataSet::RowInPlace p = adopted.InPlaceAt(r);
+            EXPECT_EQ(p.packed, store);
+            EXPECT_EQ(p.at, size_t(r));
+            EXPECT_EQ(adopted.RowWrittenAt(r), 0u);
+            EXPECT_EQ(adopted.BookmarkAt(r), plain.BookmarkAt(r));
+            QVariant spare;
+            EXPECT_TRUE(Same(adopted.ValueRefAt(r, 1, spare), plain.ValueAt(r, 1)));
+        }
+        for (adopted.First(), plain.First(); !adopted.Eof(); adopted.Next(), plain.Next()) {
+            EXPECT_EQ(adopted.FieldByName("ID").AsInteger(), plain.FieldByName("ID").AsInteger());
+            EXPECT_TRUE(Same(adopted.FieldByName("KWOTA").Value(), plain.FieldByName("KWOTA").Value()));
+            EXPECT_EQ(adopted.GetBookmark(), plain.GetBookmark());
+        }
+        EXPECT_TRUE(plain.Eof());
+        EXPECT_FALSE(adopted.ValueAt(5, 0).isValid());
+        step(plain);
+        step(adopted);
+        expectSame(adopted, plain);
+        EXPECT_EQ(adopted.RecNo(), plain.RecNo());
+        EXPECT_EQ(adopted.GetBookmark(), plain.GetBookmark());
+        EXPECT_TRUE(Same(adopted.FieldByName("DZIAL").Value(), plain.FieldByName("DZIAL").Value()));
+    }
+}
+
 // A table takes rows packed elsewhere only when they have a column per field and no released
 // row; refused, it takes nothing and the rows stay where they were.
 TEST(PackedRows, ATableTakesRowsPackedElsewhereOnlyWhenTheyFitItsFields)
