@@ -21,7 +21,8 @@ inline bool hasType(const QVariant& v) { return v.data_ptr().typeInterface() != 
 void PackedRows::reset(int columns)
 {
     columns_.clear();
-    columns_.resize(size_t(std::max(columns, 0)));
+    columns_.reserve(size_t(std::max(columns, 0)));
+    for (int i = 0; i < columns; ++i) columns_.push_back(std::make_shared<Column>());
     rows_ = 0;
     room_ = 0;
     expected_ = 0;
@@ -31,7 +32,7 @@ void PackedRows::reset(int columns)
 void PackedRows::reserve(size_t rows)
 {
     expected_ = rows;
-    for (Column& c : columns_) reserveColumn(c);
+    for (size_t i = 0; i < columns_.size(); ++i) reserveColumn(own(i));
 }
 
 void PackedRows::reserveColumn(Column& c) const
@@ -89,7 +90,7 @@ size_t PackedRows::takeRow()
         // Doubled (or made what reserve() announced), every column at once: the copy of a vector
         // that grows is the same, without a step per column and row.
         room_ = std::max({size_t(16), 2 * room_, expected_});
-        for (Column& c : columns_) fitRoom(c);
+        for (size_t i = 0; i < columns_.size(); ++i) fitRoom(own(i));
     }
     return rows_++;
 }
@@ -352,12 +353,12 @@ size_t PackedRows::add(const QVariant* values, size_t count)
         const size_t row = free_.back();
         free_.pop_back();
         for (size_t i = 0; i < columns_.size() && i < count; ++i)
-            if (hasType(values[i])) store(columns_[i], row, values[i]);
+            if (hasType(values[i])) store(own(i), row, values[i]);
         return row;
     }
     const size_t row = takeRow();
     for (size_t i = 0; i < columns_.size() && i < count; ++i) {
-        Column& c = columns_[i];
+        Column& c = own(i);
         if (!appendOwnKind(c, row, values[i]) && hasType(values[i])) store(c, row, values[i]);
     }
     return row;
@@ -365,7 +366,7 @@ size_t PackedRows::add(const QVariant* values, size_t count)
 
 std::uint32_t PackedRows::textNumberOf(int column, const QString& text)
 {
-    Column& c = columns_[size_t(column)];
+    Column& c = own(size_t(column));
     if (text.isNull()) return 0;
     if (c.kind == Kind::Empty) start(c, QVariant(text));
     return c.kind == Kind::Text ? textNumber(c, text) : 0;
@@ -378,7 +379,7 @@ size_t PackedRows::add(const QVariant* const* values, const std::uint32_t* texts
         const size_t row = free_.back();
         free_.pop_back();
         for (size_t i = 0; i < columns_.size() && i < count; ++i) {
-            Column& c = columns_[i];
+            Column& c = own(i);
             if (texts[i] != 0 && c.kind == Kind::Text && texts[i] < c.texts.size()) store(c, row, QVariant(c.texts[texts[i]]));
             else if (values[i] && hasType(*values[i])) store(c, row, *values[i]);
         }
@@ -386,7 +387,7 @@ size_t PackedRows::add(const QVariant* const* values, const std::uint32_t* texts
     }
     const size_t row = takeRow();
     for (size_t i = 0; i < columns_.size() && i < count; ++i) {
-        Column& c = columns_[i];
+        Column& c = own(i);
         const QVariant* v = values[i];
         const std::uint32_t n = texts[i];
         if (n != 0 && c.kind == Kind::Text && n < c.texts.size()) {
@@ -431,8 +432,9 @@ size_t PackedRows::addMissingElsewhere()
 void PackedRows::release(size_t row)
 {
     if (row >= rows_) return;
-    for (Column& c : columns_) {
-        if (c.kind == Kind::Empty) continue;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i]->kind == Kind::Empty) continue;
+        Column& c = own(i);
         if (c.kind == Kind::Plain) c.plain[row] = QVariant();
         else setHas(c, row, false);
     }
@@ -442,7 +444,11 @@ void PackedRows::release(size_t row)
 void PackedRows::shrink()
 {
     room_ = rows_;
-    for (Column& c : columns_) {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        // A column shared with another store stays as that one holds it: it has a cell for
+        // every row, and the cells past them are missing.
+        if (columns_[i].use_count() > 1) continue;
+        Column& c = *columns_[i];
         fitRoom(c);
         c.has.shrink_to_fit();
         c.narrow.shrink_to_fit();
@@ -457,11 +463,11 @@ void PackedRows::shrink()
     }
 }
 
-QVariant PackedRows::get(size_t row, int column) const { return cell(columns_[size_t(column)], row); }
+QVariant PackedRows::get(size_t row, int column) const { return cell(*columns_[size_t(column)], row); }
 
 void PackedRows::getInto(size_t row, int column, QVariant& out) const
 {
-    const Column& c = columns_[size_t(column)];
+    const Column& c = *columns_[size_t(column)];
     // Only a value takes the place of a value: a typed null would stay a null.
     if (c.kind != Kind::Empty && c.kind != Kind::Plain && hasValue(c, row) && !out.isNull()) {
         switch (c.kind) {
@@ -477,7 +483,7 @@ void PackedRows::getInto(size_t row, int column, QVariant& out) const
 
 int PackedRows::sameInPlace(size_t row, int column, const QVariant& v) const
 {
-    const Column& c = columns_[size_t(column)];
+    const Column& c = *columns_[size_t(column)];
     if (c.kind == Kind::Empty || c.kind == Kind::Plain || v.isNull() || !hasValue(c, row)) return -1;
     switch (c.kind) {
     case Kind::Whole:
@@ -504,8 +510,8 @@ int PackedRows::sameInPlace(size_t row, int column, const QVariant& v) const
 
 int PackedRows::sameInPlace(size_t row, int column, const PackedRows& other, size_t otherRow, int otherColumn) const
 {
-    const Column& c = columns_[size_t(column)];
-    const Column& o = other.columns_[size_t(otherColumn)];
+    const Column& c = *columns_[size_t(column)];
+    const Column& o = *other.columns_[size_t(otherColumn)];
     if (c.kind != o.kind || c.kind == Kind::Empty || c.kind == Kind::Plain || !hasValue(c, row) || !hasValue(o, otherRow)) return -1;
     switch (c.kind) {
     case Kind::Whole: return c.narrow[row] == o.narrow[otherRow] ? 1 : 0;
@@ -524,26 +530,26 @@ int PackedRows::sameInPlace(size_t row, int column, const PackedRows& other, siz
     }
 }
 
-bool PackedRows::holdsWhole(int column) const { return columns_[size_t(column)].kind == Kind::Whole; }
+bool PackedRows::holdsWhole(int column) const { return columns_[size_t(column)]->kind == Kind::Whole; }
 
 const std::vector<QString>* PackedRows::textsOf(int column) const
 {
-    const Column& c = columns_[size_t(column)];
+    const Column& c = *columns_[size_t(column)];
     return c.kind == Kind::Text ? &c.texts : nullptr;
 }
 
 void PackedRows::addMissingRows(size_t rows)
 {
     if (rows_ != 0 || !free_.empty()) throw std::logic_error("PackedRows::addMissingRows: the store holds rows already");
-    for (const Column& c : columns_)
-        if (c.kind != Kind::Empty) throw std::logic_error("PackedRows::addMissingRows: a column holds values already");
+    for (const auto& c : columns_)
+        if (c->kind != Kind::Empty) throw std::logic_error("PackedRows::addMissingRows: a column holds values already");
     rows_ = room_ = rows;
 }
 
 PackedRows::Column& PackedRows::givenColumn(int column, size_t values, size_t hasWords)
 {
     if (column < 0 || column >= columnCount()) throw std::logic_error("PackedRows: no such column");
-    Column& c = columns_[size_t(column)];
+    Column& c = own(size_t(column));
     if (c.kind != Kind::Empty) throw std::logic_error("PackedRows: the column is given twice");
     if (values != rows_ || hasWords != (rows_ + 63) / 64) throw std::logic_error("PackedRows: a column given for another number of rows");
     return c;
@@ -597,8 +603,13 @@ void PackedRows::putColumnOf(int column, const PackedRows& from, int fromColumn)
     Column& c = givenColumn(column, rows_, (rows_ + 63) / 64);
     if (fromColumn < 0 || fromColumn >= from.columnCount()) throw std::logic_error("PackedRows: no such column");
     if (from.rows_ < rows_) throw std::logic_error("PackedRows::putColumnOf: the store holds fewer rows");
-    const Column& o = from.columns_[size_t(fromColumn)];
+    const Column& o = *from.columns_[size_t(fromColumn)];
     if (o.kind == Kind::Empty) return;
+    if (&from != this && from.rows_ == rows_ && from.free_.empty()) {
+        // As many rows, none released: the cells are the same, shared.
+        columns_[size_t(column)] = from.columns_[size_t(fromColumn)];
+        return;
+    }
     auto firstRows = [this](auto& to, const auto& of) {
         if (!of.empty()) to.assign(of.begin(), of.begin() + std::ptrdiff_t(rows_));
     };
@@ -630,7 +641,7 @@ void PackedRows::putColumnOf(int column, const PackedRows& from, int fromColumn)
 
 const QString* PackedRows::textAt(size_t row, int column) const
 {
-    const Column& c = columns_[size_t(column)];
+    const Column& c = *columns_[size_t(column)];
     if (c.kind != Kind::Text || !hasValue(c, row)) return nullptr;
     return &textOf(c, row);
 }
@@ -642,6 +653,6 @@ bool PackedRows::isNullOther(const Column& c, size_t row) const
     return c.kind == Kind::Text && textOf(c, row).isNull() && cell(c, row).isNull();
 }
 
-void PackedRows::set(size_t row, int column, const QVariant& value) { store(columns_[size_t(column)], row, value); }
+void PackedRows::set(size_t row, int column, const QVariant& value) { store(own(size_t(column)), row, value); }
 
 }  // namespace tarvo::data

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace tarvo::data {
@@ -151,10 +152,12 @@ public:
     // The texts need not be distinct: equal ones are kept once, as add() keeps them.
     void putTexts(int column, const std::vector<QString>& texts, const std::vector<std::uint32_t>& numbers);
     // A column given as the first rows of a column of another store (or of this one), the cells
-    // read back as equal values of the same types; `from` must hold at least as many rows.
+    // read back as equal values of the same types; `from` must hold at least as many rows. Where
+    // it holds as many, the two stores share the column's cells until either writes to it (the
+    // writer then takes a copy of its own): a column read by both is held once.
     void putColumnOf(int column, const PackedRows& from, int fromColumn);
     // Whether no cell of the column has ever held a value (every cell reads as missing).
-    bool neverHeld(int column) const { return columns_[size_t(column)].kind == Kind::Empty; }
+    bool neverHeld(int column) const { return columns_[size_t(column)]->kind == Kind::Empty; }
     // Adds a row whose cells are all missing, to be written cell by cell (a row being entered);
     // returns its number, the number of a released row where there is one.
     size_t addMissing()
@@ -217,7 +220,7 @@ public:
     };
     bool textCells(int column, TextCells& out) const
     {
-        const Column& c = columns_[size_t(column)];
+        const Column& c = *columns_[size_t(column)];
         if (c.kind != Kind::Text) return false;
         out.has = c.has.data();
         out.narrow = c.wide ? nullptr : c.text16.data();
@@ -233,7 +236,7 @@ public:
     };
     bool realCells(int column, RealCells& out) const
     {
-        const Column& c = columns_[size_t(column)];
+        const Column& c = *columns_[size_t(column)];
         if (c.kind != Kind::Real) return false;
         out.has = c.has.data();
         out.values = c.real.data();
@@ -329,7 +332,16 @@ private:
     // A column given whole after addMissingRows: still empty, its cells as many as the rows.
     Column& givenColumn(int column, size_t values, size_t hasWords);
 
-    std::vector<Column> columns_;
+    // Each column's cells, shared with another store where putColumnOf gave them (see own()).
+    std::vector<std::shared_ptr<Column>> columns_;
+    // Column i to be written: where another store shares its cells, a copy of its own first.
+    Column& own(size_t i)
+    {
+        std::shared_ptr<Column>& c = columns_[i];
+        if (c.use_count() > 1) [[unlikely]]
+            c = std::make_shared<Column>(*c);
+        return *c;
+    }
     size_t rows_ = 0;
     // Rows every column that holds values has cells for: rows_ and the room ahead of them, whose
     // cells are missing (their bits clear, a plain column's values invalid).
@@ -344,7 +356,7 @@ private:
 template <typename T, bool startEmpty>
 inline int PackedRows::putInPlace(size_t row, int column, const T& value, std::uint64_t* keyWord)
 {
-    Column& c = columns_[size_t(column)];
+    Column& c = own(size_t(column));
     if (c.kind == Kind::Empty) {
         if constexpr (!startEmpty) return -1;
         else start(c, QVariant::fromValue(value));
@@ -438,7 +450,7 @@ inline size_t PackedRows::hashCell(size_t row, int column, size_t seed) const
 {
     // The cases of detail::hashValue for the values of each kind; the kinds of most keys, whole
     // numbers and texts, in line.
-    const Column& c = columns_[size_t(column)];
+    const Column& c = *columns_[size_t(column)];
     if (c.kind == Kind::Whole) return hasValue(c, row) ? detail::wholeKeyHash(std::uint64_t(qint64(c.narrow[row])), seed) : detail::hashOfNull(seed);
     if (c.kind == Kind::Text && hasValue(c, row)) return detail::textKeyHash(c.textHashes[c.wide ? c.text32[row] : c.text16[row]], seed);
     return hashOtherCell(c, row, seed);
@@ -446,7 +458,7 @@ inline size_t PackedRows::hashCell(size_t row, int column, size_t seed) const
 
 inline void PackedRows::clear(size_t row, int column)
 {
-    Column& c = columns_[size_t(column)];
+    Column& c = own(size_t(column));
     if (c.kind == Kind::Empty) return;
     if (c.kind == Kind::Plain) c.plain[row] = QVariant();
     else setHas(c, row, false);
@@ -454,7 +466,7 @@ inline void PackedRows::clear(size_t row, int column)
 inline bool PackedRows::isNull(size_t row, int column) const
 {
     // A missing cell or one of a column that never held a value (an amount left empty) in line.
-    const Column& c = columns_[size_t(column)];
+    const Column& c = *columns_[size_t(column)];
     if (c.kind == Kind::Empty) return true;
     if (c.kind != Kind::Plain && !hasValue(c, row)) return true;
     return (c.kind == Kind::Text || c.kind == Kind::Plain) && isNullOther(c, row);
@@ -462,7 +474,7 @@ inline bool PackedRows::isNull(size_t row, int column) const
 
 inline bool PackedRows::wholeAt(size_t row, int column, int& out) const
 {
-    const Column& c = columns_[size_t(column)];
+    const Column& c = *columns_[size_t(column)];
     if (c.kind != Kind::Whole || !hasValue(c, row)) return false;
     out = c.narrow[row];
     return true;
@@ -470,7 +482,7 @@ inline bool PackedRows::wholeAt(size_t row, int column, int& out) const
 
 inline bool PackedRows::textNumberAt(size_t row, int column, std::uint32_t& out) const
 {
-    const Column& c = columns_[size_t(column)];
+    const Column& c = *columns_[size_t(column)];
     if (c.kind != Kind::Text || !hasValue(c, row)) return false;
     out = c.wide ? c.text32[row] : c.text16[row];
     return true;
@@ -478,7 +490,7 @@ inline bool PackedRows::textNumberAt(size_t row, int column, std::uint32_t& out)
 
 inline bool PackedRows::realAt(size_t row, int column, double& out) const
 {
-    const Column& c = columns_[size_t(column)];
+    const Column& c = *columns_[size_t(column)];
     if (c.kind != Kind::Real || !hasValue(c, row)) return false;
     out = c.real[row];
     return true;

@@ -949,6 +949,65 @@ TEST(PackedRows, AColumnTakenFromAnotherStoreIsItsFirstRows)
     EXPECT_EQ(from.size(), held);
 }
 
+// A column taken from a store of as many rows holds the same cells without a copy of them; a
+// write to either store, by any of the ways a store is written, changes that store alone.
+TEST(PackedRows, AColumnTakenWholeIsSharedUntilEitherStoreWritesIt)
+{
+    enum { kWhole, kReal, kText, kColumns };
+    const size_t rows = 200;
+    auto fill = [&](PackedRows& from, PackedRows& taken) {
+        from.reset(kColumns);
+        for (size_t r = 0; r < rows; ++r)
+            from.add({r % 5 ? QVariant(int(r)) : QVariant(), QVariant(double(r) / 4), QVariant(QStringLiteral("T%1").arg(r % 7))});
+        taken.reset(kColumns);
+        taken.addMissingRows(rows);
+        for (int c = 0; c < kColumns; ++c) taken.putColumnOf(c, from, c);
+    };
+    auto cells = [](const PackedRows& p) {
+        std::vector<QVariant> out;
+        for (size_t r = 0; r < p.size(); ++r)
+            for (int c = 0; c < kColumns; ++c) out.push_back(p.get(r, c));
+        return out;
+    };
+    const std::vector<std::pair<const char*, std::function<void(PackedRows&)>>> writes = {
+        {"set", [](PackedRows& p) { p.set(3, kText, QVariant(QStringLiteral("nowy"))); }},
+        {"put in place", [](PackedRows& p) { EXPECT_EQ(p.putInPlace(4, kWhole, 99), 1); }},
+        {"put in place, a real", [](PackedRows& p) { EXPECT_EQ(p.putInPlace(4, kReal, -1.5), 1); }},
+        {"cleared", [](PackedRows& p) { p.clear(6, kReal); }},
+        {"released", [](PackedRows& p) { p.release(7); }},
+        {"a row added", [](PackedRows& p) { p.add({QVariant(5), QVariant(0.5), QVariant(QStringLiteral("T1"))}); }},
+        {"a missing row added", [](PackedRows& p) { p.addMissing(); }},
+        {"a text numbered", [](PackedRows& p) { EXPECT_NE(p.textNumberOf(kText, QStringLiteral("inny")), 0u); }},
+        {"made room for", [](PackedRows& p) { p.reserve(5 * rows); }},
+        {"shrunk", [](PackedRows& p) { p.shrink(); }},
+    };
+    for (const auto& [name, write] : writes)
+        for (const bool toTaken : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (toTaken ? ", to the store that took the columns" : ", to the store they came from"));
+            PackedRows from, taken;
+            fill(from, taken);
+            const std::vector<QVariant> before = cells(from);
+            ASSERT_EQ(cells(taken).size(), before.size());
+            for (size_t i = 0; i < before.size(); ++i) ASSERT_TRUE(Same(cells(taken)[i], before[i])) << i;
+            PackedRows::RealCells mine, theirs;
+            ASSERT_TRUE(from.realCells(kReal, mine) && taken.realCells(kReal, theirs));
+            EXPECT_EQ(mine.values, theirs.values);  // held once
+            PackedRows& written = toTaken ? taken : from;
+            const PackedRows& other = toTaken ? from : taken;
+            PackedRows alone;  // the same write to a store of its own columns
+            PackedRows unused;
+            fill(alone, unused);
+            unused.reset(0);
+            write(written);
+            write(alone);
+            const std::vector<QVariant> after = cells(other), wrote = cells(written), expected = cells(alone);
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Same(after[i], before[i])) << "cell " << i;
+            ASSERT_EQ(wrote.size(), expected.size());
+            for (size_t i = 0; i < wrote.size(); ++i) EXPECT_TRUE(Same(wrote[i], expected[i])) << "cell " << i;
+        }
+}
+
 // A row entered cell by cell in its own place, as a memory table enters a new row: each cell written
 // where its column holds values of the type, a value equal to the one held leaving the cell as it
 // was, any other column left to store the value as a value; every cell hashed in place as its value
