@@ -813,8 +813,10 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
         if (answered(k)) level(k).OpenAnsweredBy(fieldsOf(k), level(levels));
 }
 
-bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::vector<TStanDGroupSums>& sums, TStanDGroupSums* total)
+bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::vector<TStanDGroupSums>& sums, TStanDGroupSums* total,
+                                  std::vector<char>& follows)
 {
+    follows.assign(levels_.size() + 1, 0);
     if (!document.Active() || document.Filtered()) return false;
     const data::Field* amountField = document.FindField("WARTOSC");
     if (!amountField) return false;
@@ -843,6 +845,7 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     double totalSum = 0;
     bool totalHas = false;
     auto start = [&] {
+        for (size_t k = first; k < levels; ++k) follows[k] = Answered(int(k));
         groups.assign(levels + 1, 0);
         m = 0;
         split = 0;
@@ -858,6 +861,14 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         if (pendingGroup[k] != kNoGroup) sums[k].AddReal(pendingGroup[k], pendingSum[k]);
         pendingGroup[k] = group;
         pendingSum[k] = value;
+    };
+    // Level k's groups are the master rows' (their numbers too) and so far every amount of it went
+    // to the master's level as well: its sums start as that level's.
+    auto lead = [&](size_t k) {
+        follows[k] = 0;
+        sums[k] = sums[levels];
+        pendingGroup[k] = pendingGroup[levels];
+        pendingSum[k] = pendingSum[levels];
     };
     auto finish = [&] {
         for (size_t k = 0; k <= levels; ++k)
@@ -896,16 +907,24 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         }
         if (here == levels) {
             // The master row of the same keys: its groups.
-            for (size_t k = first; k <= levels; ++k) addTo(k, groups[k], value);
+            for (size_t k = first; k <= levels; ++k)
+                if (!follows[k]) addTo(k, groups[k], value);
             return;
         }
+        // Groups above the master rows only (those of a level that follows the master's lead).
         const size_t before = m > 0 ? common(m - 1, b) : 0;
         if (std::max(here, before) < first) return;
         if (here >= before) {
-            for (size_t k = first; k <= here; ++k) addTo(k, groups[k], value);
+            for (size_t k = first; k <= here; ++k) {
+                if (follows[k]) lead(k);
+                addTo(k, groups[k], value);
+            }
         } else {
             // The row before: in the groups of m, less one of each level m starts a group of.
-            for (size_t k = first; k <= before; ++k) addTo(k, groups[k] - (k > split ? 1 : 0), value);
+            for (size_t k = first; k <= before; ++k) {
+                if (follows[k]) lead(k);
+                addTo(k, groups[k] - (k > split ? 1 : 0), value);
+            }
         }
     };
 
@@ -954,9 +973,10 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         return true;
     }
 
-    for (size_t k = first; k <= levels; ++k) sums[k].Reset(GroupCount(k));
-    if (total) total->Reset(1);
     start();
+    for (size_t k = first; k <= levels; ++k)
+        if (!follows[k]) sums[k].Reset(GroupCount(k));
+    if (total) total->Reset(1);
     std::vector<std::uint32_t> keys;
     if (!readKeys(document, false, keys)) return false;
     std::vector<std::uint32_t> order = sortedOrder(keys, size_t(rows));

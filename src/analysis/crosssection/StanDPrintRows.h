@@ -61,7 +61,16 @@ public:
     // its keys at every level from `from` (at least 1) down to the master, `sums[k]` sized to the
     // groups of level k, and each to `total` where given. The document's rows are added in the
     // print's order of their keys. False where the document's grid does not have the keys.
-    bool SumDocument(const data::DataSet& document, int from, std::vector<TStanDGroupSums>& sums, TStanDGroupSums* total);
+    // A level above the master whose every group is one master row (Answered) is not summed while
+    // each amount added to it is added to the master's group of the same row too: `follows[k]`
+    // (sized L + 1) then says its sums are the master's level's, and `sums[k]` is left as it was
+    // given (the caller need not size it). An amount that goes to its group and to no master row
+    // (a document's row under a key the plan has only above) makes the level summed from there
+    // on, its sums starting as the master's level's.
+    bool SumDocument(const data::DataSet& document, int from, std::vector<TStanDGroupSums>& sums, TStanDGroupSums* total,
+                     std::vector<char>& follows);
+    // Whether every group of level k (1 to L - 1) is one master row.
+    bool Answered(int k) const { return k > 0 && size_t(k) < levels_.size() && !split_.empty() && groupCounts_[size_t(k)] == split_.size(); }
     // The number of the plan's groups of level k (0: the one of the totals).
     size_t GroupCount(int k) const { return k == 0 ? 1 : groupCounts_[size_t(k)]; }
     // Calls `f(row, g)` for each group g of level k (1 to L) with its first master row, in order.

@@ -424,6 +424,7 @@ QVariant TStanDCells::valueOf(qint64 cell) const
 
 void TStanDFigures::Clear()
 {
+    same_ = nullptr;
     starts_.clear();
     cells_.clear();
     values_.clear();
@@ -448,6 +449,12 @@ void TStanDFigures::TakeRowSums(TStanDGroupSums&& sums)
     values_ = std::move(sums.values_);
     perRow_ = true;
     sums.Reset(0);
+}
+
+void TStanDFigures::AnswerAs(const TStanDFigures& deeper)
+{
+    Clear();
+    same_ = deeper.same_ ? deeper.same_ : &deeper;
 }
 
 void TStanDFigures::startRuns()
@@ -527,6 +534,7 @@ size_t TStanDFigures::runOf(int row) const
 
 QVariant TStanDFigures::At(int row) const
 {
+    if (same_) return same_->At(row);
     const size_t run = runOf(row);
     if (run == size_t(-1)) return 0.0;
     switch (packing_.kind) {
@@ -543,6 +551,7 @@ QVariant TStanDFigures::At(int row) const
 
 bool TStanDFigures::DoubleAt(int row, double& out) const
 {
+    if (same_) return same_->DoubleAt(row, out);
     out = 0.0;
     const size_t run = runOf(row);
     if (run == size_t(-1)) return true;
@@ -1175,12 +1184,17 @@ bool TStanDdruk::PrepareData()
             } close{datasets};
             for (int k = 0; k < std::min(summedFrom, levels); ++k) datasets(k).Open();
             std::vector<TStanDGroupSums> sums(size_t(levels) + 1);
-            for (int k = std::max(summedFrom, 1); k <= levels; ++k) sums[size_t(k)].Reset(size_t(plan(k).RecordCount()));
+            // A level whose groups are the master's rows is summed by SumDocument only where its
+            // figures are not the master level's.
+            for (int k = std::max(summedFrom, 1); k <= levels; ++k)
+                if (!fromGrid || !fromGrid->Answered(k)) sums[size_t(k)].Reset(size_t(plan(k).RecordCount()));
             if (summedFrom == 0) sums[0].Reset(1);
             // The document's grid answers where it holds this document's rows by the print's levels.
             const bool gridHolds = fromGrid && grid.Active() && grid.Shape().document == document
                                    && grid.Shape().options.levels == dtm_.LastRequest().options.levels;
-            if (!gridHolds || !fromGrid->SumDocument(grid, std::max(summedFrom, 1), sums, summedFrom == 0 ? &sums[0] : nullptr)) {
+            std::vector<char> follows(size_t(levels) + 1, 0);
+            if (!gridHolds || !fromGrid->SumDocument(grid, std::max(summedFrom, 1), sums, summedFrom == 0 ? &sums[0] : nullptr, follows)) {
+                follows.assign(size_t(levels) + 1, 0);
                 for (int k = std::max(summedFrom, 1); k <= levels; ++k) sums[size_t(k)].Reset(size_t(plan(k).RecordCount()));
                 if (summedFrom == 0) sums[0].Reset(1);
                 std::vector<std::unique_ptr<TStanD_GrupaLocate>> groupOf(size_t(levels) + 1);
@@ -1228,8 +1242,13 @@ bool TStanDdruk::PrepareData()
                         for (int r = 0; r < rows; ++r) f.Append(r, own(r, k));
                         continue;
                     }
-                    if (k == levels && fromGrid->GroupCount(k) == size_t(rows)) {
-                        // The master's rows are the groups of its level, one for one.
+                    if (follows[size_t(k)]) {
+                        // The same figures as the master's level.
+                        f.AnswerAs(figures[size_t(levels)]);
+                        continue;
+                    }
+                    if (fromGrid->GroupCount(k) == size_t(rows)) {
+                        // The master's rows are the groups of the level, one for one.
                         f.TakeRowSums(std::move(sums[size_t(k)]));
                         continue;
                     }

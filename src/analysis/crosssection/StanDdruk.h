@@ -212,7 +212,10 @@ public:
     // The figures of a level whose groups are the master's rows one for one, in place of any
     // before: master row r prints the sum of group r. The sums' memory is taken over as it is.
     void TakeRowSums(TStanDGroupSums&& sums);
-    bool IsEmpty() const { return starts_.empty() && !perRow_; }
+    // The figures of a level whose every group is one master row and whose sums are those of the
+    // deeper level's groups: `deeper`'s, read from there (it stays where it is while these are read).
+    void AnswerAs(const TStanDFigures& deeper);
+    bool IsEmpty() const { return same_ ? same_->IsEmpty() : starts_.empty() && !perRow_; }
     // Room for `runs` runs of packed figures (a level's groups), taken at once.
     void Reserve(size_t runs)
     {
@@ -232,6 +235,7 @@ private:
     void startRuns();
     // The rows taken by TakeRowSums.
     size_t rowsTaken() const { return packing_.kind == TStanDCells::Kind::Values ? values_.size() : cells_.size(); }
+    const TStanDFigures* same_ = nullptr;  // the deeper level's figures, which answer for these
     bool perRow_ = false;           // run r is master row r alone; starts_ is empty then
     std::vector<int> starts_;       // first master row of each run
     std::vector<qint64> cells_;     // packed: a run's cell
