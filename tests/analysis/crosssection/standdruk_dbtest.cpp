@@ -1086,3 +1086,84 @@ TEST_F(StanDDrukFixture, ThePrintFromTheGridsIsThePrintReadByItsStatements)
         }
     }
 }
+
+// Where every task has one unit in the plan the task's level is the unit's row for row: a
+// document whose amounts all go to planned units prints the units' figures at the task's level,
+// and one with an amount of a unit the task has no plan of (between two planned ones) prints that
+// amount at the task's level only. Both as the print that reads every level by its statement.
+TEST_F(StanDDrukFixture, ATaskOfOneUnitPrintsWhatItsDocumentHoldsAboveTheUnit)
+{
+    const int proposal = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
+    TaskSpec t;
+    t.idJb = seeded.unitAll;
+    t.kod = QStringLiteral("T1");
+    t.nazwa = QStringLiteral("Drogi");
+    const int t1 = AddTask(seed(), t);
+    t.kod = QStringLiteral("T2");
+    t.nazwa = QStringLiteral("Szkoły");
+    const int t2 = AddTask(seed(), t);
+    const int mine = plan(proposal, 1);
+    position(mine, 900, QStringLiteral("401"), t1);
+    position(mine, 50, QStringLiteral("430"));
+    const int theirs = plan(proposal, 1, seeded.unitMarch05);
+    position(theirs, 30, QStringLiteral("401"), t2);
+    organ(proposal, {mine, theirs});
+    const int older = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 9, 30), 1);
+    const int newer = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 10, 31), 1);
+    auto amount = [&](int doc, int unit, int task, const char* par, double value) {
+        const int part = AddExpectedExecutionUnit(seed(), doc, unit, QStringLiteral("2010"));
+        AddExpectedExecutionPosition(seed(), {part, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"),
+                                              QLatin1String(par), QStringLiteral("0"), task, value});
+    };
+    // The newer document only where the plan is; the older one also under T1 for the second unit.
+    amount(newer, seeded.unitAll, 0, "430", 40);
+    amount(newer, seeded.unitAll, t1, "401", 700);
+    amount(newer, seeded.unitMarch05, t2, "401", 20);
+    amount(older, seeded.unitAll, 0, "430", 41);
+    amount(older, seeded.unitAll, t1, "401", 701);
+    amount(older, seeded.unitMarch05, t1, "401", 15);
+    amount(older, seeded.unitMarch05, t2, "401", 21);
+    seed().commit();
+    open();
+    current(proposal);
+    TdtmStanD& m = stanD();
+    TStanDPrint print(m);
+    print.today = [] { return QDate(2011, 4, 20); };
+    TStanDRequest r = request(levels({{skZadanie, 1}, {skJB, 2}}));
+    r.przWyk = r.wyk = true;
+    m.qryWykonanie.First();
+    m.qryWykonanie.Next();
+    ASSERT_TRUE(m.Refresh(r));
+    print.TakeOver();
+    ASSERT_NE(print.Druk.Sql.idPwyk, print.Druk.Sql.idWyk);
+    const QString folder = sourceDir() + QStringLiteral("/reports/");
+    // Each master row's task, unit and figures at both levels, for both documents.
+    auto figures = [&](bool fromGrid) {
+        print.Druk.ReadFromGrid = fromGrid;
+        QStringList out;
+        if (!print.Prepare(folder)) {
+            ADD_FAILURE() << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            return out;
+        }
+        TStanDdruk& d = print.Druk;
+        EXPECT_EQ(d.MasterFromGrid(), fromGrid);
+        for (int row = 0; row < d.MasterSource->RecordCount(); ++row) {
+            QString line = d.MasterSource->ValueAt(row, d.MasterSource->FieldByName("KOD_Z").Index()).toString().trimmed();
+            for (const bool expected : {true, false})
+                for (int k = 0; k <= 2; ++k) line += QStringLiteral(" %1").arg(d.ExecutionFigure(expected, k, row).toDouble(), 0, 'f', 2);
+            out << line;
+        }
+        print.Finish();
+        return out;
+    };
+    const QStringList fromGrid = figures(true);
+    // The rows: no task, T1, T2 (each of one unit); the newer document's figures, then the older's.
+    const QStringList byHand = {
+        QStringLiteral(" 760.00 40.00 40.00 778.00 41.00 41.00"),
+        QStringLiteral("T1 760.00 700.00 700.00 778.00 716.00 701.00"),
+        QStringLiteral("T2 760.00 20.00 20.00 778.00 21.00 21.00"),
+    };
+    EXPECT_EQ(fromGrid.join(QLatin1Char('\n')).toStdString(), byHand.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(figures(false).join(QLatin1Char('\n')).toStdString(), fromGrid.join(QLatin1Char('\n')).toStdString());
+    ReleaseDtmStanD();
+}
