@@ -129,6 +129,16 @@ protected:
         return now;
     }
 
+    // The print prepared from the grids "Filtruj" read or by its statements; a refusal fails the
+    // test with what the dialogs showed.
+    bool prepared(TStanDPrint& print, bool fromGrid)
+    {
+        print.Druk.ReadFromGrid = fromGrid;
+        if (print.Prepare(sourceDir() + QStringLiteral("/reports/"))) return true;
+        ADD_FAILURE() << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        return false;
+    }
+
     // The seeded rows committed, the module open at resolution `at`.
     TdtmStanD& openAt(int at)
     {
@@ -974,15 +984,10 @@ TEST_F(StanDDrukFixture, ThePrintFromTheGridsIsThePrintReadByItsStatements)
     seed().commit();
     open();
 
-    const QString folder = sourceDir() + QStringLiteral("/reports/");
     // What a print shows: its pages' lines, every level's rows and each master row's figures.
     auto printed = [&](TStanDPrint& print, bool fromGrid) {
-        print.Druk.ReadFromGrid = fromGrid;
         QStringList out;
-        if (!print.Prepare(folder)) {
-            ADD_FAILURE() << dialogs.texts().join(QLatin1Char('|')).toStdString();
-            return out;
-        }
+        if (!prepared(print, fromGrid)) return out;
         TStanDdruk& d = print.Druk;
         for (int k = 0; k <= d.LevelCount(); ++k) out << QStringLiteral("level %1:").arg(k) << QString::fromStdString(rowsOf(d.LevelRows(k), &d.G(k)));
         for (const bool expected : {true, false})
@@ -1136,15 +1141,10 @@ TEST_F(StanDDrukFixture, ATaskOfOneUnitPrintsWhatItsDocumentHoldsAboveTheUnit)
     ASSERT_TRUE(m.Refresh(r));
     print.TakeOver();
     ASSERT_NE(print.Druk.Sql.idPwyk, print.Druk.Sql.idWyk);
-    const QString folder = sourceDir() + QStringLiteral("/reports/");
     // Each master row's task, unit and figures at both levels, for both documents.
     auto figures = [&](bool fromGrid) {
-        print.Druk.ReadFromGrid = fromGrid;
         QStringList out;
-        if (!print.Prepare(folder)) {
-            ADD_FAILURE() << dialogs.texts().join(QLatin1Char('|')).toStdString();
-            return out;
-        }
+        if (!prepared(print, fromGrid)) return out;
         TStanDdruk& d = print.Druk;
         EXPECT_EQ(d.MasterFromGrid(), fromGrid);
         for (int row = 0; row < d.MasterSource->RecordCount(); ++row) {
