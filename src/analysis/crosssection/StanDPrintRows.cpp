@@ -748,10 +748,9 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
         size_t first = 0;
         bool open = false;
     };
-    auto answered = [&](int k) { return k > 0 && rows > 0 && groupCounts_[size_t(k)] == rows; };
     std::vector<TSummed> summed;
     for (int k = levels - 1; k >= std::max(summedFrom, 0); --k) {
-        if (answered(k)) continue;
+        if (Answered(k)) continue;
         TSummed s;
         s.k = k;
         s.fields = fieldsOf(k);
@@ -810,7 +809,7 @@ void TStanDPrintRows::OpenPlan(const std::function<TStanDLevelQuery&(int)>& leve
     }
     // The levels answered by the master.
     for (int k = levels - 1; k >= std::max(summedFrom, 1); --k)
-        if (answered(k)) level(k).OpenAnsweredBy(fieldsOf(k), level(levels));
+        if (Answered(k)) level(k).OpenAnsweredBy(fieldsOf(k), level(levels));
 }
 
 bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::vector<TStanDGroupSums>& sums, TStanDGroupSums* total,

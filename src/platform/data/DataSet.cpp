@@ -203,7 +203,7 @@ void DataSet::calculateIfStale(const Row* row, int field) const
 
 QVariant DataSet::fieldValue(int index) const
 {
-    if (!calcRow_ && showsInPlace()) return cur_ >= 0 && size_t(cur_) < inPlaceRows_ ? packed_->get(size_t(cur_), index) : QVariant();
+    if (const int at = currentInPlace(); at != -2) return at < 0 ? QVariant() : packed_->get(size_t(at), index);
     const Row* r = activeRow();
     if (!r) return QVariant();
     if (staleRow_) calculateIfStale(r, index);

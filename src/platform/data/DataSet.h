@@ -356,6 +356,13 @@ private:
     // need nothing more; anything else that works on rows (an edit, a new row, a sort, a filter,
     // a range, an index, a search) makes their row objects first, through view() or realizeRows().
     bool showsInPlace() const { return inPlaceRows_ != 0 && !rangeOrFilter() && !master_; }
+    // For a read of the current row's cells: its place among the rows shown in place (-1: no
+    // current row), or -2 where the rows are not read so (or a row is being calculated).
+    int currentInPlace() const
+    {
+        if (calcRow_ || !showsInPlace()) return -2;
+        return cur_ >= 0 && size_t(cur_) < inPlaceRows_ ? cur_ : -1;
+    }
     void realizeRows();
     // A detail nobody watches follows its master's moves only when it is next read; so does a
     // detail of such a detail, which hears of the move only when that one follows it.

@@ -261,11 +261,7 @@ qint64 Field::AsLargeInt() const
 
 const QVariant& Field::valueInPlace(std::optional<QVariant>& spare) const
 {
-    if (!ds_->calcRow_ && ds_->showsInPlace()) {
-        const int row = ds_->cur_;
-        if (row < 0 || size_t(row) >= ds_->inPlaceRows_) return spare.emplace();
-        return spare.emplace(ds_->packed_->get(size_t(row), index_));
-    }
+    if (const int at = ds_->currentInPlace(); at != -2) return at < 0 ? spare.emplace() : spare.emplace(ds_->packed_->get(size_t(at), index_));
     const DataSet::Row* r = ds_->activeRow();
     if (!r) return spare.emplace();
     if (ds_->staleRow_) ds_->calculateIfStale(r, index_);
@@ -275,10 +271,9 @@ const QVariant& Field::valueInPlace(std::optional<QVariant>& spare) const
 
 [[gnu::always_inline]] inline const PackedRows* Field::packedRow(size_t& at) const
 {
-    if (!ds_->calcRow_ && ds_->showsInPlace()) {
-        const int row = ds_->cur_;
-        if (row < 0 || size_t(row) >= ds_->inPlaceRows_) return nullptr;
-        at = size_t(row);
+    if (const int current = ds_->currentInPlace(); current != -2) {
+        if (current < 0) return nullptr;
+        at = size_t(current);
         return ds_->packed_.get();
     }
     const DataSet::Row* r = ds_->activeRow();
