@@ -1414,8 +1414,10 @@ analysis::TdtmStanD* budgetWithBothDocuments(StanDSetup& s, benchmark::State& st
 
 // The print's data on the budget resolution with the default levels and both documents: the
 // module's preparation (the plan and each document summed by every level, each document's figure
-// of every level folded per master row; the rows taken from the grids "Filtruj" read, the same
-// document of both columns summed once, the units' keys read from their dictionary) against the
+// of every level folded per master row, a level whose groups are the master rows reading the
+// master's figures while a document gives it nothing more; the rows taken from the grids "Filtruj"
+// read, held where they lie and sharing the grid's columns, the same document of both columns
+// summed once, the units' keys read from their dictionary) against the
 // same rows written by hand in the same iteration, each side starting from what its own "Filtruj"
 // holds. The hand-written "Filtruj" (BudgetFiltruj's yardstick: the positions fetched narrow and
 // summed by whole-number keys, the tasks and units read once as name groups, the groups named and
