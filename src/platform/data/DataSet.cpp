@@ -663,9 +663,9 @@ bool DataSet::adoptPackedRows(PackedRows& rows)
 void DataSet::realizeRows()
 {
     if (!inPlaceRows_) return;
+    // While rows are held in place no other row exists: every way of adding one makes theirs first.
     const size_t n = inPlaceRows_;
-    order_.reserve(order_.size() + n);
-    const size_t before = order_.size();
+    order_.reserve(n);
     try {
         for (size_t i = 0; i < n; ++i) {
             Row* r = new (rowMemory_->takeRowBlock()) Row;
@@ -675,11 +675,11 @@ void DataSet::realizeRows()
         }
     } catch (...) {
         // Still held in place: the rows made so far go back.
-        for (size_t i = before; i < order_.size(); ++i) {
-            order_[i]->~Row();
-            rowMemory_->deallocate(order_[i], sizeof(Row), alignof(Row));
+        for (Row* r : order_) {
+            r->~Row();
+            rowMemory_->deallocate(r, sizeof(Row), alignof(Row));
         }
-        order_.resize(before);
+        order_.clear();
         throw;
     }
     inPlaceRows_ = 0;
