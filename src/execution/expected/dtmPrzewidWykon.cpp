@@ -627,6 +627,8 @@ void TdtmPrzewidWykon::Odczyt_PozWyk()
     qryPB_PWYK_J_POZ.Open();
     TAllRows all(kbmPB_PWYK_J_POZ);
     kbmPB_PWYK_J_POZ.EmptyTable();
+    // Positions added and not saved leave with the working copy, and the plans do not get them.
+    planAdditions_.clear();
     if (!loadedPoz_) loadedPoz_ = std::make_unique<data::LoadedRows>(DB(), s("PB_PWYK_J_POZ"), QStringList{s("ID_PWYK_J_POZ")}, QStringList{s("WARTOSC")});
     loadedPoz_->Clear();
     loadedPozByKey_.clear();
@@ -742,6 +744,16 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
                 assigned.emplace_back(row, newId);
                 wrote = true;
             }
+            // The positions added since the read that the working copy still holds: the plans get
+            // them with the save.
+            for (const TPlanAddition& a : planAdditions_) {
+                if (a.idPwykJ != idPwykJ) continue;
+                const TNewPosition& p = a.p;
+                if (!w.Locate(s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;PRZEPLYW"), {p.dzial, p.rozdzial, p.par, p.par4, p.idZadania, s("D")}))
+                    continue;
+                addToPlans(a);
+                wrote = true;
+            }
             if (wrote) requireUnitDocumentWorking(idPwykJ);
         });
     } catch (const std::exception& e) {
@@ -750,6 +762,7 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
         else ui::dialogs().warning(conflict);
         return false;
     }
+    std::erase_if(planAdditions_, [&](const TPlanAddition& a) { return a.idPwykJ == idPwykJ; });
     for (auto it = added.cbegin(); it != added.cend(); ++it) loadedPozByKey_.insert(it.key(), it.value());
     {
         TAllRows all(w);
@@ -766,6 +779,34 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
     return true;
 }
 
+void TdtmPrzewidWykon::addToPlans(const TPlanAddition& a)
+{
+    const TNewPosition& p = a.p;
+    QList<int> versions;
+    {
+        db::Statement v(DB(), ROQryBudzetJ.Sql());
+        v.bind(s("ID_JB"), a.idJb);
+        v.bind(s("ID_UCHWALY"), a.idUchwaly);
+        v.bind(s("ROK_NEXT"), QString::number(a.rokb.toInt() + 1));
+        v.execute();
+        while (v.next()) versions << v.value(0).toInt();
+    }
+    const QVariantMap key{{s("D"), p.dzial}, {s("R"), p.rozdzial}, {s("P"), p.par}, {s("P4"), p.par4}, {s("Z"), p.idZadania}};
+    for (int idSpraw : versions) {
+        QVariantMap params = key;
+        params.insert(s("S"), idSpraw);
+        const bool held = DB().scalar(s("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S AND DZIAL = :D AND"
+                                        " ROZDZIAL = :R AND PAR = :P AND PAR4 = :P4 AND coalesce(ID_ZADANIA, 0) = :Z"
+                                        " AND PRZEPLYW = 'D'"),
+                                      params)
+                              .toInt() > 0;
+        if (held) continue;
+        DB().execute(s("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW,"
+                       " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :S, nullif(cast(:Z as integer), 0), :D, :R, :P, :P4, 0, 'D', 0, 0, '')"),
+                     params);
+    }
+}
+
 bool TdtmPrzewidWykon::AddIncomePosition(const TNewPosition& p, int idUchwaly, const QString& rokb)
 {
     DataSet& w = kbmPB_PWYK_J_POZ;
@@ -777,33 +818,6 @@ bool TdtmPrzewidWykon::AddIncomePosition(const TNewPosition& p, int idUchwaly, c
         if (w.Locate(s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;PRZEPLYW"), {p.dzial, p.rozdzial, p.par, p.par4, p.idZadania, s("D")}))
             return false;
     }
-    const int unit = qryPB_PWYK_J.FieldByName("ID_JB").AsInteger();
-    const bool ok = command([&] {
-        QList<int> versions;
-        {
-            db::Statement v(DB(), ROQryBudzetJ.Sql());
-            v.bind(s("ID_JB"), unit);
-            v.bind(s("ID_UCHWALY"), idUchwaly);
-            v.bind(s("ROK_NEXT"), QString::number(rokb.toInt() + 1));
-            v.execute();
-            while (v.next()) versions << v.value(0).toInt();
-        }
-        const QVariantMap key{{s("D"), p.dzial}, {s("R"), p.rozdzial}, {s("P"), p.par}, {s("P4"), p.par4}, {s("Z"), p.idZadania}};
-        for (int idSpraw : versions) {
-            QVariantMap params = key;
-            params.insert(s("S"), idSpraw);
-            const bool held = DB().scalar(s("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S AND DZIAL = :D AND"
-                                            " ROZDZIAL = :R AND PAR = :P AND PAR4 = :P4 AND coalesce(ID_ZADANIA, 0) = :Z"
-                                            " AND PRZEPLYW = 'D'"),
-                                          params)
-                                  .toInt() > 0;
-            if (held) continue;
-            DB().execute(s("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW,"
-                           " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :S, nullif(cast(:Z as integer), 0), :D, :R, :P, :P4, 0, 'D', 0, 0, '')"),
-                         params);
-        }
-    });
-    if (!ok) return false;
     w.Append();
     w.FieldByName("ID_PWYK_J_POZ").SetAsInteger(0);
     w.FieldByName("ID_PWYK_J").SetAsInteger(unitDoc);
@@ -818,6 +832,9 @@ bool TdtmPrzewidWykon::AddIncomePosition(const TNewPosition& p, int idUchwaly, c
     w.FieldByName("sKOD_Z").SetValue(p.kodZ);
     w.FieldByName("sNazwa_Zad").SetValue(p.nazwaZad);
     w.Post();
+    planAdditions_.push_back({p, idUchwaly, rokb, unitDoc, qryPB_PWYK_J.FieldByName("ID_JB").AsInteger()});
+    // Unsaved: the close asks.
+    PWykPositionsChanged = true;
     return true;
 }
 

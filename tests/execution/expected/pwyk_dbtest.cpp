@@ -460,28 +460,37 @@ protected:
     int inProject = 0, inProject2 = 0, inOther = 0, inNext = 0;
 };
 
-TEST_F(PWykAddDb, APositionGoesToEveryVersionOfTheProjectAndOfNextYearsProjects)
+TEST_F(PWykAddDb, APositionGoesToEveryVersionOfTheProjectAndOfNextYearsProjectsWithTheSave)
 {
     PlanPositionSpec held{inProject2, q("756"), q("75615"), q("031"), q("0"), 0, 7, q("D")};
     AddPlanPosition(seed(), held);
     TdtmPrzewidWykon& m = open();
     newDocument(m, QDate(2010, 6, 30));
     ASSERT_TRUE(m.AddIncomePosition(income, project, q("2010")));
+    EXPECT_TRUE(m.kbmPB_PWYK_J_POZ.Locate(q("PAR;PRZEPLYW"), {q("031"), q("D")}));
+    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.FieldByName("WARTOSC").AsFloat(), 0.0);
+    // Nothing is written before the save.
+    EXPECT_EQ(countIn(inProject), 0);
+    EXPECT_EQ(countIn(inNext), 0);
+    // The same position once more adds nothing.
+    const int rows = m.kbmPB_PWYK_J_POZ.RecordCount();
+    EXPECT_FALSE(m.AddIncomePosition(income, project, q("2010")));
+    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.RecordCount(), rows);
+    ASSERT_TRUE(m.Zapis_PozWyk(m.CurrentUnitDocument()));
     EXPECT_EQ(countIn(inProject), 1);
     EXPECT_EQ(countIn(inProject2), 1);  // had it already
     EXPECT_EQ(countIn(inNext), 1);
     EXPECT_EQ(countIn(inOther), 0);
-    EXPECT_TRUE(m.kbmPB_PWYK_J_POZ.Locate(q("PAR;PRZEPLYW"), {q("031"), q("D")}));
-    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.FieldByName("WARTOSC").AsFloat(), 0.0);
-    // The same position once more adds nothing anywhere.
-    const int rows = m.kbmPB_PWYK_J_POZ.RecordCount();
-    EXPECT_FALSE(m.AddIncomePosition(income, project, q("2010")));
-    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.RecordCount(), rows);
+    EXPECT_EQ(stored(m.CurrentUnitDocument()).filter(q("031/")), QStringList{q("031/0/D=0")});
+    // A second save writes it nowhere again.
+    ASSERT_TRUE(m.Zapis_PozWyk(m.CurrentUnitDocument()));
     EXPECT_EQ(countIn(inProject), 1);
     EXPECT_EQ(countIn(inNext), 1);
 }
 
-TEST_F(PWykAddDb, ARefusedInsertAddsNothingAnywhere)
+// A plan version that refuses the position refuses the save: nothing stored anywhere, the added
+// row stays in the working copy.
+TEST_F(PWykAddDb, ARefusedInsertRefusesTheSaveAndStoresNothingAnywhere)
 {
     // The next year's version refuses the position.
     seed().execute(q("ALTER TABLE PB_BUDZET_J_POZ ADD CONSTRAINT CHK_NO_031 CHECK (PAR <> '031' OR IDSPRAW <> ") +
@@ -491,11 +500,13 @@ TEST_F(PWykAddDb, ARefusedInsertAddsNothingAnywhere)
     newDocument(m, QDate(2010, 6, 30));
     dialogs.clear();
     const int rows = m.kbmPB_PWYK_J_POZ.RecordCount();
-    EXPECT_FALSE(m.AddIncomePosition(income, project, q("2010")));
+    ASSERT_TRUE(m.AddIncomePosition(income, project, q("2010")));
+    EXPECT_FALSE(m.Zapis_PozWyk(m.CurrentUnitDocument()));
     EXPECT_EQ(dialogs.texts().size(), 1);
     EXPECT_EQ(countIn(inProject), 0);
     EXPECT_EQ(countIn(inNext), 0);
-    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.RecordCount(), rows);
+    EXPECT_EQ(stored(m.CurrentUnitDocument()).filter(q("031/")), QStringList());
+    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.RecordCount(), rows + 1);
 }
 
 }  // namespace

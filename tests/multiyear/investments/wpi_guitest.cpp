@@ -340,6 +340,63 @@ TEST_F(WpiWindow, AnUnsavedLineIsDroppedOnlyAfterTheQuestion)
     EXPECT_EQ(committed(QStringLiteral("select count(*) from PB_ZADANIA_K where RODZAJ = 'P'")).toInt(), 0);
 }
 
+// "−" on a limits line under the current resolution removes that resolution's change of the line
+// and nothing the adopted resolution decided: the line shows the adopted amount again. A line the
+// current resolution does not change is told so, without the question. The split alike.
+TEST_F(WpiWindow, ADeleteUnderTheResolutionRemovesItsChangeAndKeepsTheAdoptedRows)
+{
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 950000, adopted);
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, -15000, r);
+    seed().execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :A, '2012', 950000)"),
+                   {{QStringLiteral("Z"), zad}, {QStringLiteral("G"), group}, {QStringLiteral("A"), adopted}});
+    seed().execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :R, '2012', -15000)"),
+                   {{QStringLiteral("Z"), zad}, {QStringLiteral("G"), group}, {QStringLiteral("R"), r}});
+    seed().commit();
+    const QString rows = QStringLiteral("select list(ID_UCHWALY || ':' || cast(KWOTA as numeric(18,2)), ' ') from (select ID_UCHWALY, KWOTA"
+                                        " from PB_ZADANIA_K where ID_ZADANIA = :Z and ROK = '2012' and IDD = 0 and RODZAJ in ('P', 'Z')"
+                                        " order by ID_UCHWALY)");
+    const QString groupRows = QStringLiteral("select list(ID_UCHWALY || ':' || cast(WARTOSC as numeric(18,2)), ' ') from (select ID_UCHWALY,"
+                                             " WARTOSC from PB_GRPAR_WPF where ID_ZADANIA = :Z and ROK = '2012' order by ID_UCHWALY)");
+    const QString adoptedRow = QStringLiteral("%1:950000.00").arg(adopted);
+    ASSERT_EQ(rValue(rows).toString(), adoptedRow + QStringLiteral(" %1:-15000.00").arg(r));
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        ASSERT_TRUE(f.WPIEditable());
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        auto* model = f.grdLimity->model();
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("935 000,00"));
+        // "No" keeps everything.
+        dialogs.answer(ui::Button::No);
+        hands::Click(f.navLimity.remove);
+        EXPECT_EQ(rValue(rows).toString(), adoptedRow + QStringLiteral(" %1:-15000.00").arg(r));
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.navLimity.remove);
+        EXPECT_EQ(dialogs.texts(), (QStringList{kWpiDeleteQuestion, kWpiDeleteQuestion}));
+        // The adopted limit shows again; its row is there.
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->index(0, 3).data().toString(), QStringLiteral("950 000,00"));
+        EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("950 000,00"));
+        EXPECT_EQ(f.lblPOS->text(), QStringLiteral("950 000,00"));
+        // Again: the resolution no longer changes the line.
+        dialogs.clear();
+        hands::Click(f.navLimity.remove);
+        EXPECT_EQ(dialogs.texts(), QStringList{kWpiLimitNotChanged});
+        // The split's line likewise.
+        hands::ChooseTab(f.pgWPI, f.tabGrPar);
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.navGrPar.remove);
+        EXPECT_EQ(dialogs.texts(), QStringList{kWpiDeleteQuestion});
+        EXPECT_EQ(f.lblParPOS->text(), QStringLiteral("950 000,00"));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    // Read back: only the resolution's own rows went.
+    EXPECT_EQ(rValue(rows).toString(), adoptedRow);
+    EXPECT_EQ(rValue(groupRows).toString(), adoptedRow);
+}
+
 TEST_F(WpiWindow, UnderAnAdoptedResolutionTheGridsAreOnlyRead)
 {
     WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
