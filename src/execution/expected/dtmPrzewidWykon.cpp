@@ -33,15 +33,12 @@ constexpr auto label = LabelFields;
 
 QString trimmed(const QVariant& v) { return v.toString().trimmed(); }
 
-// The classification key of a row, without or with its flow.
-QString positionKey(const DataSet& d, bool withFlow)
+// The key of a row: its flow, classification and task.
+QString positionKey(const DataSet& d)
 {
-    QString k = trimmed(d.FieldByName("DZIAL").Value()) + QLatin1Char('|') + trimmed(d.FieldByName("ROZDZIAL").Value()) +
-                QLatin1Char('|') + trimmed(d.FieldByName("PAR").Value()) + QLatin1Char('|') +
-                trimmed(d.FieldByName("PAR4").Value()) + QLatin1Char('|') +
-                QString::number(d.FieldByName("ID_ZADANIA").AsInteger());
-    if (withFlow) k += QLatin1Char('|') + trimmed(d.FieldByName("PRZEPLYW").Value());
-    return k;
+    return trimmed(d.FieldByName("DZIAL").Value()) + QLatin1Char('|') + trimmed(d.FieldByName("ROZDZIAL").Value()) + QLatin1Char('|') +
+           trimmed(d.FieldByName("PAR").Value()) + QLatin1Char('|') + trimmed(d.FieldByName("PAR4").Value()) + QLatin1Char('|') +
+           QString::number(d.FieldByName("ID_ZADANIA").AsInteger()) + QLatin1Char('|') + trimmed(d.FieldByName("PRZEPLYW").Value());
 }
 
 const char* const kPlanSql =
@@ -620,7 +617,7 @@ void TdtmPrzewidWykon::Odczyt_PozWyk()
         openPlan(qryPB_PWYK_J.FieldByName("ID_JB").AsInteger(), qryPB_PWYK_J.FieldByName("ROK").AsString(),
                  qryPB_PWYK.FieldByName("DATA_PWYK").Value().toDate());
         for (qryBudzet_Poz.First(); !qryBudzet_Poz.Eof(); qryBudzet_Poz.Next())
-            plan.insert(positionKey(qryBudzet_Poz, false), qryBudzet_Poz.FieldByName("WARTOSC").AsFloat());
+            plan.insert(positionKey(qryBudzet_Poz), qryBudzet_Poz.FieldByName("WARTOSC").AsFloat());
     }
     qryPB_PWYK_J_POZ.Close();
     qryPB_PWYK_J_POZ.SetParam(s("ID_PWYK_J"), unitDoc);
@@ -636,14 +633,14 @@ void TdtmPrzewidWykon::Odczyt_PozWyk()
     for (q.First(); !q.Eof(); q.Next()) {
         const QVariant id = q.FieldByName("ID_PWYK_J_POZ").Value();
         loadedPoz_->Add({id}, {q.FieldByName("WARTOSC").Value()});
-        if (!loadedPozByKey_.contains(positionKey(q, false))) loadedPozByKey_.insert(positionKey(q, false), id.toInt());
+        if (!loadedPozByKey_.contains(positionKey(q))) loadedPozByKey_.insert(positionKey(q), id.toInt());
         kbmPB_PWYK_J_POZ.Append();
         for (const char* f : {"ID_PWYK_J_POZ", "ID_PWYK_J", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "PRZEPLYW", "WARTOSC"})
             kbmPB_PWYK_J_POZ.FieldByName(f).SetValue(q.FieldByName(f).Value());
         kbmPB_PWYK_J_POZ.FieldByName("ID_ZADANIA").SetAsInteger(q.FieldByName("ID_ZADANIA").AsInteger());
         kbmPB_PWYK_J_POZ.FieldByName("sKOD_Z").SetValue(q.FieldByName("sKOD_Z").Value());
         kbmPB_PWYK_J_POZ.FieldByName("sNazwa_Zad").SetValue(q.FieldByName("sNazwa_Zad").Value());
-        kbmPB_PWYK_J_POZ.FieldByName("budWARTOSC").SetAsFloat(plan.value(positionKey(q, false)));
+        kbmPB_PWYK_J_POZ.FieldByName("budWARTOSC").SetAsFloat(plan.value(positionKey(q)));
         kbmPB_PWYK_J_POZ.Post();
     }
     kbmPB_PWYK_J_POZ.First();
@@ -655,13 +652,12 @@ void TdtmPrzewidWykon::mergePlanRow(bool keepValue)
     DataSet& w = kbmPB_PWYK_J_POZ;
     const double value = p.FieldByName("WARTOSC").AsFloat();
     if (w.IsEditing()) w.Post();
-    const bool found = w.Locate(s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA") + (keepValue ? s(";PRZEPLYW") : QString()),
-                                keepValue ? QVariantList{p.FieldByName("DZIAL").Value(), p.FieldByName("ROZDZIAL").Value(),
-                                                         p.FieldByName("PAR").Value(), p.FieldByName("PAR4").Value(),
-                                                         p.FieldByName("ID_ZADANIA").AsInteger(), p.FieldByName("PRZEPLYW").Value()}
-                                          : QVariantList{p.FieldByName("DZIAL").Value(), p.FieldByName("ROZDZIAL").Value(),
-                                                         p.FieldByName("PAR").Value(), p.FieldByName("PAR4").Value(),
-                                                         p.FieldByName("ID_ZADANIA").AsInteger()});
+    // A plan row meets the position of its own flow: an income and an expenditure paragraph may
+    // share their number (231, dotacje celowe) in one chapter.
+    const bool found = w.Locate(s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;PRZEPLYW"),
+                                QVariantList{p.FieldByName("DZIAL").Value(), p.FieldByName("ROZDZIAL").Value(),
+                                             p.FieldByName("PAR").Value(), p.FieldByName("PAR4").Value(),
+                                             p.FieldByName("ID_ZADANIA").AsInteger(), p.FieldByName("PRZEPLYW").Value()});
     if (found) {
         w.Edit();
         if (!keepValue) w.FieldByName("WARTOSC").SetAsFloat(value);
@@ -682,7 +678,8 @@ void TdtmPrzewidWykon::mergePlanRow(bool keepValue)
     w.Post();
 }
 
-void TdtmPrzewidWykon::LoadPlanPositions(bool byPar, bool byTask, const QString& tasks, const QString& pars, bool refreshOnly)
+void TdtmPrzewidWykon::LoadPlanPositions(bool byPar, bool byTask, const QString& tasks, const QString& pars, bool refreshOnly,
+                                         const QString& parFlow)
 {
     if (!CurrentUnitDocument()) return;
     openPlan(qryPB_PWYK_J.FieldByName("ID_JB").AsInteger(), qryPB_PWYK_J.FieldByName("ROK").AsString(),
@@ -695,7 +692,9 @@ void TdtmPrzewidWykon::LoadPlanPositions(bool byPar, bool byTask, const QString&
             const QSet<int> taskSet = IdSet(tasks);
             if (byPar)
                 for (p.First(); !p.Eof(); p.Next())
-                    if (parSet.contains(trimmed(p.FieldByName("PAR").Value()))) mergePlanRow(false);
+                    if (parSet.contains(trimmed(p.FieldByName("PAR").Value())) &&
+                        (parFlow.isEmpty() || trimmed(p.FieldByName("PRZEPLYW").Value()) == parFlow))
+                        mergePlanRow(false);
             if (byTask)
                 for (p.First(); !p.Eof(); p.Next()) {
                     const int task = p.FieldByName("ID_ZADANIA").AsInteger();
@@ -726,7 +725,7 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
             TAllRows all(w);
             for (int row = 0; row < w.RecordCount(); ++row) {
                 w.MoveToIndex(row);
-                const QString key = positionKey(w, false);
+                const QString key = positionKey(w);
                 const QVariant value = w.FieldByName("WARTOSC").Value();
                 int id = w.FieldByName("ID_PWYK_J_POZ").AsInteger();
                 if (!id || !loadedPoz_->Contains({id})) id = loadedPozByKey_.value(key, 0);
@@ -737,7 +736,7 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
                 }
                 QVariantMap fixed{{s("ID_PWYK_J_POZ"), 0}, {s("ID_PWYK_J"), idPwykJ}, {s("ID_ZADANIA"), w.FieldByName("ID_ZADANIA").AsInteger()}};
                 for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "PRZEPLYW"}) fixed.insert(s(f), w.FieldByName(f).Value());
-                const int newId = loadedPoz_->Insert({value}, fixed, {s("ID_PWYK_J"), s("DZIAL"), s("ROZDZIAL"), s("PAR"), s("PAR4"), s("ID_ZADANIA")})
+                const int newId = loadedPoz_->Insert({value}, fixed, {s("ID_PWYK_J"), s("DZIAL"), s("ROZDZIAL"), s("PAR"), s("PAR4"), s("ID_ZADANIA"), s("PRZEPLYW")})
                                       .value(0)
                                       .toInt();
                 added.insert(key, newId);

@@ -135,7 +135,9 @@ public:
 
     // ---- Positions ----
     void Odczyt_PozWyk();
-    void LoadPlanPositions(bool byPar, bool byTask, const QString& tasks, const QString& pars, bool refreshOnly);
+    // By paragraphs (`byPar`) the plan rows of `pars` in the flow `parFlow` (any flow when empty).
+    void LoadPlanPositions(bool byPar, bool byTask, const QString& tasks, const QString& pars, bool refreshOnly,
+                           const QString& parFlow = {});
     // Writes the working copy of unit document `idPwykJ`; false when refused (rolled back, the
     // message shown, the working copy as it was).
     bool Zapis_PozWyk(int idPwykJ);

@@ -770,6 +770,28 @@ private:
                 cell = cell.isNull() ? v : addNumbers(cell, v);
             }
         }
+        if (x.sortColumns) {
+            // Titles that are numbers (years) compare as numbers, others as texts.
+            std::vector<int> order(size_t(columnKeys.size()));
+            for (int c = 0; c < int(order.size()); ++c) order[size_t(c)] = c;
+            const auto before = [&](int a, int b) {
+                bool na = false, nb = false;
+                const double da = columnKeys[a].toDouble(&na), db = columnKeys[b].toDouble(&nb);
+                if (na && nb) return da < db;
+                if (na != nb) return na;
+                return columnKeys[a].compare(columnKeys[b]) < 0;
+            };
+            std::stable_sort(order.begin(), order.end(), before);
+            QStringList sortedKeys;
+            for (int c : order) sortedKeys << columnKeys[c];
+            for (auto& line : values) {
+                std::vector<QVariant> sorted(line.size());
+                for (size_t c = 0; c < order.size(); ++c)
+                    for (int k = 0; k < nc; ++k) sorted[c * size_t(nc) + size_t(k)] = line[size_t(order[c] * nc + k)];
+                line = std::move(sorted);
+            }
+            columnKeys = sortedKeys;
+        }
         const int dataColumns = int(columnKeys.size());
         if (x.rowTotals) {
             columnKeys << QStringLiteral("Razem");

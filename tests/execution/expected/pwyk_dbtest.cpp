@@ -189,6 +189,42 @@ TEST_F(PWykDb, RefreshingTheWholePlanKeepsValuesUpdatesThePlanAndAppendsMissingR
     EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_PWYK WHERE ID_PWYK = :I"), {{q("I"), id}}).toInt(), 1);
 }
 
+// An income and an expenditure position of one paragraph number in one chapter (231: a grant
+// received, a grant given) stay two positions: each shows the plan of its own flow, a plan pass
+// refreshes each from its own flow, and a save writes each value onto its own row.
+TEST_F(PWykDb, PositionsSharingAParagraphNumberAcrossFlowsStayApart)
+{
+    position(plan, "231", 0, 700, "D");
+    position(plan, "231", 0, 200, "W");
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    const auto planOf = [&](const char* flow) {
+        return committed(q("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p WHERE p.IDSPRAW = :S AND p.PAR = '231' AND p.PRZEPLYW = :F"),
+                         {{q("S"), plan}, {q("F"), q(flow)}})
+            .toDouble();
+    };
+    data::MemTable& w = m.kbmPB_PWYK_J_POZ;
+    for (const char* flow : {"D", "W"}) {
+        ASSERT_TRUE(w.Locate(q("PAR;PRZEPLYW"), {q("231"), q(flow)})) << flow;
+        EXPECT_DOUBLE_EQ(w.FieldByName("budWARTOSC").AsFloat(), planOf(flow)) << flow;
+    }
+    // Both rows entered anew; a pass over the expenditure paragraph takes the expenditure plan
+    // into the expenditure row alone.
+    for (const auto& [flow, value] : {std::pair{"D", 650.0}, std::pair{"W", 10.0}}) {
+        ASSERT_TRUE(w.Locate(q("PAR;PRZEPLYW"), {q("231"), q(flow)}));
+        w.Edit();
+        w.FieldByName("WARTOSC").SetAsFloat(value);
+        w.Post();
+    }
+    m.LoadPlanPositions(true, false, QString(), q("231"), false, q("W"));
+    EXPECT_EQ(w.RecordCount(), 2);
+    ASSERT_TRUE(w.Locate(q("PAR;PRZEPLYW"), {q("231"), q("W")}));
+    EXPECT_DOUBLE_EQ(w.FieldByName("WARTOSC").AsFloat(), planOf("W"));
+    ASSERT_TRUE(m.Zapis_PozWyk(unitDoc)) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(stored(unitDoc), (QStringList{q("231/0/D=650"), QStringLiteral("231/0/W=%1").arg(planOf("W"))}));
+}
+
 TEST_F(PWykDb, SavingTwiceChangesNothingTheSecondTime)
 {
     position(plan, "430", 0, 100);

@@ -1928,3 +1928,65 @@ TEST_F(BudzetJWindow, ThePlanBeforeHasEveryParameterBoundInEveryMode)
         });
     }
 }
+
+// "Odtwierdź zadanie" after "Zatwierdź zadanie" on a change of a register task: the approval closes
+// the version before it on the day before the change starts; taking the approval back gives that
+// version its end again, so the task is valid from that day on as it was before.
+TEST_F(BudzetJWindow, UnapprovingATaskChangeMakesTheEarlierVersionValidAgain)
+{
+    seed().execute(QStringLiteral("UPDATE CONF SET PARNUM = 1 WHERE KOD = 'WnZad'"));
+    TaskSpec change{plan.unitPlan, QStringLiteral("Z02"), QStringLiteral("Dochody szkoły i świetlicy")};
+    change.idZadania = plan.taskD;
+    change.idZhist = 2;
+    change.przeplyw = QStringLiteral("D");
+    change.datahOd = QDate(2011, 2, 1);
+    change.idUchwaly = -plan.projectV2;
+    AddTask(seed(), change);
+    seed().commit();
+    const QVariantMap task{{QStringLiteral("T"), plan.taskD}};
+    // How many register rows of the task are valid on the day the change starts (and the latest
+    // of them), and the end of the version before the change, as they stand before the approval.
+    const QString validAfterStart = QStringLiteral(
+        "select count(*) || '/' || coalesce(max(ID_ZHIST), '') from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY >= 0"
+        " and (select DATAH_OD from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY < 0) between DATAH_OD and DATAH_DO");
+    const QString endOfEarlier = QStringLiteral(
+        "select DATAH_DO from PB_ZADANIA where ID_ZADANIA = :T and ID_ZHIST = (select max(ID_ZHIST) from PB_ZADANIA"
+        " where ID_ZADANIA = :T and ID_UCHWALY >= 0 and ID_ZHIST < (select ID_ZHIST from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY < 0))");
+    const QVariant endBefore = committed(endOfEarlier, task);
+    const QVariant validBefore = committed(validAfterStart, task);
+    ASSERT_TRUE(validBefore.toString().startsWith(QLatin1String("1/")));
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.projectV2));
+        ASSERT_EQ(m().CurrentVersion(), plan.projectV2);
+        ClickTab(f, f.tabZadania);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabZadania);
+        const int row = RowOf(m().qryZadaniaWn, "ID_ZADANIA", plan.taskD);
+        ASSERT_GE(row, 0);
+        ClickRow(f.dbgrZadaniaWn, row);
+        ASSERT_EQ(m().qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger(), plan.taskD);
+        hands::Click(f.btnZatwierdzZad);
+        // Approved: the earlier version ends the day before the change, the copy holds the days after.
+        EXPECT_EQ(committed(endOfEarlier, task).toDate(),
+                  committed(QStringLiteral("select DATEADD(-1 DAY TO DATAH_OD) from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY < 0"), task)
+                      .toDate());
+        EXPECT_EQ(committed(validAfterStart, task).toString(),
+                  committed(QStringLiteral("select '1/' || ID_ZHIST from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY = :S"),
+                            {{QStringLiteral("T"), plan.taskD}, {QStringLiteral("S"), plan.projectV2}})
+                      .toString());
+        ASSERT_TRUE(f.btnOdtwierdzZad->isEnabled());
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnOdtwierdzZad);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY = :S"),
+                        {{QStringLiteral("T"), plan.taskD}, {QStringLiteral("S"), plan.projectV2}}),
+                  0);
+        // Taken back: the state before the approval, the proposal still there to approve again.
+        EXPECT_EQ(committed(endOfEarlier, task), endBefore);
+        EXPECT_EQ(committed(validAfterStart, task), validBefore);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY = :S"),
+                        {{QStringLiteral("T"), plan.taskD}, {QStringLiteral("S"), -plan.projectV2}}),
+                  1);
+        EXPECT_TRUE(f.btnZatwierdzZad->isEnabled());
+    });
+}
