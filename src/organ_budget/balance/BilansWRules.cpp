@@ -146,9 +146,9 @@ const LevelSql kLevels[pzCount] = {
 const QString kSourceJoin = QStringLiteral(
     " left join ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN) ON (poz.IDD=zk.IDD AND poz.ID_ZADANIA=zk.ID_ZADANIA)");
 
-const QString kGroupBy = QStringLiteral(" group by 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15");
-// Rows in the order of the print's groups.
-const QString kOrderBy = QStringLiteral(" order by 1,3,5,7,8,10,12,14");
+const QString kGroupBy = QStringLiteral(" group by 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,17");
+// Rows in the order of the print's groups (a task by its code, then by itself).
+const QString kOrderBy = QStringLiteral(" order by 1,3,5,7,8,10,17,12,14");
 
 }  // namespace
 
@@ -187,7 +187,7 @@ const QStringList& BilansKeyColumns()
 {
     static const QStringList keys = {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("KOD_GRPAR"),
                                      QStringLiteral("PAR"),   QStringLiteral("PAR4"),     QStringLiteral("KOD_Z"),
-                                     QStringLiteral("KOD_JB"), QStringLiteral("KOD_ZRFIN")};
+                                     QStringLiteral("KOD_JB"), QStringLiteral("KOD_ZRFIN"), QStringLiteral("ID_ZADANIA")};
     return keys;
 }
 
@@ -209,6 +209,9 @@ TBilansSql ComposeBilans(const TBilansInput& in)
             select += QLatin1String(l.selectOff);
         }
     }
+    // The task's own id after the amount: a request line meets its plan line by the task itself,
+    // never by a code two tasks of the year may share.
+    select += in.poziomy[pzZadanie] ? QStringLiteral(", poz.ID_ZADANIA") : QStringLiteral(", CAST(NULL AS INTEGER) AS ID_ZADANIA");
     const bool sources = in.poziomy[pzZrodlo];
     const int keyColumns = int(keys.join(QLatin1Char(',')).count(QLatin1Char(',')) + 1);
     QStringList groupBy;
@@ -353,7 +356,7 @@ const PrintColumn kPrintColumns[pzCount] = {
 };
 const char* const kGroupConditions[pzCount] = {
     "frxDBBilansW.&quot;DZIAL&quot;",     "frxDBBilansW.&quot;ROZDZIAL&quot;", "frxDBBilansW.&quot;KOD_GRPAR&quot;",
-    "frxDBBilansW.&quot;PAR&quot; + frxDBBilansW.&quot;PAR4&quot;", "frxDBBilansW.&quot;KOD_Z&quot;",
+    "frxDBBilansW.&quot;PAR&quot; + frxDBBilansW.&quot;PAR4&quot;", "frxDBBilansW.&quot;ID_ZADANIA&quot;",
     "frxDBBilansW.&quot;KOD_JB&quot;",    "frxDBBilansW.&quot;KOD_ZRFIN&quot;"};
 
 constexpr double kAmountsLeft = 157;

@@ -146,7 +146,7 @@ private:
     void toggleTitle(data::QueryDataSet& ds, QString& list, const char* field);
     data::QueryDataSet& serviceDataSet(const QString& dataset);
 
-    QHash<QString, tarvo::Decimal> plan_;  // plan lines by their eight key values
+    QHash<QString, tarvo::Decimal> plan_;  // plan lines by their key values
     TBilansSql built_;
     bool haveBuilt_ = false;
     bool wnioskiOpened_ = false;
@@ -163,7 +163,7 @@ bool AcquireDtmBilansW();
 // "Niepowodzenie przy zwalnianiu zasobów modułu. [dtmBilansW]" when freeing fails.
 bool ReleaseDtmBilansW();
 
-// The key of a balance line: its eight key values joined (nulls kept apart from empty texts).
+// The key of a balance line: its key values joined (nulls kept apart from empty texts).
 QString BilansKey(const data::DataSet& ds);
 
 }  // namespace tarvo::organ_budget
