@@ -8,6 +8,7 @@
 #include "support/WindowHands.h"
 
 #include "platform/db/Connection.h"
+#include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
 #include "unit_budget/print/frmBudzetJdruk.h"
 
