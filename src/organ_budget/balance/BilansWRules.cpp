@@ -368,13 +368,19 @@ QString amount(const QString& value)
         .arg(value);
 }
 
-// The four amount cells of a line over the rows its aggregates see.
-QString amountCells(double top, double height, bool bold)
+// The four amount cells of a line: over the rows its aggregates see, or, for the section (level 0),
+// the chapter (1) and the whole (2), the balance's own totals (SumaBilansu), which count a position
+// once where the overlapping paragraph groups below list it several times.
+QString amountCells(double top, double height, bool bold, int level = -1)
 {
-    const QString plan = QStringLiteral("SUM(frxDBBilansW.\"C_PLAN\")");
-    const QString plus = QStringLiteral("SUM(frxDBBilansW.\"C_ZWIEKSZENIE\")");
-    const QString minus = QStringLiteral("SUM(frxDBBilansW.\"C_ZMNIEJSZENIE\")");
-    const QString values[4] = {plan, plus, minus, plan + QLatin1String(" + ") + plus + QLatin1String(" - ") + minus};
+    const auto total = [level](const char* column) {
+        return QStringLiteral("SumaBilansu(%1, '%2', frxDBBilansW.\"DZIAL\", frxDBBilansW.\"ROZDZIAL\")").arg(level).arg(QLatin1String(column));
+    };
+    const QString plan = level < 0 ? QStringLiteral("SUM(frxDBBilansW.\"C_PLAN\")") : total("C_PLAN");
+    const QString plus = level < 0 ? QStringLiteral("SUM(frxDBBilansW.\"C_ZWIEKSZENIE\")") : total("C_ZWIEKSZENIE");
+    const QString minus = level < 0 ? QStringLiteral("SUM(frxDBBilansW.\"C_ZMNIEJSZENIE\")") : total("C_ZMNIEJSZENIE");
+    const QString after = level < 0 ? plan + QLatin1String(" + ") + plus + QLatin1String(" - ") + minus : total("C_PLAN_PO");
+    const QString values[4] = {plan, plus, minus, after};
     QString out;
     for (int i = 0; i < 4; ++i)
         out += QStringLiteral("      <text left=\"%1\" top=\"%2\" width=\"%3\" height=\"%4\" align=\"right\"%5>%6</text>\n")
@@ -428,14 +434,14 @@ QString BuiltInBilansWLayout()
                  .arg(kAmountsLeft - 1 - c.left)
                  .arg(i == 0 ? QStringLiteral(" bold=\"true\"") : QString())
                  .arg(s(c.line).toHtmlEscaped());
-        x += amountCells(0, 5, i == 0);
+        x += amountCells(0, 5, i == 0, i <= pzRozdzial ? i : -1);
         x += QStringLiteral("      </header>\n    </group>\n");
     }
     x += QStringLiteral("  </data>\n"
                         "  <summary height=\"7\">\n"
                         "    <line x1=\"0\" y1=\"0.5\" x2=\"277\" y2=\"0.5\" linewidth=\"0.3\"/>\n"
                         "    <text left=\"0\" top=\"1\" width=\"100\" height=\"5\" bold=\"true\">Razem:</text>\n");
-    x += amountCells(1, 5, true);
+    x += amountCells(1, 5, true, 2);
     x += QStringLiteral("  </summary>\n</report>\n");
     return x;
 }

@@ -396,6 +396,52 @@ TEST_F(BilansW, ParagraphGroupsByTheirFourthDigitSet)
     EXPECT_EQ(linesOf(m.qryPozycje), QStringList{QStringLiteral("-/-/S/950/0/-/-/- | 0 5 0 5")});
 }
 
+// Paragraph groups that overlap (a group of all current spending and its group of salaries, both
+// holding 401): the lines list a position under each of its groups, the totals of the section,
+// the chapter and the whole count it once, as the database sums the plan before and the request.
+TEST_F(BilansW, TotalsAboveOverlappingGroupsCountEachPositionOnce)
+{
+    ParagraphGroupSpec all;
+    all.kod = QStringLiteral("B000");
+    all.nazwa = QStringLiteral("Wydatki bieżące");
+    const int current = AddParagraphGroup(seed(), all);
+    AddGroupParagraph(seed(), current, QStringLiteral("401"));
+    AddGroupParagraph(seed(), current, QStringLiteral("430"));
+    ParagraphGroupSpec salaries = all;
+    salaries.kod = QStringLiteral("B110");
+    salaries.nazwa = QStringLiteral("Wynagrodzenia");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), salaries), QStringLiteral("401"));
+    adoptedPlan(QDate(2011, 2, 1), 1, 1000);
+    adoptedPlan(QDate(2011, 2, 1), 2, 300, QStringLiteral("430"));
+    const Request a = request(seeded.unitAll, QStringLiteral("A"));
+    requestPosition(a.version, 50);
+    requestPosition(a.version, -20, QStringLiteral("430"));
+    TdtmBilansW& m = open();
+    m.Wnioski = QStringLiteral(",%1,").arg(a.version);
+    m.PrzeplywIndex = 1;
+    m.Poziomy[pzGrupaPar] = true;
+    ASSERT_TRUE(m.BuildBilans());
+    EXPECT_EQ(linesOf(m.qryPozycje), (QStringList{QStringLiteral("801/80101/B000/401/0/-/-/- | 1000 50 0 1050"),
+                                                  QStringLiteral("801/80101/B000/430/0/-/-/- | 300 0 20 280"),
+                                                  QStringLiteral("801/80101/B110/401/0/-/-/- | 1000 50 0 1050")}));
+    const auto scalar = [&](const char* sql) { return PlainAmount(Decimal::fromDouble(dm->DB.scalar(QLatin1String(sql)).toDouble(), 4)); };
+    const QString before = scalar("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                                  " WHERE bj.STATUS = 9 AND bj.ROK = '2011' AND p.PRZEPLYW = 'W'");
+    const QString up = scalar("SELECT SUM(WARTOSC) FROM PB_WNIOSEK_J_POZ WHERE WARTOSC > 0 AND PRZEPLYW = 'W'");
+    const QString down = scalar("SELECT -SUM(WARTOSC) FROM PB_WNIOSEK_J_POZ WHERE WARTOSC < 0 AND PRZEPLYW = 'W'");
+    const QString after = scalar("SELECT (SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                                 " WHERE bj.STATUS = 9 AND bj.ROK = '2011' AND p.PRZEPLYW = 'W')"
+                                 " + (SELECT SUM(WARTOSC) FROM PB_WNIOSEK_J_POZ WHERE PRZEPLYW = 'W') FROM RDB$DATABASE");
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        const auto total = [&](const char* column) {
+            return PlainAmount(m.Total(level, QLatin1String(column), QStringLiteral("801"), QStringLiteral("80101")));
+        };
+        EXPECT_EQ((QStringList{total("C_PLAN"), total("C_ZWIEKSZENIE"), total("C_ZMNIEJSZENIE"), total("C_PLAN_PO")}),
+                  (QStringList{before, up, down, after}));
+    }
+}
+
 TEST_F(BilansW, SumsJoinedToTheirNamesGiveTheRowsOfEveryPositionJoined)
 {
     // Keys that find two names or none: a task with two versions at the date and one with its only
