@@ -852,9 +852,11 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
             d.keyFields.remove(QStringLiteral(";ROZDZIAL"));
             d.lookupKeyFields.remove(QStringLiteral(";ROZDZIAL"));
         }
+        // A report by unit opens the plan before of its whole once it knows the units it lists.
+        const bool unitsFirst = ListsUnitsFirst(ReportKind, param);
         for (TReportQuery* q : before) {
             ApplyPlanBefore(*q);
-            q->ds.Open();
+            if (!unitsFirst || q != &qryBOPoZSum) q->ds.Open();
         }
     }
     if (param.contains(QLatin1Char('F'))) SetZrFin();
