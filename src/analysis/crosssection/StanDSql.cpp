@@ -1,5 +1,7 @@
 #include "analysis/crosssection/StanDSql.h"
 
+#include "dictionaries/tasks/TaskVersionAt.h"
+
 namespace tarvo::analysis {
 
 TStanDLevels DefaultStanDLevels() { return {1, 2, 0, 4, 5, 6, 0}; }
@@ -34,15 +36,19 @@ const TFragments kFragments[skCount] = {
 const TFragments kParentTask = {" znad.KOD_Z, znad.NAZWA as NAZWA_Z, ", " znad.KOD_Z, znad.NAZWA,", nullptr};
 const TFragments kParentTaskVariant = {" znad.KOD_Z, znad.NAZWA as NAZWA_Z, zad.KOD_Z as KOD_ZZ,", " znad.KOD_Z, znad.NAZWA, zad.KOD_Z ,", nullptr};
 
+// The tasks and parent tasks valid at DATA_UOD, one version of each.
+const QString kDataUod = QStringLiteral("CAST(:H_DATAUOD AS DATE)");
 const QString kParentJoin = QStringLiteral(
     " JOIN PB_ZADANIA znad ON (zad.ZAD_PARENT=znad.ID_ZADANIA and znad.ZAD_LEVEL=0 "
-    " and (CAST(:H_DATAUOD AS DATE) between znad.DATAH_OD and znad.DATAH_DO) and (znad.ID_UCHWALY>=0) ) ");
+    " and (CAST(:H_DATAUOD AS DATE) between znad.DATAH_OD and znad.DATAH_DO) and (znad.ID_UCHWALY>=0)")
+    + dictionaries::LatestTaskVersionAt(QStringLiteral("znad"), kDataUod) + QStringLiteral(") ");
 
 // The execution documents' rows with their units and tasks (after FROM).
 const QString kExecutionFrom = QStringLiteral(
     " PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J  JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK "
     " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=pwj.ID_JB LEFT OUTER JOIN PB_ZADANIA zad ON  (zad.ID_ZADANIA=poz.ID_ZADANIA and"
-    " (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)) ");
+    " (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)")
+    + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), kDataUod) + QStringLiteral(") ");
 
 void merge(TStanDStatement& into, const TStanDStatement& part)
 {
@@ -236,9 +242,7 @@ TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options,
 {
     TStanDStatement s = StanDPlanSource(ctx, options, plans);
     s.text.prepend(QStringLiteral("FROM "));
-    s.text += QStringLiteral(
-        " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
-        " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
+    s.text += StanDTaskJoin() + QStringLiteral(" LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
     s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
     merge(s, optionalJoins(ctx, options));
     return s;
@@ -246,16 +250,23 @@ TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options,
 
 bool StanDJoinsTasks(const TStanDOptions& options, const QString& filter)
 {
-    return options.parentTasks || options.Level(skZF) || options.overlappingTaskVersions || filter.contains(QLatin1String("zad."));
+    return options.parentTasks || options.Level(skZF) || filter.contains(QLatin1String("zad."));
 }
 
 bool StanDJoinsUnits(const QString& filter) { return filter.contains(QLatin1String("sjb.")); }
 
+QString StanDTaskJoin()
+{
+    return QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD"
+                          " and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)")
+           + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), kDataUod) + QStringLiteral(") ");
+}
+
+QString StanDParentTaskJoin() { return kParentJoin; }
+
 namespace {
 
-const QString kTaskJoin = QStringLiteral(
-    " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
-    " and (zad.ID_UCHWALY>=0) ) ");
+const QString kTaskJoin = StanDTaskJoin();
 
 // The FROM text of a plan statement with only the joins its filter and levels need.
 TStanDStatement neededFrom(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans, const QString& filter)
@@ -290,7 +301,7 @@ TStanDStatement executionFrom(const THistContext& ctx, const TStanDOptions& opti
     s.text = QStringLiteral(
         " FROM PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK ");
     if (StanDJoinsUnits(filter)) s.text += QStringLiteral(" LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=pwj.ID_JB ");
-    if (options.parentTasks || options.overlappingTaskVersions || filter.contains(QLatin1String("zad."))) {
+    if (options.parentTasks || filter.contains(QLatin1String("zad."))) {
         s.text += kTaskJoin;
         s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
     }
@@ -449,7 +460,7 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
                                        const QVariantMap& filterParams, TStanDSums sums, int idPwyk, int idPwyk2)
 {
     const bool execution = sums == TStanDSums::Execution;
-    const bool tasks = execution ? o.parentTasks || o.overlappingTaskVersions || filter.contains(QLatin1String("zad.")) : StanDJoinsTasks(o, filter);
+    const bool tasks = execution ? o.parentTasks || filter.contains(QLatin1String("zad.")) : StanDJoinsTasks(o, filter);
     const QString unit = execution ? QStringLiteral("pwj.ID_JB") : QStringLiteral("bj.ID_JB");
     // The kinds by position; a repeated number is refused before (the later kind takes the slot).
     std::array<int, skCount> at;

@@ -57,7 +57,8 @@ public:
     TStanDGrid qrySumaPlan{db_};
     // The changed rows of the grid's levels, whose changes the increase and decrease totals sum.
     TStanDGrid qrySumaZmiany{db_};
-    // The budget and execution totals: those of the grids' statements.
+    // The budget totals: those of the grid's statement; the execution totals: those of the amounts
+    // the grid's rows show.
     TStanDGrid qrySumaPB{db_};
     TStanDGrid qrySumaPW{db_};
     TStanDGrid qrySumaWyk{db_};

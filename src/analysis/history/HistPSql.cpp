@@ -1,5 +1,6 @@
 #include "analysis/history/HistPSql.h"
 
+#include "dictionaries/tasks/TaskVersionAt.h"
 #include "organ_budget/SqlLines.h"
 
 #include <QStringList>
@@ -125,7 +126,9 @@ THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions&)
         ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW = wyb.IDSPRAW JOIN PB_UCHWALY u ON (u.ID_UCHWALY=bj.ID_UCHWALY)"
         " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
         " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
-        " and (zad.ID_UCHWALY>=0) ) ");
+        " and (zad.ID_UCHWALY>=0)");
+    // One version of a task, so that each position counts once.
+    s.text += dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral("CAST(:H_DATAUOD AS DATE)")) + QStringLiteral(") ");
     s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
     return s;
 }

@@ -165,7 +165,8 @@ TEST_F(StanDFixture, NoOrganVersionNoChanges)
 
 // Budget mode: the plan of the year beside the year before as proposed (a 'PB' of kind 8 or a 'KP'
 // of kind 1), the year before up to a date, two years before; expected execution and execution
-// from their documents, matched on rows without a task.
+// from their documents, matched on rows without a task, their totals those of the rows shown (a
+// document's row the plan has not counts in neither).
 TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
 {
     const int proposal10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
@@ -213,8 +214,8 @@ TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
     EXPECT_DOUBLE_EQ(m.Totals.planUbR, 850);
     EXPECT_DOUBLE_EQ(m.Totals.planUbRnD, 850);
     EXPECT_DOUBLE_EQ(m.Totals.planR_2, 600);
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 725);
-    EXPECT_DOUBLE_EQ(m.Totals.wyk, 725);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 720);
+    EXPECT_DOUBLE_EQ(m.Totals.wyk, 720);
 
     // The columns switched off: blanks, the execution columns closed and their totals back to 0.
     ASSERT_TRUE(m.Refresh(request()));
@@ -236,7 +237,7 @@ TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
 
 // The two execution columns read two documents (summed together by one statement when both are
 // on): each column and total is its own document's, also with one column off, and a document's
-// positions in a row the other has not stay out of that row.
+// positions in a row the plan has not stay out of the rows and the total.
 TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
 {
     const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
@@ -267,8 +268,8 @@ TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
         QString row;
         double pwyk, wyk_;
     } cases[] = {
-        {"both", true, true, QStringLiteral("401=300.00;720.00"), 311, 720},
-        {"expected execution only", true, false, QStringLiteral("401=300.00;0.00"), 311, 0},
+        {"both", true, true, QStringLiteral("401=300.00;720.00"), 300, 720},
+        {"expected execution only", true, false, QStringLiteral("401=300.00;0.00"), 300, 0},
         {"execution only", false, true, QStringLiteral("401=0.00;720.00"), 0, 720},
     };
     for (const auto& c : cases) {
@@ -287,11 +288,11 @@ TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
     }
 }
 
-// A budget row takes the amount of the first document row with its codes (the task's code, not
-// its name): two tasks of one code both show the first one's, a position without a task or whose
-// task has no version at the date finds the document's like it, and a document row the plan has
-// not shows nowhere.
-TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsCodes)
+// A budget row takes the amount of the document's row that shows what it shows: two tasks of one
+// code are two rows, each with its own task's amount; a position without a task or whose task has
+// no version at the date finds the document's like it; a document row the plan has not shows
+// nowhere and counts in no total.
+TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfItsOwnTask)
 {
     const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
     const int meadows = task(QStringLiteral("Z1"), QStringLiteral("Łąki"));
@@ -319,7 +320,7 @@ TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsC
     TdtmStanD& m = stanD();
     TStanDRequest r = request();
     r.przWyk = r.wyk = true;
-    const QStringList expected{QStringLiteral("401|Z1|Lasy=200.00;5.00;0.00;5.00"), QStringLiteral("401|Z1|Łąki=100.00;5.00;0.00;5.00"),
+    const QStringList expected{QStringLiteral("401|Z1|Lasy=200.00;5.00;0.00;5.00"), QStringLiteral("401|Z1|Łąki=100.00;7.00;0.00;7.00"),
                                QStringLiteral("430||=300.00;3.00;0.00;3.00"), QStringLiteral("440||=400.00;4.00;0.00;4.00")};
     auto shown = [&m] {
         return rows(m.qryPB, {QStringLiteral("PAR"), QStringLiteral("KOD_Z"), QStringLiteral("NAZWA_Z")},
@@ -331,18 +332,18 @@ TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsC
     ASSERT_TRUE(m.Refresh(r));
     ASSERT_TRUE(m.PWykOn() && m.WykOn());
     EXPECT_EQ(shown(), expected) << "Filtruj";
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 19);
     m.qryPB.Close();
     m.qryPB.Open();
     EXPECT_EQ(shown(), expected) << "the budget grid opened again";
     ASSERT_TRUE(m.Refresh(r));
     EXPECT_EQ(shown(), expected) << "Filtruj again";
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 19);
     TStanDRequest bad = r;
     bad.lookups[clPar4] = QStringLiteral("za długi");  // does not fit CHAR(1)
     EXPECT_ANY_THROW(m.Refresh(bad));
     EXPECT_EQ(shown(), expected) << "a failed Filtruj";
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 19);
 }
 
 // A budget proposal (kind 8) without an organ version, or whose version links no unit plan:
