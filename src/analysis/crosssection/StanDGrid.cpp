@@ -595,7 +595,13 @@ void TStanDGrid::doOpen()
             if (o.zmienione) return nonZero(rows, r, 0);
             if (o.hideZero) return notBothZero(rows, r, 0, 1);
             return true;
-        case TStanDSums::Budget: return !o.hideZero || notBothZero(rows, r, 0, sumCount - 1);
+        case TStanDSums::Budget:
+            // Zero in every plan the row shows (the columns not chosen are null) and in the year
+            // before (its sum the last).
+            if (!o.hideZero) return true;
+            for (int i = 0; i < sumCount; ++i)
+                if (isZero(rows, r, i) == TTruth::False) return true;
+            return false;
         case TStanDSums::Execution: return true;
         }
         return true;

@@ -368,10 +368,17 @@ TStanDStatement StanDHaving(const THistContext& ctx, const TStanDOptions& option
         return s;
     }
     if (options.hideZero) {
-        s.text = QStringLiteral(" HAVING NOT (SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END)=0 AND SUM(CASE WHEN bj.ROK=:S_ROKB1 THEN")
-                 + a + QStringLiteral("ELSE 0 END)=0) ");
-        s.params.insert(QStringLiteral("S_ROKB"), ctx.rokb);
-        s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
+        // A row is zero when every plan it shows is: the year's, the year before's and those of
+        // the columns chosen (a row of two years before alone is not).
+        QStringList zero{QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END)=0"),
+                         QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB1 THEN") + a + QStringLiteral("ELSE 0 END)=0")};
+        if (options.plan1)
+            zero << QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB1 and ((u.TYPSPR='PB' and u.PODTYP=8) or (u.TYPSPR='KP' and u.PODTYP=1)) THEN")
+                        + a + QStringLiteral("ELSE 0 END)=0");
+        if (options.planPoZ) zero << QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB1 and u.DATA_U<=:S_DATAPOZ THEN") + a + QStringLiteral("ELSE 0 END)=0");
+        if (options.plan2) zero << QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB2 THEN") + a + QStringLiteral("ELSE 0 END)=0");
+        s.text = QStringLiteral(" HAVING NOT (") + zero.join(QStringLiteral(" AND ")) + QStringLiteral(") ");
+        bindBudget(s, ctx, options);
     }
     return s;
 }
@@ -397,8 +404,16 @@ TStanDStatement StanDMarkedBudgetHaving(const THistContext&, const TStanDOptions
 {
     TStanDStatement s;
     const QString a = amount(options).trimmed();
-    if (options.hideZero)
-        s.text = QStringLiteral(" HAVING NOT (SUM(CASE wyb.K_R WHEN 1 THEN %1 ELSE 0 END)=0 AND SUM(CASE wyb.K_R1 WHEN 1 THEN %1 ELSE 0 END)=0) ").arg(a);
+    if (options.hideZero) {
+        // As StanDHaving: zero in the year, the year before and every column chosen.
+        QStringList marks{QStringLiteral("K_R"), QStringLiteral("K_R1")};
+        if (options.plan1) marks << QStringLiteral("K_UBR");
+        if (options.planPoZ) marks << QStringLiteral("K_UBRND");
+        if (options.plan2) marks << QStringLiteral("K_R2");
+        QStringList zero;
+        for (const QString& mark : marks) zero << QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN %2 ELSE 0 END)=0").arg(mark, a);
+        s.text = QStringLiteral(" HAVING NOT (") + zero.join(QStringLiteral(" AND ")) + QStringLiteral(") ");
+    }
     return s;
 }
 

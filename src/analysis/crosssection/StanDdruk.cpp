@@ -934,7 +934,8 @@ void TStanDdruk::SetGrupaOpis(const QString& kind)
         naglowek = s("Paragraf");
         szer = 54;
     } else if (kind == QLatin1String("ZADANIE") || kind == QLatin1String("ZZADANIE")) {
-        warunek = f("KOD_Z") + QStringLiteral(" + ") + f("NAZWA_Z");
+        // The code and the name apart: one task's code running into the other's name is no match.
+        warunek = f("KOD_Z") + QStringLiteral(" + '|' + ") + f("NAZWA_Z");
         // Positions without a task say so instead of an empty heading.
         tytul = QStringLiteral("[IIF(Trim(%1) = '', '(brak)', %2)]")
                     .arg(f("KOD_Z"), TitleNames[4] ? QStringLiteral("Trim(%1) + ' - ' + %2").arg(f("KOD_Z"), f("NAZWA_Z")) : f("KOD_Z"));
