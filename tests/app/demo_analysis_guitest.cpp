@@ -54,18 +54,7 @@ double columnSum(const data::DataSet& g, const char* field)
 class DemoAnalysis : public DemoCommune {
 protected:
     // The cross-section of the current resolution, `act` run in it, the window closed.
-    void crossSection(const std::function<void(TfrmStanD&)>& act)
-    {
-        bool shown = false;
-        WhenModalReady<TfrmStanD>([&](TfrmStanD& f) {
-            shown = true;
-            hands::Activate(f);
-            act(f);
-            hands::Click(f.btnZamknij);
-        });
-        form->ItemClick(QStringLiteral("MMb_StanD"));
-        EXPECT_TRUE(shown);
-    }
+    void crossSection(const std::function<void(TfrmStanD&)>& act) { inWindow<TfrmStanD>("MMb_StanD", act); }
     // "Drukuj" of a window with `whilePreviewed` run while its preview stands (the print's data
     // prepared), then the preview's PDF: its text.
     QString print(QWidget* drukuj, const std::function<void()>& whilePreviewed = {})
