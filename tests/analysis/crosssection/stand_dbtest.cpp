@@ -572,7 +572,7 @@ QStringList everything(data::DataSet& g, const QStringList& amounts)
 // its rows, their order and amounts are those of the statement grouped and ordered by the codes
 // and names. Two tasks with the same code and name make one row, a task without a version valid
 // at the date (ended, or a proposal's) and a position without a task make the row of the empty
-// code, a task with two versions valid at once counts under each, names with Polish letters sort
+// code, a task with two versions valid at once counts once, under its latest, names with Polish letters sort
 // by the database's code page after the Latin ones, a paragraph in two groups counts under both,
 // positions without financing rows stand under 'brak źródła'; "Ukryj pozycje zerowe" and
 // "Zmienione" hold for the merged rows. Both modes, a table of level choices.
@@ -694,5 +694,102 @@ TEST_F(StanDFixture, TheGridNamesMergesAndOrdersItsRowsAsTheGroupedStatement)
             EXPECT_GT(shown.size(), 0) << c.name;
         }
         ReleaseDtmStanD();
+    }
+}
+
+// Two versions of one task, and of its parent task, valid on the day after the resolution (written
+// by another program or an exchange file; the register refuses them): the task's positions count
+// once, under its latest version, whether the tasks are named by the grid (the task level), joined
+// for a filter naming them, for the parent tasks or for the financing rows, in the rows, the totals
+// and the print read by its statements. The figures by the test's own statements over the
+// positions, without the tasks.
+TEST_F(StanDFixture, ATaskWithTwoVersionsValidOnTheDayCountsItsPositionsOnce)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    TaskSpec t;
+    t.idJb = seeded.unitAll;
+    t.kod = QStringLiteral("OSW");
+    t.nazwa = QStringLiteral("Oświata");
+    t.zadLevel = 0;
+    const int parent = AddTask(seed(), t);
+    t.idZadania = parent;
+    t.idZhist = 2;
+    t.datahOd = QDate(2011, 1, 1);
+    t.nazwa = QStringLiteral("Oświata i wychowanie");
+    AddTask(seed(), t);
+    t = TaskSpec{};
+    t.idJb = seeded.unitAll;
+    t.kod = QStringLiteral("SZ");
+    t.nazwa = QStringLiteral("Szkoła");
+    t.zadParent = parent;
+    const int school = AddTask(seed(), t);
+    t.idZadania = school;
+    t.idZhist = 2;
+    t.datahOd = QDate(2011, 1, 1);
+    t.nazwa = QStringLiteral("Szkoła Podstawowa");
+    AddTask(seed(), t);
+    const int bg = AddFinancingSource(seed(), QStringLiteral("BG"));
+    const int adopted = plan(budget);
+    AddPositionSource(seed(), {position(adopted, 100, QStringLiteral("401"), school), school, bg, 100, QStringLiteral("2011")});
+    position(adopted, 30, QStringLiteral("430"));
+    const int change = plan(now, 1);
+    AddPositionSource(seed(), {position(change, 7, QStringLiteral("401"), school), school, bg, 7, QStringLiteral("2011")});
+    organ(now, {change});
+    seed().commit();
+    open();
+    current(now);
+    auto sum = [this](const QString& sql, const QVariantMap& p) { return dm->DB.scalar(sql, p).toDouble(); };
+    const QVariantMap ids{{QStringLiteral("A"), adopted}, {QStringLiteral("C"), change}, {QStringLiteral("Z"), school}};
+    const double plan = sum(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :A"), ids);
+    const double planOfSchool = sum(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :A AND ID_ZADANIA = :Z"), ids);
+    const double changed = sum(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :C"), ids);
+    const double financed = sum(QStringLiteral("SELECT SUM(k.KWOTA) FROM PB_ZADANIA_K k JOIN PB_BUDZET_J_POZ p ON p.IDD = k.IDD WHERE p.IDSPRAW = :A"), ids);
+    auto latest = [this](int task) {
+        return dm->DB.scalar(QStringLiteral("SELECT FIRST 1 NAZWA FROM PB_ZADANIA WHERE ID_ZADANIA = :Z ORDER BY ID_ZHIST DESC"),
+                             {{QStringLiteral("Z"), task}})
+            .toString();
+    };
+    auto money = [](double v) { return QString::number(v, 'f', 2); };
+    TdtmStanD& m = stanD();
+    struct Case {
+        const char* name;
+        TStanDLevels levels;
+        bool parents = false;
+        QString lookup;  // the task's code in "Zadanie"
+        QStringList expected;
+        double plan, change;
+    };
+    const QString school2 = QStringLiteral("SZ|%1=%2;%3").arg(latest(school), money(planOfSchool), money(changed));
+    const std::vector<Case> cases = {
+        {"the task level", levels({{skZadanie, 1}}), false, {},
+         {QStringLiteral("|=%1;0.00").arg(money(plan - planOfSchool)), school2}, plan, changed},
+        {"a filter naming the task", levels({{skZadanie, 1}}), false, QStringLiteral("SZ"), {school2}, planOfSchool, changed},
+        {"the parent tasks", levels({{skZadanie, 1}}), true, {},
+         {QStringLiteral("OSW|%1=%2;%3").arg(latest(parent), money(planOfSchool), money(changed))}, planOfSchool, changed},
+        {"the financing rows", levels({{skZF, 1}}), false, {},
+         {QStringLiteral("brak źródła=0.00;0.00"), QStringLiteral("BG=%1;%2").arg(money(financed), money(changed))}, financed, changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStanDRequest r = request(c.levels);
+        r.options.parentTasks = c.parents;
+        r.lookups[clZadanie] = c.lookup;
+        ASSERT_TRUE(m.Refresh(r));
+        const QStringList codes = c.levels[skZF] ? QStringList{QStringLiteral("KOD_ZRFIN")}
+                                                 : QStringList{QStringLiteral("KOD_Z"), QStringLiteral("NAZWA_Z")};
+        EXPECT_EQ(rows(m.qryKP, codes, {QStringLiteral("WPLAN"), QStringLiteral("WARTOSC")}), c.expected);
+        EXPECT_DOUBLE_EQ(m.Totals.plan, c.plan);
+        EXPECT_DOUBLE_EQ(m.Totals.zwiekszenie, c.change);
+        // The print read by its statements: its total.
+        if (c.parents) continue;  // the parent tasks print from the grid's statement in the window
+        TStanDPrint print(m);
+        print.TakeOver();
+        print.Druk.ReadFromGrid = false;
+        ASSERT_TRUE(print.Prepare(sourceDir() + QStringLiteral("/reports/"))) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        data::DataSet& all = print.Druk.LevelRows(0);
+        EXPECT_DOUBLE_EQ(all.ValueAt(0, all.FieldByName("WPLAN").Index()).toDouble(), c.plan);
+        EXPECT_DOUBLE_EQ(all.ValueAt(0, all.FieldByName("WARTOSC").Index()).toDouble(), c.change);
+        print.Finish();
     }
 }
