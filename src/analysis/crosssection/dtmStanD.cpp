@@ -273,22 +273,11 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
     last_ = request;
     try {
         if (!budget) {
+            // The plan's total is its column's: every plan the column sums, also a unit plan of
+            // another resolution that the organ version links.
             const bool planTotal = !o.zmienione && !o.Level(skGrPar);
-            bool planOfGrid = false;
-            if (planTotal) {
-                db::Statement other(db_, QStringLiteral("SELECT FIRST 1 bj.IDSPRAW FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J bj ON bj.IDSPRAW=oj.ID_BUD_J"
-                                                        " WHERE oj.IDSPRAW=:W AND (bj.ID_UCHWALY<>:S OR bj.ID_UCHWALY IS NULL)"));
-                other.bind(QStringLiteral("W"), ctx.organIdSpraw);
-                other.bind(QStringLiteral("S"), ctx.idUchwaly);
-                other.execute();
-                planOfGrid = !other.next();
-                if (!planOfGrid) {
-                    qrySumaPlan.SetPlainStatement(BuildSumaPlanStatement(ctx, o, filter.text, filter.params));
-                    qrySumaPlan.Open();
-                }
-            }
             openKeyGrid(qryKP, ctx, o, filter, TStanDSums::Change);
-            if (planOfGrid) derive(&qrySumaPlan);
+            if (planTotal) derive(&qrySumaPlan);
             if (ctx.organIdSpraw != 0 && !o.Level(skGrPar)) derive(&qrySumaZmiany);
         } else {
             auto ticked = [&](bool column, data::QueryDataSet& documents) {

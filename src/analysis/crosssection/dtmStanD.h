@@ -51,9 +51,8 @@ public:
     TStanDGrid qryPB{db_};
     TStanDGrid qryPrzewWyk{db_};
     TStanDGrid qryWyk{db_};
-    // The plan before the change: the grid's plan column summed over every row its statement gave,
-    // where the plans before the change are those of the other resolutions (no unit plan the organ
-    // version links belongs to another resolution); else a statement of its own.
+    // The plan before the change: the grid's plan column summed over every row its statement gave
+    // (the rows hidden as zero hold none of it).
     TStanDGrid qrySumaPlan{db_};
     // The changed rows of the grid's levels, whose changes the increase and decrease totals sum.
     TStanDGrid qrySumaZmiany{db_};

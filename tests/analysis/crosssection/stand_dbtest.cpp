@@ -93,10 +93,10 @@ TEST_F(StanDFixture, ChangeColumnsAndTotals)
     EXPECT_EQ(m.qryKP.FieldByName("DZIALN").AsString(), QString());
 }
 
-// The plan total counts the plans adopted before the change, also where the organ version links
-// a unit plan of another resolution that is not one of them (its amounts stand in the grid's plan
-// column, not in the total), and whatever rows "Ukryj pozycje zerowe" hides.
-TEST_F(StanDFixture, ThePlanTotalIsThatOfThePlansAdoptedBefore)
+// The plan total is the plan column's: the plans adopted before the change and, where the organ
+// version links a unit plan of another resolution that is not one of them, that plan's amounts
+// too, which stand in the column; the rows "Ukryj pozycje zerowe" hides hold none of it.
+TEST_F(StanDFixture, ThePlanTotalIsThatOfThePlanColumn)
 {
     const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
     const int draft = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2);
@@ -121,7 +121,7 @@ TEST_F(StanDFixture, ThePlanTotalIsThatOfThePlansAdoptedBefore)
     const std::vector<Case> cases = {
         {"the change's own plan linked", {change}, false, 1000, 1000},
         {"zero rows hidden", {change}, true, 1000, 1000},
-        {"a plan of another resolution linked too", {change, other}, false, 1000, 1007},
+        {"a plan of another resolution linked too", {change, other}, false, 1007, 1007},
     };
     for (const Case& c : cases) {
         seed().execute(QStringLiteral("DELETE FROM PB_BUDZET_O_J"));
