@@ -2,7 +2,7 @@
 // A grid of the cross-section read from a statement of positions with narrow keys
 // (BuildStanDKeyStatement): the opening sums the positions by their keys as they arrive, names
 // each row's task and unit from the dictionaries read once (the task version valid at the day
-// after the resolution, the unit), merges the rows whose shown keys are equal (two
+// after the resolution, the latest where two are; the unit), merges the rows whose shown keys are equal (two
 // task ids with the same code and name; every position of a task without a valid version under one
 // empty code), keeps the rows the mode's HAVING keeps and orders them as the engine orders the
 // shown keys: the database's single-byte text by its bytes, the shorter padded with blanks, nulls
