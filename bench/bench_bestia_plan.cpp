@@ -70,7 +70,7 @@ void bareDocument(Setup& s, const QString& path)
         "JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW "
         "LEFT JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA AND :DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO "
         "AND zad.ID_UCHWALY >= 0 LEFT JOIN PB_S_GRUPYZ g ON g.ID_GRZ = zad.GRUPA_WZP "
-        "ORDER BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.IDD, zad.ID_ZHIST"));
+        "ORDER BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.IDD, zad.ID_ZHIST DESC"));
     q.bindAll({{QStringLiteral("ORG"), s.sel.organVersion}, {QStringLiteral("DATA_U"), s.sel.dataU}});
     const bool city = BestiaUnitTypeCodes()[s.page.typJednostki] == QLatin1String("M");
     const QString zlecone = QStringLiteral("Zlecone"), ar = QStringLiteral("PorozumieniaAR"), jst = QStringLiteral("PorozumieniaJST"),

@@ -34,6 +34,25 @@ QStringList rows(TdtmHistP& m, const QStringList& fields)
     return out;
 }
 
+// Per level choice the rows (fields and amounts) and the total the history shows.
+struct TLevelCase {
+    THistLevels levels;
+    QStringList fields;
+    QStringList expected;
+    double total;
+};
+void expectLevelCases(TdtmHistP& m, const std::vector<TLevelCase>& cases)
+{
+    for (const TLevelCase& c : cases) {
+        THistOptions o;
+        o.levels = c.levels;
+        o.flow = QStringLiteral("W");
+        m.RefreshHistory(o);
+        EXPECT_EQ(rows(m, c.fields), c.expected) << c.fields.join(QLatin1Char(',')).toStdString();
+        EXPECT_DOUBLE_EQ(m.SumaKwota, c.total) << c.fields.join(QLatin1Char(',')).toStdString();
+    }
+}
+
 }  // namespace
 
 // Earlier resolutions by date and, on one date, by KOLEJ_U; the current resolution only through
@@ -95,25 +114,11 @@ TEST_F(HistFixture, APlanBothAdoptedEarlierAndLinkedCountsOnce)
     seed().commit();
     start();
     current(now);
-    TdtmHistP& m = module();
-    const struct {
-        THistLevels levels;
-        QStringList fields;
-        QStringList expected;
-        double total;
-    } cases[] = {
-        {only({}), {QStringLiteral("NR_U")}, {QStringLiteral("=107.00")}, 107},
-        {only({hlUchwala}), {QStringLiteral("NR_U")}, {QStringLiteral("U1=100.00"), QStringLiteral("U2=7.00")}, 107},
-        {only({hlZF}), {QStringLiteral("KOD_ZRFIN")}, {QStringLiteral("brak źródła=0.00"), QStringLiteral("BG=100.00")}, 100},
-    };
-    for (const auto& c : cases) {
-        THistOptions o;
-        o.levels = c.levels;
-        o.flow = QStringLiteral("W");
-        m.RefreshHistory(o);
-        EXPECT_EQ(rows(m, c.fields), c.expected) << c.fields.join(QLatin1Char(',')).toStdString();
-        EXPECT_DOUBLE_EQ(m.SumaKwota, c.total) << c.fields.join(QLatin1Char(',')).toStdString();
-    }
+    expectLevelCases(module(), {
+                                   {only({}), {QStringLiteral("NR_U")}, {QStringLiteral("=107.00")}, 107},
+                                   {only({hlUchwala}), {QStringLiteral("NR_U")}, {QStringLiteral("U1=100.00"), QStringLiteral("U2=7.00")}, 107},
+                                   {only({hlZF}), {QStringLiteral("KOD_ZRFIN")}, {QStringLiteral("brak źródła=0.00"), QStringLiteral("BG=100.00")}, 100},
+                               });
 }
 
 // "Uchwała budżetowa": the project and its amendment carry the budget resolution's number and
@@ -486,4 +491,58 @@ TEST_F(HistFixture, TheSummedRowsAreTheGroupedStatementsRows)
                 EXPECT_EQ(r, h.RecordCount()) << what;
                 EXPECT_NEAR(m.SumaKwota, total, 0.001) << what;
             }
+}
+
+// Two versions of one task valid on the day after the resolution (written by another program or
+// an exchange file; the register refuses them): the task's positions and financing rows count once,
+// under the task's latest version, in every level and in the total. The figures by the test's own
+// statements over the positions, without the tasks.
+TEST_F(HistFixture, ATaskWithTwoVersionsValidOnTheDayCountsItsPositionsOnce)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2, QStringLiteral("U2"));
+    const int school = task(QStringLiteral("SZ"), QStringLiteral("Szkoła"));
+    TaskSpec renamed;
+    renamed.idJb = seeded.unitAll;
+    renamed.kod = QStringLiteral("SZ");
+    renamed.nazwa = QStringLiteral("Szkoła Podstawowa");
+    renamed.idZadania = school;
+    renamed.idZhist = 2;
+    renamed.datahOd = QDate(2011, 1, 1);
+    AddTask(seed(), renamed);
+    const int bg = AddFinancingSource(seed(), QStringLiteral("BG"));
+    const int adopted = plan(budget);
+    AddPositionSource(seed(), {position(adopted, 100, QStringLiteral("401"), school), school, bg, 100, QStringLiteral("2011")});
+    position(adopted, 30, QStringLiteral("430"));
+    const int linked = plan(now, 1);
+    AddPositionSource(seed(), {position(linked, 7, QStringLiteral("401"), school), school, bg, 7, QStringLiteral("2011")});
+    organ(now, {linked});
+    seed().commit();
+    start();
+    current(now);
+    const QVariantMap plans{{QStringLiteral("A"), adopted}, {QStringLiteral("L"), linked}};
+    const double total = dm->DB.scalar(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE IDSPRAW IN (:A, :L)"), plans).toDouble();
+    const double ofSchool =
+        dm->DB.scalar(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE IDSPRAW IN (:A, :L) AND ID_ZADANIA = :Z"),
+                      {{QStringLiteral("A"), adopted}, {QStringLiteral("L"), linked}, {QStringLiteral("Z"), school}})
+            .toDouble();
+    const double financed = dm->DB.scalar(QStringLiteral("SELECT SUM(k.KWOTA) FROM PB_ZADANIA_K k JOIN PB_BUDZET_J_POZ p ON p.IDD = k.IDD"
+                                                         " WHERE p.IDSPRAW IN (:A, :L)"),
+                                          plans)
+                                .toDouble();
+    const QString latest = dm->DB.scalar(QStringLiteral("SELECT FIRST 1 NAZWA FROM PB_ZADANIA WHERE ID_ZADANIA = :Z ORDER BY ID_ZHIST DESC"),
+                                         {{QStringLiteral("Z"), school}})
+                               .toString();
+    auto money = [](double v) { return QString::number(v, 'f', 2); };
+    expectLevelCases(module(), {
+                                   {only({}), {QStringLiteral("NR_U")}, {QLatin1Char('=') + money(total)}, total},
+                                   {only({hlZadanie}),
+                                    {QStringLiteral("KOD_Z"), QStringLiteral("NAZWA_Z")},
+                                    {QLatin1String("|=") + money(total - ofSchool), QStringLiteral("SZ|%1=%2").arg(latest, money(ofSchool))},
+                                    total},
+                                   {only({hlZF}),
+                                    {QStringLiteral("KOD_ZRFIN")},
+                                    {QStringLiteral("brak źródła=0.00"), QStringLiteral("BG=") + money(financed)},
+                                    financed},
+                               });
 }

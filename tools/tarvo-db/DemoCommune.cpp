@@ -199,6 +199,7 @@ public:
         tasks();
         lastYear();
         thisYear();
+        yearBeforeLast();
         undertakings();
         euProject();
         forecast();
@@ -447,6 +448,28 @@ private:
         firstGenerationSchedules(adoptedPlans);
         demandsAndTransfers(rok);
         expectedExecution(rok);
+    }
+
+    // The year before last as the cross-section's column of two years before shows it: the office's
+    // plan of the road chapter adopted with the budget's project of 2025, one line of it (the
+    // roads' materials) planned in no later year. Its positions carry no financing rows: the
+    // year's budget is not kept in this database beyond its plan.
+    void yearBeforeLast()
+    {
+        const QString rok = QString::number(kLastYear.toInt() - 1);
+        const int resolution = id(QStringLiteral("INSERT INTO PB_UCHWALY_N (ID_UCHWALY, ROKB, STATUS, TYPSPR, PODTYP, KOLEJ_U, STATUS_H,"
+                                                 " DATAROZP, DATAZATW, DATA_U, DATA_UOD, NR_U, TRESC_U, ID_DECYD) VALUES (0, :R, 9, 'PB', 8, 1, 1,"
+                                                 " DATE '2024-10-01', DATE '2024-11-15', DATE '2024-11-15', DATE '2025-01-01', 'projekt/2025',"
+                                                 " 'projekt uchwały budżetowej Gminy Zielona Łąka na rok 2025',"
+                                                 " (SELECT ID_DECYD FROM PB_DECYDENCI WHERE KOD = 'BURM')) RETURNING ID_UCHWALY"),
+                                  {{QStringLiteral("R"), rok}});
+        const int plan = planVersion(QStringLiteral("PB_BUDZET_J"), units_.value(QStringLiteral("UG")), rok, 9, 1, resolution, QDate(2024, 11, 15));
+        const int roads = tasks_.value(QStringLiteral("UG/DROGI"));
+        for (const auto& [par, amount] : {std::pair{"427", 172000.0}, std::pair{"421", 22000.0}})
+            conn_.execute(QStringLiteral("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW,"
+                                         " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :S, :Z, '600', '60016', :P, '0', :W, 'W', 0, 0, '')"),
+                          {{QStringLiteral("S"), plan}, {QStringLiteral("Z"), roads}, {QStringLiteral("P"), QLatin1String(par)},
+                           {QStringLiteral("W"), amount}});
     }
 
     // Second-generation schedules by chapter, decided as the level of both flows, one approved

@@ -48,10 +48,12 @@ struct TStanDGrid::TPending {
     TRows rows;
 };
 
-// The codes a row of an execution grid is found by: section, chapter, paragraph group, paragraph,
-// its fourth digit, task and unit, each the number of its text without the blanks around it (-1
-// for a missing code).
-constexpr int kCodeSlots = 7;
+// The texts a row of an execution grid is found by, those that make a grid's row: section, chapter,
+// paragraph group's code and name, paragraph, its fourth digit, task's code and name and unit's
+// code and name, each the number of its text without the blanks around it (-1 for a missing one).
+// Two tasks or units sharing a code are two rows of the grid, each with its own amounts.
+constexpr int kCodeSlots = 10;
+constexpr int kClassificationSlots = 6;
 // A text's number not looked for yet; a text the other grid does not hold.
 constexpr int kUnknown = -3, kAbsent = -2;
 using TCodeKey = std::array<int, kCodeSlots>;
@@ -105,10 +107,11 @@ struct TNumberedKeys {
 // (section, chapter, paragraph group, paragraph and fourth digit: a few thousand of them in a
 // county), its task and its unit.
 struct TStanDGrid::TCodeIndex {
-    using TClassification = std::array<int, 5>;
+    using TClassification = std::array<int, kClassificationSlots>;
+    using TKey = TNumberedKeys<1 + kCodeSlots - kClassificationSlots>::Key;
     QHash<QString, int> texts;  // the codes' texts, blanks around them removed
-    TNumberedKeys<5> classifications;
-    TNumberedKeys<3> keys;
+    TNumberedKeys<kClassificationSlots> classifications;
+    TNumberedKeys<1 + kCodeSlots - kClassificationSlots> keys;
     std::vector<double> amounts;
 
     // Where a reader of the keys in their order stands.
@@ -119,12 +122,24 @@ struct TStanDGrid::TCodeIndex {
         int number = -1;  // of `classification`
     };
 
-    static TClassification classificationOf(const TCodeKey& k) { return {k[0], k[1], k[2], k[3], k[4]}; }
+    static TClassification classificationOf(const TCodeKey& k)
+    {
+        TClassification c;
+        std::copy_n(k.begin(), kClassificationSlots, c.begin());
+        return c;
+    }
+    static TKey keyOf(int classification, const TCodeKey& k)
+    {
+        TKey key;
+        key[0] = classification;
+        std::copy(k.begin() + kClassificationSlots, k.end(), key.begin() + 1);
+        return key;
+    }
     void add(const TCodeKey& k, double amount)
     {
         bool fresh = false;
         const int c = classifications.add(classificationOf(k), fresh);
-        keys.add({c, k[5], k[6]}, fresh);
+        keys.add(keyOf(c, k), fresh);
         if (fresh) amounts.push_back(amount);  // the first row of a key wins
     }
     // The amount of the row of `k`, or null. The keys are mostly asked in the order they were added:
@@ -139,7 +154,7 @@ struct TStanDGrid::TCodeIndex {
             at.known = true;
         }
         if (at.number < 0) return nullptr;
-        const TNumberedKeys<3>::Key key{at.number, k[5], k[6]};
+        const TKey key = keyOf(at.number, k);
         constexpr size_t kAhead = 4;
         for (size_t i = at.next; i < keys.keys.size() && i < at.next + kAhead; ++i)
             if (keys.keys[i] == key) {
@@ -177,13 +192,22 @@ std::vector<std::pair<size_t, size_t>> codeCellsOf(const std::vector<int>& kinds
         switch (kinds[i]) {
         case skDzial: codeCells.push_back({2 * i, 0}); break;
         case skRozdzial: codeCells.push_back({2 * i, 1}); break;
-        case skGrPar: codeCells.push_back({2 * i, 2}); break;
-        case skPar:
-            codeCells.push_back({2 * i, 3});
-            codeCells.push_back({2 * i + 1, 4});
+        case skGrPar:
+            codeCells.push_back({2 * i, 2});
+            codeCells.push_back({2 * i + 1, 3});
             break;
-        case skZadanie: codeCells.push_back({2 * i, 5}); break;
-        case skJB: codeCells.push_back({2 * i, 6}); break;
+        case skPar:
+            codeCells.push_back({2 * i, 4});
+            codeCells.push_back({2 * i + 1, 5});
+            break;
+        case skZadanie:
+            codeCells.push_back({2 * i, 6});
+            codeCells.push_back({2 * i + 1, 7});
+            break;
+        case skJB:
+            codeCells.push_back({2 * i, 8});
+            codeCells.push_back({2 * i + 1, 9});
+            break;
         default: break;
         }
     }
@@ -284,14 +308,33 @@ void TStanDGrid::OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, 
     Open();
 }
 
+void TStanDGrid::OpenColumnTotalOf(const data::DataSet& grid, const QString& field, const QString& name)
+{
+    SetSql(QString());
+    shape_.plain = false;
+    columnOf_ = &grid;
+    columnField_ = field;
+    columnName_ = name;
+    struct TReset {
+        const data::DataSet*& p;
+        ~TReset() { p = nullptr; }
+    } reset{columnOf_};
+    Open();
+}
+
 // Reads the statement's rows into `rows`, their texts into `texts`; gives the number of sums.
 int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const std::vector<int>& kinds)
 {
     TTexts& texts = *shared;
     db::Connection& conn = Connection();
     const TStanDOptions& o = shape_.options;
-    // The task versions valid at the date by task and by version; the units.
-    std::unordered_map<qint64, std::vector<TName>> taskVersions;
+    // The task versions valid at the date by task (the latest where two are, as the statements
+    // join it) and by version; the units.
+    struct TTaskVersion {
+        qint64 version;
+        TName name;
+    };
+    std::unordered_map<qint64, TTaskVersion> taskVersions;
     std::unordered_map<qint64, TName> versions;
     auto versionKey = [](qint64 task, qint64 version) { return (task << 32) ^ (version & 0xffffffff); };
     if (o.Level(skZadanie)) {
@@ -301,9 +344,10 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const 
         st.execute();
         while (st.next()) {
             const TName n{texts.read(st, 2), texts.read(st, 3)};
-            const qint64 task = st.intValue(0);
-            taskVersions[task].push_back(n);
-            versions[versionKey(task, st.intValue(1))] = n;
+            const qint64 task = st.intValue(0), version = st.intValue(1);
+            const auto [it, fresh] = taskVersions.try_emplace(task, TTaskVersion{version, n});
+            if (!fresh && version > it->second.version) it->second = {version, n};
+            versions[versionKey(task, version)] = n;
         }
     }
     std::unordered_map<qint64, TName> units;
@@ -371,11 +415,6 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const 
         if (document == shape_.document) own.add(r);
         if (partner_ && document == partner_->shape_.document) partners.add(r);
     };
-    const std::vector<TName> noVersion{TName{}};
-    // The rows a task level expands a fetched row into: one per version valid at the date.
-    int taskLevel = -1;
-    for (size_t i = 0; i < kinds.size(); ++i)
-        if (kinds[i] == skZadanie) taskLevel = int(i);
     while (st.next()) {
         if (documentColumn >= 0) document = st.isNull(documentColumn) ? 0 : st.intValue(documentColumn);
         for (int i = 0; i < sumCount; ++i) {
@@ -383,7 +422,6 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const 
             if (st.isNull(c)) rows.setNull(row, i);
             else rows.setSum(row, i, st.doubleValue(c));
         }
-        const std::vector<TName>* tasks = &noVersion;
         for (size_t i = 0; i < kinds.size(); ++i) {
             TLevelColumns& c = columns[i];
             TWord& a = row[2 * i];
@@ -394,7 +432,7 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const 
                 if (st.isNull(c.id)) break;
                 if (c.version < 0) {
                     const auto it = taskVersions.find(st.intValue(c.id));
-                    if (it != taskVersions.end()) tasks = &it->second;
+                    if (it != taskVersions.end()) a = it->second.name.code, b = it->second.name.name;
                 } else if (!st.isNull(c.version)) {
                     const auto it = versions.find(versionKey(st.intValue(c.id), st.intValue(c.version)));
                     if (it != versions.end()) a = it->second.code, b = it->second.name;
@@ -413,15 +451,7 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const 
                 break;
             }
         }
-        if (tasks == &noVersion || taskLevel < 0) {
-            keep(row);
-            continue;
-        }
-        for (const TName& n : *tasks) {
-            row[size_t(2 * taskLevel)] = n.code;
-            row[size_t(2 * taskLevel + 1)] = n.name;
-            keep(row);
-        }
+        keep(row);
     }
     if (partner_ && documentColumn >= 0) {
         partner_->pending_ = std::make_shared<TPending>(TPending{shared, std::move(partnerRows)});
@@ -439,6 +469,21 @@ void TStanDGrid::doClose()
 void TStanDGrid::doOpen()
 {
     codes_.reset();
+    if (columnOf_) {
+        std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
+        const int from = columnOf_->FieldByName(columnField_).Index();
+        double total = 0;
+        bool has = false;
+        for (int r = 0; r < columnOf_->RecordCount(); ++r) {
+            const QVariant value = columnOf_->ValueAt(r, from);
+            if (value.isNull()) continue;
+            total += value.toDouble();
+            has = true;
+        }
+        if (has) v[size_t(FieldByName(columnName_).Index())] = total;
+        addLoadedRow(v);
+        return;
+    }
     if (totalsOf_) {
         std::vector<QVariant> v(static_cast<size_t>(FieldCount()));
         for (int i = 0; i < totalNames_.size(); ++i) {
@@ -550,7 +595,13 @@ void TStanDGrid::doOpen()
             if (o.zmienione) return nonZero(rows, r, 0);
             if (o.hideZero) return notBothZero(rows, r, 0, 1);
             return true;
-        case TStanDSums::Budget: return !o.hideZero || notBothZero(rows, r, 0, sumCount - 1);
+        case TStanDSums::Budget:
+            // Zero in every plan the row shows (the columns not chosen are null) and in the year
+            // before (its sum the last).
+            if (!o.hideZero) return true;
+            for (int i = 0; i < sumCount; ++i)
+                if (isZero(rows, r, i) == TTruth::False) return true;
+            return false;
         case TStanDSums::Execution: return true;
         }
         return true;

@@ -2,7 +2,7 @@
 // A grid of the cross-section read from a statement of positions with narrow keys
 // (BuildStanDKeyStatement): the opening sums the positions by their keys as they arrive, names
 // each row's task and unit from the dictionaries read once (the task version valid at the day
-// after the resolution, the unit), merges the rows whose shown keys are equal (two
+// after the resolution, the latest where two are; the unit), merges the rows whose shown keys are equal (two
 // task ids with the same code and name; every position of a task without a valid version under one
 // empty code), keeps the rows the mode's HAVING keeps and orders them as the engine orders the
 // shown keys: the database's single-byte text by its bytes, the shorter padded with blanks, nulls
@@ -48,6 +48,9 @@ public:
     // position holds an amount, 0 for a column in `zero` (one the grid leaves blank). The fields
     // are `names`, in the order of ValueFields (an empty name skips a column).
     void OpenTotalsOf(const TStanDGrid& grid, const QStringList& names, const QList<bool>& zero = {});
+    // One row: the total of `field` over the rows of an open grid, as the field `name` (null where
+    // the grid has no row): a column's total counts exactly the rows the column shows.
+    void OpenColumnTotalOf(const data::DataSet& grid, const QString& field, const QString& name);
     // What the statement sums and how its rows are named, kept to reopen an earlier statement.
     struct TShape {
         TStanDOptions options;
@@ -69,10 +72,11 @@ public:
     // SetExecutions, one per document.
     void SetExecutionFields(const QStringList& fields) { executionFields_ = fields; }
     // The execution documents' grids, open before this grid opens (null: the field shows 0): each
-    // row takes the amount of the first of the document's rows with the same codes of section,
-    // chapter, paragraph group, paragraph and its fourth digit, task and unit (blanks around a code
-    // do not count, a missing code differs from an empty one), 0 where there is none. Set after
-    // the statement.
+    // row takes the amount of the document's row that shows the same: the codes of section,
+    // chapter, paragraph and its fourth digit, the code and name of a paragraph group, task and
+    // unit (blanks around a text do not count, a missing text differs from an empty one); 0 where
+    // there is none. Two tasks or units sharing a code are two rows of both grids, each with its
+    // own amount. Set after the statement.
     void SetExecutions(const TStanDGrid* first, const TStanDGrid* second) { shape_.executions = {first, second}; }
     // An execution grid drops the table of its rows by their codes (a county's grid holds millions
     // of them) once the grids that take their amounts from it are open; an opening after that
@@ -97,6 +101,8 @@ private:
     QStringList executionFields_;
     const TStanDGrid* changesOf_ = nullptr;
     const TStanDGrid* totalsOf_ = nullptr;
+    const data::DataSet* columnOf_ = nullptr;
+    QString columnField_, columnName_;
     QStringList totalNames_;
     QList<bool> totalZero_;
     // The totals of the value columns over the statement's rows.

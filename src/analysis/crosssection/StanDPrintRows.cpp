@@ -827,14 +827,12 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
     const int rows = document.RecordCount();
 
     // The master's rows and the document's rows, both in the print's order, walked together: a
-    // row adds to each group whose keys of the first k levels are its own. The master's rows of
-    // such a group stand together, so that where it exists the row the walk stands at (the first
-    // master row not before the document's row) or the one before it is in it: the deeper of the
-    // two matches gives the row's groups.
+    // row of the same keys as a master row adds to that row's group of each level. A row no master
+    // row shows adds to no figure, the total neither.
     const size_t masterRows = MasterRows();
     const size_t first = size_t(std::max(from, 1));
     std::vector<size_t> groups;  // of master row m
-    size_t m = 0, split = 0;     // split: the first level master row m starts a group of (levels: none)
+    size_t m = 0;
     // Each group's rows come one after another (both walks go forward in one order), so that a
     // group's sum is made where its rows come, in their order, and handed over once: the same
     // figure as adding each row to the group.
@@ -847,7 +845,6 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         for (size_t k = first; k < levels; ++k) follows[k] = Answered(int(k));
         groups.assign(levels + 1, 0);
         m = 0;
-        split = 0;
         pendingGroup.assign(levels + 1, kNoGroup);
         pendingSum.assign(levels + 1, 0.0);
         totalHas = false;
@@ -861,33 +858,24 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
         pendingGroup[k] = group;
         pendingSum[k] = value;
     };
-    // Level k's groups are the master rows' (their numbers too) and so far every amount of it went
-    // to the master's level as well: its sums start as that level's.
-    auto lead = [&](size_t k) {
-        follows[k] = 0;
-        sums[k] = sums[levels];
-        pendingGroup[k] = pendingGroup[levels];
-        pendingSum[k] = pendingSum[levels];
-    };
     auto finish = [&] {
         for (size_t k = 0; k <= levels; ++k)
             if (pendingGroup[k] != kNoGroup) sums[k].AddReal(pendingGroup[k], pendingSum[k]);
         if (total && totalHas) total->AddReal(0, totalSum);
     };
-    auto common = [&](size_t masterRow, const std::uint32_t* b) {
-        const std::uint32_t* a = &keys_[masterRow * levels];
-        size_t i = 0;
-        while (i < levels && a[i] == b[i]) ++i;
-        return i;
-    };
-    auto add = [&](const std::uint32_t* b, double value) {
+    auto toTotal = [&](double value) {
         if (totalHas) {
             totalSum += value;
         } else {
             totalSum = value;
             totalHas = true;
         }
-        if (first > levels) return;
+    };
+    auto add = [&](const std::uint32_t* b, double value) {
+        if (first > levels) {
+            toTotal(value);
+            return;
+        }
         // Past the master rows before the document's row; `here` the levels they share.
         size_t here = 0;
         while (m < masterRows) {
@@ -897,34 +885,17 @@ bool TStanDPrintRows::SumDocument(const data::DataSet& document, int from, std::
             if (here == levels || a[here] > b[here]) break;
             ++m;
             if (m < masterRows) {
-                split = split_[m];
-                for (size_t k = split + 1; k <= levels; ++k) ++groups[k];
+                for (size_t k = size_t(split_[m]) + 1; k <= levels; ++k) ++groups[k];
             } else {
-                split = levels;  // past the last row: the groups are the last row's
                 here = 0;
             }
         }
-        if (here == levels) {
-            // The master row of the same keys: its groups.
-            for (size_t k = first; k <= levels; ++k)
-                if (!follows[k]) addTo(k, groups[k], value);
-            return;
-        }
-        // Groups above the master rows only (those of a level that follows the master's lead).
-        const size_t before = m > 0 ? common(m - 1, b) : 0;
-        if (std::max(here, before) < first) return;
-        if (here >= before) {
-            for (size_t k = first; k <= here; ++k) {
-                if (follows[k]) lead(k);
-                addTo(k, groups[k], value);
-            }
-        } else {
-            // The row before: in the groups of m, less one of each level m starts a group of.
-            for (size_t k = first; k <= before; ++k) {
-                if (follows[k]) lead(k);
-                addTo(k, groups[k] - (k > split ? 1 : 0), value);
-            }
-        }
+        // A group's figure and the total count exactly the master rows they stand over.
+        if (here != levels) return;
+        // The master row of the same keys: its groups.
+        toTotal(value);
+        for (size_t k = first; k <= levels; ++k)
+            if (!follows[k]) addTo(k, groups[k], value);
     };
 
     // A document's grid stands in the print's order of its keys: its rows are added as they are

@@ -57,16 +57,14 @@ public:
     // (level 0 the one row of the totals): a level whose every group holds one master row keeps
     // no rows and is answered by the master.
     void OpenPlan(const std::function<TStanDLevelQuery&(int)>& level, int summedFrom);
-    // Adds each amount of an execution document's grid (its field WARTOSC) to the plan's group of
-    // its keys at every level from `from` (at least 1) down to the master, `sums[k]` sized to the
-    // groups of level k, and each to `total` where given. The document's rows are added in the
-    // print's order of their keys. False where the document's grid does not have the keys.
-    // A level above the master whose every group is one master row (Answered) is not summed while
-    // each amount added to it is added to the master's group of the same row too: `follows[k]`
-    // (sized L + 1) then says its sums are the master's level's, and `sums[k]` is left as it was
-    // given (the caller need not size it). An amount that goes to its group and to no master row
-    // (a document's row under a key the plan has only above) makes the level summed from there
-    // on, its sums starting as the master's level's.
+    // Adds each amount of an execution document's grid (its field WARTOSC) whose keys are a master
+    // row's to that row's group at every level from `from` (at least 1) down to the master,
+    // `sums[k]` sized to the groups of level k, and to `total` where given: a row of the document
+    // that no master row shows counts in no figure. The document's rows are added in the print's
+    // order of their keys. False where the document's grid does not have the keys. A level above
+    // the master whose every group is one master row (Answered) is not summed: `follows[k]`
+    // (sized L + 1) says its sums are the master's level's, and `sums[k]` is left as it was given
+    // (the caller need not size it).
     bool SumDocument(const data::DataSet& document, int from, std::vector<TStanDGroupSums>& sums, TStanDGroupSums* total,
                      std::vector<char>& follows);
     // Whether every group of level k (1 to L - 1) is one master row.

@@ -1,5 +1,7 @@
 #include "analysis/crosssection/StanDSql.h"
 
+#include "dictionaries/tasks/TaskVersionAt.h"
+
 namespace tarvo::analysis {
 
 TStanDLevels DefaultStanDLevels() { return {1, 2, 0, 4, 5, 6, 0}; }
@@ -34,15 +36,19 @@ const TFragments kFragments[skCount] = {
 const TFragments kParentTask = {" znad.KOD_Z, znad.NAZWA as NAZWA_Z, ", " znad.KOD_Z, znad.NAZWA,", nullptr};
 const TFragments kParentTaskVariant = {" znad.KOD_Z, znad.NAZWA as NAZWA_Z, zad.KOD_Z as KOD_ZZ,", " znad.KOD_Z, znad.NAZWA, zad.KOD_Z ,", nullptr};
 
+// The tasks and parent tasks valid at DATA_UOD, one version of each.
+const QString kDataUod = QStringLiteral("CAST(:H_DATAUOD AS DATE)");
 const QString kParentJoin = QStringLiteral(
     " JOIN PB_ZADANIA znad ON (zad.ZAD_PARENT=znad.ID_ZADANIA and znad.ZAD_LEVEL=0 "
-    " and (CAST(:H_DATAUOD AS DATE) between znad.DATAH_OD and znad.DATAH_DO) and (znad.ID_UCHWALY>=0) ) ");
+    " and (CAST(:H_DATAUOD AS DATE) between znad.DATAH_OD and znad.DATAH_DO) and (znad.ID_UCHWALY>=0)")
+    + dictionaries::LatestTaskVersionAt(QStringLiteral("znad"), kDataUod) + QStringLiteral(") ");
 
 // The execution documents' rows with their units and tasks (after FROM).
 const QString kExecutionFrom = QStringLiteral(
     " PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J  JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK "
     " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=pwj.ID_JB LEFT OUTER JOIN PB_ZADANIA zad ON  (zad.ID_ZADANIA=poz.ID_ZADANIA and"
-    " (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)) ");
+    " (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)")
+    + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), kDataUod) + QStringLiteral(") ");
 
 void merge(TStanDStatement& into, const TStanDStatement& part)
 {
@@ -236,9 +242,7 @@ TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options,
 {
     TStanDStatement s = StanDPlanSource(ctx, options, plans);
     s.text.prepend(QStringLiteral("FROM "));
-    s.text += QStringLiteral(
-        " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
-        " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
+    s.text += StanDTaskJoin() + QStringLiteral(" LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
     s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
     merge(s, optionalJoins(ctx, options));
     return s;
@@ -246,16 +250,23 @@ TStanDStatement StanDFrom(const THistContext& ctx, const TStanDOptions& options,
 
 bool StanDJoinsTasks(const TStanDOptions& options, const QString& filter)
 {
-    return options.parentTasks || options.Level(skZF) || options.overlappingTaskVersions || filter.contains(QLatin1String("zad."));
+    return options.parentTasks || options.Level(skZF) || filter.contains(QLatin1String("zad."));
 }
 
 bool StanDJoinsUnits(const QString& filter) { return filter.contains(QLatin1String("sjb.")); }
 
+QString StanDTaskJoin()
+{
+    return QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD"
+                          " and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)")
+           + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), kDataUod) + QStringLiteral(") ");
+}
+
+QString StanDParentTaskJoin() { return kParentJoin; }
+
 namespace {
 
-const QString kTaskJoin = QStringLiteral(
-    " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
-    " and (zad.ID_UCHWALY>=0) ) ");
+const QString kTaskJoin = StanDTaskJoin();
 
 // The FROM text of a plan statement with only the joins its filter and levels need.
 TStanDStatement neededFrom(const THistContext& ctx, const TStanDOptions& options, TStanDPlans plans, const QString& filter)
@@ -290,7 +301,7 @@ TStanDStatement executionFrom(const THistContext& ctx, const TStanDOptions& opti
     s.text = QStringLiteral(
         " FROM PB_PWYK_J pwj JOIN PB_PWYK_J_POZ poz ON pwj.ID_PWYK_J=poz.ID_PWYK_J JOIN PB_PWYK pw ON pw.ID_PWYK=pwj.ID_PWYK ");
     if (StanDJoinsUnits(filter)) s.text += QStringLiteral(" LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=pwj.ID_JB ");
-    if (options.parentTasks || options.overlappingTaskVersions || filter.contains(QLatin1String("zad."))) {
+    if (options.parentTasks || filter.contains(QLatin1String("zad."))) {
         s.text += kTaskJoin;
         s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
     }
@@ -357,10 +368,17 @@ TStanDStatement StanDHaving(const THistContext& ctx, const TStanDOptions& option
         return s;
     }
     if (options.hideZero) {
-        s.text = QStringLiteral(" HAVING NOT (SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END)=0 AND SUM(CASE WHEN bj.ROK=:S_ROKB1 THEN")
-                 + a + QStringLiteral("ELSE 0 END)=0) ");
-        s.params.insert(QStringLiteral("S_ROKB"), ctx.rokb);
-        s.params.insert(QStringLiteral("S_ROKB1"), yearBefore(ctx.rokb, 1));
+        // A row is zero when every plan it shows is: the year's, the year before's and those of
+        // the columns chosen (a row of two years before alone is not).
+        QStringList zero{QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a + QStringLiteral("ELSE 0 END)=0"),
+                         QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB1 THEN") + a + QStringLiteral("ELSE 0 END)=0")};
+        if (options.plan1)
+            zero << QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB1 and ((u.TYPSPR='PB' and u.PODTYP=8) or (u.TYPSPR='KP' and u.PODTYP=1)) THEN")
+                        + a + QStringLiteral("ELSE 0 END)=0");
+        if (options.planPoZ) zero << QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB1 and u.DATA_U<=:S_DATAPOZ THEN") + a + QStringLiteral("ELSE 0 END)=0");
+        if (options.plan2) zero << QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB2 THEN") + a + QStringLiteral("ELSE 0 END)=0");
+        s.text = QStringLiteral(" HAVING NOT (") + zero.join(QStringLiteral(" AND ")) + QStringLiteral(") ");
+        bindBudget(s, ctx, options);
     }
     return s;
 }
@@ -386,8 +404,16 @@ TStanDStatement StanDMarkedBudgetHaving(const THistContext&, const TStanDOptions
 {
     TStanDStatement s;
     const QString a = amount(options).trimmed();
-    if (options.hideZero)
-        s.text = QStringLiteral(" HAVING NOT (SUM(CASE wyb.K_R WHEN 1 THEN %1 ELSE 0 END)=0 AND SUM(CASE wyb.K_R1 WHEN 1 THEN %1 ELSE 0 END)=0) ").arg(a);
+    if (options.hideZero) {
+        // As StanDHaving: zero in the year, the year before and every column chosen.
+        QStringList marks{QStringLiteral("K_R"), QStringLiteral("K_R1")};
+        if (options.plan1) marks << QStringLiteral("K_UBR");
+        if (options.planPoZ) marks << QStringLiteral("K_UBRND");
+        if (options.plan2) marks << QStringLiteral("K_R2");
+        QStringList zero;
+        for (const QString& mark : marks) zero << QStringLiteral("SUM(CASE wyb.%1 WHEN 1 THEN %2 ELSE 0 END)=0").arg(mark, a);
+        s.text = QStringLiteral(" HAVING NOT (") + zero.join(QStringLiteral(" AND ")) + QStringLiteral(") ");
+    }
     return s;
 }
 
@@ -449,7 +475,7 @@ TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOpti
                                        const QVariantMap& filterParams, TStanDSums sums, int idPwyk, int idPwyk2)
 {
     const bool execution = sums == TStanDSums::Execution;
-    const bool tasks = execution ? o.parentTasks || o.overlappingTaskVersions || filter.contains(QLatin1String("zad.")) : StanDJoinsTasks(o, filter);
+    const bool tasks = execution ? o.parentTasks || filter.contains(QLatin1String("zad.")) : StanDJoinsTasks(o, filter);
     const QString unit = execution ? QStringLiteral("pwj.ID_JB") : QStringLiteral("bj.ID_JB");
     // The kinds by position; a repeated number is refused before (the later kind takes the slot).
     std::array<int, skCount> at;

@@ -43,10 +43,6 @@ struct TStanDOptions {
     // as PLANPO.
     bool parentVariant = false;
 
-    // Set by the data module when a task has two versions valid at DATA_UOD: every statement then
-    // joins the tasks, under which such a task's positions count once per version.
-    bool overlappingTaskVersions = false;
-
     bool Level(TStanDKind kind) const { return levels[size_t(kind)] > 0; }
     bool ParentVariant() const { return parentVariant && parentTasks && Level(skZadanie); }
 };
@@ -102,9 +98,13 @@ enum class TStanDSums { Change, Budget, Execution };
 TStanDStatement BuildStanDKeyStatement(const THistContext& ctx, const TStanDOptions& options, const QString& filter,
                                        const QVariantMap& filterParams, TStanDSums sums, int idPwyk = 0, int idPwyk2 = 0);
 // Whether a plan statement joins the tasks valid at DATA_UOD (zad): the filter names them, the
-// parent tasks are shown, the source level joins the financing rows through them or a task has
-// overlapping versions.
+// parent tasks are shown or the source level joins the financing rows through them.
 bool StanDJoinsTasks(const TStanDOptions& options, const QString& filter);
+// The joins of a position's task (zad, outer) and of its task's parent task (znad, inner) valid at
+// DATA_UOD (parameter H_DATAUOD): one version of each task, the latest where two are valid then,
+// so that a position counts once.
+QString StanDTaskJoin();
+QString StanDParentTaskJoin();
 // Whether it joins the units (sjb): the filter names them.
 bool StanDJoinsUnits(const QString& filter);
 

@@ -128,6 +128,8 @@ TStanDStatement TStanD_budowaSQL::GetSQL(int n) const { return build(n, false); 
 
 TStanDStatement TStanD_budowaSQL::GetPWykSQL(int n) const { return build(n, true); }
 
+TStanDStatement TStanD_budowaSQL::GetPWykUnderSQL() const { return build(-1, true); }
+
 namespace {
 
 // One statement over the first n of `rows`; the group join and the direct condition of the chosen
@@ -148,7 +150,7 @@ TStanDStatement TStanD_budowaSQL::build(int n, bool execution) const
     int grParPos = 0;
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].nazwa == QLatin1String("GRPAR")) grParPos = int(i) + 1;
-    const bool withGroups = grParPos == 0 || n >= grParPos;
+    const bool withGroups = n >= 0 && (grParPos == 0 || n >= grParPos);
     // Each level's piece; the unit level reads the document's unit in the execution statements.
     auto piece = [execution](const TLevelRow& r, const QString& text) {
         return execution && r.nazwa == QLatin1String("JB") ? QStringLiteral("pwj.ID_JB") : text;
@@ -190,6 +192,13 @@ TStanDStatement TStanD_budowaSQL::build(int n, bool execution) const
         out.params = params;
         return out;
     };
+    if (execution && n < 0) {
+        // Every level but the paragraph groups, without their join.
+        std::vector<TLevelRow> under;
+        for (const TLevelRow& r : rows)
+            if (r.nazwa != QLatin1String("GRPAR")) under.push_back(r);
+        return statement(under, int(under.size()), {true, false, false, false});
+    }
     if (execution) return statement(rows, n, {true, grParJoin && withGroups, withGroups, true});
     const int levels = int(rows.size());
     if (n == levels) return statement(rows, n, {false, grParJoin && withGroups, withGroups, true});
@@ -925,7 +934,8 @@ void TStanDdruk::SetGrupaOpis(const QString& kind)
         naglowek = s("Paragraf");
         szer = 54;
     } else if (kind == QLatin1String("ZADANIE") || kind == QLatin1String("ZZADANIE")) {
-        warunek = f("KOD_Z") + QStringLiteral(" + ") + f("NAZWA_Z");
+        // The code and the name apart: one task's code running into the other's name is no match.
+        warunek = f("KOD_Z") + QStringLiteral(" + '|' + ") + f("NAZWA_Z");
         // Positions without a task say so instead of an empty heading.
         tytul = QStringLiteral("[IIF(Trim(%1) = '', '(brak)', %2)]")
                     .arg(f("KOD_Z"), TitleNames[4] ? QStringLiteral("Trim(%1) + ' - ' + %2").arg(f("KOD_Z"), f("NAZWA_Z")) : f("KOD_Z"));
@@ -1158,8 +1168,8 @@ bool TStanDdruk::PrepareData()
         data::DataSet& master = *MasterSource;
         const int summedFrom = grParPos_;  // levels from here down are sums of the deepest rows
         auto plan = [&](int k) -> data::DataSet& { return LevelRows(k); };
-        auto execution = [&](bool on, int document, auto& datasets, std::array<TStanDFigures, 8>& figures, auto locate,
-                             const TStanDGrid& grid, bool same) {
+        auto execution = [&](bool on, int document, auto& datasets, std::array<TStanDFigures, 8>& figures, const TStanDGrid& grid,
+                             bool same) {
             for (int k = 0; k < 8; ++k) {
                 datasets(k).Close();
                 datasets(k).SetSql(QString());
@@ -1182,7 +1192,6 @@ bool TStanDdruk::PrepareData()
                     for (int k = 0; k < 8; ++k) d(k).SetFetchAsWalked(false);
                 }
             } close{datasets};
-            for (int k = 0; k < std::min(summedFrom, levels); ++k) datasets(k).Open();
             std::vector<TStanDGroupSums> sums(size_t(levels) + 1);
             // A level whose groups are the master's rows is summed by SumDocument only where its
             // figures are not the master level's.
@@ -1208,29 +1217,73 @@ bool TStanDdruk::PrepareData()
                 for (deepest.First(); !deepest.Eof(); deepest.Next()) {
                     const QVariant& v = deepest.ValueRefAt(deepest.CurrentIndex(), amount, spare);
                     if (v.isNull()) continue;
+                    // A row of the document no master row shows counts in no figure.
+                    if (levels > 0 && !groupOf[size_t(levels)]->Locate()) continue;
                     if (summedFrom == 0) sums[0].Add(0, v);
                     for (int k = std::max(summedFrom, 1); k <= levels; ++k)
                         if (groupOf[size_t(k)]->Locate()) sums[size_t(k)].Add(size_t(plan(k).CurrentIndex()), v);
                 }
                 deepest.SetFetchAsWalked(false);
             }
-            if (summedFrom == 0) {
-                figures[0].Append(0, sums[0].Get(0));
-            } else {
-                TStanDLevelQuery& total = datasets(0);
-                figures[0].Append(0, total.IsEmpty() ? QVariant() : total.ValueAt(0, total.FieldByName("WARTOSC").Index()));
+            // Above the paragraph groups, where a paragraph of two groups counts once: the
+            // document's rows by the levels without the groups, those whose keys a master row has,
+            // each added once to its group of each level and to the total.
+            if (summedFrom > 0) {
+                for (int k = 0; k < std::min(summedFrom, levels + 1); ++k) sums[size_t(k)].Reset(size_t(k == 0 ? 1 : plan(k).RecordCount()));
+                QSet<QString> shown;
+                const QStringList keys = keysOfLevels(levels);
+                QStringList ownKeys;
+                for (const QString& f : keys)
+                    if (f != QLatin1String("ID_GRPAR")) ownKeys << f;
+                auto keyText = [&ownKeys](const data::DataSet& ds, const std::vector<int>& fields, int row) {
+                    QString text;
+                    QVariant spare;
+                    for (int f : fields) {
+                        const QVariant& v = ds.ValueRefAt(row, f, spare);
+                        if (v.isNull()) {
+                            text += QChar(1);
+                            continue;
+                        }
+                        QString t = v.toString();
+                        while (t.endsWith(QLatin1Char(' '))) t.chop(1);
+                        text += QChar(2) + t + QChar(0);
+                    }
+                    return text;
+                };
+                auto fieldsOf = [&ownKeys](const data::DataSet& ds) {
+                    std::vector<int> out;
+                    for (const QString& f : ownKeys) out.push_back(ds.FieldByName(f).Index());
+                    return out;
+                };
+                const std::vector<int> masterFields = fieldsOf(master);
+                for (int r = 0; r < master.RecordCount(); ++r) shown.insert(keyText(master, masterFields, r));
+                TStanDLevelQuery under(dtm_.Main().DB);
+                under.SetReadOnly(true);
+                const TStanDStatement st = Sql.GetPWykUnderSQL();
+                under.SetSql(st.text);
+                for (auto it = st.params.cbegin(); it != st.params.cend(); ++it) under.SetParam(it.key(), it.value());
+                under.SetParam(QStringLiteral("DRUK_ID_PWYK"), document);
+                under.SetFetchAsWalked(true);
+                under.Open();
+                std::vector<std::unique_ptr<TStanD_GrupaLocate>> groupAbove(static_cast<size_t>(summedFrom));
+                for (int k = 1; k < std::min(summedFrom, levels + 1); ++k)
+                    groupAbove[size_t(k)] = std::make_unique<TStanD_GrupaLocate>(*this, k, &plan(k), &under);
+                const std::vector<int> underFields = fieldsOf(under);
+                const int amount = under.FieldByName("WARTOSC").Index();
+                QVariant spare;
+                for (under.First(); !under.Eof(); under.Next()) {
+                    const QVariant& v = under.ValueRefAt(under.CurrentIndex(), amount, spare);
+                    if (v.isNull() || !shown.contains(keyText(under, underFields, under.CurrentIndex()))) continue;
+                    sums[0].Add(0, v);
+                    for (int k = 1; k < std::min(summedFrom, levels + 1); ++k)
+                        if (groupAbove[size_t(k)]->Locate()) sums[size_t(k)].Add(size_t(plan(k).CurrentIndex()), v);
+                }
             }
-            std::vector<std::unique_ptr<TStanD_GrupaLocate>> locates(size_t(levels) + 1);
-            std::vector<int> value(size_t(levels) + 1, -1);
-            for (int k = 1; k < std::min(summedFrom, levels + 1); ++k) {
-                locates[size_t(k)] = locate(k);
-                value[size_t(k)] = datasets(k).FieldByName("WARTOSC").Index();
-            }
-            // A row's figure of a level above the paragraph groups: that level's own row of its group.
+            figures[0].Append(0, sums[0].Get(0));
+            // A row's figure of a level above the paragraph groups: its group's sum.
             auto own = [&](int r, int k) {
                 master.MoveToIndex(r);
-                TStanDLevelQuery& level = datasets(k);
-                return locates[size_t(k)]->Locate() ? level.ValueAt(level.CurrentIndex(), value[size_t(k)]) : QVariant();
+                return locG_[size_t(k)]->Locate() ? sums[size_t(k)].Get(size_t(LevelRows(k).CurrentIndex())) : QVariant();
             };
             const int rows = master.RecordCount();
             if (fromGrid) {
@@ -1276,10 +1329,8 @@ bool TStanDdruk::PrepareData()
         };
         auto pwyk = [this](int k) -> TStanDLevelQuery& { return *pwykG_[size_t(k)]; };
         auto wyk = [this](int k) -> TStanDLevelQuery& { return *wykG_[size_t(k)]; };
-        execution(Sql.pwyk, Sql.idPwyk, pwyk, figures_[0], [this](int k) { return std::make_unique<TStanD_LocatePWykG>(*this, k); },
-                  dtm_.qryPrzewWyk, false);
-        execution(Sql.wyk, Sql.idWyk, wyk, figures_[1], [this](int k) { return std::make_unique<TStanD_LocateWykG>(*this, k); },
-                  dtm_.qryWyk, Sql.pwyk && Sql.idWyk == Sql.idPwyk);
+        execution(Sql.pwyk, Sql.idPwyk, pwyk, figures_[0], dtm_.qryPrzewWyk, false);
+        execution(Sql.wyk, Sql.idWyk, wyk, figures_[1], dtm_.qryWyk, Sql.pwyk && Sql.idWyk == Sql.idPwyk);
         return true;
     } catch (const std::exception& e) {
         ui::dialogs().error(kGroupingError + QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
@@ -1828,11 +1879,9 @@ void TStanDdruk::TakeOver()
     const TStanDStatement source = budget ? StanDMarkedBudgetSource(ctx, o, filter.text) : StanDPlanSource(ctx, o, TStanDPlans::Change);
     Sql.params.insert(source.params);
     Sql.fromBase = source.text;
-    Sql.zadJoinText = QStringLiteral("left outer join PB_ZADANIA zad on (zad.ID_ZADANIA=poz.ID_ZADANIA and "
-                                     "(CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) )");
+    Sql.zadJoinText = StanDTaskJoin().trimmed();
     Sql.jbJoinText = QStringLiteral("left outer join PB_S_JB sjb on sjb.ID_JB=bj.ID_JB");
-    Sql.zadNadJoinText = QStringLiteral("join PB_ZADANIA znad on (zad.ZAD_PARENT=znad.ID_ZADANIA and znad.ZAD_LEVEL=0 and "
-                                        "(CAST(:H_DATAUOD AS DATE) between znad.DATAH_OD and znad.DATAH_DO) and (znad.ID_UCHWALY>=0) )");
+    Sql.zadNadJoinText = StanDParentTaskJoin().trimmed();
     const TStanDStatement groupJoin = ParagraphGroupJoin(ctx.dataU, o.flow);
     Sql.grParJoinText = groupJoin.text.trimmed();
     Sql.params.insert(groupJoin.params);

@@ -48,6 +48,9 @@ public:
     TStanDStatement GetSQL(int n) const;
     // The execution document (parameter DRUK_ID_PWYK) over the first n levels.
     TStanDStatement GetPWykSQL(int n) const;
+    // The same over every level but the paragraph groups, without their join: each of the
+    // document's positions counts once, as above the paragraph-group level.
+    TStanDStatement GetPWykUnderSQL() const;
 
     bool zadJoin = false, zadNadJoin = false, jbJoin = false, zrFinJoin = false, grParJoin = false;
     QString columns;

@@ -232,14 +232,7 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
     const bool budget = BudgetMode();
     if (budget && Podtyp() == 8 && (!HasOrganVersion() || qryBudzetO.FieldByName("ILE").AsInteger() == 0)) return false;
 
-    TStanDOptions o = request.options;
-    {
-        db::Statement overlap(db_, QStringLiteral("SELECT FIRST 1 ID_ZADANIA FROM PB_ZADANIA WHERE CAST(:D AS DATE) BETWEEN DATAH_OD AND DATAH_DO"
-                                                  " AND ID_UCHWALY>=0 GROUP BY ID_ZADANIA HAVING COUNT(*)>1"));
-        overlap.bind(QStringLiteral("D"), Context().dataUod);
-        overlap.execute();
-        o.overlappingTaskVersions = overlap.next();
-    }
+    const TStanDOptions& o = request.options;
     Panel.SourceLevel = o.Level(skZF);
     Panel.ParentTaskJoin = o.parentTasks;
     Panel.GroupJoin = o.Level(skGrPar);
@@ -273,28 +266,18 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
         else if (q == &qrySumaPB)
             qrySumaPB.OpenTotalsOf(qryPB, {QStringLiteral("SUMABR"), QStringLiteral("SUMAUBR"), QStringLiteral("SUMAUBRND"), QStringLiteral("SUMAR_2")},
                                    {false, !o.plan1, !o.planPoZ, !o.plan2});
-        else if (q == &qrySumaPW) qrySumaPW.OpenTotalsOf(qryPrzewWyk, {suma});
-        else if (q == &qrySumaWyk) qrySumaWyk.OpenTotalsOf(qryWyk, {suma});
+        // The execution totals count the amounts the grid's rows show.
+        else if (q == &qrySumaPW) qrySumaPW.OpenColumnTotalOf(qryPB, QStringLiteral("Pwyk"), suma);
+        else if (q == &qrySumaWyk) qrySumaWyk.OpenColumnTotalOf(qryPB, QStringLiteral("Wyk"), suma);
     };
     last_ = request;
     try {
         if (!budget) {
+            // The plan's total is its column's: every plan the column sums, also a unit plan of
+            // another resolution that the organ version links.
             const bool planTotal = !o.zmienione && !o.Level(skGrPar);
-            bool planOfGrid = false;
-            if (planTotal) {
-                db::Statement other(db_, QStringLiteral("SELECT FIRST 1 bj.IDSPRAW FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J bj ON bj.IDSPRAW=oj.ID_BUD_J"
-                                                        " WHERE oj.IDSPRAW=:W AND (bj.ID_UCHWALY<>:S OR bj.ID_UCHWALY IS NULL)"));
-                other.bind(QStringLiteral("W"), ctx.organIdSpraw);
-                other.bind(QStringLiteral("S"), ctx.idUchwaly);
-                other.execute();
-                planOfGrid = !other.next();
-                if (!planOfGrid) {
-                    qrySumaPlan.SetPlainStatement(BuildSumaPlanStatement(ctx, o, filter.text, filter.params));
-                    qrySumaPlan.Open();
-                }
-            }
             openKeyGrid(qryKP, ctx, o, filter, TStanDSums::Change);
-            if (planOfGrid) derive(&qrySumaPlan);
+            if (planTotal) derive(&qrySumaPlan);
             if (ctx.organIdSpraw != 0 && !o.Level(skGrPar)) derive(&qrySumaZmiany);
         } else {
             auto ticked = [&](bool column, data::QueryDataSet& documents) {
@@ -327,10 +310,6 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
                     else rows->Close();
                 }
             }
-            for (auto [on, sum] : {std::pair<bool, TStanDGrid*>{pwykOn_, &qrySumaPW}, {wykOn_, &qrySumaWyk}}) {
-                if (on) derive(sum);
-                else sum->Close();
-            }
             qryPB.SetKeyStatement(BuildStanDKeyStatement(ctx, o, filter.text, filter.params, TStanDSums::Budget), o, TStanDSums::Budget,
                                   ctx.dataUod);
             qryPB.SetExecutions(pwykOn_ ? &qryPrzewWyk : nullptr, wykOn_ ? &qryWyk : nullptr);
@@ -338,6 +317,10 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
             qryPrzewWyk.ReleaseCodes();
             qryWyk.ReleaseCodes();
             derive(&qrySumaPB);
+            for (auto [on, sum] : {std::pair<bool, TStanDGrid*>{pwykOn_, &qrySumaPW}, {wykOn_, &qrySumaWyk}}) {
+                if (on) derive(sum);
+                else sum->Close();
+            }
         }
     } catch (...) {
         last_ = lastRequest;

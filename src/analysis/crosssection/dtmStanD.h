@@ -51,13 +51,13 @@ public:
     TStanDGrid qryPB{db_};
     TStanDGrid qryPrzewWyk{db_};
     TStanDGrid qryWyk{db_};
-    // The plan before the change: the grid's plan column summed over every row its statement gave,
-    // where the plans before the change are those of the other resolutions (no unit plan the organ
-    // version links belongs to another resolution); else a statement of its own.
+    // The plan before the change: the grid's plan column summed over every row its statement gave
+    // (the rows hidden as zero hold none of it).
     TStanDGrid qrySumaPlan{db_};
     // The changed rows of the grid's levels, whose changes the increase and decrease totals sum.
     TStanDGrid qrySumaZmiany{db_};
-    // The budget and execution totals: those of the grids' statements.
+    // The budget totals: those of the grid's statement; the execution totals: those of the amounts
+    // the grid's rows show.
     TStanDGrid qrySumaPB{db_};
     TStanDGrid qrySumaPW{db_};
     TStanDGrid qrySumaWyk{db_};

@@ -175,9 +175,10 @@ void THistPGrid::doOpen()
             }
             plans[st.intValue(0)] = p;
         });
-    // The task versions valid at the day after the resolution.
+    // The task versions valid at the day after the resolution, and each task's latest of them.
     auto versionKey = [](qint64 task, qint64 version) { return (task << 32) ^ (version & 0xffffffff); };
     std::unordered_map<qint64, int> tasks;
+    std::unordered_map<qint64, std::pair<qint64, int>> latest;  // task: its version and value
     if (o.levels[hlZadanie]) {
         THistStatement s{QStringLiteral("SELECT ID_ZADANIA, ID_ZHIST, KOD_Z, NAZWA FROM PB_ZADANIA"
                                         " WHERE CAST(:D AS DATE) BETWEEN DATAH_OD AND DATAH_DO AND ID_UCHWALY>=0"),
@@ -186,8 +187,10 @@ void THistPGrid::doOpen()
             key.clear();
             appendValue(key, st, 2);
             appendValue(key, st, 3);
-            tasks[versionKey(st.intValue(0), st.intValue(1))] =
-                values[hlZadanie].add(key, [&st] { return std::vector<QVariant>{st.value(2), st.value(3)}; });
+            const int value = values[hlZadanie].add(key, [&st] { return std::vector<QVariant>{st.value(2), st.value(3)}; });
+            tasks[versionKey(st.intValue(0), st.intValue(1))] = value;
+            const auto [at, fresh] = latest.try_emplace(st.intValue(0), st.intValue(1), value);
+            if (!fresh && st.intValue(1) > at->second.first) at->second = {st.intValue(1), value};
         });
     }
     std::unordered_map<qint64, int> sources;
@@ -282,6 +285,9 @@ void THistPGrid::doOpen()
             if (!st.isNull(cZad) && !st.isNull(cZhist)) {
                 const auto it = tasks.find(versionKey(st.intValue(cZad), st.intValue(cZhist)));
                 if (it != tasks.end()) t = it->second;
+            } else if (!st.isNull(cZad)) {
+                const auto it = latest.find(st.intValue(cZad));
+                if (it != latest.end()) t = it->second.second;
             }
             row[cellOf[hlZadanie]] = t;
         }

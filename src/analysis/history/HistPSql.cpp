@@ -1,5 +1,6 @@
 #include "analysis/history/HistPSql.h"
 
+#include "dictionaries/tasks/TaskVersionAt.h"
 #include "organ_budget/SqlLines.h"
 
 #include <QStringList>
@@ -113,7 +114,7 @@ void foldedRow(THistStatement& s, const TBudgetResolution& b)
 
 }  // namespace
 
-THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions&)
+THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions&, bool tasks)
 {
     // The plan versions are read first, then their positions through the plan's key: a condition
     // "IDSPRAW IN (...)" on the positions would have the server test every position of the county.
@@ -123,9 +124,13 @@ THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions&)
     merge(s, HistPlans(ctx));
     s.text += QStringLiteral(
         ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW = wyb.IDSPRAW JOIN PB_UCHWALY u ON (u.ID_UCHWALY=bj.ID_UCHWALY)"
-        " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+        " LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW ");
+    if (!tasks) return s;
+    s.text += QStringLiteral(
         " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
-        " and (zad.ID_UCHWALY>=0) ) ");
+        " and (zad.ID_UCHWALY>=0)");
+    // One version of a task, so that each position counts once.
+    s.text += dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral("CAST(:H_DATAUOD AS DATE)")) + QStringLiteral(") ");
     s.params.insert(QStringLiteral("H_DATAUOD"), ctx.dataUod);
     return s;
 }
@@ -274,13 +279,17 @@ THistStatement BuildHistKeySelect(const THistContext& ctx, const THistOptions& o
 {
     // The same positions (and financing rows) as the history, under the same filter, each with its
     // keys only: the names and groups are found by the keys, the sums taken in the client.
+    // The task versions are joined only where the financing rows or the filter need them; else
+    // the position's task is named by its key (K_ZHIST null) from the versions read once.
+    const bool tasks = options.levels[hlZF] || filter.contains(QLatin1String("zad."));
     THistStatement s;
     s.text = QStringLiteral(
-        "SELECT bj.IDSPRAW AS K_PLAN, poz.PAR AS K_PAR, poz.PAR4 AS K_PAR4, poz.DZIAL AS K_DZIAL, poz.ROZDZIAL AS K_ROZDZIAL,"
-        " zad.ID_ZADANIA AS K_ZAD, zad.ID_ZHIST AS K_ZHIST,");
+        "SELECT bj.IDSPRAW AS K_PLAN, poz.PAR AS K_PAR, poz.PAR4 AS K_PAR4, poz.DZIAL AS K_DZIAL, poz.ROZDZIAL AS K_ROZDZIAL,");
+    s.text += tasks ? QStringLiteral(" zad.ID_ZADANIA AS K_ZAD, zad.ID_ZHIST AS K_ZHIST,")
+                    : QStringLiteral(" poz.ID_ZADANIA AS K_ZAD, CAST(NULL AS INTEGER) AS K_ZHIST,");
     s.text += options.levels[hlZF] ? QStringLiteral(" zf.ID_ZRFIN AS K_ZF, zk.KWOTA AS WARTOSC ")
                                    : QStringLiteral(" CAST(NULL AS INTEGER) AS K_ZF, poz.WARTOSC AS WARTOSC ");
-    merge(s, BuildHistFrom(ctx, options));
+    merge(s, BuildHistFrom(ctx, options, tasks));
     if (options.levels[hlZF]) s.text += kSourceJoin;
     s.text += kEveryRow + filter;
     s.params.insert(filterParams);

@@ -54,9 +54,10 @@ struct THistStatement {
     QVariantMap params;
 };
 
-// The FROM clause: the plan versions, their resolutions and units, their positions and the
-// positions' task versions.
-THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& options);
+// The FROM clause: the plan versions, their resolutions and units, their positions and (with
+// `tasks`) the positions' task versions valid at DATA_UOD, one version of each task (the latest
+// where two are valid then), so that a position counts once.
+THistStatement BuildHistFrom(const THistContext& ctx, const THistOptions& options, bool tasks = true);
 // The key (ID_GRPAR) of a position's (poz) paragraph group, as a subquery: each position under one
 // group, never several. Of the groups valid at the date that hold the position's paragraph and
 // fourth digit (among `groups` when given) it takes the narrowest: the deepest in its tree
@@ -70,7 +71,8 @@ THistStatement BuildHistSelect(const THistContext& ctx, const THistOptions& opti
                                const QVariantMap& filterParams);
 // The history's positions (with the source level, their financing rows) under the same filter,
 // narrow: the plan's key (K_PLAN), the paragraph and its fourth digit, the section and chapter,
-// the task version's keys (K_ZAD, K_ZHIST), the source's key (K_ZF) and the amount (WARTOSC).
+// the task version's keys (K_ZAD, K_ZHIST; without the source level or a filter naming the tasks
+// the position's task alone, K_ZHIST null), the source's key (K_ZF) and the amount (WARTOSC).
 // Summed by the ticked levels in code (THistPGrid) they give BuildHistSelect's rows.
 THistStatement BuildHistKeySelect(const THistContext& ctx, const THistOptions& options, const QString& filter,
                                   const QVariantMap& filterParams);

@@ -125,7 +125,7 @@ void ReadBestiaPositions(db::Connection& conn, const TBestiaSelection& sel, cons
         where << QStringLiteral("jb.TYP_JB IN (%1)").arg(names.join(QStringLiteral(", ")));
     }
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.IDD, zad.ID_ZHIST");
+    sql += QStringLiteral(" ORDER BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, poz.IDD, zad.ID_ZHIST DESC");
 
     // The tasks' names and codes are read apart, and only when the document carries them: a wide
     // name in the sorted rows makes the engine's sort many times larger than the rows it orders.
@@ -152,7 +152,7 @@ void ReadBestiaPositions(db::Connection& conn, const TBestiaSelection& sel, cons
     TBestiaPosition p;
     while (q.next()) {
         const qint64 idd = q.intValue(0);
-        if (idd == lastIdd) continue;  // a second task version valid on the same day
+        if (idd == lastIdd) continue;  // an earlier task version valid on the same day: the latest counts
         lastIdd = idd;
         p.idd = idd;
         p.przeplyw = text(1);

@@ -2,6 +2,7 @@
 
 #include "core/SharedModule.h"
 #include "dictionaries/dtmSlwB.h"
+#include "dictionaries/tasks/TaskVersionAt.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
@@ -73,9 +74,10 @@ TPositionsSql positionsSql(const TPWykPrintScope& p)
     return q;
 }
 
-const char* const kTaskJoin =
-    "left outer join PB_ZADANIA zad on (zad.ID_ZADANIA = wykp.ID_ZADANIA and (zad.ID_UCHWALY >= 0)"
-    " and (:DATA between zad.DATAH_OD and zad.DATAH_DO)) ";
+// The task version valid at the document's date, one per task.
+const QString kTaskJoin = QStringLiteral("left outer join PB_ZADANIA zad on (zad.ID_ZADANIA = wykp.ID_ZADANIA and (zad.ID_UCHWALY >= 0)"
+                                         " and (:DATA between zad.DATAH_OD and zad.DATAH_DO)")
+                          + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATA")) + QStringLiteral(") ");
 
 }  // namespace
 
@@ -124,8 +126,9 @@ TdtmPWykDruk::TdtmPWykDruk(db::Connection& conn)
     tblParD4.SetMasterSource(&qryWykPoz_O, s("PAR4"), s("PAR4"));
     tblParW4.SetSql(s("select * from S_PARW4 where PAR4 = :PAR4"));
     tblParW4.SetMasterSource(&qryWykPoz_O, s("PAR4"), s("PAR4"));
-    tblZadania.SetSql(s("select * from PB_ZADANIA where ID_ZADANIA = :ID_ZADANIA and ID_UCHWALY >= 0"
-                        " and :DATA between DATAH_OD and DATAH_DO"));
+    tblZadania.SetSql(s("select * from PB_ZADANIA zad where zad.ID_ZADANIA = :ID_ZADANIA and zad.ID_UCHWALY >= 0"
+                        " and :DATA between zad.DATAH_OD and zad.DATAH_DO")
+                      + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATA")));
     tblZadania.SetMasterSource(&qryWykPoz_O, s("ID_ZADANIA"), s("ID_ZADANIA"));
 }
 
@@ -158,7 +161,7 @@ void TdtmPWykDruk::PrepareWykPozO(const TPWykPrintScope& p)
     reopen(WykPoz_O,
            s("select wykp.WARTOSC, wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, wykp.PAR, wykp.PAR4, zad.KOD_Z,"
              " coalesce(wykp.ID_ZADANIA, 0) ID_ZADANIA, zad.NAZWA, zad.GRUPA_WZP from PB_PWYK_J_POZ wykp ") +
-               s(kTaskJoin) + s("where wykp.ID_PWYK_J = :ID_PWYK_J and wykp.PRZEPLYW in (") + flows + s(") ") + part +
+               kTaskJoin + s("where wykp.ID_PWYK_J = :ID_PWYK_J and wykp.PRZEPLYW in (") + flows + s(") ") + part +
                (p.byTask ? s(" order by wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, zad.KOD_Z, wykp.PAR, wykp.PAR4")
                          : s(" order by wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, wykp.PAR, wykp.PAR4, zad.KOD_Z")),
            params);
@@ -205,7 +208,7 @@ void TdtmPWykDruk::PrepareWykPozP(const TPWykPrintScope& p)
            s("select sum(wykp.WARTOSC) WARTOSC, wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, sgrp.KOD_GRPAR KOD_GRPAR, sgrp.KOD_R,"
              " sgrp.LEVEL_GRP, sgrp.NAZWA from PB_PWYK_J_POZ wykp join PB_GRUPY_PAR grp on wykp.PAR = grp.PAR"
              " join PB_S_GRUPY_PAR sgrp on sgrp.ID_GRPAR = grp.ID_GRPAR ") +
-               s(kTaskJoin) + s("where wykp.ID_PWYK_J = :ID_PWYK_J and wykp.PRZEPLYW in (") + flows + s(") ") + part +
+               kTaskJoin + s("where wykp.ID_PWYK_J = :ID_PWYK_J and wykp.PRZEPLYW in (") + flows + s(") ") + part +
                s(" group by wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, sgrp.KOD_GRPAR, sgrp.KOD_R, sgrp.LEVEL_GRP, sgrp.NAZWA"
                  " order by wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, sgrp.KOD_R, sgrp.LEVEL_GRP, sgrp.KOD_GRPAR"),
            params);
@@ -219,7 +222,7 @@ void TdtmPWykDruk::PrepareWykPozZ(const TPWykPrintScope& p)
            s("select sum(wykp.WARTOSC) WARTOSC, wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, grz.KOD, grz.NAZWA"
              " from PB_PWYK_J_POZ wykp join PB_GRUPY_PAR grp on grp.PAR = wykp.PAR"
              " join PB_S_GRUPY_PAR sgrp on sgrp.ID_GRPAR = grp.ID_GRPAR ") +
-               s(kTaskJoin) + s("left outer join PB_S_GRUPYZ grz on zad.GRUPA_WZP = grz.ID_GRZ") +
+               kTaskJoin + s("left outer join PB_S_GRUPYZ grz on zad.GRUPA_WZP = grz.ID_GRZ") +
                s(" where wykp.ID_PWYK_J = :ID_PWYK_J and wykp.PRZEPLYW in (") + flows + s(") and sgrp.PRZEPLYW in (") +
                groupFlows + s(") ") + part +
                s(" group by wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, grz.KOD, grz.NAZWA"

@@ -132,7 +132,10 @@ const LevelSql kLevels[pzCount] = {
      " CAST(NULL AS CHAR(3)) as PAR, CAST(NULL AS CHAR(1)) as PAR4, CAST(NULL AS VARCHAR(252)) as NAZWA_PAR,", "poz.PAR, poz.PAR4"},
     {"Zadanie", " zad.KOD_Z, zad.NAZWA as NAZWA_Z,",
      " left join PB_ZADANIA zad on (poz.ID_ZADANIA=zad.ID_ZADANIA and zad.ID_UCHWALY>-1"
-     " and (:DATA_U between zad.DATAH_OD and zad.DATAH_DO))",
+     " and (:DATA_U between zad.DATAH_OD and zad.DATAH_DO)"
+     // One version of a task: the latest of those valid at the date.
+     " and not exists (select 1 from PB_ZADANIA zad_lv where zad_lv.ID_ZADANIA=zad.ID_ZADANIA and zad_lv.ID_ZHIST>zad.ID_ZHIST"
+     " and (:DATA_U between zad_lv.DATAH_OD and zad_lv.DATAH_DO) and zad_lv.ID_UCHWALY>=0))",
      " CAST(NULL AS VARCHAR(15)) as KOD_Z, CAST(NULL AS VARCHAR(250)) as NAZWA_Z,", "poz.ID_ZADANIA"},
     {"Jednostka budżetowa", " sjb.KOD_JB, sjb.NAZWA as NAZWA_JB,", " left join PB_S_JB sjb ON sjb.ID_JB=poz.ID_JB",
      " CAST(NULL AS VARCHAR(15)) as KOD_JB, CAST(NULL AS VARCHAR(200)) as NAZWA_JB,", "wj.ID_JB"},

@@ -4,6 +4,7 @@
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/tasks/TaskVersionAt.h"
 #include "dictionaries/EditProtocol.h"
 #include "platform/ui/DialogService.h"
 
@@ -70,7 +71,8 @@ const QStringList kAggregateFrom = {
     QStringLiteral("JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
     QStringLiteral("JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
     QStringLiteral("LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
-    QStringLiteral("and (:DATA between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0))"),
+    QStringLiteral("and (:DATA between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)")
+        + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATA")) + QStringLiteral(")"),
 };
 
 struct LevelText {
@@ -403,7 +405,9 @@ void TdtmBudzetO::setupDictionaries()
         {&qryGrupyZInne, "select *\nfrom PB_S_GRUPYZ\nWHERE TYP_GR <> 1\norder by kod"},
         {&qryPB_ZADANIA_R, "SELECT * FROM PB_ZADANIA_R WHERE ROK = :ROK"},
         {&qryZadaniaDysp, "SELECT z.*, p.KOD_Z AS KOD_PARENT, jb.KOD_JB AS KOD_DYSP FROM PB_ZADANIA z\n"
-                          "LEFT JOIN PB_ZADANIA p ON p.ID_ZADANIA = z.ZAD_PARENT AND z.DATAH_OD BETWEEN p.DATAH_OD AND p.DATAH_DO\n"
+                          "LEFT JOIN PB_ZADANIA p ON p.ID_ZADANIA = z.ZAD_PARENT AND z.DATAH_OD BETWEEN p.DATAH_OD AND p.DATAH_DO"
+                          " AND NOT EXISTS (SELECT 1 FROM PB_ZADANIA pl WHERE pl.ID_ZADANIA = p.ID_ZADANIA AND pl.ID_ZHIST > p.ID_ZHIST"
+                          " AND z.DATAH_OD BETWEEN pl.DATAH_OD AND pl.DATAH_DO)\n"
                           "LEFT JOIN PB_S_JB jb ON jb.ID_JB = z.ID_DYSP"},
         {&qryZadania0, "SELECT * FROM PB_ZADANIA\nWHERE ZAD_LEVEL = 0"},
     };
@@ -747,9 +751,11 @@ void TdtmBudzetO::OpenZadNSel()
         TSqlLines sql{QStringLiteral("SELECT DISTINCT poz.PRZEPLYW, zad.ZAD_PARENT, zad.KOD_R,zadN.KOD_Z, zadN.NAZWA "),
                       QStringLiteral("FROM PB_BUDZET_J_POZ poz "), QStringLiteral("JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
                       QStringLiteral("JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
-                      QStringLiteral("AND (:DATA_U BETWEEN zad.DATAH_OD and zad.DATAH_DO) AND (zad.ID_UCHWALY>=0) ) "),
+                      QStringLiteral("AND (:DATA_U BETWEEN zad.DATAH_OD and zad.DATAH_DO) AND (zad.ID_UCHWALY>=0)")
+                          + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATA_U")) + QStringLiteral(") "),
                       QStringLiteral("LEFT OUTER JOIN PB_ZADANIA zadN ON (zadN.ID_ZADANIA=zad.ZAD_PARENT "),
-                      QStringLiteral("AND (:DATA_U BETWEEN zadN.DATAH_OD AND zadN.DATAH_DO) AND (zadN.ID_UCHWALY>=0) ) ")};
+                      QStringLiteral("AND (:DATA_U BETWEEN zadN.DATAH_OD AND zadN.DATAH_DO) AND (zadN.ID_UCHWALY>=0)")
+                          + dictionaries::LatestTaskVersionAt(QStringLiteral("zadN"), QStringLiteral(":DATA_U")) + QStringLiteral(") ")};
         QStringList plans = selectionPlans(!CurrentUchwala().isPlan());
         plans[0] = QStringLiteral(" WHERE zad.ZAD_PARENT > 0 AND ");
         plans.insert(1, QStringLiteral(" (bj.IDSPRAW IN ( "));

@@ -1,6 +1,7 @@
 #include "unit_budget/print/BudzetJdrukSql.h"
 
 #include "core/Utils.h"
+#include "dictionaries/tasks/TaskVersionAt.h"
 
 namespace tarvo::unit_budget {
 
@@ -264,9 +265,9 @@ QString TaskJoin(const QString& join)
 {
     return QLatin1Char(' ') + join +
            QStringLiteral(" PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "
-                          " and (((:DATAH between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)) "
-                          " or (zad.ID_ZADANIA in (") +
-           NewTaskIdsQuery() + QStringLiteral(") )) )");
+                          " and (((:DATAH between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)")
+           + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATAH"))
+           + QStringLiteral(") or (zad.ID_ZADANIA in (") + NewTaskIdsQuery() + QStringLiteral(") )) )");
 }
 
 QString OrganVersionSubselect()

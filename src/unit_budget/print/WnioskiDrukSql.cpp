@@ -1,6 +1,7 @@
 #include "unit_budget/print/WnioskiDrukSql.h"
 
 #include "core/Utils.h"
+#include "dictionaries/tasks/TaskVersionAt.h"
 
 namespace tarvo::unit_budget {
 
@@ -42,7 +43,8 @@ TSqlText RequestPositionsQuery(const TWnioskiDrukOptions& o)
       << QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA ")
       << QStringLiteral("  and ((zad.DATAH_OD <= wn.DATA_W ")
       << QStringLiteral("  and zad.DATAH_DO >= wn.DATA_W ")
-      << QStringLiteral("  and zad.ID_UCHWALY >= 0) ")
+      << QStringLiteral("  and zad.ID_UCHWALY >= 0") + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral("wn.DATA_W"))
+             + QStringLiteral(") ")
       << QStringLiteral("  or ( zad.ID_ZADANIA in (") + RequestNewTaskIdsQuery() + QStringLiteral(") ))) ")
       << QStringLiteral(" LEFT OUTER JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN=poz.ID_ZRFIN")
       << QStringLiteral(" LEFT OUTER JOIN PB_S_KONTR k ON k.ID_KONTR=poz.ID_KONTR")
@@ -79,9 +81,9 @@ TSqlText RequestPriorPlanQuery(const TWnioskiDrukOptions& o, TPriorLevel level)
     const QString taskJoin =
         QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA"
                        " and (((:DATA_U between zad.DATAH_OD and zad.DATAH_DO)"
-                       " and (zad.ID_UCHWALY>=0))"
-                       " or (zad.ID_ZADANIA in (") +
-        RequestNewTaskIdsQuery() + QStringLiteral(") )) )");
+                       " and (zad.ID_UCHWALY>=0)")
+        + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATA_U")) + QStringLiteral(") or (zad.ID_ZADANIA in (")
+        + RequestNewTaskIdsQuery() + QStringLiteral(") )) )");
     QString conditions =
         QLatin1Char(' ') + core::BuildUchwalyUpToCondition(QStringLiteral("AND "), std::nullopt, QStringLiteral("u"), true, QStringLiteral("bj"));
     if (!o.typPG.isEmpty()) conditions += QStringLiteral(" AND zad.TYP_PG=:TYP_PG ");

@@ -93,10 +93,10 @@ TEST_F(StanDFixture, ChangeColumnsAndTotals)
     EXPECT_EQ(m.qryKP.FieldByName("DZIALN").AsString(), QString());
 }
 
-// The plan total counts the plans adopted before the change, also where the organ version links
-// a unit plan of another resolution that is not one of them (its amounts stand in the grid's plan
-// column, not in the total), and whatever rows "Ukryj pozycje zerowe" hides.
-TEST_F(StanDFixture, ThePlanTotalIsThatOfThePlansAdoptedBefore)
+// The plan total is the plan column's: the plans adopted before the change and, where the organ
+// version links a unit plan of another resolution that is not one of them, that plan's amounts
+// too, which stand in the column; the rows "Ukryj pozycje zerowe" hides hold none of it.
+TEST_F(StanDFixture, ThePlanTotalIsThatOfThePlanColumn)
 {
     const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
     const int draft = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2);
@@ -121,7 +121,7 @@ TEST_F(StanDFixture, ThePlanTotalIsThatOfThePlansAdoptedBefore)
     const std::vector<Case> cases = {
         {"the change's own plan linked", {change}, false, 1000, 1000},
         {"zero rows hidden", {change}, true, 1000, 1000},
-        {"a plan of another resolution linked too", {change, other}, false, 1000, 1007},
+        {"a plan of another resolution linked too", {change, other}, false, 1007, 1007},
     };
     for (const Case& c : cases) {
         seed().execute(QStringLiteral("DELETE FROM PB_BUDZET_O_J"));
@@ -165,7 +165,8 @@ TEST_F(StanDFixture, NoOrganVersionNoChanges)
 
 // Budget mode: the plan of the year beside the year before as proposed (a 'PB' of kind 8 or a 'KP'
 // of kind 1), the year before up to a date, two years before; expected execution and execution
-// from their documents, matched on rows without a task.
+// from their documents, matched on rows without a task, their totals those of the rows shown (a
+// document's row the plan has not counts in neither).
 TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
 {
     const int proposal10 = resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2009, 11, 15), 8);
@@ -213,8 +214,8 @@ TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
     EXPECT_DOUBLE_EQ(m.Totals.planUbR, 850);
     EXPECT_DOUBLE_EQ(m.Totals.planUbRnD, 850);
     EXPECT_DOUBLE_EQ(m.Totals.planR_2, 600);
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 725);
-    EXPECT_DOUBLE_EQ(m.Totals.wyk, 725);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 720);
+    EXPECT_DOUBLE_EQ(m.Totals.wyk, 720);
 
     // The columns switched off: blanks, the execution columns closed and their totals back to 0.
     ASSERT_TRUE(m.Refresh(request()));
@@ -236,7 +237,7 @@ TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
 
 // The two execution columns read two documents (summed together by one statement when both are
 // on): each column and total is its own document's, also with one column off, and a document's
-// positions in a row the other has not stay out of that row.
+// positions in a row the plan has not stay out of the rows and the total.
 TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
 {
     const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
@@ -267,8 +268,8 @@ TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
         QString row;
         double pwyk, wyk_;
     } cases[] = {
-        {"both", true, true, QStringLiteral("401=300.00;720.00"), 311, 720},
-        {"expected execution only", true, false, QStringLiteral("401=300.00;0.00"), 311, 0},
+        {"both", true, true, QStringLiteral("401=300.00;720.00"), 300, 720},
+        {"expected execution only", true, false, QStringLiteral("401=300.00;0.00"), 300, 0},
         {"execution only", false, true, QStringLiteral("401=0.00;720.00"), 0, 720},
     };
     for (const auto& c : cases) {
@@ -287,11 +288,11 @@ TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
     }
 }
 
-// A budget row takes the amount of the first document row with its codes (the task's code, not
-// its name): two tasks of one code both show the first one's, a position without a task or whose
-// task has no version at the date finds the document's like it, and a document row the plan has
-// not shows nowhere.
-TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsCodes)
+// A budget row takes the amount of the document's row that shows what it shows: two tasks of one
+// code are two rows, each with its own task's amount; a position without a task or whose task has
+// no version at the date finds the document's like it; a document row the plan has not shows
+// nowhere and counts in no total.
+TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfItsOwnTask)
 {
     const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
     const int meadows = task(QStringLiteral("Z1"), QStringLiteral("Łąki"));
@@ -319,7 +320,7 @@ TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsC
     TdtmStanD& m = stanD();
     TStanDRequest r = request();
     r.przWyk = r.wyk = true;
-    const QStringList expected{QStringLiteral("401|Z1|Lasy=200.00;5.00;0.00;5.00"), QStringLiteral("401|Z1|Łąki=100.00;5.00;0.00;5.00"),
+    const QStringList expected{QStringLiteral("401|Z1|Lasy=200.00;5.00;0.00;5.00"), QStringLiteral("401|Z1|Łąki=100.00;7.00;0.00;7.00"),
                                QStringLiteral("430||=300.00;3.00;0.00;3.00"), QStringLiteral("440||=400.00;4.00;0.00;4.00")};
     auto shown = [&m] {
         return rows(m.qryPB, {QStringLiteral("PAR"), QStringLiteral("KOD_Z"), QStringLiteral("NAZWA_Z")},
@@ -331,18 +332,18 @@ TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfTheFirstDocumentRowWithItsC
     ASSERT_TRUE(m.Refresh(r));
     ASSERT_TRUE(m.PWykOn() && m.WykOn());
     EXPECT_EQ(shown(), expected) << "Filtruj";
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 19);
     m.qryPB.Close();
     m.qryPB.Open();
     EXPECT_EQ(shown(), expected) << "the budget grid opened again";
     ASSERT_TRUE(m.Refresh(r));
     EXPECT_EQ(shown(), expected) << "Filtruj again";
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 19);
     TStanDRequest bad = r;
     bad.lookups[clPar4] = QStringLiteral("za długi");  // does not fit CHAR(1)
     EXPECT_ANY_THROW(m.Refresh(bad));
     EXPECT_EQ(shown(), expected) << "a failed Filtruj";
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 19);
 }
 
 // A budget proposal (kind 8) without an organ version, or whose version links no unit plan:
@@ -571,7 +572,7 @@ QStringList everything(data::DataSet& g, const QStringList& amounts)
 // its rows, their order and amounts are those of the statement grouped and ordered by the codes
 // and names. Two tasks with the same code and name make one row, a task without a version valid
 // at the date (ended, or a proposal's) and a position without a task make the row of the empty
-// code, a task with two versions valid at once counts under each, names with Polish letters sort
+// code, a task with two versions valid at once counts once, under its latest, names with Polish letters sort
 // by the database's code page after the Latin ones, a paragraph in two groups counts under both,
 // positions without financing rows stand under 'brak źródła'; "Ukryj pozycje zerowe" and
 // "Zmienione" hold for the merged rows. Both modes, a table of level choices.
@@ -693,5 +694,102 @@ TEST_F(StanDFixture, TheGridNamesMergesAndOrdersItsRowsAsTheGroupedStatement)
             EXPECT_GT(shown.size(), 0) << c.name;
         }
         ReleaseDtmStanD();
+    }
+}
+
+// Two versions of one task, and of its parent task, valid on the day after the resolution (written
+// by another program or an exchange file; the register refuses them): the task's positions count
+// once, under its latest version, whether the tasks are named by the grid (the task level), joined
+// for a filter naming them, for the parent tasks or for the financing rows, in the rows, the totals
+// and the print read by its statements. The figures by the test's own statements over the
+// positions, without the tasks.
+TEST_F(StanDFixture, ATaskWithTwoVersionsValidOnTheDayCountsItsPositionsOnce)
+{
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2);
+    TaskSpec t;
+    t.idJb = seeded.unitAll;
+    t.kod = QStringLiteral("OSW");
+    t.nazwa = QStringLiteral("Oświata");
+    t.zadLevel = 0;
+    const int parent = AddTask(seed(), t);
+    t.idZadania = parent;
+    t.idZhist = 2;
+    t.datahOd = QDate(2011, 1, 1);
+    t.nazwa = QStringLiteral("Oświata i wychowanie");
+    AddTask(seed(), t);
+    t = TaskSpec{};
+    t.idJb = seeded.unitAll;
+    t.kod = QStringLiteral("SZ");
+    t.nazwa = QStringLiteral("Szkoła");
+    t.zadParent = parent;
+    const int school = AddTask(seed(), t);
+    t.idZadania = school;
+    t.idZhist = 2;
+    t.datahOd = QDate(2011, 1, 1);
+    t.nazwa = QStringLiteral("Szkoła Podstawowa");
+    AddTask(seed(), t);
+    const int bg = AddFinancingSource(seed(), QStringLiteral("BG"));
+    const int adopted = plan(budget);
+    AddPositionSource(seed(), {position(adopted, 100, QStringLiteral("401"), school), school, bg, 100, QStringLiteral("2011")});
+    position(adopted, 30, QStringLiteral("430"));
+    const int change = plan(now, 1);
+    AddPositionSource(seed(), {position(change, 7, QStringLiteral("401"), school), school, bg, 7, QStringLiteral("2011")});
+    organ(now, {change});
+    seed().commit();
+    open();
+    current(now);
+    auto sum = [this](const QString& sql, const QVariantMap& p) { return dm->DB.scalar(sql, p).toDouble(); };
+    const QVariantMap ids{{QStringLiteral("A"), adopted}, {QStringLiteral("C"), change}, {QStringLiteral("Z"), school}};
+    const double plan = sum(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :A"), ids);
+    const double planOfSchool = sum(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :A AND ID_ZADANIA = :Z"), ids);
+    const double changed = sum(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :C"), ids);
+    const double financed = sum(QStringLiteral("SELECT SUM(k.KWOTA) FROM PB_ZADANIA_K k JOIN PB_BUDZET_J_POZ p ON p.IDD = k.IDD WHERE p.IDSPRAW = :A"), ids);
+    auto latest = [this](int task) {
+        return dm->DB.scalar(QStringLiteral("SELECT FIRST 1 NAZWA FROM PB_ZADANIA WHERE ID_ZADANIA = :Z ORDER BY ID_ZHIST DESC"),
+                             {{QStringLiteral("Z"), task}})
+            .toString();
+    };
+    auto money = [](double v) { return QString::number(v, 'f', 2); };
+    TdtmStanD& m = stanD();
+    struct Case {
+        const char* name;
+        TStanDLevels levels;
+        bool parents = false;
+        QString lookup;  // the task's code in "Zadanie"
+        QStringList expected;
+        double plan, change;
+    };
+    const QString school2 = QStringLiteral("SZ|%1=%2;%3").arg(latest(school), money(planOfSchool), money(changed));
+    const std::vector<Case> cases = {
+        {"the task level", levels({{skZadanie, 1}}), false, {},
+         {QStringLiteral("|=%1;0.00").arg(money(plan - planOfSchool)), school2}, plan, changed},
+        {"a filter naming the task", levels({{skZadanie, 1}}), false, QStringLiteral("SZ"), {school2}, planOfSchool, changed},
+        {"the parent tasks", levels({{skZadanie, 1}}), true, {},
+         {QStringLiteral("OSW|%1=%2;%3").arg(latest(parent), money(planOfSchool), money(changed))}, planOfSchool, changed},
+        {"the financing rows", levels({{skZF, 1}}), false, {},
+         {QStringLiteral("brak źródła=0.00;0.00"), QStringLiteral("BG=%1;%2").arg(money(financed), money(changed))}, financed, changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStanDRequest r = request(c.levels);
+        r.options.parentTasks = c.parents;
+        r.lookups[clZadanie] = c.lookup;
+        ASSERT_TRUE(m.Refresh(r));
+        const QStringList codes = c.levels[skZF] ? QStringList{QStringLiteral("KOD_ZRFIN")}
+                                                 : QStringList{QStringLiteral("KOD_Z"), QStringLiteral("NAZWA_Z")};
+        EXPECT_EQ(rows(m.qryKP, codes, {QStringLiteral("WPLAN"), QStringLiteral("WARTOSC")}), c.expected);
+        EXPECT_DOUBLE_EQ(m.Totals.plan, c.plan);
+        EXPECT_DOUBLE_EQ(m.Totals.zwiekszenie, c.change);
+        // The print read by its statements: its total.
+        if (c.parents) continue;  // the parent tasks print from the grid's statement in the window
+        TStanDPrint print(m);
+        print.TakeOver();
+        print.Druk.ReadFromGrid = false;
+        ASSERT_TRUE(print.Prepare(sourceDir() + QStringLiteral("/reports/"))) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        data::DataSet& all = print.Druk.LevelRows(0);
+        EXPECT_DOUBLE_EQ(all.ValueAt(0, all.FieldByName("WPLAN").Index()).toDouble(), c.plan);
+        EXPECT_DOUBLE_EQ(all.ValueAt(0, all.FieldByName("WARTOSC").Index()).toDouble(), c.change);
+        print.Finish();
     }
 }

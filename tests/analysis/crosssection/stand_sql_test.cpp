@@ -42,7 +42,9 @@ QString from(const QString& plans)
                ") wyb JOIN PB_BUDZET_J bj ON bj.IDSPRAW=wyb.IDSPRAW JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
                " JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY"
                " LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA and (CAST(:H_DATAUOD AS DATE) between zad.DATAH_OD and zad.DATAH_DO)"
-               " and (zad.ID_UCHWALY>=0) ) LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
+               " and (zad.ID_UCHWALY>=0) and not exists (select 1 from PB_ZADANIA zad_lv where zad_lv.ID_ZADANIA=zad.ID_ZADANIA"
+               " and zad_lv.ID_ZHIST>zad.ID_ZHIST and (CAST(:H_DATAUOD AS DATE) between zad_lv.DATAH_OD and zad_lv.DATAH_DO)"
+               " and zad_lv.ID_UCHWALY>=0) )  LEFT OUTER JOIN PB_S_JB sjb ON sjb.ID_JB=bj.ID_JB ");
 }
 // The same without the tasks and units, which only a filter naming them joins, nor the resolutions,
 // which only the plans of the year before by kind or date need.

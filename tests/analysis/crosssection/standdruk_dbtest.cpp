@@ -797,10 +797,12 @@ TEST_F(StanDDrukFixture, EachLevelHoldsTheRowsOfItsOwnStatement)
     }
 }
 
-// The execution levels above the deepest one are summed from its rows too, and each master row
-// prints of every level what that level's own statement gives for the row's group: a unit of the
-// document without a plan counts in the total only, a row the document does not hold prints 0.
-TEST_F(StanDDrukFixture, EachMasterRowPrintsWhatEachExecutionLevelsOwnStatementGives)
+// Each master row prints of every execution level the sum of the document's positions under the
+// row's group that a master row shows, each position once (above the paragraph groups a paragraph
+// of two groups counts once): a unit of the document without a plan and a paragraph the plan has
+// not under a section count nowhere, the total neither; a row the document does not hold prints
+// 0. The figures by hand from the document's positions read by the test.
+TEST_F(StanDDrukFixture, EachMasterRowPrintsTheDocumentsPositionsItsGroupsShow)
 {
     const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
     const int proposal = plan(now, 1);
@@ -830,12 +832,31 @@ TEST_F(StanDDrukFixture, EachMasterRowPrintsWhatEachExecutionLevelsOwnStatementG
     TdtmStanD& m = stanD();
     TStanDPrint print(m);
     TStanDdruk& d = print.Druk;
-    // A row's key text by the fields of a level's statement other than its figure.
-    auto keyOf = [](const data::DataSet& ds, int row, const QStringList& fields) {
-        QStringList key;
-        for (const QString& f : fields) key << ds.ValueAt(row, ds.FieldByName(f).Index()).toString().trimmed();
-        return key.join(QLatin1Char('|'));
+    // The document's positions with their keys and the paragraph groups of their paragraphs.
+    struct TDocPosition {
+        QHash<QString, QString> key;
+        QSet<QString> groups;
+        double amount;
     };
+    std::vector<TDocPosition> positions;
+    {
+        QHash<QString, QSet<QString>> groupsOf;
+        db::Statement g(dm->DB, QStringLiteral("SELECT gp.PAR, gp.ID_GRPAR FROM PB_GRUPY_PAR gp"));
+        g.execute();
+        while (g.next()) groupsOf[g.value(0).toString().trimmed()].insert(g.value(1).toString());
+        db::Statement p(dm->DB, QStringLiteral("SELECT pwj.ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.WARTOSC FROM PB_PWYK_J_POZ poz"
+                                               " JOIN PB_PWYK_J pwj ON pwj.ID_PWYK_J = poz.ID_PWYK_J WHERE pwj.ID_PWYK = :D"));
+        p.bind(QStringLiteral("D"), doc);
+        p.execute();
+        while (p.next()) {
+            TDocPosition d;
+            const char* names[] = {"ID_JB", "DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+            for (int c = 0; c < 5; ++c) d.key.insert(QLatin1String(names[c]), p.value(c).toString().trimmed());
+            d.groups = groupsOf.value(d.key.value(QStringLiteral("PAR")));
+            d.amount = p.value(5).toDouble();
+            positions.push_back(d);
+        }
+    }
     // The third: the levels above the paragraph groups read from their own statements, the group
     // level summed from the deepest rows, a paragraph of two groups counted under each.
     for (const TStanDLevels& l : {levels({{skDzial, 1}, {skJB, 2}, {skPar, 3}}), levels({{skJB, 1}, {skRozdzial, 2}}),
@@ -848,34 +869,50 @@ TEST_F(StanDDrukFixture, EachMasterRowPrintsWhatEachExecutionLevelsOwnStatementG
         ASSERT_TRUE(d.PrepareData());
         data::DataSet& master = *d.MasterSource;
         ASSERT_GE(master.RecordCount(), 2);
+        // The key fields of the levels in their order.
+        QStringList fields;
+        for (int k = 1; k <= d.LevelCount(); ++k) {
+            d.GoToGrupa(k);
+            const QString kind = d.Grupy.FieldByName("NAZWA").AsString();
+            if (kind == QLatin1String("PAR")) fields << QStringLiteral("PAR;PAR4");
+            else if (kind == QLatin1String("JB")) fields << QStringLiteral("ID_JB");
+            else if (kind == QLatin1String("GRPAR")) fields << QStringLiteral("ID_GRPAR");
+            else fields << kind;
+        }
+        // Whether a position stands under master row `row`'s group of the first `depth` levels.
+        auto under = [&](const TDocPosition& p, int row, int depth) {
+            for (int i = 0; i < depth; ++i)
+                for (const QString& f : fields[i].split(QLatin1Char(';'))) {
+                    const QString value = master.ValueAt(row, master.FieldByName(f).Index()).toString().trimmed();
+                    if (f == QLatin1String("ID_GRPAR") ? !p.groups.contains(value) : p.key.value(f) != value) return false;
+                }
+            return true;
+        };
+        auto shown = [&](const TDocPosition& p) {
+            for (int row = 0; row < master.RecordCount(); ++row)
+                if (under(p, row, d.LevelCount())) return true;
+            return false;
+        };
         for (int k = 0; k <= d.LevelCount(); ++k) {
             SCOPED_TRACE(k);
             EXPECT_EQ(rowsOf(d.LevelRows(k), &d.G(k)), statementRows(dm->DB, d.G(k)));
             for (const bool expected : {true, false}) {
                 SCOPED_TRACE(expected ? "expected execution" : "execution");
-                const data::QueryDataSet& level = expected ? d.PWykG(k) : d.WykG(k);
-                EXPECT_FALSE(level.Active());  // folded and closed
-                data::QueryDataSet q(dm->DB, level.Sql());
-                for (auto it = level.Params().cbegin(); it != level.Params().cend(); ++it) q.SetParam(it.key(), it.value());
-                q.Open();
-                QStringList keys;
-                for (int f = 0; f < q.FieldCount(); ++f)
-                    if (q.FieldAt(f).FieldName() != QLatin1String("WARTOSC")) keys << q.FieldAt(f).FieldName();
-                QHash<QString, double> byKey;
-                for (int row = 0; row < q.RecordCount(); ++row)
-                    byKey.insert(keyOf(q, row, keys), q.ValueAt(row, q.FieldByName("WARTOSC").Index()).toDouble());
-                if (k == 0) {
-                    ASSERT_EQ(byKey.size(), 1);
-                }
+                EXPECT_FALSE((expected ? d.PWykG(k) : d.WykG(k)).Active());  // folded and closed
                 for (int row = 0; row < master.RecordCount(); ++row) {
+                    double byHand = 0;
+                    for (const TDocPosition& p : positions)
+                        if (shown(p) && under(p, row, k)) byHand += p.amount;
                     master.MoveToIndex(row);
-                    EXPECT_DOUBLE_EQ(call(d, expected ? "PWyk" : "Wyk", k).toDouble(), byKey.value(keyOf(master, row, keys)))
-                        << keyOf(master, row, keys).toStdString();
+                    EXPECT_DOUBLE_EQ(call(d, expected ? "PWyk" : "Wyk", k).toDouble(), byHand) << row;
                 }
             }
         }
-        // The total counts the unit without a plan; the paragraph no document holds prints 0.
-        EXPECT_DOUBLE_EQ(call(d, "PWyk", 0).toDouble(), 767);
+        // The total leaves out, where the unit is a level, the unit without a plan and, where the
+        // paragraph is one too, the paragraph the plan has not under its section; the paragraph no
+        // document holds prints 0.
+        EXPECT_DOUBLE_EQ(call(d, "PWyk", 0).toDouble(),
+                         !fields.contains(QStringLiteral("ID_JB")) ? 752 : fields.contains(QStringLiteral("PAR;PAR4")) ? 712 : 727);
         if (d.LevelCount() == 3 && d.GrParPosition() == 0) {
             ASSERT_TRUE(master.Locate(QStringLiteral("DZIAL;PAR"), QVariantList{QStringLiteral("600"), QStringLiteral("401")}));
             EXPECT_DOUBLE_EQ(call(d, "PWyk", 3).toDouble(), 0);
@@ -1094,9 +1131,10 @@ TEST_F(StanDDrukFixture, ThePrintFromTheGridsIsThePrintReadByItsStatements)
 
 // Where every task has one unit in the plan the task's level is the unit's row for row: a
 // document whose amounts all go to planned units prints the units' figures at the task's level,
-// and one with an amount of a unit the task has no plan of (between two planned ones) prints that
-// amount at the task's level only. Both as the print that reads every level by its statement.
-TEST_F(StanDDrukFixture, ATaskOfOneUnitPrintsWhatItsDocumentHoldsAboveTheUnit)
+// and an amount of a unit the task has no plan of (between two planned ones) counts nowhere, the
+// task's level and the total neither: each figure counts exactly the master rows under it. Both
+// as the print that reads every level by its statement.
+TEST_F(StanDDrukFixture, ADocumentsAmountOfAUnitTheTaskHasNoPlanOfCountsNowhere)
 {
     const int proposal = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
     TaskSpec t;
@@ -1159,9 +1197,9 @@ TEST_F(StanDDrukFixture, ATaskOfOneUnitPrintsWhatItsDocumentHoldsAboveTheUnit)
     const QStringList fromGrid = figures(true);
     // The rows: no task, T1, T2 (each of one unit); the newer document's figures, then the older's.
     const QStringList byHand = {
-        QStringLiteral(" 760.00 40.00 40.00 778.00 41.00 41.00"),
-        QStringLiteral("T1 760.00 700.00 700.00 778.00 716.00 701.00"),
-        QStringLiteral("T2 760.00 20.00 20.00 778.00 21.00 21.00"),
+        QStringLiteral(" 760.00 40.00 40.00 763.00 41.00 41.00"),
+        QStringLiteral("T1 760.00 700.00 700.00 763.00 701.00 701.00"),
+        QStringLiteral("T2 760.00 20.00 20.00 763.00 21.00 21.00"),
     };
     EXPECT_EQ(fromGrid.join(QLatin1Char('\n')).toStdString(), byHand.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(figures(false).join(QLatin1Char('\n')).toStdString(), fromGrid.join(QLatin1Char('\n')).toStdString());

@@ -5,6 +5,7 @@
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/Dictionaries.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 #include "dictionaries/tasks/frmZadania.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
@@ -586,4 +587,88 @@ TEST_F(ZadaniaWindowTest, TheParentListHidesItsFiltersWithTheirCaptionsAndANewPa
         f.btnClose->click();
     });
     dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
+}
+
+// Two versions of one task are never valid on the same day: dates typed in the task window that
+// would make them so are refused with the register's message, the version stays in edit with what
+// was typed, and nothing is stored; a new version starts after its predecessor, which it closes the
+// day before, so that the versions still follow one another.
+TEST_F(ZadaniaWindowTest, DatesThatMakeTwoVersionsValidOnOneDayAreRefused)
+{
+    TaskSpec first = task(QStringLiteral("V"), QDate(2001, 1, 1), QDate(2010, 12, 31));
+    first.grupaWzp = seeded.group200;
+    const int id = AddTask(seed(), first);
+    TaskSpec second = first;
+    second.idZadania = id;
+    second.idZhist = 2;
+    second.datahOd = QDate(2011, 1, 1);
+    second.datahDo = QDate(2080, 12, 31);
+    AddTask(seed(), second);
+    start();
+    // How many versions of the task are valid on each day the versions start or end.
+    auto doubleDays = [&] {
+        return committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA a JOIN PB_ZADANIA b ON b.ID_ZADANIA = a.ID_ZADANIA"
+                                        " AND b.ID_ZHIST > a.ID_ZHIST AND b.ID_UCHWALY >= 0 WHERE a.ID_ZADANIA = :I AND a.ID_UCHWALY >= 0"
+                                        " AND b.DATAH_OD <= a.DATAH_DO AND b.DATAH_DO >= a.DATAH_OD"),
+                         {{QStringLiteral("I"), id}})
+            .toInt();
+    };
+    // A day typed over the whole date as the editor shows dates.
+    auto typeDate = [](ui::DBDateEdit* edit, const QDate& day) {
+        hands::Click(edit);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, day.toString(edit->displayFormat()));
+    };
+    whenShown([&](TfrmZadania& f) {
+        auto& gl = dictionaries::dtmSlwB()->qryPB_ZADANIA_GL;
+        hands::Activate(f);
+        hands::Click(f.rbWszystkie);
+        ASSERT_EQ(gl.RecordCount(), 2);
+        // The row of the version that starts on `from`.
+        auto rowOf = [&gl](const QDate& from) {
+            for (int r = 0; r < gl.RecordCount(); ++r)
+                if (gl.ValueAt(r, gl.FieldByName(QStringLiteral("DATAH_OD")).Index()).toDate() == from) return r;
+            return -1;
+        };
+        hands::ChooseTab(f.PageControl, f.tsOpis);
+        // The earlier version's end typed into the later one, the later one's start into the earlier.
+        const struct {
+            QDate from;
+            ui::DBDateEdit* edit;
+            const char* field;
+            QDate typed;
+        } tries[] = {{first.datahOd, f.edDatahDo, "DATAH_DO", QDate(2011, 6, 30)}, {second.datahOd, f.edDatahOd, "DATAH_OD", QDate(2010, 6, 1)}};
+        for (const auto& t : tries) {
+            SCOPED_TRACE(t.field);
+            hands::ClickRow(f.gridZad, rowOf(t.from));
+            ASSERT_EQ(gl.FieldByName(QStringLiteral("DATAH_OD")).AsDate(), t.from);
+            hands::Click(f.navEdit, ui::NavButton::Edit);
+            ASSERT_EQ(gl.State(), data::DataSetState::Edit) << dialogs.texts().join('|').toStdString();
+            typeDate(t.edit, t.typed);
+            dialogs.clear();
+            hands::Click(f.navEdit, ui::NavButton::Post);
+            EXPECT_EQ(dialogs.texts(), QStringList{dictionaries::kVersionsOverlap});
+            EXPECT_EQ(gl.State(), data::DataSetState::Edit);
+            EXPECT_EQ(gl.FieldByName(t.field).AsDate(), t.typed);
+            hands::Click(f.navEdit, ui::NavButton::Cancel);
+            EXPECT_EQ(doubleDays(), 0);
+        }
+        // A new version of the earlier one, starting in 2015: the latest closes the day before.
+        hands::ClickRow(f.gridZad, rowOf(first.datahOd));
+        hands::Click(f.btnNowaWersja);
+        ASSERT_EQ(gl.State(), data::DataSetState::Insert) << dialogs.texts().join('|').toStdString();
+        typeDate(f.edDatahOd, QDate(2015, 1, 1));
+        typeDate(f.edDatahDo, QDate(2080, 12, 31));
+        dialogs.clear();
+        hands::Click(f.navEdit, ui::NavButton::Post);
+        EXPECT_EQ(gl.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true, QDate(2010, 5, 10)});
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA WHERE ID_ZADANIA = :I"), {{QStringLiteral("I"), id}}).toInt(), 3);
+    EXPECT_EQ(committed(QStringLiteral("SELECT DATAH_DO FROM PB_ZADANIA WHERE ID_ZADANIA = :I AND DATAH_OD = :D"),
+                        {{QStringLiteral("I"), id}, {QStringLiteral("D"), second.datahOd}})
+                  .toDate(),
+              QDate(2014, 12, 31));
+    EXPECT_EQ(doubleDays(), 0);
 }

@@ -67,7 +67,10 @@ TBilansSql directForm(const TBilansInput& in)
          " join %1 spar on (poz.PAR=spar.PAR and spar.PRZEPLYW=:PRZ and :DATA_U between spar.DPOCZ and spar.DKON)",
          " CAST(NULL AS CHAR(3)) as PAR, CAST(NULL AS CHAR(1)) as PAR4, CAST(NULL AS VARCHAR(252)) as NAZWA_PAR,"},
         {" zad.KOD_Z, zad.NAZWA as NAZWA_Z,",
-         " left join PB_ZADANIA zad on (poz.ID_ZADANIA=zad.ID_ZADANIA and zad.ID_UCHWALY>-1 and (:DATA_U between zad.DATAH_OD and zad.DATAH_DO))",
+         // Each position to its task's one version at the date, the latest where two are valid then.
+         " left join PB_ZADANIA zad on (poz.ID_ZADANIA=zad.ID_ZADANIA and zad.ID_UCHWALY>-1 and (:DATA_U between zad.DATAH_OD and zad.DATAH_DO)"
+         " and zad.ID_ZHIST=(select max(v.ID_ZHIST) from PB_ZADANIA v where v.ID_ZADANIA=zad.ID_ZADANIA and v.ID_UCHWALY>-1"
+         " and (:DATA_U between v.DATAH_OD and v.DATAH_DO)))",
          " CAST(NULL AS VARCHAR(15)) as KOD_Z, CAST(NULL AS VARCHAR(250)) as NAZWA_Z,"},
         {" sjb.KOD_JB, sjb.NAZWA as NAZWA_JB,", " left join PB_S_JB sjb ON sjb.ID_JB=wj.ID_JB",
          " CAST(NULL AS VARCHAR(15)) as KOD_JB, CAST(NULL AS VARCHAR(200)) as NAZWA_JB,"},
@@ -444,7 +447,8 @@ TEST_F(BilansW, TotalsAboveOverlappingGroupsCountEachPositionOnce)
 
 TEST_F(BilansW, SumsJoinedToTheirNamesGiveTheRowsOfEveryPositionJoined)
 {
-    // Keys that find two names or none: a task with two versions at the date and one with its only
+    // Keys that find two names or none: a task with two versions at the date (its positions count
+    // once, under the later version) and one with its only
     // version later, a position of no task; a fourth digit in two groups' sets; a section with no
     // name (its rows drop out); two sources of one position; two units; an adopted plan with no
     // positions.

@@ -1,0 +1,250 @@
+// The analysis windows of the demo as its user walks them from the main window, each figure
+// compared with one computed by the test's own statement: the two schools whose tasks share the
+// code "SZK" (each its own expected execution, its own heading of the change history), and the
+// road line planned in 2025 only (not hidden as zero beside the plan of two years before).
+
+#include "app/DemoCommune.h"
+
+#include "analysis/crosssection/frmStanD.h"
+#include "analysis/filter/FilterPanelWidget.h"
+#include "analysis/history/frmHistP.h"
+#include "platform/data/NumberFormat.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/ui/CollapsibleBand.h"
+#include "support/PdfText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::analysis;
+
+namespace {
+
+const QString kSchool1 = QStringLiteral("Działalność Szkoły Podstawowej nr 1");
+const QString kSchool2 = QStringLiteral("Działalność Szkoły Podstawowej w Dąbrówce");
+
+QString money(double v) { return data::formatNumber(v, data::kMoneyFormatWhole); }
+
+// The rows of a grid whose fields hold the given texts (blanks around them not counting).
+std::vector<int> rowsWith(const data::DataSet& g, const QList<std::pair<const char*, QString>>& values)
+{
+    std::vector<int> out;
+    for (int r = 0; r < g.RecordCount(); ++r) {
+        bool all = true;
+        for (const auto& [field, value] : values)
+            all = all && g.ValueAt(r, g.FieldByName(field).Index()).toString().trimmed() == value;
+        if (all) out.push_back(r);
+    }
+    return out;
+}
+
+double columnSum(const data::DataSet& g, const char* field)
+{
+    double sum = 0;
+    for (int r = 0; r < g.RecordCount(); ++r) sum += g.ValueAt(r, g.FieldByName(field).Index()).toDouble();
+    return sum;
+}
+
+class DemoAnalysis : public DemoCommune {
+protected:
+    // The cross-section of the current resolution, `act` run in it, the window closed.
+    void crossSection(const std::function<void(TfrmStanD&)>& act) { inWindow<TfrmStanD>("MMb_StanD", act); }
+    // "Drukuj" of a window with `whilePreviewed` run while its preview stands (the print's data
+    // prepared), then the preview's PDF: its text.
+    QString print(QWidget* drukuj, const std::function<void()>& whilePreviewed = {})
+    {
+        bool previewed = false;
+        const QString pdf = out.filePath(QStringLiteral("druk%1.pdf").arg(++printed));
+        const auto ask = report::ReportPreview::askPdfPath;
+        report::ReportPreview::askPdfPath = [&](QWidget*, const QString&) { return pdf; };
+        WhenModalReady<report::ReportPreview>([&](report::ReportPreview& p) {
+            previewed = true;
+            if (whilePreviewed) whilePreviewed();
+            p.pdfButton()->click();
+            p.reject();
+        });
+        hands::Click(drukuj);
+        report::ReportPreview::askPdfPath = ask;
+        EXPECT_TRUE(previewed);
+        return PdfText(pdf);
+    }
+
+    QTemporaryDir out;
+    int printed = 0;
+};
+
+}  // namespace
+
+// The budget project of 2027 with the expected execution of 2026 and no unit level: the two
+// schools' rows of 801/80101/401 each show their own task's expected execution (the first school's
+// is not shown twice), the window's and the print's, and the column adds up to its total, which
+// counts the document's positions the rows show (a task of 2026 that 2027 does not plan is in no
+// row).
+TEST_F(DemoAnalysis, EachSchoolShowsItsOwnExpectedExecutionAndTheColumnAddsUpToItsTotal)
+{
+    start();
+    current(QStringLiteral("2027"), QStringLiteral("projekt/2027"));
+    const QString document = QStringLiteral(
+        "SELECT SUM(p.WARTOSC) FROM PB_PWYK_J_POZ p JOIN PB_PWYK_J j ON j.ID_PWYK_J = p.ID_PWYK_J JOIN PB_PWYK d ON d.ID_PWYK = j.ID_PWYK"
+        " WHERE d.ROKB = '2026' AND d.STATUS = 1 AND p.PRZEPLYW = 'W' ");
+    auto school = [&](const QString& name) {
+        return scalar(document + QStringLiteral("AND p.DZIAL = '801' AND p.ROZDZIAL = '80101' AND p.PAR = '401' AND p.PAR4 = '0'"
+                                                " AND p.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA WHERE KOD_Z = 'SZK' AND NAZWA = :N)"),
+                      {{QStringLiteral("N"), name}});
+    };
+    const double first = school(kSchool1), second = school(kSchool2);
+    ASSERT_NE(first, second);
+    // The document's positions of a task and paragraph the project plans.
+    const double shownTotal = scalar(document + QStringLiteral(
+                                                    "AND EXISTS (SELECT 1 FROM PB_BUDZET_O o JOIN PB_UCHWALY_N u ON u.ID_UCHWALY = o.ID_UCHWALY"
+                                                    " JOIN PB_BUDZET_O_J oj ON oj.IDSPRAW = o.IDSPRAW JOIN PB_BUDZET_J_POZ q ON q.IDSPRAW = oj.ID_BUD_J"
+                                                    " WHERE u.NR_U = 'projekt/2027' AND q.PRZEPLYW = 'W' AND q.DZIAL = p.DZIAL AND q.ROZDZIAL = p.ROZDZIAL"
+                                                    " AND q.PAR = p.PAR AND q.PAR4 = p.PAR4 AND q.ID_ZADANIA = p.ID_ZADANIA)"),
+                                     {});
+    ASSERT_LT(shownTotal, scalar(document, {}));  // the document holds tasks the project has not
+
+    crossSection([&](TfrmStanD& f) {
+        ASSERT_TRUE(f.Module().BudgetMode());
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::TypeIntoList(f.levelCombos[skJB], QStringLiteral("-"));
+        hands::Click(f.JvScrollMaxBand3->captionButton());
+        hands::Click(f.cbxPrzWyk);
+        hands::Click(f.Panel->Button4);
+        const data::DataSet& g = f.Module().qryPB;
+        for (const auto& [name, expected] : {std::pair{kSchool1, first}, std::pair{kSchool2, second}}) {
+            const std::vector<int> rows = rowsWith(g, {{"DZIAL", QStringLiteral("801")}, {"ROZDZIAL", QStringLiteral("80101")},
+                                                       {"PAR", QStringLiteral("401")}, {"KOD_Z", QStringLiteral("SZK")}, {"NAZWA_Z", name}});
+            ASSERT_EQ(rows.size(), 1u) << name.toStdString();
+            EXPECT_DOUBLE_EQ(g.ValueAt(rows[0], g.FieldByName("Pwyk").Index()).toDouble(), expected) << name.toStdString();
+        }
+        EXPECT_DOUBLE_EQ(columnSum(g, "Pwyk"), shownTotal);
+        EXPECT_DOUBLE_EQ(f.Module().Totals.pwyk, shownTotal);
+        EXPECT_EQ(f.lblPW->text(), money(shownTotal));
+
+        // The print: each school's master row and the total, as the window shows them.
+        const QString text = print(f.sbtnDrukuj, [&] {
+            TStanDdruk& d = f.Print().Druk;
+            const data::DataSet& master = *d.MasterSource;
+            for (const auto& [name, expected] : {std::pair{kSchool1, first}, std::pair{kSchool2, second}}) {
+                const std::vector<int> rows = rowsWith(master, {{"DZIAL", QStringLiteral("801")}, {"ROZDZIAL", QStringLiteral("80101")},
+                                                                {"PAR", QStringLiteral("401")}, {"KOD_Z", QStringLiteral("SZK")}, {"NAZWA_Z", name}});
+                ASSERT_EQ(rows.size(), 1u) << name.toStdString();
+                EXPECT_DOUBLE_EQ(d.ExecutionFigure(true, d.LevelCount(), rows[0]).toDouble(), expected) << name.toStdString();
+            }
+            EXPECT_DOUBLE_EQ(d.ExecutionFigure(true, 0, 0).toDouble(), shownTotal);
+        });
+        EXPECT_TRUE(text.contains(money(first)) && text.contains(money(second))) << text.toStdString();
+        EXPECT_TRUE(text.contains(money(shownTotal))) << text.toStdString();
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Ukryj pozycje zerowe" with "Plan na rok 2025": the road line planned in 2025 alone is no zero
+// row beside the plan of two years before; the window's total, the column's rows and the print's
+// "Razem:" and section group all count it.
+TEST_F(DemoAnalysis, ARowOfTwoYearsBeforeAloneIsShownAndCountedByWindowAndPrint)
+{
+    start();
+    current(QStringLiteral("2027"), QStringLiteral("projekt/2027"));
+    const QString twoYearsBefore = QStringLiteral(
+        "SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
+        " JOIN PB_UCHWALY_N u ON u.ID_UCHWALY = b.ID_UCHWALY WHERE b.ROK = '2025' AND b.STATUS = 9 AND p.PRZEPLYW = 'W'"
+        " AND ((u.TYPSPR = 'PB' AND u.PODTYP = 8) OR (u.TYPSPR = 'KP' AND u.PODTYP = 1))");
+    const double total = scalar(twoYearsBefore, {});
+    const double roads = scalar(twoYearsBefore + QStringLiteral(" AND p.DZIAL = '600'"), {});
+    // The line of 2025 alone: planned in neither later year.
+    const double alone = scalar(twoYearsBefore + QStringLiteral(" AND p.DZIAL = '600' AND p.ROZDZIAL = '60016' AND p.PAR = '421'"
+                                                                " AND NOT EXISTS (SELECT 1 FROM PB_BUDZET_J_POZ x JOIN PB_BUDZET_J y ON y.IDSPRAW = x.IDSPRAW"
+                                                                " WHERE y.ROK IN ('2026', '2027') AND x.DZIAL = p.DZIAL AND x.ROZDZIAL = p.ROZDZIAL"
+                                                                " AND x.PAR = p.PAR AND x.ID_ZADANIA = p.ID_ZADANIA)"),
+                                {});
+    ASSERT_GT(alone, 0);
+
+    crossSection([&](TfrmStanD& f) {
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+        hands::Click(f.chbPoz0);
+        hands::Click(f.JvScrollMaxBand3->captionButton());
+        hands::Click(f.cbxPlan_2);
+        ASSERT_TRUE(f.chbPoz0->isChecked());
+        hands::Click(f.Panel->Button4);
+        const data::DataSet& g = f.Module().qryPB;
+        const std::vector<int> rows = rowsWith(g, {{"DZIAL", QStringLiteral("600")}, {"ROZDZIAL", QStringLiteral("60016")}, {"PAR", QStringLiteral("421")}});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_DOUBLE_EQ(g.ValueAt(rows[0], g.FieldByName("PLANR_2").Index()).toDouble(), alone);
+        EXPECT_DOUBLE_EQ(g.ValueAt(rows[0], g.FieldByName("TARVOR").Index()).toDouble(), 0);
+        EXPECT_DOUBLE_EQ(columnSum(g, "PLANR_2"), total);
+        EXPECT_DOUBLE_EQ(f.Module().Totals.planR_2, total);
+        EXPECT_EQ(f.lblPlan_2->text(), money(total));
+
+        const QString text = print(f.sbtnDrukuj, [&] {
+            TStanDdruk& d = f.Print().Druk;
+            data::DataSet& all = d.LevelRows(0);
+            EXPECT_DOUBLE_EQ(all.ValueAt(0, all.FieldByName("PLANR_2").Index()).toDouble(), total);
+            data::DataSet& sections = d.LevelRows(1);
+            const std::vector<int> road = rowsWith(sections, {{"DZIAL", QStringLiteral("600")}});
+            ASSERT_EQ(road.size(), 1u);
+            EXPECT_DOUBLE_EQ(sections.ValueAt(road[0], sections.FieldByName("PLANR_2").Index()).toDouble(), roads);
+        });
+        EXPECT_TRUE(text.contains(QStringLiteral("Razem:"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(money(total))) << text.toStdString();
+        EXPECT_TRUE(text.contains(money(alone))) << text.toStdString();
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Historia zmian" of the change of 2026 printed in the order "Dzi, Rozdzi, Par, Zad, Uchw": the
+// two schools' tasks sharing the code "SZK" print under two headings, each with its own name and
+// its own positions' sum.
+TEST_F(DemoAnalysis, TheChangeHistoryPrintsEachSchoolUnderAHeadingOfItsOwn)
+{
+    start();
+    current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+    // The plans the history reads: adopted under the year's earlier resolutions, or linked to the
+    // change's organ version.
+    auto school = [&](const QString& name) {
+        return scalar(QStringLiteral(
+                          "SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
+                          " WHERE p.PRZEPLYW = 'W' AND p.DZIAL = '801' AND p.ROZDZIAL = '80101' AND p.PAR = '401'"
+                          " AND p.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA WHERE KOD_Z = 'SZK' AND NAZWA = :N)"
+                          " AND (b.IDSPRAW IN (SELECT b2.IDSPRAW FROM PB_BUDZET_J b2 JOIN PB_UCHWALY_N u2 ON u2.ID_UCHWALY = b2.ID_UCHWALY"
+                          " JOIN PB_UCHWALY_N c ON c.NR_U = 'XXV/171/2026' WHERE b2.STATUS = 9 AND u2.ROKB = c.ROKB"
+                          " AND u2.ID_UCHWALY <> c.ID_UCHWALY AND (u2.DATA_U < c.DATA_U OR (u2.DATA_U = c.DATA_U AND u2.KOLEJ_U < c.KOLEJ_U)))"
+                          " OR b.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o ON o.IDSPRAW = oj.IDSPRAW"
+                          " JOIN PB_UCHWALY_N c ON c.ID_UCHWALY = o.ID_UCHWALY WHERE c.NR_U = 'XXV/171/2026'))"),
+                      {{QStringLiteral("N"), name}});
+    };
+    const double first = school(kSchool1), second = school(kSchool2);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+
+    bool shown = false;
+    WhenModalReady<TfrmHistP>([&](TfrmHistP& f) {
+        shown = true;
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.rbDziFirst);
+        hands::Click(f.levels[size_t(hlGrPar)]);  // no paragraph groups
+        ASSERT_FALSE(f.levels[size_t(hlGrPar)]->isChecked());
+        hands::Click(f.Panel->Button4);
+        const QString text = print(f.sbtnDrukuj);
+        // Each heading of a task, simplified, with the figure it prints.
+        QStringList headings;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("Zadanie SZK"))) headings << line.simplified();
+        for (const auto& [name, expected] : {std::pair{kSchool1, first}, std::pair{kSchool2, second}}) {
+            const QString heading = QStringLiteral("Zadanie SZK %1 %2").arg(name, money(expected));
+            EXPECT_TRUE(headings.contains(heading)) << heading.toStdString() << "\n" << headings.join(QLatin1Char('\n')).toStdString();
+        }
+        hands::Click(f.btnZamknij);
+    });
+    form->ItemClick(QStringLiteral("MMb_HistP"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
