@@ -181,15 +181,15 @@ TEST_F(HarmonogramyOGui, TheUnitWindowsDrukujOpensThePrintWithItsInterface)
 }
 
 // At the task level a task with an earlier register version and a proposal pending beside its
-// current one: each summed position shows once, under the code of the task's register version
-// valid today, never the proposal's.
+// current one (the proposal valid longer): each summed position shows once, under the code of the
+// task's register version valid today, never the proposal's.
 class HarmonogramyOTaskGui : public HarmonogramyOGui {
 protected:
     void SetUp() override
     {
         levels(QStringLiteral(";ID_ZADANIA"));
         task = AddTask(seed(), {seeded.unitAll, QStringLiteral("DR"), QStringLiteral("Drogi"), 1, 0, QDate(2001, 1, 1), QDate(2009, 12, 31)});
-        AddTask(seed(), {seeded.unitAll, QStringLiteral("DR-G"), QStringLiteral("Drogi gminne"), 2, task, QDate(2010, 1, 1), QDate(2080, 12, 31)});
+        AddTask(seed(), {seeded.unitAll, QStringLiteral("DR-G"), QStringLiteral("Drogi gminne"), 2, task, QDate(2010, 1, 1), QDate(2030, 12, 31)});
         AddTask(seed(), {seeded.unitAll, QStringLiteral("DR-P"), QStringLiteral("Drogi (propozycja)"), 3, task, QDate(2010, 6, 1),
                          QDate(2080, 12, 31), -plan});
         other = AddTask(seed(), {seeded.unitAll, QStringLiteral("SW"), QStringLiteral("Świetlica")});
