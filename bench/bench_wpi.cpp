@@ -326,7 +326,9 @@ std::vector<QString> handDetails(multiyear::TWpiMode mode)
         QStringLiteral("select bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(%1)"
                        " from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
                        " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
-                       " where k.ID_ZADANIA = :Z and k.ROKB = :ROK and bj.ID_JB = :J and bj.ROK = :ROK and bj.STATUS in (0, 9)"
+                       " where k.ID_ZADANIA = :Z and k.ROKB = :ROK and bj.ID_JB = :J and bj.ROK = :ROK and (bj.STATUS = 9 or (bj.STATUS = 0"
+                       " and not exists (select 1 from PB_BUDZET_J b9 where b9.ID_UCHWALY = bj.ID_UCHWALY and b9.ID_JB = bj.ID_JB"
+                       " and b9.STATUS = 9)))"
                        " and exists (select 1 from PB_ZADANIA z where z.ID_ZADANIA = :Z and %2 and z.ID_ZHIST ="
                        " (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = :Z))"
                        " group by 1, 2, 3, 4, 5, 6")
@@ -577,7 +579,9 @@ HandSql handUndertakingSql()
                        QStringLiteral(" join PB_BUDZET_J_POZ p on p.ID_ZADANIA = zad.ID_ZADANIA"
                                       " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW and bj.ID_JB = zad.ID_JB") +
                        latest +
-                       QStringLiteral(" and bj.ROK = :ROK and bj.STATUS in (0, 9) and exists (select 1 from PB_ZADANIA_K k"
+                       QStringLiteral(" and bj.ROK = :ROK and (bj.STATUS = 9 or (bj.STATUS = 0 and not exists (select 1 from PB_BUDZET_J b9"
+                                      " where b9.ID_UCHWALY = bj.ID_UCHWALY and b9.ID_JB = bj.ID_JB and b9.STATUS = 9)))"
+                                      " and exists (select 1 from PB_ZADANIA_K k"
                                       " where k.ID_ZADANIA = p.ID_ZADANIA and k.IDD = p.IDD) group by 1, 2, 3, 4, 5 order by 1, 2, 3, 4, 5");
     s.contracts = QStringLiteral("select d.ID_PIERWOTNY, d.ID_JB, d.NUMER, d.DATA_OD, d.DATA_DO, extract(year from t.TERMIN), z.ID_ZR_FIN,"
                                  " sum(cast(z.KWOTA as numeric(18,2))), max(cast(k.KWOTA as numeric(18,2)))"

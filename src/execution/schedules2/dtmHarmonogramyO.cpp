@@ -237,8 +237,9 @@ void TdtmHarmonogramyO::BuildSummedPositions()
     qryHarmPos.SetSql(
         QStringLiteral("SELECT %1, s.M1, s.M2, s.M3, s.M4, s.M5, s.M6, s.M7, s.M8, s.M9, s.M10, s.M11, s.M12,\n"
                        "  CAST((SELECT g.KOD_GRPAR FROM PB_S_GRUPY_PAR_X g WHERE g.ID_GRPAR = s.ID_GR_PAR) AS VARCHAR(128)) AS LU_GR_PAR,\n"
-                       "  CAST((SELECT FIRST 1 z.KOD_Z FROM PB_ZADANIA z WHERE z.ID_ZADANIA = s.ID_ZADANIA ORDER BY z.DATAH_DO DESC)"
-                       " AS VARCHAR(128)) AS LU_ZADANIA,\n"
+                       // The code of the task's current register version, never a proposal's.
+                       "  CAST((SELECT FIRST 1 z.KOD_Z FROM PB_ZADANIA z WHERE z.ID_ZADANIA = s.ID_ZADANIA AND z.ID_UCHWALY >= 0"
+                       " ORDER BY z.DATAH_DO DESC, z.ID_ZHIST DESC) AS VARCHAR(128)) AS LU_ZADANIA,\n"
                        "  CAST((SELECT f.SKROT FROM PB_S_ZRFIN f WHERE f.ID_ZRFIN = s.ID_ZF) AS VARCHAR(128)) AS LU_ZF\n"
                        "FROM (SELECT p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.ID_GR_PAR, p.PAR, p.PAR4, p.ID_GR_ZAD, p.ID_ZADANIA, p.ID_GR_ZF,"
                        " p.ID_ZF, %2\n"

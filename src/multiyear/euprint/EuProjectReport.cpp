@@ -87,6 +87,28 @@ TEuProjectReportData BuildEuProjectReport(const std::vector<TEuTaskRow>& tasks, 
     return out;
 }
 
+std::vector<TEuTaskRow> EuTasksOnce(const std::vector<TEuTaskRow>& rows)
+{
+    std::vector<TEuTaskRow> out;
+    std::vector<QStringList> chapters;
+    QHash<int, size_t> lineOf;
+    for (const TEuTaskRow& r : rows) {
+        auto at = lineOf.constFind(r.idZadania);
+        if (at == lineOf.cend()) {
+            at = lineOf.insert(r.idZadania, out.size());
+            out.push_back(r);
+            chapters.emplace_back();
+        }
+        const QString chapter = r.rozdzial.trimmed();
+        if (!chapter.isEmpty() && !chapters[*at].contains(chapter)) chapters[*at] << chapter;
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        chapters[i].sort();
+        out[i].rozdzial = chapters[i].join(QStringLiteral(", "));
+    }
+    return out;
+}
+
 QString EuUnitTypeCondition(bool all, const QStringList& ticked, QHash<QString, QString>& params)
 {
     params.clear();
@@ -140,7 +162,7 @@ QString EuTaskListSql(const QString& unitCondition)
                           " FROM PB_ZADANIA zz JOIN PB_ZADANIA_UE u ON u.ID_UE = zz.ID_UE"
                           " LEFT JOIN PB_BUDZET_J_POZ b ON b.ID_ZADANIA = zz.ID_ZADANIA"
                           " LEFT JOIN PB_S_JB j ON j.ID_JB = zz.ID_JB") +
-           where(unitCondition) + QStringLiteral(" ORDER BY zz.KOD_Z, zz.ID_ZADANIA");
+           where(unitCondition) + QStringLiteral(" ORDER BY zz.KOD_Z, zz.ID_ZADANIA, b.ROZDZIAL");
 }
 
 QString EuTaskAmountsSql()

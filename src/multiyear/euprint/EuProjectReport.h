@@ -93,9 +93,12 @@ std::vector<TEuPathItem> EuPath(int id, const TEuPathLookup& klas);
 // empty type, which no unit has. `params` receives the values.
 QString EuUnitTypeCondition(bool all, const QStringList& ticked, QHash<QString, QString>& params);
 
-// The task list (KOD_Z, NAZWA, RODZAJ, ID_KLAS_UE, ID_KAT, ROZDZIAL, TYP_JB): each task's current
-// version in a project.
+// The task list (KOD_Z, NAZWA, RODZAJ, ID_KLAS_UE, ID_KAT, ROZDZIAL, TYP_JB, ID_ZADANIA): each task's
+// current version in a project, once for each chapter of the plan positions that hold the task.
 QString EuTaskListSql(const QString& unitCondition);
+// One line per task, its chapters in order, each once, joined by ", ": a task's amounts stand
+// under it once, as the totals count them.
+std::vector<TEuTaskRow> EuTasksOnce(const std::vector<TEuTaskRow>& rows);
 // The amounts of a task by type of source (RODZAJ, KOD_Z, KWAL, KOD, KWOTA, KWOTAP, KWOTAN1,
 // KWOTAN2) and the totals (BM, KWAL, KOD and the same sums): parameters ROK, ROKN1, ROKN2.
 QString EuTaskAmountsSql();

@@ -80,7 +80,7 @@ void TdtmUEDruk::setupFields()
                            {"RODZAJ", FieldType::String, 1},
                            {"ID_KLAS_UE", FieldType::Integer, 0},
                            {"ID_KAT", FieldType::Integer, 0},
-                           {"ROZDZIAL", FieldType::String, 5},
+                           {"ROZDZIAL", FieldType::Memo, 0},  // the task's chapters
                            {"TYP_JB", FieldType::String, 2},
                            {"ID_ZADANIA", FieldType::Integer, 0},
                            {"C_PROGRAM_UE", FieldType::Integer, 0},
@@ -207,6 +207,7 @@ void TdtmUEDruk::PrepareProjects(bool allTypes)
                              st.isNull(3) ? 0 : int(st.intValue(3)), st.isNull(4) ? 0 : int(st.intValue(4)), st.value(5).toString().trimmed(),
                              st.value(6).toString().trimmed(), int(st.intValue(7))});
     }
+    tasks = EuTasksOnce(tasks);
     const QHash<int, TEuPathItem> klas = readKlas(main_.DB);
     QHash<int, QString> levels;
     {

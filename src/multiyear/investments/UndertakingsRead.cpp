@@ -151,7 +151,7 @@ TUndertakingStatements UndertakingStatements()
                           " join PB_BUDZET_J_POZ p on p.ID_ZADANIA = zad.ID_ZADANIA"
                           " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW and bj.ID_JB = zad.ID_JB where") +
                         latest +
-                        s(" and bj.ROK = :ROK and bj.STATUS in (0, 9) and exists (select 1 from PB_ZADANIA_K k"
+                        s(" and bj.ROK = :ROK and ") + CountedUnitPlan(s("bj")) + s(" and exists (select 1 from PB_ZADANIA_K k"
                           " where k.ID_ZADANIA = p.ID_ZADANIA and k.IDD = p.IDD)"
                           " group by 1, 2, 3, 4, 5 order by 1, 2, 3, 4, 5");
     // A contract is listed under its first document; its payments of the budget year and later,

@@ -130,6 +130,55 @@ bool changedByResolution(const data::DataSet& d, int idZadania, const QString& r
     return false;
 }
 
+Decimal amountOf(const QVariant& v)
+{
+    if (v.isNull()) return zero();
+    return v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromDouble(v.toDouble(), 2);
+}
+
+// A line's limit before R (the earlier resolutions of R's kinds), as the limits page sums it.
+Decimal limitBefore(db::Connection& db, const TdtmWPI& m, int idZadania, const QString& rok, int idZf)
+{
+    const auto [a, b] = ResolutionKindsOf(m.Mode());
+    return amountOf(db.scalar(s("select sum(cast(k.KWOTA as numeric(18,2))) from PB_ZADANIA_K k where k.ID_ZADANIA = :Z and k.ROK = :ROK"
+                                " and k.ID_ZF = :ZF and k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ID_UCHWALY <> :IDUCHWALY and ") +
+                                  AsAtResolution(s("k"), s("KWOTA")).condition,
+                              {{s("Z"), idZadania},
+                               {s("ROK"), rok.trimmed()},
+                               {s("ZF"), idZf},
+                               {s("IDUCHWALY"), m.IdUchwaly()},
+                               {s("DATAROZP"), m.DataRozp().isValid() ? QVariant(m.DataRozp()) : QVariant()},
+                               {s("TYPSPR1"), a},
+                               {s("TYPSPR2"), b}}));
+}
+
+// The same figure as the page shows it on the line.
+Decimal shownBefore(const TdtmWPI& m, const QString& rok, int idZf)
+{
+    const data::DataSet& d = m.qryPlanyL;
+    if (!d.Active()) return zero();
+    for (int i = 0; i < d.RecordCount(); ++i)
+        if (sameLine(d, i, rok, idZf)) return amountOf(d.ValueAt(i, d.FieldByName("KWOTA").Index()));
+    return zero();
+}
+
+// R's rows of a line in the order they take a change: the budget year's row first.
+void sortBudgetYearFirst(std::vector<QVariantList>& keys, const QString& rokB)
+{
+    std::sort(keys.begin(), keys.end(), [&](const QVariantList& a, const QVariantList& b) {
+        const bool ab = a.value(1).toString() == rokB, bb = b.value(1).toString() == rokB;
+        return ab != bb ? ab : a.value(1).toString() < b.value(1).toString();
+    });
+}
+
+// What R's rows of a line other than the first hold (KWOTA the third column loaded).
+Decimal restOf(const data::LoadedRows& rows, const std::vector<QVariantList>& keys)
+{
+    Decimal rest = zero();
+    for (size_t i = 1; i < keys.size(); ++i) rest += Decimal::fromDouble(rows.Value(keys[i], 2).toDouble(), 2);
+    return rest;
+}
+
 // Re-reads a dataset where it is open.
 void reread(data::DataSet* d, const QString& keys = {})
 {
@@ -224,29 +273,36 @@ TWpiSave SaveLimit(TdtmWPI& m, int idZadania, const std::optional<TLimitLine>& o
         const QString rsRows = s(" from PB_ZADANIA_K where ID_ZADANIA = :Z and ROK = :ROK and ID_ZF = :ZF and ID_UCHWALY = :U and IDD = 0"
                                  " and RODZAJ in ('P', 'Z')");
         if (db.scalar(s("select count(*)") + rsRows, line).toInt() != int(keys.size())) rowChanged();
-        // The move first: the line's limit rows of the other resolutions (never a plan position's
-        // financing rows) go to the new year and source; R's own go below with their amounts.
-        if (moved)
-            db.execute(s("update PB_ZADANIA_K set ROK = :ROK, ID_ZF = :ZF where ID_ZADANIA = :Z and ROK = :OLD_ROK"
-                         " and ID_ZF = :OLD_ZF and IDD = 0 and RODZAJ in ('P', 'Z') and ID_UCHWALY <> :U"),
-                       {{s("Z"), idZadania}, {s("ROK"), now.rok.trimmed()}, {s("ZF"), now.idZf}, {s("OLD_ROK"), rok}, {s("OLD_ZF"), idZf},
-                        {s("U"), m.IdUchwaly()}});
+        const QVariantMap rsRow{{s("ID_ZADANIA"), idZadania}, {s("ROKB"), m.RokText()}, {s("IDD"), 0}, {s("ID_UCHWALY"), m.IdUchwaly()},
+                                {s("RODZAJ"), s("P")}, {s("LASTOPERMOD"), m.Main().UserId}, {s("LASTMODIFY"), QDateTime::currentDateTime()}};
+        const QStringList rsRowKey{s("ID_ZADANIA"), s("ROK"), s("ID_ZF"), s("IDD"), s("ID_UCHWALY")};
+        if (moved) {
+            // A line moved to another year or source under R: R takes from the old line what the
+            // earlier resolutions gave it and gives the new line that with R's change. What those
+            // resolutions decided (adopted ones among them) stays as they decided it.
+            const Decimal before = limitBefore(db, m, idZadania, rok, idZf);
+            if (before != shownBefore(m, rok, idZf)) rowChanged();
+            sortBudgetYearFirst(keys, m.RokText());
+            if (before == zero()) {
+                for (const QVariantList& k : keys) rows.Delete(k);
+            } else if (keys.empty()) {
+                rows.Insert({rok, idZf, (-before).toDouble()}, rsRow, rsRowKey);
+            } else {
+                const Decimal rest = restOf(rows, keys);
+                if (rows.Update(keys.front(), {rok, idZf, (-before - rest).toDouble()})) stamp(db, keys.front(), rok, idZf, m.Main().UserId);
+            }
+            rows.Insert({now.rok.trimmed(), now.idZf, (before + change).toDouble()}, rsRow, rsRowKey);
+            return true;
+        }
         if (keys.empty()) {
             if (old && change == zero()) return true;
-            rows.Insert({now.rok.trimmed(), now.idZf, change.toDouble()},
-                        {{s("ID_ZADANIA"), idZadania}, {s("ROKB"), m.RokText()}, {s("IDD"), 0}, {s("ID_UCHWALY"), m.IdUchwaly()},
-                         {s("RODZAJ"), s("P")}, {s("LASTOPERMOD"), m.Main().UserId}, {s("LASTMODIFY"), QDateTime::currentDateTime()}},
-                        {s("ID_ZADANIA"), s("ROK"), s("ID_ZF"), s("IDD"), s("ID_UCHWALY")});
+            rows.Insert({now.rok.trimmed(), now.idZf, change.toDouble()}, rsRow, rsRowKey);
             return true;
         }
         // R's change is the sum of its rows of the year and source: one row (the budget year's
         // where there is one) takes what the others leave.
-        std::sort(keys.begin(), keys.end(), [&](const QVariantList& a, const QVariantList& b) {
-            const bool ab = a.value(1).toString() == m.RokText(), bb = b.value(1).toString() == m.RokText();
-            return ab != bb ? ab : a.value(1).toString() < b.value(1).toString();
-        });
-        Decimal rest = zero();
-        for (size_t i = 1; i < keys.size(); ++i) rest += Decimal::fromDouble(rows.Value(keys[i], 2).toDouble(), 2);
+        sortBudgetYearFirst(keys, m.RokText());
+        const Decimal rest = restOf(rows, keys);
         bool written = false;
         for (size_t i = 0; i < keys.size(); ++i) {
             const QVariant amount = i == 0 ? QVariant((change - rest).toDouble()) : rows.Value(keys[i], 2);

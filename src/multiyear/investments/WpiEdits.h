@@ -1,9 +1,9 @@
 #pragma once
 // The writes of the investment plan window: costs incurred (rows of kind U), the yearly limits by
-// source (R's signed change row of kind P, the move of a line's year and source, the delete of R's
-// change of a line) and the paragraph-group split (R's row of PB_GRPAR_WPF). Each save and delete is one
-// transaction of the module's connection, committed before the datasets that show it are read
-// again; a refusal or a database error rolls it back whole and is told to the user through the
+// source (R's signed change row of kind P, a line moved to another year or source under R, the
+// delete of R's change of a line) and the paragraph-group split (R's row of PB_GRPAR_WPF). Each
+// save and delete is one transaction of the module's connection, committed before the datasets
+// that show it are read again; a refusal or a database error rolls it back whole and is told to the user through the
 // dialog service (uniqueness and lock conflicts with their shared texts). Every value is bound.
 // An edit or delete writes over the rows as the page's datasets read them (qryNakPoniesione,
 // qryZmianyL, qryGrParZmiany with their stored amounts), through data::LoadedRows: a row another
@@ -52,9 +52,11 @@ struct TLimitLine {
     int idZf = 0;
     Decimal zw = Decimal(0, 2), zm = Decimal(0, 2);
 };
-// An edit (with `old`) first moves the multi-year rows of kinds P and Z of the old year and source
-// to the new ones, then stores R's change under the new key; a new line (without `old`) stores R's
-// change even when it is 0.
+// An edit (with `old`) stores R's change of the line. A line moved to another year or source moves
+// under R: R's row of the old line takes back what the earlier resolutions gave it (the old line
+// then stands at 0 after R), and R's row of the new line holds that with R's change; the earlier
+// resolutions' rows stay as they were decided. A new line (without `old`) stores R's change even
+// when it is 0.
 TWpiSave SaveLimit(TdtmWPI& m, int idZadania, const std::optional<TLimitLine>& old, const TLimitLine& now);
 // Removes R's change of the line (after the question); the other resolutions' rows stay, so the
 // line shows again what stood before R. A line R does not change is told so and nothing is asked.

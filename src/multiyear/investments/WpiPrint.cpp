@@ -1,6 +1,7 @@
 #include "multiyear/investments/WpiPrint.h"
 
 #include "dictionaries/tasks/TaskRowsSql.h"
+#include "multiyear/investments/dtmWPI.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/db/Connection.h"
 #include "platform/report/ReportError.h"
@@ -122,7 +123,8 @@ std::vector<TWpiReportRow> ReadWpiReport(db::Connection& db, const TWpiReportQue
                        " join PB_BUDZET_J_POZ p on p.ID_ZADANIA = z.ID_ZADANIA"
                        " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW and bj.ID_JB = z.ID_JB") +
                          where +
-                         s(" and bj.ROK = :ROK and bj.STATUS in (0, 9) and exists (select 1 from PB_ZADANIA_K k where k.ID_ZADANIA = p.ID_ZADANIA"
+                         s(" and bj.ROK = :ROK and ") + CountedUnitPlan(s("bj")) +
+                         s(" and exists (select 1 from PB_ZADANIA_K k where k.ID_ZADANIA = p.ID_ZADANIA"
                            " and k.IDD = p.IDD) group by 1, 2, 3, 4, 5 order by 1, 2, 3, 4, 5"),
                  p, [&](db::Statement& st) {
                      if (auto h = heads.find(st.value(0).toInt()); h != heads.end())
@@ -144,8 +146,9 @@ std::vector<TWpiReportRow> ReadWpiReport(db::Connection& db, const TWpiReportQue
     if (!q.programy)
         each(db, s("select k.ID_ZADANIA, bj.ID_JB, k.ID_ZF, sum(cast(k.KWOTA as numeric(18,2))) from PB_BUDZET_J bj"
                    " join PB_BUDZET_J_POZ p on p.IDSPRAW = bj.IDSPRAW join PB_ZADANIA_K k on k.IDD = p.IDD and k.ID_ZADANIA = p.ID_ZADANIA"
-                   " where bj.ROK = :ROK and bj.STATUS in (0, 9)"
-                   " and exists (select 1 from PB_ZADANIA z where z.ID_ZADANIA = k.ID_ZADANIA and z.STATUS_WPI = 1) group by 1, 2, 3"),
+                   " where bj.ROK = :ROK and ") +
+                     CountedUnitPlan(s("bj")) +
+                     s(" and exists (select 1 from PB_ZADANIA z where z.ID_ZADANIA = k.ID_ZADANIA and z.STATUS_WPI = 1) group by 1, 2, 3"),
              p, [&](db::Statement& st) {
                  budget.insert(QStringLiteral("%1/%2/%3").arg(st.value(0).toInt()).arg(st.value(1).toInt()).arg(st.value(2).toInt()),
                                decimalOf(st.value(3)));

@@ -79,13 +79,14 @@ QString budgetSql(TWpiMode mode, bool perTask)
                    " from PB_ZADANIA zad join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA"
                    " join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
                    " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
-                   " where %2 and (%1%3) and bj.ROK = :ROK and bj.STATUS in (0, 9) group by 1, 2, 3, 4")
+                   " where %2 and (%1%3) and bj.ROK = :ROK and %4 group by 1, 2, 3, 4")
             .arg(modeCondition(mode), kLatestVersion,
                  mode == TWpiMode::Wpf ? QStringLiteral(" or exists (select 1 from PB_ZADANIA za where za.ID_ZADANIA = zad.ID_ZADANIA"
                                                         " and za.TYP_WPF is not null and za.ID_UCHWALY >= 0 and za.ID_ZHIST ="
                                                         " (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = zad.ID_ZADANIA"
                                                         " and z2.ID_UCHWALY >= 0))")
-                                       : QString());
+                                       : QString(),
+                 CountedUnitPlan(QStringLiteral("bj")));
     // One task's rows: its own financing rows of the budget year (the key's ID_ZADANIA and ROKB,
     // the budget year of the plan a row belongs to) to their positions and plans by key; without
     // the budget year the engine reads the task's rows of every year and every plan. Whether the
@@ -96,11 +97,11 @@ QString budgetSql(TWpiMode mode, bool perTask)
                " from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
                " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
                " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
-               " where k.ID_ZADANIA = :ID_ZADANIA and k.ROKB = :ROK and bj.ROK = :ROK and bj.STATUS in (0, 9) and bj.ID_JB = :ID_JB"
+               " where k.ID_ZADANIA = :ID_ZADANIA and k.ROKB = :ROK and bj.ROK = :ROK and %2 and bj.ID_JB = :ID_JB"
                " and exists (select 1 from PB_ZADANIA zad where zad.ID_ZADANIA = :ID_ZADANIA and %1 and zad.ID_ZHIST ="
                " (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = :ID_ZADANIA))"
                " group by bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA order by zf.KOD_ZRFIN")
-        .arg(modeCondition(mode));
+        .arg(modeCondition(mode), CountedUnitPlan(QStringLiteral("bj")));
 }
 
 int intOf(const DataSet& ds, const char* field)
@@ -152,11 +153,20 @@ const QString kTermYear = QStringLiteral("cast(extract(year from t.TERMIN) as va
 const QString kContractSources = QStringLiteral(
     " from FK_DOKUMENTY d join FK_TERMINY t on t.ID_DOKUMENTY = d.ID join FK_DEKRETACJA k on k.ID_TERMINY = t.ID"
     " join FK_ZR_FIN z on z.ID_DEKRETACJA = k.ID left join PB_S_ZRFIN zf on zf.ID_ZRFIN = z.ID_ZR_FIN where ") + kUsableContract;
-// A contract's posting amounts (k) on paragraphs of a WPF group (g).
+// A contract's postings (k) by term (t).
+const QString kContractPostings =
+    QStringLiteral(" from FK_DOKUMENTY d join FK_TERMINY t on t.ID_DOKUMENTY = d.ID join FK_DEKRETACJA k on k.ID_TERMINY = t.ID where ") +
+    kUsableContract;
+// A contract's postings on the paragraphs of each WPF group (g): a posting once under every group
+// that holds its paragraph, whatever number of membership rows says so.
 const QString kContractGroups = QStringLiteral(
     " from FK_DOKUMENTY d join FK_TERMINY t on t.ID_DOKUMENTY = d.ID join FK_DEKRETACJA k on k.ID_TERMINY = t.ID"
-    " join PB_GRUPY_PAR gp on gp.PAR = k.PAR join PB_S_GRUPY_PAR_X g on g.ID_GRPAR = gp.ID_GRPAR and g.WPF = 'T' where ") +
-    kUsableContract;
+    " join PB_S_GRUPY_PAR_X g on g.WPF = 'T' and exists (select 1 from PB_GRUPY_PAR gp where gp.PAR = k.PAR and gp.ID_GRPAR = g.ID_GRPAR)"
+    " where ") + kUsableContract;
+// A posting whose paragraph some WPF group holds: the totals of the groups count it once, also
+// where two groups hold its paragraph.
+const QString kInWpfGroup = QStringLiteral(
+    " and exists (select 1 from PB_GRUPY_PAR gp join PB_S_GRUPY_PAR_X g on g.ID_GRPAR = gp.ID_GRPAR where gp.PAR = k.PAR and g.WPF = 'T')");
 const QString kSourceAmount = QStringLiteral("sum(cast(z.KWOTA as numeric(18,2)))");
 const QString kPostingAmount = QStringLiteral("sum(cast(k.KWOTA as numeric(18,2)))");
 // The as-at columns of a contract amount: all of it before, nothing changed.
@@ -171,6 +181,13 @@ QString fixedSums(const QString& amount)
 QString CountedContract(const QString& a)
 {
     return QStringLiteral("%1.ID_PIERWOTNY > 0 and %1.ID_S_TYPY_WPF is not null and %1.DATA_DOK <= :DATA_DOK and ").arg(a) + usableContract(a);
+}
+
+QString CountedUnitPlan(const QString& a)
+{
+    return QStringLiteral("(%1.STATUS = 9 or (%1.STATUS = 0 and not exists (select 1 from PB_BUDZET_J cu9 where cu9.ID_UCHWALY = %1.ID_UCHWALY"
+                          " and cu9.ID_JB = %1.ID_JB and cu9.STATUS = 9)))")
+        .arg(a);
 }
 
 void SetWpiContext(TWpiContext context) { g_context = std::move(context); }
@@ -464,12 +481,12 @@ void TdtmWPI::setupDataSets()
                kContractGroups + QStringLiteral(" and d.ID = :ID_ZADANIA and ") + kTermYear + QStringLiteral(" >= :ROK group by 1, 2, 3, 4 order by 1, 3"));
     followContract(qryUmGrPar);
     define(qryUmGrParLata, "qryUmGrParLata",
-           QStringLiteral("select ") + kTermYear + QStringLiteral(" as ROK, ") + fixedSums(kPostingAmount) + kContractGroups +
+           QStringLiteral("select ") + kTermYear + QStringLiteral(" as ROK, ") + fixedSums(kPostingAmount) + kContractPostings + kInWpfGroup +
                QStringLiteral(" and d.ID = :ID_ZADANIA and ") + kTermYear + QStringLiteral(" >= :ROK group by 1 order by 1"));
     followContract(qryUmGrParLata);
     define(qryUmGrParSuma, "qryUmGrParSuma",
-           QStringLiteral("select d.ID as ID_ZADANIA, ") + fixedSums(kPostingAmount) + kContractGroups + QStringLiteral(" and d.ID = :ID_ZADANIA and ") +
-               kTermYear + QStringLiteral(" >= :ROK group by 1"));
+           QStringLiteral("select d.ID as ID_ZADANIA, ") + fixedSums(kPostingAmount) + kContractPostings + kInWpfGroup +
+               QStringLiteral(" and d.ID = :ID_ZADANIA and ") + kTermYear + QStringLiteral(" >= :ROK group by 1"));
     followContract(qryUmGrParSuma);
     for (data::QueryDataSet* q : {&qryUmowyLSuma, &qryNakUmowySuma, &qryUmowyBS})
         q->AfterOpen = [this](DataSet&) { RebuildTotals(); };

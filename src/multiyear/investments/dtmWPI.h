@@ -240,6 +240,12 @@ private:
 // document, a WPF type, dated up to :DATA_DOK, of kind 'U', not deleted and approved.
 QString CountedContract(const QString& a);
 
+// The condition of a unit plan version (alias `a`) whose amounts count in the budget year: the
+// adopted version, or the final one of a resolution under which the unit has no adopted version.
+// A version made final after its resolution was adopted stays final until it is archived, and
+// would otherwise count the unit's plan twice.
+QString CountedUnitPlan(const QString& a);
+
 // The module while somebody holds it, else nullptr.
 TdtmWPI* dtmWPI();
 

@@ -1,6 +1,7 @@
 // The organ schedule window and the schedule print window offscreen, opened through the command
 // registry as the main window opens them: the list's colours, the unit types, the sums page, the
-// print window with its choices, and the paths a print leaves behind (none).
+// print window with its choices, the paths a print leaves behind (none), and the task codes the
+// summed positions show.
 
 #include "execution/schedules2/HarmonogramyOFixture.h"
 
@@ -13,6 +14,7 @@
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
 #include "support/Picture.h"
+#include "support/WindowHands.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -22,6 +24,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+#include <tuple>
 
 using namespace tarvo;
 using namespace tarvo::execution;
@@ -174,4 +178,64 @@ TEST_F(HarmonogramyOGui, TheUnitWindowsDrukujOpensThePrintWithItsInterface)
     });
     registry.Open(QStringLiteral("ShowHarmonogramy"));
     EXPECT_TRUE(printShown);
+}
+
+// At the task level a task with an earlier register version and a proposal pending beside its
+// current one (the proposal valid longer): each summed position shows once, under the code of the
+// task's register version valid today, never the proposal's.
+class HarmonogramyOTaskGui : public HarmonogramyOGui {
+protected:
+    void SetUp() override
+    {
+        levels(QStringLiteral(";ID_ZADANIA"));
+        task = AddTask(seed(), {seeded.unitAll, QStringLiteral("DR"), QStringLiteral("Drogi"), 1, 0, QDate(2001, 1, 1), QDate(2009, 12, 31)});
+        AddTask(seed(), {seeded.unitAll, QStringLiteral("DR-G"), QStringLiteral("Drogi gminne"), 2, task, QDate(2010, 1, 1), QDate(2030, 12, 31)});
+        AddTask(seed(), {seeded.unitAll, QStringLiteral("DR-P"), QStringLiteral("Drogi (propozycja)"), 3, task, QDate(2010, 6, 1),
+                         QDate(2080, 12, 31), -plan});
+        other = AddTask(seed(), {seeded.unitAll, QStringLiteral("SW"), QStringLiteral("Świetlica")});
+        planRow(QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("430"), 1000, task);
+        planRow(QStringLiteral("921"), QStringLiteral("92109"), QStringLiteral("430"), 50, other);
+        const int a = schedule(seeded.unitAll, QDate(2010, 2, 1), adopted);
+        schedule(second, QDate(2010, 2, 1), adopted, hwRobocza);
+        for (const auto& [t, m1, m12] : {std::tuple{task, 400.0, 600.0}, std::tuple{other, 50.0, 0.0}}) {
+            HarmPosSpec p;
+            p.idWersji = a;
+            p.idZadania = t;
+            p.m1 = m1;
+            p.m12 = m12;
+            AddHarmPos(seed(), p);
+        }
+        start();
+        userId = fullRights;
+        RegisterHarmonogramyO(registry, [this] { return context(); }, [this] { return printEnv(); });
+    }
+    int task = 0, other = 0;
+};
+
+TEST_F(HarmonogramyOTaskGui, APositionShowsOnceUnderItsTasksRegisterCode)
+{
+    // The code of each task's register version valid today; the positions as stored, one a task.
+    const auto registerCode = [&](int t) {
+        return value(QStringLiteral("SELECT KOD_Z FROM PB_ZADANIA WHERE ID_ZADANIA = :T AND ID_UCHWALY >= 0"
+                                    " AND CURRENT_DATE BETWEEN DATAH_OD AND DATAH_DO"),
+                     {{QStringLiteral("T"), t}})
+            .toString()
+            .trimmed();
+    };
+    const int tasks = value(QStringLiteral("SELECT COUNT(DISTINCT ID_ZADANIA) FROM PB_HARM_POS WHERE PRZEPLYW = 'W'")).toInt();
+    show([&](TfrmHarmonogramyO& f) {
+        hands::ChooseTab(f.PageControl, int(TfrmHarmonogramyO::pgHarmonogram));
+        hands::Click(f.rgPrzeplyw->button(1));
+        const data::TableModel* m = f.gridPos->tableModel();
+        const int code = m->columnOfField(QStringLiteral("LU_ZADANIA"));
+        ASSERT_GE(code, 0);
+        ASSERT_EQ(m->rowCount(), tasks);
+        QStringList shown;
+        for (int i = 0; i < m->rowCount(); ++i) shown << cell(f.gridPos, i, code).toString().trimmed();
+        shown.sort();
+        QStringList expected{registerCode(task), registerCode(other)};
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+        EXPECT_FALSE(shown.contains(QStringLiteral("DR-P")));
+    });
 }

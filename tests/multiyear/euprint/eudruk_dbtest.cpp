@@ -124,6 +124,42 @@ TEST_F(EuPrintData, TasksSharingACodeEachCarryTheirOwnAmounts)
     EXPECT_TRUE(text.mid(second).contains(twinAmount)) << text.toStdString();
 }
 
+// Z1 held by plan positions in two chapters (one of them twice): one line for Z1 with both
+// chapters, and the lines' amounts add up to the totals, as the test sums the tasks' own rows.
+TEST_F(EuPrintData, ATaskInTwoChaptersIsOneLineAndTheLinesAddUpToTheTotals)
+{
+    const int v = AddPlanVersion(seed(), {unit, QStringLiteral("2010"), 9, 1, QStringLiteral("W"), plan});
+    for (const char* rozdzial : {"80101", "80104", "80101"})
+        AddPlanPosition(seed(), {v, QStringLiteral("801"), QLatin1String(rozdzial), QStringLiteral("605"), QStringLiteral("0"), task1, 10});
+    seed().commit();
+    TdtmUEDruk m(*dm, reportFolder());
+    m.PrepareProjects(true);
+    // The chapters of the positions that hold Z1, in order, each once.
+    const QString chapters = committed(QStringLiteral("SELECT LIST(TRIM(ROZDZIAL), ', ') FROM (SELECT DISTINCT ROZDZIAL FROM PB_BUDZET_J_POZ"
+                                                      " WHERE ID_ZADANIA = :Z ORDER BY 1)"),
+                                       {{QStringLiteral("Z"), task1}})
+                                 .toString();
+    EXPECT_EQ(chapters, QStringLiteral("80101, 80104"));
+    EXPECT_EQ(rows(m.memZadania, {QStringLiteral("KOD_Z"), QStringLiteral("ROZDZIAL")}),
+              (QStringList{QStringLiteral("Z1 ") + chapters, QStringLiteral("Z2 ")}));
+    // The 2010 amounts under the lines, each line's own by its task.
+    double lines = 0;
+    for (m.memZadania.First(); !m.memZadania.Eof(); m.memZadania.Next()) {
+        const int id = m.memZadania.FieldByName("ID_ZADANIA").AsInteger();
+        for (m.qryZadaniaK.First(); !m.qryZadaniaK.Eof(); m.qryZadaniaK.Next())
+            if (m.qryZadaniaK.FieldByName("ID_ZADANIA").AsInteger() == id) lines += m.qryZadaniaK.FieldByName("KWOTA").AsFloat();
+    }
+    double total = 0;
+    for (m.qrySumyK.First(); !m.qrySumyK.Eof(); m.qrySumyK.Next())
+        if (m.qrySumyK.FieldByName("BM").AsString() == QStringLiteral("S")) total += m.qrySumyK.FieldByName("KWOTA").AsFloat();
+    const double own = committed(QStringLiteral("SELECT SUM(KWOTA) FROM PB_ZADANIA_K WHERE ID_ZADANIA IN (:A, :B) AND ROK = '2010'"
+                                                " AND ROKB = '2010' AND IDD = 0 AND ID_UCHWALY >= 0"),
+                                 {{QStringLiteral("A"), task1}, {QStringLiteral("B"), task2}})
+                           .toDouble();
+    EXPECT_DOUBLE_EQ(lines, own);
+    EXPECT_DOUBLE_EQ(total, own);
+}
+
 TEST_F(EuPrintData, UnitTypesChooseTheTasksAndTotals)
 {
     TdtmUEDruk m(*dm, reportFolder());

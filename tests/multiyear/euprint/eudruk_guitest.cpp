@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -226,6 +227,39 @@ TEST_F(EuPrintWindow, EveryEntryOfTheFiveSourceListsShowsWhole)
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         SavePicture(f, "frmUEDruk_zrodla.png");
     });
+}
+
+// "Projety ue" printed through the window with Z1 held by plan positions in two chapters: Z1
+// prints once, its chapters on its line, and its budget-year amount stands once above the totals,
+// as the test reads the task's own rows.
+TEST_F(EuPrintWindow, ATaskInTwoChaptersPrintsOnceWithItsAmountOnce)
+{
+    const int v = AddPlanVersion(seed(), {unit, QStringLiteral("2010"), 9, 1, QStringLiteral("W"), plan});
+    for (const char* rozdzial : {"80101", "80104"})
+        AddPlanPosition(seed(), {v, QStringLiteral("801"), QLatin1String(rozdzial), QStringLiteral("605"), QStringLiteral("0"), task1, 10});
+    seed().commit();
+    const QString name = committed(QStringLiteral("SELECT NAZWA FROM PB_ZADANIA WHERE ID_ZADANIA = :Z AND ID_UCHWALY >= 0"
+                                                  " ORDER BY ID_ZHIST DESC ROWS 1"),
+                                   {{QStringLiteral("Z"), task1}})
+                             .toString()
+                             .trimmed();
+    const QString amount =
+        QLocale(QLocale::Polish)
+            .toString(committed(QStringLiteral("SELECT SUM(KWOTA) FROM PB_ZADANIA_K WHERE ID_ZADANIA = :Z AND ROK = '2010' AND ROKB = '2010'"
+                                               " AND IDD = 0 AND ID_UCHWALY >= 0"),
+                                {{QStringLiteral("Z"), task1}})
+                          .toDouble(),
+                      'f', 2);
+    QString text;
+    throughTheEuWindow(reportFolder(), [&](TfrmUEDruk& f) {
+        EXPECT_TRUE(f.rgWydruki->button(0)->isChecked());
+        printToPdf(f, "ue_projekty_rozdzialy.pdf");
+        text = PdfText(buildFile("ue_projekty_rozdzialy.pdf"));
+    });
+    EXPECT_EQ(text.count(name), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("80101, 80104"))) << text.toStdString();
+    const QString tasks = text.left(text.indexOf(QStringLiteral("Razem według rodzajów źródeł")));
+    EXPECT_EQ(tasks.count(amount), 1) << amount.toStdString() << "\n" << text.toStdString();
 }
 
 TEST_F(EuPrintWindow, SevenClicksOnTheImageOpenTheDesignerOnce)

@@ -152,3 +152,22 @@ TEST(EuProjectReport, UnitTypeConditionBindsEachTickedType)
         EXPECT_EQ(params, c.params);
     }
 }
+
+// The task list comes once per chapter of the positions that hold a task; the print lists each
+// task once, its chapters in order and each once, so that its amounts stand under it once.
+TEST(EuProjectReport, ATaskInSeveralChaptersIsOneLineWithItsChapters)
+{
+    const auto row = [](int id, const char* kod, const char* rozdzial) {
+        TEuTaskRow r;
+        r.idZadania = id;
+        r.kodZ = QLatin1String(kod);
+        r.rozdzial = QLatin1String(rozdzial);
+        return r;
+    };
+    const std::vector<TEuTaskRow> rows{row(1, "Z1", "80104"), row(1, "Z1", "80101"), row(1, "Z1", "80104 "), row(2, "Z1", "92109"),
+                                       row(3, "Z3", ""), row(4, "Z4", ""), row(4, "Z4", "60016")};
+    QStringList lines;
+    for (const TEuTaskRow& r : EuTasksOnce(rows)) lines << QStringLiteral("%1 %2 [%3]").arg(r.idZadania).arg(r.kodZ, r.rozdzial);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("1 Z1 [80101, 80104]"), QStringLiteral("2 Z1 [92109]"), QStringLiteral("3 Z3 []"),
+                                  QStringLiteral("4 Z4 [60016]")}));
+}

@@ -398,6 +398,110 @@ TEST_F(WpiWindow, ADeleteUnderTheResolutionRemovesItsChangeAndKeepsTheAdoptedRow
     EXPECT_EQ(rValue(groupRows).toString(), adoptedRow);
 }
 
+// A limits line moved to another year in its grid's year cell under the current resolution: the
+// adopted resolution's rows stay as adopted, the current resolution's rows carry the move, and the
+// figures as at the current resolution are what the database sums.
+TEST_F(WpiWindow, ALineMovedToAnotherYearUnderTheResolutionLeavesTheAdoptedRows)
+{
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 950000, adopted);
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, -15000, r);
+    seed().commit();
+    const QString adoptedRows = QStringLiteral("select list(ROK || ':' || ID_ZF || ':' || cast(KWOTA as numeric(18,2)), ' ') from (select ROK,"
+                                               " ID_ZF, KWOTA from PB_ZADANIA_K where ID_ZADANIA = :Z and ID_UCHWALY <> :U and IDD = 0"
+                                               " and RODZAJ in ('P', 'Z') order by ROK, ID_ZF, KWOTA)");
+    const QString adoptedBefore = rValue(adoptedRows).toString();
+    // As at the current resolution: every limit row of the two resolutions, of a year or all.
+    const auto asAtR = [&](const QString& year) {
+        const QString sql = QStringLiteral("select coalesce(sum(cast(KWOTA as numeric(18,2))), 0) from PB_ZADANIA_K where ID_ZADANIA = :Z"
+                                           " and IDD = 0 and RODZAJ in ('P', 'Z') and ROK >= '2011'") +
+                            (year.isEmpty() ? QString() : QStringLiteral(" and ROK = '%1'").arg(year));
+        return data::formatNumber(rValue(sql).value<Decimal>(), data::kMoneyFormat);
+    };
+    const QString totalBefore = asAtR({});
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        // The window closes also when a check below gives up.
+        [&] {
+            hands::Activate(f);
+            ASSERT_TRUE(f.WPIEditable());
+            hands::ChooseTab(f.pgWPI, f.tabPlan);
+            ui::DataGrid* grid = f.grdLimity;
+            data::TableModel* m = grid->tableModel();
+            ASSERT_EQ(m->rowCount(), 1);
+            const int year = m->columnOfField(QStringLiteral("ROK")), po = m->columnOfField(QStringLiteral("C_PO"));
+            // The year cell's chooser: 2013.
+            hands::DoubleClickRow(grid, 0, year);
+            auto* box = qobject_cast<QComboBox*>(grid->indexWidget(m->index(0, year)));
+            ASSERT_NE(box, nullptr) << "the double click opened no chooser on the year";
+            hands::StepListTo(box, QStringLiteral("2013"));
+            QTest::keyClick(box, Qt::Key_Return);
+            hands::Settle();
+            EXPECT_TRUE(f.LimitsEditing());
+            hands::Click(f.navLimity.post);
+            EXPECT_FALSE(f.LimitsEditing());
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+            // Both years stand as the database sums them as at the resolution; the total is the
+            // total before the move.
+            ASSERT_EQ(m->rowCount(), 2);
+            for (int i = 0; i < 2; ++i) {
+                const QString y = m->index(i, year).data().toString().trimmed();
+                EXPECT_EQ(m->index(i, po).data().toString(), asAtR(y)) << y.toStdString();
+            }
+            EXPECT_EQ(f.lblPOS->text(), asAtR({}));
+            EXPECT_EQ(f.lblPOS->text(), totalBefore);
+        }();
+        if (f.LimitsEditing()) dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    // Read back: the adopted rows are as adopted; 2013 holds the 935 000 as at the resolution.
+    EXPECT_EQ(rValue(adoptedRows).toString(), adoptedBefore);
+    EXPECT_EQ(asAtR(QStringLiteral("2012")), QStringLiteral("0,00"));
+    EXPECT_EQ(asAtR(QStringLiteral("2013")), totalBefore);
+    EXPECT_EQ(rValue(QStringLiteral("select count(*) from PB_ZADANIA_K where ID_ZADANIA = :Z and ID_UCHWALY = :U and ROK = '2013'")).toInt(), 1);
+}
+
+// A unit's plan of an adopted resolution beside a version made final under it afterwards (until
+// it is archived): "Budżet na rok bieżący" counts the unit's plan of that resolution once, the
+// adopted one, and the final plan of an open resolution, as the database sums the counted plans.
+TEST_F(WpiWindow, TheBudgetYearCountsAUnitsPlanOnceUnderAnAdoptedResolution)
+{
+    const int adoptedChange = test::AddResolution(seed(), {QStringLiteral("2011"), 9, QStringLiteral("KP"), 2, QDate(2011, 2, 1), 1, QStringLiteral("KP1")});
+    const int openChange = test::AddResolution(seed(), {QStringLiteral("2011"), 1, QStringLiteral("KP"), 2, QDate(2011, 5, 1), 100, QStringLiteral("KP2")});
+    const auto plan = [&](int resolution, int status, int wersja, double kwota) {
+        const int v = test::AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2011"), status, wersja, QStringLiteral("W"), resolution});
+        const int idd = test::AddPlanPosition(seed(), {v, QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("605"), QStringLiteral("0"), zad, kwota});
+        row(zad, QStringLiteral("P"), QStringLiteral("2011"), zf, kwota, resolution, idd);
+    };
+    plan(adoptedChange, 9, 1, 1000);   // adopted
+    plan(adoptedChange, 0, 2, 1000);   // made final after the adoption
+    plan(adoptedChange, 10, 3, 7000);  // archived
+    plan(openChange, 0, 1, 250);       // the open resolution's final plan
+    plan(openChange, 1, 2, 90);        // a working version
+    seed().commit();
+    // Per resolution and unit the adopted plan, else the final one.
+    const QString counted = QStringLiteral(
+        "select coalesce(sum(cast(k.KWOTA as numeric(18,2))), 0) from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD"
+        " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW where k.ID_ZADANIA = :Z and k.ROKB = '2011' and bj.ROK = '2011' and (bj.STATUS = 9"
+        " or (bj.STATUS = 0 and (select count(*) from PB_BUDZET_J a where a.ID_UCHWALY = bj.ID_UCHWALY and a.ID_JB = bj.ID_JB"
+        " and a.STATUS = 9) = 0))");
+    const QString expected = data::formatNumber(rValue(counted).value<Decimal>(), data::kMoneyFormat);
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        [&] {
+            hands::Activate(f);
+            EXPECT_EQ(f.edKodZ->text(), QStringLiteral("INW1"));
+            EXPECT_EQ(f.edBJSum->text(), expected);
+            hands::ChooseTab(f.pgWPI, f.tabInfo);
+            ASSERT_EQ(f.grdBudzet->model()->rowCount(), 1);
+            const int suma = f.grdBudzet->tableModel()->columnOfField(QStringLiteral("SUMA"));
+            EXPECT_EQ(f.grdBudzet->model()->index(0, suma).data().toString(), expected);
+            EXPECT_EQ(f.lblBudzetSum->text(), expected);
+        }();
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    EXPECT_EQ(expected, QStringLiteral("1 250,00"));
+}
+
 TEST_F(WpiWindow, UnderAnAdoptedResolutionTheGridsAreOnlyRead)
 {
     WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
@@ -519,6 +623,66 @@ TEST_F(WpiWindow, TheContractsPageShowsTheAccountingContractsReadOnly)
         hands::ChooseTab(f.pgWPI, f.tabPlan);
         EXPECT_TRUE(f.grdLimity->isVisible());
         EXPECT_TRUE(f.navLimity.insert->isEnabled());
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r, QStringLiteral("2011"), true), core::TDispatcher::Result::Done);
+}
+
+// Two WPF groups holding one paragraph (and one of them holding it twice, in two history rows):
+// on "Grupy paragrafów" of a contract each group shows the posting once, and the yearly sums and
+// their total count each posting once, as the database sums the contract's postings.
+TEST_F(WpiWindow, AContractPostingUnderTwoGroupsCountsOnceInTheGroupTotals)
+{
+    test::AddAccountingStub(seed());
+    test::ParagraphGroupSpec g;
+    g.kod = QStringLiteral("WX");
+    g.nazwa = QStringLiteral("Wydatki inwestycyjne jednostek");
+    const int second = test::AddParagraphGroup(seed(), g);
+    seed().execute(QStringLiteral("UPDATE PB_S_GRUPY_PAR_X SET WPF = 'T'"));
+    seed().commit();
+    test::AddGroupParagraph(seed(), group, QStringLiteral("605"));
+    test::AddGroupParagraph(seed(), group, QStringLiteral("605"), 1);
+    test::AddGroupParagraph(seed(), second, QStringLiteral("605"));
+    const int umowy = seed().scalar(QStringLiteral("select ID from PB_S_TYPY_WPF where KOD = 'umowy'")).toInt();
+    test::AddContractVersion(seed(), {101, 100, 1, seeded.unitAll, QStringLiteral("UM/2010/7"), QDate(2010, 6, 1), umowy});
+    test::AddContractPayment(seed(), 101, 1, QDate(2010, 9, 30), 100, QStringLiteral("605"), zf);
+    test::AddContractPayment(seed(), 101, 2, QDate(2011, 9, 30), 200, QStringLiteral("605"), zf);
+    test::AddContractPayment(seed(), 101, 3, QDate(2012, 9, 30), 300, QStringLiteral("605"), zf);
+    test::AddContractPayment(seed(), 101, 4, QDate(2012, 10, 30), 40, QStringLiteral("430"), zf);  // in no group
+    seed().commit();
+    // The contract's postings from the budget year on whose paragraph a WPF group holds, each once.
+    const auto postings = [&](const QString& year) {
+        const QString sql = QStringLiteral("select coalesce(sum(cast(k.KWOTA as numeric(18,2))), 0) from FK_DEKRETACJA k"
+                                           " join FK_TERMINY t on t.ID = k.ID_TERMINY where t.ID_DOKUMENTY = 101"
+                                           " and extract(year from t.TERMIN) >= 2011 and k.PAR in (select gp.PAR from PB_GRUPY_PAR gp"
+                                           " join PB_S_GRUPY_PAR_X x on x.ID_GRPAR = gp.ID_GRPAR where x.WPF = 'T')") +
+                            (year.isEmpty() ? QString() : QStringLiteral(" and extract(year from t.TERMIN) = ") + year);
+        return data::formatNumber(committed(sql).value<Decimal>(), data::kMoneyFormat);
+    };
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        [&] {
+            hands::Activate(f);
+            ASSERT_TRUE(f.pcWPF->isTabVisible(f.pcWPF->indexOf(f.tabG3)));
+            hands::ChooseTab(f.pcWPF, f.tabG3);
+            ASSERT_EQ(f.gridUmowy->model()->rowCount(), 1);
+            hands::ChooseTab(f.pgWPI, f.tabGrPar);
+            auto* lines = f.findChild<ui::DataGrid*>(QStringLiteral("grdGrParUmowy"));
+            auto* years = f.findChild<ui::DataGrid*>(QStringLiteral("grdGrParLataUmowy"));
+            ASSERT_NE(lines, nullptr);
+            ASSERT_NE(years, nullptr);
+            EXPECT_TRUE(years->isVisible());
+            // Each group once a year: two groups, two years.
+            EXPECT_EQ(lines->model()->rowCount(), 4);
+            data::TableModel* y = years->tableModel();
+            const int rok = y->columnOfField(QStringLiteral("ROK")), kwota = y->columnOfField(QStringLiteral("PRZED"));
+            ASSERT_EQ(y->rowCount(), 2);
+            for (int i = 0; i < y->rowCount(); ++i) {
+                const QString year = y->index(i, rok).data().toString().trimmed();
+                EXPECT_EQ(y->index(i, kwota).data().toString(), postings(year)) << year.toStdString();
+            }
+            EXPECT_EQ(years->footerLabel(QStringLiteral("PRZED"))->text(), postings({}));
+            EXPECT_EQ(f.lblParPrzedS->text(), postings({}));
+        }();
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(r, QStringLiteral("2011"), true), core::TDispatcher::Result::Done);

@@ -119,41 +119,56 @@ TEST_F(WpiEditsDb, ANewLineStoresRsRowEvenWithZeroAndADuplicateIsRefused)
     }
 }
 
-TEST_F(WpiEditsDb, AMoveTakesTheLimitRowsOfEveryResolutionAndADeleteOnlyRsChange)
+// A line moved to another source under R moves through R's rows alone: R takes back at the old
+// source what the adopted resolution gave it and gives the new source that with R's change; the
+// adopted row and a plan position's financing row stay where they are.
+TEST_F(WpiEditsDb, AMoveUnderRMovesTheLimitByRsRowsAndADeleteTakesOnlyRsChange)
 {
     row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 300, adopted);
     row(zad, QStringLiteral("Z"), QStringLiteral("2012"), zf, -50, r);  // a kind Z row becomes P when the program starts
     row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 77, r, 7);  // a plan position's financing row
     TdtmWPI& m = module();
-    // A source change together with a typed change: the move first, then R's row under the new key.
+    // A source change together with a typed change (a decrease of 80 on the line's 300).
     EXPECT_EQ(SaveLimit(m, zad, TLimitLine{QStringLiteral("2012"), zf}, {QStringLiteral("2012"), zf2, money(0), money(80)}), TWpiSave::Saved);
-    EXPECT_EQ(limitRows(), (QStringList{"P 2012 Z1 R 77.00 7", "P 2012 Z2 A 300.00 0", "P 2012 Z2 R -80.00 0"}));
-    // The delete takes R's change of the line; the adopted resolution's row and the plan
-    // position's row stay, and the line shows the adopted 300 again.
+    EXPECT_EQ(limitRows(), (QStringList{"P 2012 Z1 A 300.00 0", "P 2012 Z1 R -300.00 0", "P 2012 Z1 R 77.00 7", "P 2012 Z2 R 220.00 0"}));
+    // As at R: the old source stands at 0, the new one at 220.
+    ASSERT_EQ(m.qryPlanyL.RecordCount(), 2);
+    ASSERT_TRUE(m.qryPlanyL.Locate(QStringLiteral("ROK;ID_ZF"), {QStringLiteral("2012"), zf}));
+    EXPECT_EQ(m.qryPlanyL.FieldByName("KWOTA").AsDecimal(), money(300));
+    EXPECT_EQ(m.qryPlanyL.FieldByName("C_PO").AsDecimal(), money(0));
+    ASSERT_TRUE(m.qryPlanyL.Locate(QStringLiteral("ROK;ID_ZF"), {QStringLiteral("2012"), zf2}));
+    EXPECT_EQ(m.qryPlanyL.FieldByName("C_PO").AsDecimal(), money(220));
+    // The delete takes R's change of the old line; the adopted row and the plan position's row
+    // stay, and the line shows the adopted 300 again.
     dialogs.answer(ui::Button::No);
-    EXPECT_EQ(DeleteLimit(m, zad, QStringLiteral("2012"), zf2), TWpiSave::NotConfirmed);
-    EXPECT_EQ(limitRows().size(), 3);
+    EXPECT_EQ(DeleteLimit(m, zad, QStringLiteral("2012"), zf), TWpiSave::NotConfirmed);
+    EXPECT_EQ(limitRows().size(), 4);
     dialogs.answer(ui::Button::Yes);
-    EXPECT_EQ(DeleteLimit(m, zad, QStringLiteral("2012"), zf2), TWpiSave::Saved);
-    EXPECT_EQ(limitRows(), (QStringList{"P 2012 Z1 R 77.00 7", "P 2012 Z2 A 300.00 0"}));
+    EXPECT_EQ(DeleteLimit(m, zad, QStringLiteral("2012"), zf), TWpiSave::Saved);
+    EXPECT_EQ(limitRows(), (QStringList{"P 2012 Z1 A 300.00 0", "P 2012 Z1 R 77.00 7", "P 2012 Z2 R 220.00 0"}));
     EXPECT_EQ(dialogs.texts(), (QStringList{kWpiDeleteQuestion, kWpiDeleteQuestion}));
-    ASSERT_EQ(m.qryPlanyL.RecordCount(), 1);
+    ASSERT_TRUE(m.qryPlanyL.Locate(QStringLiteral("ROK;ID_ZF"), {QStringLiteral("2012"), zf}));
     EXPECT_EQ(m.qryPlanyL.FieldByName("C_PO").AsDecimal(), money(300));
     // A line R does not change: said so, nothing asked, nothing removed.
     dialogs.clear();
-    EXPECT_EQ(DeleteLimit(m, zad, QStringLiteral("2012"), zf2), TWpiSave::Refused);
+    EXPECT_EQ(DeleteLimit(m, zad, QStringLiteral("2012"), zf), TWpiSave::Refused);
     EXPECT_EQ(dialogs.texts(), QStringList{kWpiLimitNotChanged});
-    EXPECT_EQ(limitRows(), (QStringList{"P 2012 Z1 R 77.00 7", "P 2012 Z2 A 300.00 0"}));
+    EXPECT_EQ(limitRows().size(), 3);
+    // A line R itself added moves whole: nothing stays behind under the old year.
+    dialogs.clear();
+    EXPECT_EQ(SaveLimit(m, zad, TLimitLine{QStringLiteral("2012"), zf2}, {QStringLiteral("2013"), zf2, money(220), money(0)}), TWpiSave::Saved);
+    EXPECT_EQ(limitRows(), (QStringList{"P 2012 Z1 A 300.00 0", "P 2012 Z1 R 77.00 7", "P 2013 Z2 R 220.00 0"}));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
 }
 
 TEST_F(WpiEditsDb, ACombinedEditThatFailsChangesNothing)
 {
     row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 300, adopted);
-    // The database refuses R's new change row of 777 (after the move has run).
+    // The database refuses R's row of the new line (after R's row of the old line is written).
     seed().execute(QStringLiteral("CREATE EXCEPTION E_WPI_TEST 'refused for the test'"));
     seed().commit();
     seed().execute(QStringLiteral("CREATE TRIGGER T_WPI_TEST FOR PB_ZADANIA_K BEFORE INSERT AS BEGIN"
-                                  " IF (NEW.KWOTA = 777) THEN EXCEPTION E_WPI_TEST; END"));
+                                  " IF (NEW.ROK = '2013') THEN EXCEPTION E_WPI_TEST; END"));
     seed().commit();
     TdtmWPI& m = module();
     EXPECT_EQ(SaveLimit(m, zad, TLimitLine{QStringLiteral("2012"), zf}, {QStringLiteral("2013"), zf2, money(777), money(0)}), TWpiSave::Failed);
