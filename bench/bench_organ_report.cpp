@@ -380,6 +380,17 @@ struct HandWritten {
     int borrowed = 0;
 };
 
+// The plan before of the whole of a report by unit (kinds 9 and 10): by flow, of the units that
+// hold linked positions of that flow (of the report's `flows`, the program's own letters).
+QString listedUnitsPlanBefore(const QString& flows)
+{
+    return QStringLiteral("SELECT s.PRZEPLYW, SUM(s.W) FROM (SELECT poz.PRZEPLYW, bj.ID_JB, SUM(poz.WARTOSC) AS W") + kBefore +
+           QStringLiteral(" GROUP BY poz.PRZEPLYW, bj.ID_JB) s WHERE s.PRZEPLYW IN (") + flows + QStringLiteral(") AND EXISTS (SELECT 1") +
+           kLinked +
+           QStringLiteral(" JOIN PB_BUDZET_J_POZ lp ON lp.IDSPRAW = bj.IDSPRAW WHERE bj.ID_JB = s.ID_JB AND lp.PRZEPLYW = s.PRZEPLYW)"
+                          " GROUP BY s.PRZEPLYW");
+}
+
 HandWritten handWritten(TBudzetODruk& d, int kind, const std::vector<bench::Bare>& print)
 {
     std::map<QString, QString> own;
@@ -387,6 +398,8 @@ HandWritten handWritten(TBudzetODruk& d, int kind, const std::vector<bench::Bare
     if (kind == organ_budget::rkWydatkiKlas || kind == organ_budget::rkWydatkiJedKlas)
         own = classificationStatements(kind == organ_budget::rkWydatkiJedKlas);
     if (kind == organ_budget::rkJednostki || kind == organ_budget::rkDWJedKlas) own = unitStatements(kind);
+    if (kind == organ_budget::rkWydatkiJedKlas) own[QStringLiteral("qryBOPoZSum")] = listedUnitsPlanBefore(QStringLiteral("'W'"));
+    if (kind == organ_budget::rkDWJedKlas) own[QStringLiteral("qryBOPoZSum")] = listedUnitsPlanBefore(QStringLiteral("'D', 'W', 'S'"));
     const auto orZero = [](const QDate& day) { return day.isValid() ? day : QDate(1899, 12, 30); };
     const QVariantMap values{{QStringLiteral("VERSION"), d.Ctx.idSpraw},
                              {QStringLiteral("DATAH"), d.Ctx.current.dataUod},

@@ -301,14 +301,14 @@ VALUES (0, 'MIEN', 'Dochody z mienia gminy', DATE '2025-01-01', DATE '2080-12-31
    salaries and a schedule group of utilities. */
 INSERT INTO PB_S_GRUPY_PAR_X (ID_GRPAR, PRZEPLYW, KOD_GRPAR, NAZWA, DATA_OD, DATA_DO, PARENT, KOD_R, LEVEL_GRP,
                               ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF, KOD_0)
-VALUES (0, 'W', 'WYN', 'Wynagrodzenia i składki od nich naliczane', DATE '2020-01-01', DATE '2080-12-31', 0, 'WYN', 1,
+VALUES (0, 'W', 'WYN', 'Wynagrodzenia i składki od nich naliczane', DATE '2020-01-01', DATE '2080-12-31', 0, 'WYN', 0,
         '2020', '2080', 0, 0, '0123456789', 'N', 'WYN');
 INSERT INTO PB_GRUPY_PAR (PAR, ID_GRPAR, DATA_OD, DATA_DO, HIST)
 SELECT p.PAR, g.ID_GRPAR, DATE '2020-01-01', DATE '2080-12-31', 0 FROM PB_S_GRUPY_PAR_X g, S_PARW p
  WHERE g.KOD_GRPAR = 'WYN' AND p.PAR IN ('401', '404', '411', '412', '417');
 INSERT INTO PB_S_GRUPY_PAR_X (ID_GRPAR, PRZEPLYW, KOD_GRPAR, NAZWA, DATA_OD, DATA_DO, PARENT, KOD_R, LEVEL_GRP,
                               ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF, KOD_0)
-VALUES (0, 'W', 'MEDIA', 'Energia i usługi komunalne', DATE '2020-01-01', DATE '2080-12-31', 0, 'MEDIA', 1,
+VALUES (0, 'W', 'MEDIA', 'Energia i usługi komunalne', DATE '2020-01-01', DATE '2080-12-31', 0, 'MEDIA', 0,
         '2020', '2080', 1, 0, '0123456789', 'N', 'MEDIA');
 INSERT INTO PB_GRUPY_PAR (PAR, ID_GRPAR, DATA_OD, DATA_DO, HIST)
 SELECT p.PAR, g.ID_GRPAR, DATE '2020-01-01', DATE '2080-12-31', 0 FROM PB_S_GRUPY_PAR_X g, S_PARW p

@@ -35,6 +35,11 @@ struct TSlwBContext {
 // Installed once at start-up (and by tests); acquiring without it fails.
 void SetDtmSlwBContext(TSlwBContext context);
 
+// The years a budget year may be (the budget years window offers no other); a date typed in the
+// multi-year windows lies in them.
+inline constexpr int kFirstBudgetYear = 2000;
+inline constexpr int kLastBudgetYear = 2080;
+
 inline const QString kUnitDeleteRefused = QStringLiteral("Usuniecie tej jednostki nie jest mozliwe!");
 inline const QString kKodNotUnique = QStringLiteral("Taki kod już istnieje - popraw!");
 

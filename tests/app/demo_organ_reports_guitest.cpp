@@ -4,17 +4,22 @@
 // total printed is held against the same figure read here from the database.
 
 #include "app/DemoCommune.h"
+#include "app/PrintedAmounts.h"
 #include "support/ModalShown.h"
 #include "support/WindowHands.h"
 
 #include "organ_budget/plan/dtmBudzetO.h"
+#include "organ_budget/MarkGrid.h"
 #include "organ_budget/plan/frmBudzetO.h"
 #include "organ_budget/reports/frmBudzetORaporty.h"
 #include "platform/db/Connection.h"
+#include "platform/data/TableModel.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/ui/DataGrid.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -36,8 +41,6 @@ using Totals = std::map<QString, QString>;
 
 const std::pair<const char*, const char*> kFlows[] = {{"D", "Dochody"}, {"W", "Wydatki"}, {"S", "Stan środków"}};
 
-QString money(double v) { return QString::number(v, 'f', 2); }
-
 // Texts as the test's messages print them.
 std::map<std::string, std::string> readable(const Totals& totals)
 {
@@ -46,16 +49,6 @@ std::map<std::string, std::string> readable(const Totals& totals)
     return out;
 }
 std::string readable(const QStringList& list) { return list.join(QStringLiteral(", ")).toStdString(); }
-
-// A printed amount ("1 350 000,00") as the tests write amounts ("1350000.00").
-QString amountText(QString text)
-{
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? money(v) : QStringLiteral("?") + text;
-}
 
 QString amounts(const QStringList& cells, int from)
 {
@@ -214,6 +207,60 @@ protected:
         }
     }
 
+    // The grand total of each flow of a report that lists unit by unit: the plan before and the
+    // positions of the units printed under the flow (of `units` alone when given), each line
+    // captioned "<flow> ogółem", or `caption` for a report of one flow.
+    void expectFlowsOfListedUnits(Totals& expected, const QString& flows, const QStringList& units = {}, const QString& caption = {})
+    {
+        const auto printed = printedSums(QStringLiteral("jb.KOD_JB"), 1);
+        const auto before = beforeSums(QStringLiteral("jb.KOD_JB"), 1);
+        for (const auto& [flow, name] : kFlows) {
+            if (!flows.contains(QLatin1String(flow))) continue;
+            double planBefore = 0, amount = 0;
+            for (const auto& [key, v] : printed) {
+                const QString unit = key.section(QLatin1Char('|'), 0, 0);
+                if (key.section(QLatin1Char('|'), 1) != QLatin1String(flow) || v[1] == 0 || (!units.isEmpty() && !units.contains(unit))) continue;
+                amount += v[0];
+                if (const auto b = before.find(key); b != before.end()) planBefore += b->second[0];
+            }
+            expected[caption.isEmpty() ? QString::fromUtf8(name) + QStringLiteral(" ogółem") : caption] =
+                money(planBefore) + QLatin1Char(' ') + money(amount);
+        }
+    }
+    // The codes of the units of a type, as the database holds them.
+    QStringList unitsOfType(const QString& type)
+    {
+        QStringList out;
+        db::Statement st(form->dtmMain->DB, QStringLiteral("SELECT KOD_JB FROM PB_S_JB WHERE TYP_JB = :T ORDER BY KOD_JB"));
+        st.bindAll({{QStringLiteral("T"), type}});
+        st.execute();
+        while (st.next()) out << st.value(0).toString().trimmed();
+        return out;
+    }
+    // "Typy jednostek" at "Wybrane" on the page "Jednostki" and the row of `type` marked by a
+    // double click in its grid.
+    void chooseUnitType(TfrmBudzetORaporty& t, const QString& type)
+    {
+        hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opJednostki);
+        chooseItem(t.cbTypyJ, 1);
+        ui::DataGrid* grid = t.gridTypyJ->Grid;
+        data::TableModel& m = *grid->tableModel();
+        int row = -1;
+        for (int r = 0; r < m.rowCount() && row < 0; ++r)
+            if (m.data(m.index(r, m.columnOfField(QStringLiteral("TYP_JB")))).toString().trimmed() == type) row = r;
+        ASSERT_GE(row, 0) << type.toStdString();
+        hands::DoubleClickRow(grid, row, m.columnOfField(QStringLiteral("TYP_JB")));
+        ASSERT_EQ(t.gridTypyJ->Selection(), QStringList{type});
+    }
+    // A closed list stepped by the arrow keys to its item `index`.
+    static void chooseItem(QComboBox* list, int index)
+    {
+        list->setFocus();
+        const Qt::Key key = index < list->currentIndex() ? Qt::Key_Up : Qt::Key_Down;
+        for (int i = 0; i <= list->count() && list->currentIndex() != index; ++i) QTest::keyClick(list, key);
+        ASSERT_EQ(list->currentIndex(), index);
+    }
+
     QVariantMap resolution;
     int version = 0;
 };
@@ -262,7 +309,10 @@ TEST_F(DemoOrganReports, TheUnitReportsTotalEachFlowOnItsOwn)
                             if (first == QString::fromUtf8(name)) printed[unit + QLatin1Char('/') + first] = amounts(cells, 1);
                 }
                 Totals expected;
-                expectFlows(expected, QStringLiteral("DWS"));
+                // By section first, the whole is the sections' plan before; unit first, that of
+                // the units printed under each flow.
+                if (l.kind == rkJednostki && l.fmt == 0) expectFlows(expected, QStringLiteral("DWS"));
+                else expectFlowsOfListedUnits(expected, QStringLiteral("DWS"));
                 const auto flowLine = [](const QString& caption) {
                     return [caption](const QStringList& k, const QString& flow) { return caption.arg(k.last()) + flow + QStringLiteral(" razem"); };
                 };
@@ -387,8 +437,7 @@ TEST_F(DemoOrganReports, TheClassificationAndTaskReportsTotalTheFlowAndListWhatT
                 const Lines lines = print(t, kind, 0);
                 Totals expected;
                 const bool oneFlow = flows.size() == 1;
-                if (oneFlow) expected[QStringLiteral("Ogółem")] = money(figure(before, flows)) + QLatin1Char(' ') + money(figure(printedPositions, flows));
-                else expectFlows(expected, flows);
+                expectFlowsOfListedUnits(expected, flows, {}, oneFlow ? QStringLiteral("Ogółem") : QString());
                 QStringList captions{QStringLiteral("Ogółem")};
                 const auto unitBefore = beforeSums(QStringLiteral("jb.KOD_JB"), 1);
                 for (const auto& [key, v] : printedSums(QStringLiteral("jb.KOD_JB"), 1)) {
@@ -442,3 +491,160 @@ TEST_F(DemoOrganReports, TheClassificationAndTaskReportsTotalTheFlowAndListWhatT
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
+// "Wydatki jednostek w układzie klasyf.budż." and "Dochody i wydatki jedn. w układzie klasyf.budż."
+// with "Typy jednostek" at "Wybrane" and the office's type alone marked (its box "Uwzględnij w
+// kwotach planu" left as it stands), on the project of 2027 and on the change of 2026: only the
+// units of the type print, and the whole's totals are theirs, the plan before of those units and
+// their positions by flow as the database sums them, never the plan before of every type.
+TEST_F(DemoOrganReports, AUnitTypeChosenTotalsTheUnitsOfThatTypeAlone)
+{
+    start();
+    const QStringList office = unitsOfType(QStringLiteral("UG"));
+    ASSERT_FALSE(office.isEmpty());
+    for (const auto& [rokb, nr] : {std::pair{"2027", "projekt/2027"}, std::pair{"2026", "XXV/171/2026"}}) {
+        SCOPED_TRACE(nr);
+        onReports(QLatin1String(rokb), QLatin1String(nr), [&](TfrmBudzetORaporty& t) {
+            chooseUnitType(t, QStringLiteral("UG"));
+            ASSERT_FALSE(t.cbTypyJPlan->isChecked());
+            for (const auto& [kind, flows] : {std::pair{int(rkWydatkiJedKlas), QStringLiteral("W")}, std::pair{int(rkDWJedKlas), QStringLiteral("DWS")}}) {
+                SCOPED_TRACE(kind);
+                const Lines lines = print(t, kind, 0);
+                Totals printed;
+                QStringList units;
+                for (const QStringList& cells : lines) {
+                    const QString first = cells.first().trimmed();
+                    if (cells.size() == 1 && first.startsWith(QStringLiteral("Jednostka "))) units << first.mid(10);
+                    if (first == QStringLiteral("Ogółem") || first.endsWith(QStringLiteral(" ogółem")) ||
+                        (first.startsWith(QStringLiteral("Jednostka ")) && first.endsWith(QStringLiteral(" razem"))))
+                        printed[first] = amounts(cells, 1);
+                }
+                EXPECT_EQ(readable(units), readable(office));
+                Totals expected;
+                const bool oneFlow = flows.size() == 1;
+                expectFlowsOfListedUnits(expected, flows, office, oneFlow ? QStringLiteral("Ogółem") : QString());
+                if (oneFlow) {
+                    // The unit's own line: its plan before and its positions, by the unit's key.
+                    const auto before = beforeSums(QStringLiteral("jb.KOD_JB"), 1);
+                    const auto positions = printedSums(QStringLiteral("jb.KOD_JB"), 1);
+                    for (const QString& unit : office) {
+                        const QString key = unit + QLatin1Char('|') + flows;
+                        const auto b = before.find(key);
+                        const auto p = positions.find(key);
+                        if (p == positions.end()) continue;
+                        expected[QStringLiteral("Jednostka ") + unit + QStringLiteral(" razem")] =
+                            money(b == before.end() ? 0 : b->second[0]) + QLatin1Char(' ') + money(p->second[0]);
+                    }
+                }
+                EXPECT_EQ(readable(printed), readable(expected));
+                // The whole is not the plan before of every type where the others hold plans.
+                const auto all = beforeSums(QString(), 0);
+                if (oneFlow && all.count(flows)) EXPECT_NE(printed[QStringLiteral("Ogółem")].section(QLatin1Char(' '), 0, 0), money(all.at(flows)[0]));
+            }
+        });
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Zestawienie zadań" under the change of 2026 with "Pokaż pozycje planu" at "Wszystkie " and
+// "uwzględniaj zadania WPI" ticked: the property tasks of the organ version's plans and of the
+// adopted plans before it, a row per task, chapter and resolution. Each row prints the task's
+// plan before (the adopted plans of the earlier resolutions of the year), its increase and
+// decrease and the plan after, as the database gives them: the change's own rows move the plan by
+// their amount; a row of an earlier resolution, whose amount is already inside the plan before,
+// has no increase or decrease and the plan before as its plan after.
+TEST_F(DemoOrganReports, TheTaskListsRowsOfEarlierResolutionsKeepThePlanBeforeAsThePlanAfter)
+{
+    start();
+    onReports(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"), [&](TfrmBudzetORaporty& t) {
+        hands::Click(t.rgDrukButtons->button(rkZadania));
+        hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opNaglowek);
+        ASSERT_TRUE(t.cbPokazPozycje->isVisible());
+        chooseItem(t.cbPokazPozycje, 1);
+        hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opZadania);
+        ASSERT_TRUE(t.cbWPI->isVisible());
+        QTest::mouseClick(t.cbWPI, Qt::LeftButton, {}, QPoint(6, t.cbWPI->height() / 2));
+        ASSERT_TRUE(t.cbWPI->isChecked());
+        const Lines lines = print(t, rkZadania, 0);
+        // The rows: chapter, task, plan before, increase, decrease, plan after.
+        static const QRegularExpression chapter(QStringLiteral("^\\d{5}$"));
+        QStringList printed;
+        for (const QStringList& cells : lines)
+            if (cells.size() == 6 && chapter.match(cells[0].trimmed()).hasMatch())
+                printed << cells[0].trimmed() + QLatin1Char(' ') + cells[1].trimmed() + QLatin1Char(' ') + amounts(cells, 2);
+        // The same rows from the database.
+        QStringList expected;
+        int earlierRows = 0;
+        db::Statement st(form->dtmMain->DB,
+                         QStringLiteral(
+                             "SELECT p.ROZDZIAL, z.NAZWA, bj.ID_UCHWALY, SUM(p.WARTOSC),"
+                             " (SELECT COALESCE(SUM(a.WARTOSC), 0) FROM PB_BUDZET_J_POZ a JOIN PB_BUDZET_J ab ON ab.IDSPRAW = a.IDSPRAW"
+                             "  JOIN PB_UCHWALY au ON au.ID_UCHWALY = ab.ID_UCHWALY WHERE ab.STATUS = 9 AND au.ROKB = :Y AND au.ID_UCHWALY <> :U"
+                             "  AND (au.DATA_U < :D OR (au.DATA_U = :D AND au.KOLEJ_U < :K)) AND a.ID_ZADANIA = p.ID_ZADANIA"
+                             "  AND a.DZIAL = p.DZIAL AND a.ROZDZIAL = p.ROZDZIAL AND a.PRZEPLYW = 'W')"
+                             " FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                             " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                             " JOIN PB_ZADANIA z ON z.ID_ZADANIA = p.ID_ZADANIA AND :OD BETWEEN z.DATAH_OD AND z.DATAH_DO AND z.ID_UCHWALY >= 0"
+                             " WHERE p.PRZEPLYW = 'W' AND z.RODZAJ = 'M'"
+                             " AND (bj.IDSPRAW IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :V)"
+                             "  OR (bj.STATUS = 9 AND u.ROKB = :Y AND u.ID_UCHWALY <> :U AND (u.DATA_U < :D OR (u.DATA_U = :D AND u.KOLEJ_U < :K))))"
+                             " GROUP BY p.DZIAL, p.ROZDZIAL, p.ID_ZADANIA, z.NAZWA, bj.ID_UCHWALY"));
+        st.bindAll(params());
+        st.execute();
+        while (st.next()) {
+            const bool own = st.value(2).toInt() == resolution.value(QStringLiteral("ID_UCHWALY")).toInt();
+            const double amount = st.doubleValue(3), before = st.doubleValue(4);
+            earlierRows += own ? 0 : 1;
+            expected << st.value(0).toString().trimmed() + QLatin1Char(' ') + st.value(1).toString().trimmed() + QLatin1Char(' ') +
+                            QStringList{money(before), money(own && amount > 0 ? amount : 0), money(own && amount < 0 ? -amount : 0),
+                                        money(own ? before + amount : before)}
+                                .join(QLatin1Char(' '));
+        }
+        ASSERT_GT(earlierRows, 0);
+        printed.sort();
+        expected.sort();
+        EXPECT_EQ(readable(printed), readable(expected));
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Wydatki wg. paragrafów / żródeł" in the layout by financing source, on the project of 2027 and
+// on the change of 2026: a line per source of the planned task financing of the organ version's
+// plans and "Razem" under them, the same financing rows summed, as the database sums them (for the
+// change its increase, decrease and the plan before of the rows shown, and the plan after).
+TEST_F(DemoOrganReports, TheSourcesCloseWithTheTotalOfTheirLines)
+{
+    start();
+    for (const auto& [rokb, nr] : {std::pair{"2027", "projekt/2027"}, std::pair{"2026", "XXV/171/2026"}}) {
+        SCOPED_TRACE(nr);
+        onReports(QLatin1String(rokb), QLatin1String(nr), [&](TfrmBudzetORaporty& t) {
+            const Lines lines = print(t, rkWydatkiPar, 1);
+            Totals printed;
+            for (const QStringList& cells : lines)
+                if (cells.size() >= 3 && cells[1].trimmed() == QStringLiteral("W")) printed[cells[0].trimmed()] = amounts(cells, 2);
+            const QString change = isPlan() ? QString()
+                                             : QStringLiteral(" SUM(CASE WHEN bj.ID_UCHWALY <> :U THEN zk.KWOTA ELSE 0 END),"
+                                                              " SUM(CASE WHEN zk.KWOTA >= 0 AND bj.ID_UCHWALY = :U THEN zk.KWOTA ELSE 0 END),"
+                                                              " SUM(CASE WHEN zk.KWOTA < 0 AND bj.ID_UCHWALY = :U THEN -zk.KWOTA ELSE 0 END),");
+            const QString sql = QStringLiteral("SELECT %1%2 SUM(zk.KWOTA) FROM PB_ZADANIA_K zk JOIN PB_BUDZET_J_POZ p ON p.IDD = zk.IDD"
+                                               " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW JOIN PB_S_ZRFIN s ON s.ID_ZRFIN = zk.ID_ZF"
+                                               " JOIN PB_ZADANIA z ON z.ID_ZADANIA = p.ID_ZADANIA AND :OD BETWEEN z.DATAH_OD AND z.DATAH_DO"
+                                               " AND z.ID_UCHWALY >= 0"
+                                               " WHERE zk.RODZAJ = 'P' AND zk.ROK = :Y AND p.PRZEPLYW = 'W'"
+                                               " AND bj.IDSPRAW IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :V)%3");
+            Totals expected;
+            for (const auto& [source, v] : sums(sql.arg(QStringLiteral("s.KOD_ZRFIN, "), change, QStringLiteral(" GROUP BY 1")), 1, params())) {
+                QStringList figures;
+                for (double x : v) figures << money(x);
+                expected[source] = figures.join(QLatin1Char(' '));
+            }
+            ASSERT_FALSE(expected.empty());
+            for (const auto& [key, v] : sums(sql.arg(QStringLiteral("'Razem', "), change, QString()), 1, params())) {
+                QStringList figures;
+                for (double x : v) figures << money(x);
+                expected[QStringLiteral("Razem")] = figures.join(QLatin1Char(' '));
+            }
+            EXPECT_EQ(readable(printed), readable(expected));
+        });
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}

@@ -275,7 +275,9 @@ TEST(ExchangeFileValues, AnAmountWithMoreDigitsThanADoubleIsJudgedAndQuotedAsWri
 }
 
 // Every text of every kind's file is refused with a control character, naming dataset, row and
-// field: a line break too, except in a memo, where lines (and tabs) are the text's own.
+// field: a line break too, except in a memo, where lines (and tabs) are the text's own. A blob
+// holds a text in every kind (a request's content and remarks, a task's description) and is
+// checked as a memo.
 TEST(ExchangeFileValues, ATextWithAControlCharacterIsRefusedAndOnlyAMemoBreaksItsLines)
 {
     // The memos a reader must keep whole: a plan version's remarks, a task's description.
@@ -288,15 +290,29 @@ TEST(ExchangeFileValues, ATextWithAControlCharacterIsRefusedAndOnlyAMemoBreaksIt
         ASSERT_NE(f, ds->fields.end());
         EXPECT_TRUE(f->memo) << set << '.' << field;
     }
-    int memos = 0, lines = 0;
+    // Blobs of the kinds, each a text: a change request's content, the organ's remarks and a
+    // position's remarks, a multi-year request item's remarks, a task's description.
+    const std::set<std::pair<QString, QString>> textBlobs{
+        {QStringLiteral("WnJB"), QStringLiteral("TRESC_W")}, {QStringLiteral("WnJB"), QStringLiteral("UWAGIJST")},
+        {QStringLiteral("WnJB"), QStringLiteral("UWAGI")},   {QStringLiteral("WnJST"), QStringLiteral("TRESC_W")},
+        {QStringLiteral("WPFWn"), QStringLiteral("UWAGI")},  {QStringLiteral("Hrm"), QStringLiteral("OPIS")},
+        {QStringLiteral("Hrm0"), QStringLiteral("OPIS")},    {QStringLiteral("Jedn"), QStringLiteral("OPIS")},
+    };
+    std::set<std::pair<QString, QString>> blobsSeen;
+    int memos = 0, lines = 0, blobs = 0;
     for (const test::KindCase& k : test::kKindCases) {
         SCOPED_TRACE(k.kind);
         const TKindSchema* schema = FindKindSchema(QLatin1String(k.kind));
         ASSERT_TRUE(schema);
         for (const TSchemaDataset& ds : schema->datasets) {
             for (const TSchemaField& f : ds.fields) {
-                if (f.typeClass != TTypeClass::Text) continue;
+                if (f.typeClass != TTypeClass::Text && f.typeClass != TTypeClass::Blob) continue;
                 SCOPED_TRACE((ds.name + QLatin1Char('.') + f.name).toStdString());
+                if (f.typeClass == TTypeClass::Blob) {
+                    EXPECT_TRUE(f.memo);
+                    blobsSeen.insert({QLatin1String(k.kind), f.name});
+                    ++blobs;
+                }
                 (f.memo ? memos : lines)++;
                 const bool one = f.size == 1;
                 struct Case {
@@ -330,4 +346,48 @@ TEST(ExchangeFileValues, ATextWithAControlCharacterIsRefusedAndOnlyAMemoBreaksIt
     }
     EXPECT_GT(memos, 10);
     EXPECT_GT(lines, 100);
+    EXPECT_GT(blobs, 0);
+    for (const auto& b : textBlobs) EXPECT_TRUE(blobsSeen.contains(b)) << b.first.toStdString() << '.' << b.second.toStdString();
+}
+
+// A file that says it is written in another encoding than Windows-1250 (its XML declaration, a
+// byte order mark) is refused by the encoding's name for every kind, before a value is read; a
+// declaration of Windows-1250, in any spelling, or none, is read as before.
+TEST(ExchangeFileValues, AFileDeclaringAnotherEncodingIsRefusedByItsName)
+{
+    const QString refused = QStringLiteral(
+        "Błąd: Plik jest zapisany w kodowaniu %1, a pliki wymiany danych są w kodowaniu Windows-1250! Zapisz plik w kodowaniu Windows-1250.");
+    const struct {
+        const char* declaration;  // replaces the file's first line; a byte order mark before it where given
+        QString fault;
+    } cases[] = {
+        {R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)", refused.arg(QStringLiteral("UTF-8"))},
+        {R"(<?xml version="1.0" encoding='utf-8'?>)", refused.arg(QStringLiteral("utf-8"))},
+        {R"(<?xml version="1.0" encoding = "ISO-8859-2" standalone="yes"?>)", refused.arg(QStringLiteral("ISO-8859-2"))},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" standalone=\"yes\"?>", refused.arg(QStringLiteral("UTF-8"))},
+        {R"(<?xml version="1.0" encoding="windows-1250" standalone="yes"?>)", {}},
+        {R"(<?xml version="1.0" encoding="CP1250"?>)", {}},
+        {R"(<?xml version="1.0" standalone="yes"?>)", {}},
+    };
+    for (const test::KindCase& k : test::kKindCases) {
+        SCOPED_TRACE(k.kind);
+        const TKindSchema* schema = FindKindSchema(QLatin1String(k.kind));
+        ASSERT_TRUE(schema);
+        test::KindTables tables = test::KindFileTables(*schema, QLatin1String(k.typ));
+        const QByteArray file = test::KindFileBytes(*schema, tables);
+        const qsizetype firstLine = file.indexOf("\r\n");
+        ASSERT_GT(firstLine, 0);
+        ASSERT_TRUE(file.startsWith("<?xml"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.declaration);
+            const QByteArray typed = QByteArray(c.declaration) + file.mid(firstLine);
+            QString got;
+            try {
+                got = refusal(*schema, typed);
+            } catch (const TExchangeError& e) {
+                got = e.message();
+            }
+            EXPECT_EQ(got.toStdString(), c.fault.toStdString());
+        }
+    }
 }

@@ -130,8 +130,17 @@ TEST(BudzetORules, CalculatedColumnsOfAnAggregatedRow)
     EXPECT_EQ(*other.zwiekszenie, money("0"));
     TPlanRowFigures own = CalcPlanRow(money("10"), money("5"), std::nullopt, std::nullopt, 7, change);
     EXPECT_EQ(*own.zwiekszenie, money("5"));
+    // Its amount is inside the plan before already: the plan after it is the plan before, and
+    // the ratios to last year and to the execution are of that plan.
+    EXPECT_EQ(*own.planZm, money("15"));
+    EXPECT_EQ(*other.planZm, money("10"));
+    EXPECT_DOUBLE_EQ(*CalcPlanRow(money("10"), money("5"), money("20"), money("40"), 8, change).uB, 50.0);
+    EXPECT_DOUBLE_EQ(*CalcPlanRow(money("10"), money("5"), money("20"), money("40"), 8, change).wykP, 25.0);
+    // The executive layout counts the changes of its resolutions, which stand beside the plan
+    // before the base resolution: theirs move the plan.
     change.countsResolution = [](int id) { return id == 8; };
     EXPECT_EQ(*CalcPlanRow(money("10"), money("5"), std::nullopt, std::nullopt, 8, change).zwiekszenie, money("5"));
+    EXPECT_EQ(*CalcPlanRow(money("10"), money("5"), std::nullopt, std::nullopt, 8, change).planZm, money("15"));
 }
 
 TEST(KontrolaRules, VerdictByTheExactDifference)

@@ -344,6 +344,22 @@ TEST_F(TarvoDb, DemoDatabaseHoldsTheCommuneAndNamesTheStartingAccounts)
     EXPECT_TRUE(text.contains(QStringLiteral("\"Ruriraderu budżetu Tomasz Kalinowski\""))) << "the README names ADM's title";
 }
 
+// The demo's paragraph groups stand at the depths the paragraph groups window gives the groups it
+// makes: 0 for a group without a parent, the parent's depth and one for a subgroup.
+TEST_F(TarvoDb, DemoParagraphGroupsStandAtTheDepthsTheProgramGivesThem)
+{
+    auto c = tarvo::test::openDatabase(demoPath());
+    EXPECT_GE(c->scalar(QStringLiteral("select count(*) from PB_S_GRUPY_PAR_X where PARENT <> 0")).toInt(), 10);
+    EXPECT_EQ(column(*c, QStringLiteral("select g.KOD_GRPAR || ' ' || g.LEVEL_GRP from PB_S_GRUPY_PAR_X g"
+                                        " left join PB_S_GRUPY_PAR_X p on p.ID_GRPAR = g.PARENT"
+                                        " where (coalesce(g.PARENT, 0) = 0 and g.LEVEL_GRP <> 0)"
+                                        " or (coalesce(g.PARENT, 0) <> 0 and (p.ID_GRPAR is null or g.LEVEL_GRP <> p.LEVEL_GRP + 1))")),
+              QStringList());
+    EXPECT_EQ(column(*c, QStringLiteral("select trim(KOD_GRPAR) || ' ' || LEVEL_GRP from PB_S_GRUPY_PAR_X"
+                                        " where PRZEPLYW = 'W' and KOD_GRPAR in ('B000', 'B100', 'B110', 'WYN') order by KOD_GRPAR")),
+              (QStringList{QStringLiteral("B000 0"), QStringLiteral("B100 1"), QStringLiteral("B110 2"), QStringLiteral("WYN 0")}));
+}
+
 // An upgrade that finds nothing to do says so with the version the database stays at, rather than
 // a move from a version to itself.
 TEST_F(TarvoDb, UpgradeOfACurrentDatabaseSaysItIsUpToDate)

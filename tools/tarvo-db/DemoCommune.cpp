@@ -249,10 +249,10 @@ private:
                              {QStringLiteral("NAZWA"), QString::fromUtf8(g.Nazwa)},
                              {QStringLiteral("PARENT"), top ? 0 : parent->id},
                              {QStringLiteral("KOD_R"), top ? kod : parent->root},
-                             {QStringLiteral("LEVEL"), top ? 1 : parent->level + 1},
+                             {QStringLiteral("LEVEL"), top ? 0 : parent->level + 1},
                              {QStringLiteral("PAR4G"), g.Par4G},
                              {QStringLiteral("PAR4GSET"), dictionaries::Par4Set(g.Par4G)}}),
-                         top ? 1 : parent->level + 1, top ? kod : parent->root};
+                         top ? 0 : parent->level + 1, top ? kod : parent->root};
             made.insert(flow + kod, m);
             if (n >= file.Lines.size()) continue;
             QStringList added;

@@ -28,8 +28,8 @@ const QString kZrFinTypeInUse = QStringLiteral("Nie można usunąć przypisanego
 const QString kKontrInUse = QStringLiteral("Usuniecie tego kontrahenta nie jest mozliwe!");
 const QString kKontrTypeInUse = QStringLiteral("Nie można usunąć przypisanego typu kontrahenta!");
 
-constexpr int kFirstYear = 2000;
-constexpr int kLastYear = 2080;
+constexpr int kFirstYear = kFirstBudgetYear;
+constexpr int kLastYear = kLastBudgetYear;
 const QDate kOpenEnd(2080, 12, 31);
 
 // Every resolution counts, the multi-year ones as well: the view PB_UCHWALY shows only the

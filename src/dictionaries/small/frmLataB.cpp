@@ -40,7 +40,7 @@ TfrmLataB::TfrmLataB(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui:
     panel->setContentsMargins(0, 0, 0, 0);
     panel->addWidget(new QLabel(QStringLiteral("Rok:"), pnlNowy));
     seRok = new QSpinBox(pnlNowy);
-    seRok->setRange(2000, 2080);
+    seRok->setRange(kFirstBudgetYear, kLastBudgetYear);
     panel->addWidget(seRok);
     btnZapisz = new QPushButton(QStringLiteral("Zapisz"), pnlNowy);
     btnAnuluj = new QPushButton(QStringLiteral("Anuluj"), pnlNowy);

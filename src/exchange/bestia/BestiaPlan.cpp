@@ -196,6 +196,17 @@ QString BestiaAmount(const Decimal& d)
     return d.rescaled(2).toString();
 }
 
+QString BestiaRtfText(const QString& trescU)
+{
+    QString text = trescU;
+    while (text.endsWith(QChar(0))) text.chop(1);
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
 QString TBestiaEksport::TypeCode() const
 {
     const QStringList& codes = BestiaUnitTypeCodes();
@@ -328,7 +339,7 @@ QByteArray TBestiaEksport::DocumentBytesOf(const TBestiaSections& s, const QStri
     section("Rozchody", s.rozchody, false);
     if (!trescU.isEmpty()) {
         x.writeStartElement(QStringLiteral("Tekst"));
-        w.text("RTF", trescU.left(trescU.size() - 1));
+        w.text("RTF", BestiaRtfText(trescU));
         x.writeEndElement();
     }
     x.writeEndElement();  // Zalaczniki

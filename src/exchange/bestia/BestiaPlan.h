@@ -154,5 +154,8 @@ private:
 
 // "0.00" with a point and no grouping: 1234.50, -12.00.
 QString BestiaAmount(const Decimal& d);
+// The resolution's text as the document's RTF element carries it: a terminating NUL and one line
+// break the stored text ends with are dropped; every other character, the last one too, is kept.
+QString BestiaRtfText(const QString& trescU);
 
 }  // namespace tarvo::exchange

@@ -12,6 +12,7 @@
 
 #include "exchange/codec/FieldText.h"
 #include "platform/db/DecimalRange.h"
+#include "platform/text/Win1250.h"
 
 #include <QHash>
 #include <QStringList>
@@ -209,11 +210,20 @@ void checkValues(const TSchemaDataset& ds, const TExchangeTable& t)
                     throw TExchangeValueError(
                         QStringLiteral("Błąd: Kwota w polu %1 zbioru %2 (wiersz %3): %4").arg(f.name, ds.name).arg(r + 1).arg(*fault));
         }
-        if (f.typeClass != TTypeClass::Text) continue;
+        // A blob of the kinds holds a text (a remark, a description), stored as the file has it:
+        // checked as a memo.
+        if (f.typeClass != TTypeClass::Text && f.typeClass != TTypeClass::Blob) continue;
+        const bool memo = f.memo || f.typeClass == TTypeClass::Blob;
         for (int r = 0; r < t.RowCount(); ++r) {
             const QVariant& v = t.Value(r, i);
-            if (v.metaType().id() != QMetaType::QString) continue;
-            if (const std::optional<QString> fault = textFault(*static_cast<const QString*>(v.constData()), f.memo))
+            std::optional<QString> fault;
+            if (v.metaType().id() == QMetaType::QString) fault = textFault(*static_cast<const QString*>(v.constData()), memo);
+            else if (v.metaType().id() == QMetaType::QByteArray) {
+                const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+                fault = textFault(text::decodeWin1250(b.constData(), b.size()), memo);
+            } else
+                continue;
+            if (fault)
                 throw TExchangeValueError(QStringLiteral("Błąd: Tekst w polu %1 zbioru %2 (wiersz %3) %4!").arg(f.name, ds.name).arg(r + 1).arg(*fault));
         }
     }

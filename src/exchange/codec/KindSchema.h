@@ -5,7 +5,7 @@
 // against it before the importer takes a single value, so a file that lacks a dataset or a field,
 // carries a field of another type or a text too long for the own column, an amount beyond the
 // amounts' range or with more decimals than amounts keep, a text with a control character (a
-// memo may break its lines), or two rows of one key stops with one Polish message naming dataset,
+// memo, and a blob, which holds a text in every kind, may break its lines), or two rows of one key stops with one Polish message naming dataset,
 // row and field, and nothing is written. An amount is judged as the file writes it, digit for
 // digit, not as the nearest double.
 //
@@ -28,7 +28,7 @@ struct TSchemaField {
     TTypeClass typeClass = TTypeClass::Text;
     int size = 0;        // the own column's length for texts; 0: no limit
     bool amount = false;  // an amount: within the amounts' range, at most kAmountDecimals decimals
-    bool memo = false;    // a text of several lines: line breaks (and tabs) are taken
+    bool memo = false;    // a text of several lines (a blob's too): line breaks (and tabs) are taken
 };
 
 struct TSchemaDataset {

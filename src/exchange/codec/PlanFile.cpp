@@ -117,7 +117,7 @@ TKindSchema DatasetsSchema(const QString& kind, const std::vector<TPlanDatasetDe
         ds.name = QLatin1String(d.name);
         for (const TPlanFieldDef& f : d.fields)
             ds.fields.push_back({QLatin1String(f.name), TypeClassOf(f.type), f.size, f.role == TFieldRole::Amount,
-                                 f.type == TFieldType::Memo || f.type == TFieldType::FmtMemo});
+                                 f.type == TFieldType::Memo || f.type == TFieldType::FmtMemo || f.type == TFieldType::Blob});
         for (const char* k : d.key) ds.key.push_back(QLatin1String(k));
         schema.datasets.push_back(std::move(ds));
     }

@@ -836,10 +836,52 @@ void TXMLDataset::LoadFromFile(const QString& fileName)
     }
 }
 
+namespace {
+
+// The files are Windows-1250 text. One that says it is written in another encoding (a byte order
+// mark, or the encoding of its XML declaration) is refused by the encoding's name rather than read
+// as Windows-1250, which would turn its letters into others ("żółć" into "ĹĽĂłĹ‚Ä‡").
+void requireWindows1250(QByteArrayView bytes)
+{
+    const auto refuse = [](const QString& encoding) {
+        throw TExchangeError(QStringLiteral("Błąd: Plik jest zapisany w kodowaniu %1, a pliki wymiany danych są w kodowaniu "
+                                            "Windows-1250! Zapisz plik w kodowaniu Windows-1250.")
+                                 .arg(encoding));
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF")) refuse(QStringLiteral("UTF-8"));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) refuse(QStringLiteral("UTF-16"));
+    // The declaration stands first, before the first element.
+    qsizetype p = 0;
+    while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\t' || bytes[p] == '\r' || bytes[p] == '\n')) ++p;
+    if (!bytes.sliced(p).startsWith("<?xml")) return;
+    const QByteArrayView rest = bytes.sliced(p, std::min<qsizetype>(bytes.size() - p, 1024));
+    const qsizetype end = rest.indexOf("?>");
+    if (end < 0) return;
+    const QByteArrayView decl = rest.first(end);
+    qsizetype at = decl.indexOf("encoding");
+    if (at < 0) return;
+    at += 8;
+    while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t')) ++at;
+    if (at >= decl.size() || decl[at] != '=') return;
+    ++at;
+    while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t')) ++at;
+    if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\'')) return;
+    const char quote = decl[at++];
+    const qsizetype close = decl.indexOf(quote, at);
+    if (close < 0) return;
+    const QString encoding = QString::fromLatin1(decl.sliced(at, close - at)).trimmed();
+    for (const char* name : {"windows-1250", "cp1250", "x-cp1250"})
+        if (encoding.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return;
+    refuse(encoding.left(40));
+}
+
+}  // namespace
+
 void TXMLDataset::ReadPackets(QByteArrayView bytes)
 {
     if (!AnyAssigned()) throw TExchangeError(kNothingAssigned);
     if (bytes.size() > kMaxExchangeFileSize) throw TExchangeError(QStringLiteral("Błąd: Plik jest zbyt duży!"));
+    requireWindows1250(bytes);
     std::array<std::optional<TExchangeTable>, kSlotCount> fresh;
     Reader(*this, bytes, EncodeStrings).read(fresh);
     for (int i = 0; i < kSlotCount; ++i)

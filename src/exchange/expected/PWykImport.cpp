@@ -29,10 +29,14 @@ QVariant dateOf(const QVariant& v)
     return d.isValid() ? QVariant(d) : QVariant();
 }
 
-QString positionKey(const QString& dzial, const QString& rozdzial, const QString& par, const QString& par4, const QVariant& task)
+// A position of the unit document by its flow, classification and task (none: 0, stored as 0 or
+// empty alike); an income and an expenditure paragraph may share their number in one chapter.
+QString positionKey(const QString& flow, const QString& dzial, const QString& rozdzial, const QString& par, const QString& par4,
+                    const QVariant& task)
 {
-    return dzial.trimmed() + QLatin1Char('\x1f') + rozdzial.trimmed() + QLatin1Char('\x1f') + par.trimmed() + QLatin1Char('\x1f') +
-           par4.trimmed() + QLatin1Char('\x1f') + (task.isValid() && !task.isNull() ? QString::number(task.toLongLong()) : QString());
+    return flow.trimmed() + QLatin1Char('\x1f') + dzial.trimmed() + QLatin1Char('\x1f') + rozdzial.trimmed() + QLatin1Char('\x1f') +
+           par.trimmed() + QLatin1Char('\x1f') + par4.trimmed() + QLatin1Char('\x1f') +
+           QString::number(task.isValid() && !task.isNull() ? task.toLongLong() : 0);
 }
 
 }  // namespace
@@ -191,12 +195,13 @@ void TPWykImportController::prepareStore(int unitPart)
     store_->part = unitPart;
     store_->pairs = SenderPairs("PB_MAPOWANIE", "ID_MAP", senderOfFile());
     {
-        db::Statement q(dm_.DB, s("SELECT ID_PWYK_J_POZ, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J"
+        db::Statement q(dm_.DB, s("SELECT ID_PWYK_J_POZ, DZIAL, ROZDZIAL, PAR, PAR4, ID_ZADANIA, PRZEPLYW FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J"
                                   " ORDER BY ID_PWYK_J_POZ"));
         q.bind(s("J"), unitPart);
         q.execute();
         while (q.next()) {
-            const QString key = positionKey(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5));
+            const QString key = positionKey(q.value(6).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                            q.value(4).toString(), q.value(5));
             if (!store_->positions.contains(key)) store_->positions.insert(key, q.intValue(0));
         }
     }
@@ -227,7 +232,7 @@ void TPWykImportController::StorePosition(int unitPart, int row)
         task = *own;
     }
     const QVariant wartosc = pos.Value(row, u"WARTOSC");
-    const QString key = positionKey(dzial, rozdzial, par, par4, task);
+    const QString key = positionKey(pos.Value(row, u"PRZEPLYW").toString(), dzial, rozdzial, par, par4, task);
     const auto found = store_->positions.constFind(key);
     if (found != store_->positions.cend()) {
         store_->update->bind(s("W"), wartosc);

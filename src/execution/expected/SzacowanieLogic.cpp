@@ -184,7 +184,7 @@ void TSzacowanieLogic::Recalculate(TdtmPrzewidWykon* module)
             byPar = true;
         }
     }
-    if (module && &target_ == &module->kbmPB_PWYK_J_POZ) module->LoadPlanPositions(byPar, byTask, tasks, pars, refreshOnly);
+    if (module && &target_ == &module->kbmPB_PWYK_J_POZ) module->LoadPlanPositions(byPar, byTask, tasks, pars, refreshOnly, parFlow);
     if (!refreshOnly) ApplyCoefficient(target_, coefficient, tasks, pars, byTask, byPar, parFlow);
 }
 

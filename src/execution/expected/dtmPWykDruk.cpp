@@ -49,10 +49,13 @@ void reopen(data::QueryDataSet& q, const QString& sql, const QVariantMap& params
     q.Open();
 }
 
-QString key(const QVariant& d, const QVariant& r, const QVariant& p, const QVariant& p4, const QVariant& task)
+// A plan row meets a position of its own flow: an income and an expenditure paragraph may share
+// their number (231, dotacje celowe), and "Dochody i Wydatki" prints both.
+QString key(const QVariant& flow, const QVariant& d, const QVariant& r, const QVariant& p, const QVariant& p4, const QVariant& task)
 {
-    return d.toString().trimmed() + QLatin1Char('|') + r.toString().trimmed() + QLatin1Char('|') + p.toString().trimmed() +
-           QLatin1Char('|') + p4.toString().trimmed() + QLatin1Char('|') + QString::number(task.toInt());
+    return flow.toString().trimmed() + QLatin1Char('|') + d.toString().trimmed() + QLatin1Char('|') + r.toString().trimmed() +
+           QLatin1Char('|') + p.toString().trimmed() + QLatin1Char('|') + p4.toString().trimmed() + QLatin1Char('|') +
+           QString::number(task.toInt());
 }
 
 // The bound values of a statement over the unit document's positions: its id, the date of the
@@ -162,10 +165,12 @@ void TdtmPWykDruk::PrepareWykPozO(const TPWykPrintScope& p)
     QHash<QString, double> plan;
     if (qryPlanPierw.Active()) {
         data::QueryDataSet& q = qryPlanPierw;
-        const int d = q.FieldByName("DZIAL").Index(), r = q.FieldByName("ROZDZIAL").Index(), pa = q.FieldByName("PAR").Index(),
-                  p4 = q.FieldByName("PAR4").Index(), t = q.FieldByName("ID_ZADANIA").Index(), w = q.FieldByName("WARTOSC").Index();
+        const int f = q.FieldByName("PRZEPLYW").Index(), d = q.FieldByName("DZIAL").Index(), r = q.FieldByName("ROZDZIAL").Index(),
+                  pa = q.FieldByName("PAR").Index(), p4 = q.FieldByName("PAR4").Index(), t = q.FieldByName("ID_ZADANIA").Index(),
+                  w = q.FieldByName("WARTOSC").Index();
         for (int row = 0; row < q.RecordCount(); ++row)
-            plan.insert(key(q.ValueAt(row, d), q.ValueAt(row, r), q.ValueAt(row, pa), q.ValueAt(row, p4), q.ValueAt(row, t)),
+            plan.insert(key(q.ValueAt(row, f), q.ValueAt(row, d), q.ValueAt(row, r), q.ValueAt(row, pa), q.ValueAt(row, p4),
+                            q.ValueAt(row, t)),
                         q.ValueAt(row, w).toDouble());
     }
     data::MemTable& o = qryWykPoz_O;
@@ -180,7 +185,8 @@ void TdtmPWykDruk::PrepareWykPozO(const TPWykPrintScope& p)
         o.Append();
         for (int i = 0; i < n; ++i)
             if (targets[size_t(i)]) targets[size_t(i)]->SetValue(src.FieldAt(i).Value());
-        const auto it = plan.constFind(key(src.FieldByName("DZIAL").Value(), src.FieldByName("ROZDZIAL").Value(),
+        const auto it = plan.constFind(key(src.FieldByName("PRZEPLYW").Value(), src.FieldByName("DZIAL").Value(),
+                                           src.FieldByName("ROZDZIAL").Value(),
                                            src.FieldByName("PAR").Value(), src.FieldByName("PAR4").Value(),
                                            src.FieldByName("ID_ZADANIA").Value()));
         if (it != plan.constEnd()) planField.SetAsFloat(*it);

@@ -33,15 +33,12 @@ constexpr auto label = LabelFields;
 
 QString trimmed(const QVariant& v) { return v.toString().trimmed(); }
 
-// The classification key of a row, without or with its flow.
-QString positionKey(const DataSet& d, bool withFlow)
+// The key of a row: its flow, classification and task.
+QString positionKey(const DataSet& d)
 {
-    QString k = trimmed(d.FieldByName("DZIAL").Value()) + QLatin1Char('|') + trimmed(d.FieldByName("ROZDZIAL").Value()) +
-                QLatin1Char('|') + trimmed(d.FieldByName("PAR").Value()) + QLatin1Char('|') +
-                trimmed(d.FieldByName("PAR4").Value()) + QLatin1Char('|') +
-                QString::number(d.FieldByName("ID_ZADANIA").AsInteger());
-    if (withFlow) k += QLatin1Char('|') + trimmed(d.FieldByName("PRZEPLYW").Value());
-    return k;
+    return trimmed(d.FieldByName("DZIAL").Value()) + QLatin1Char('|') + trimmed(d.FieldByName("ROZDZIAL").Value()) + QLatin1Char('|') +
+           trimmed(d.FieldByName("PAR").Value()) + QLatin1Char('|') + trimmed(d.FieldByName("PAR4").Value()) + QLatin1Char('|') +
+           QString::number(d.FieldByName("ID_ZADANIA").AsInteger()) + QLatin1Char('|') + trimmed(d.FieldByName("PRZEPLYW").Value());
 }
 
 const char* const kPlanSql =
@@ -620,13 +617,15 @@ void TdtmPrzewidWykon::Odczyt_PozWyk()
         openPlan(qryPB_PWYK_J.FieldByName("ID_JB").AsInteger(), qryPB_PWYK_J.FieldByName("ROK").AsString(),
                  qryPB_PWYK.FieldByName("DATA_PWYK").Value().toDate());
         for (qryBudzet_Poz.First(); !qryBudzet_Poz.Eof(); qryBudzet_Poz.Next())
-            plan.insert(positionKey(qryBudzet_Poz, false), qryBudzet_Poz.FieldByName("WARTOSC").AsFloat());
+            plan.insert(positionKey(qryBudzet_Poz), qryBudzet_Poz.FieldByName("WARTOSC").AsFloat());
     }
     qryPB_PWYK_J_POZ.Close();
     qryPB_PWYK_J_POZ.SetParam(s("ID_PWYK_J"), unitDoc);
     qryPB_PWYK_J_POZ.Open();
     TAllRows all(kbmPB_PWYK_J_POZ);
     kbmPB_PWYK_J_POZ.EmptyTable();
+    // Positions added and not saved leave with the working copy, and the plans do not get them.
+    planAdditions_.clear();
     if (!loadedPoz_) loadedPoz_ = std::make_unique<data::LoadedRows>(DB(), s("PB_PWYK_J_POZ"), QStringList{s("ID_PWYK_J_POZ")}, QStringList{s("WARTOSC")});
     loadedPoz_->Clear();
     loadedPozByKey_.clear();
@@ -634,14 +633,14 @@ void TdtmPrzewidWykon::Odczyt_PozWyk()
     for (q.First(); !q.Eof(); q.Next()) {
         const QVariant id = q.FieldByName("ID_PWYK_J_POZ").Value();
         loadedPoz_->Add({id}, {q.FieldByName("WARTOSC").Value()});
-        if (!loadedPozByKey_.contains(positionKey(q, false))) loadedPozByKey_.insert(positionKey(q, false), id.toInt());
+        if (!loadedPozByKey_.contains(positionKey(q))) loadedPozByKey_.insert(positionKey(q), id.toInt());
         kbmPB_PWYK_J_POZ.Append();
         for (const char* f : {"ID_PWYK_J_POZ", "ID_PWYK_J", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "PRZEPLYW", "WARTOSC"})
             kbmPB_PWYK_J_POZ.FieldByName(f).SetValue(q.FieldByName(f).Value());
         kbmPB_PWYK_J_POZ.FieldByName("ID_ZADANIA").SetAsInteger(q.FieldByName("ID_ZADANIA").AsInteger());
         kbmPB_PWYK_J_POZ.FieldByName("sKOD_Z").SetValue(q.FieldByName("sKOD_Z").Value());
         kbmPB_PWYK_J_POZ.FieldByName("sNazwa_Zad").SetValue(q.FieldByName("sNazwa_Zad").Value());
-        kbmPB_PWYK_J_POZ.FieldByName("budWARTOSC").SetAsFloat(plan.value(positionKey(q, false)));
+        kbmPB_PWYK_J_POZ.FieldByName("budWARTOSC").SetAsFloat(plan.value(positionKey(q)));
         kbmPB_PWYK_J_POZ.Post();
     }
     kbmPB_PWYK_J_POZ.First();
@@ -653,13 +652,12 @@ void TdtmPrzewidWykon::mergePlanRow(bool keepValue)
     DataSet& w = kbmPB_PWYK_J_POZ;
     const double value = p.FieldByName("WARTOSC").AsFloat();
     if (w.IsEditing()) w.Post();
-    const bool found = w.Locate(s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA") + (keepValue ? s(";PRZEPLYW") : QString()),
-                                keepValue ? QVariantList{p.FieldByName("DZIAL").Value(), p.FieldByName("ROZDZIAL").Value(),
-                                                         p.FieldByName("PAR").Value(), p.FieldByName("PAR4").Value(),
-                                                         p.FieldByName("ID_ZADANIA").AsInteger(), p.FieldByName("PRZEPLYW").Value()}
-                                          : QVariantList{p.FieldByName("DZIAL").Value(), p.FieldByName("ROZDZIAL").Value(),
-                                                         p.FieldByName("PAR").Value(), p.FieldByName("PAR4").Value(),
-                                                         p.FieldByName("ID_ZADANIA").AsInteger()});
+    // A plan row meets the position of its own flow: an income and an expenditure paragraph may
+    // share their number (231, dotacje celowe) in one chapter.
+    const bool found = w.Locate(s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;PRZEPLYW"),
+                                QVariantList{p.FieldByName("DZIAL").Value(), p.FieldByName("ROZDZIAL").Value(),
+                                             p.FieldByName("PAR").Value(), p.FieldByName("PAR4").Value(),
+                                             p.FieldByName("ID_ZADANIA").AsInteger(), p.FieldByName("PRZEPLYW").Value()});
     if (found) {
         w.Edit();
         if (!keepValue) w.FieldByName("WARTOSC").SetAsFloat(value);
@@ -680,7 +678,8 @@ void TdtmPrzewidWykon::mergePlanRow(bool keepValue)
     w.Post();
 }
 
-void TdtmPrzewidWykon::LoadPlanPositions(bool byPar, bool byTask, const QString& tasks, const QString& pars, bool refreshOnly)
+void TdtmPrzewidWykon::LoadPlanPositions(bool byPar, bool byTask, const QString& tasks, const QString& pars, bool refreshOnly,
+                                         const QString& parFlow)
 {
     if (!CurrentUnitDocument()) return;
     openPlan(qryPB_PWYK_J.FieldByName("ID_JB").AsInteger(), qryPB_PWYK_J.FieldByName("ROK").AsString(),
@@ -693,7 +692,9 @@ void TdtmPrzewidWykon::LoadPlanPositions(bool byPar, bool byTask, const QString&
             const QSet<int> taskSet = IdSet(tasks);
             if (byPar)
                 for (p.First(); !p.Eof(); p.Next())
-                    if (parSet.contains(trimmed(p.FieldByName("PAR").Value()))) mergePlanRow(false);
+                    if (parSet.contains(trimmed(p.FieldByName("PAR").Value())) &&
+                        (parFlow.isEmpty() || trimmed(p.FieldByName("PRZEPLYW").Value()) == parFlow))
+                        mergePlanRow(false);
             if (byTask)
                 for (p.First(); !p.Eof(); p.Next()) {
                     const int task = p.FieldByName("ID_ZADANIA").AsInteger();
@@ -724,7 +725,7 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
             TAllRows all(w);
             for (int row = 0; row < w.RecordCount(); ++row) {
                 w.MoveToIndex(row);
-                const QString key = positionKey(w, false);
+                const QString key = positionKey(w);
                 const QVariant value = w.FieldByName("WARTOSC").Value();
                 int id = w.FieldByName("ID_PWYK_J_POZ").AsInteger();
                 if (!id || !loadedPoz_->Contains({id})) id = loadedPozByKey_.value(key, 0);
@@ -735,11 +736,21 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
                 }
                 QVariantMap fixed{{s("ID_PWYK_J_POZ"), 0}, {s("ID_PWYK_J"), idPwykJ}, {s("ID_ZADANIA"), w.FieldByName("ID_ZADANIA").AsInteger()}};
                 for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "PRZEPLYW"}) fixed.insert(s(f), w.FieldByName(f).Value());
-                const int newId = loadedPoz_->Insert({value}, fixed, {s("ID_PWYK_J"), s("DZIAL"), s("ROZDZIAL"), s("PAR"), s("PAR4"), s("ID_ZADANIA")})
+                const int newId = loadedPoz_->Insert({value}, fixed, {s("ID_PWYK_J"), s("DZIAL"), s("ROZDZIAL"), s("PAR"), s("PAR4"), s("ID_ZADANIA"), s("PRZEPLYW")})
                                       .value(0)
                                       .toInt();
                 added.insert(key, newId);
                 assigned.emplace_back(row, newId);
+                wrote = true;
+            }
+            // The positions added since the read that the working copy still holds: the plans get
+            // them with the save.
+            for (const TPlanAddition& a : planAdditions_) {
+                if (a.idPwykJ != idPwykJ) continue;
+                const TNewPosition& p = a.p;
+                if (!w.Locate(s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;PRZEPLYW"), {p.dzial, p.rozdzial, p.par, p.par4, p.idZadania, s("D")}))
+                    continue;
+                addToPlans(a);
                 wrote = true;
             }
             if (wrote) requireUnitDocumentWorking(idPwykJ);
@@ -750,6 +761,7 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
         else ui::dialogs().warning(conflict);
         return false;
     }
+    std::erase_if(planAdditions_, [&](const TPlanAddition& a) { return a.idPwykJ == idPwykJ; });
     for (auto it = added.cbegin(); it != added.cend(); ++it) loadedPozByKey_.insert(it.key(), it.value());
     {
         TAllRows all(w);
@@ -766,6 +778,34 @@ bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
     return true;
 }
 
+void TdtmPrzewidWykon::addToPlans(const TPlanAddition& a)
+{
+    const TNewPosition& p = a.p;
+    QList<int> versions;
+    {
+        db::Statement v(DB(), ROQryBudzetJ.Sql());
+        v.bind(s("ID_JB"), a.idJb);
+        v.bind(s("ID_UCHWALY"), a.idUchwaly);
+        v.bind(s("ROK_NEXT"), QString::number(a.rokb.toInt() + 1));
+        v.execute();
+        while (v.next()) versions << v.value(0).toInt();
+    }
+    const QVariantMap key{{s("D"), p.dzial}, {s("R"), p.rozdzial}, {s("P"), p.par}, {s("P4"), p.par4}, {s("Z"), p.idZadania}};
+    for (int idSpraw : versions) {
+        QVariantMap params = key;
+        params.insert(s("S"), idSpraw);
+        const bool held = DB().scalar(s("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S AND DZIAL = :D AND"
+                                        " ROZDZIAL = :R AND PAR = :P AND PAR4 = :P4 AND coalesce(ID_ZADANIA, 0) = :Z"
+                                        " AND PRZEPLYW = 'D'"),
+                                      params)
+                              .toInt() > 0;
+        if (held) continue;
+        DB().execute(s("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW,"
+                       " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :S, nullif(cast(:Z as integer), 0), :D, :R, :P, :P4, 0, 'D', 0, 0, '')"),
+                     params);
+    }
+}
+
 bool TdtmPrzewidWykon::AddIncomePosition(const TNewPosition& p, int idUchwaly, const QString& rokb)
 {
     DataSet& w = kbmPB_PWYK_J_POZ;
@@ -777,33 +817,6 @@ bool TdtmPrzewidWykon::AddIncomePosition(const TNewPosition& p, int idUchwaly, c
         if (w.Locate(s("DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;PRZEPLYW"), {p.dzial, p.rozdzial, p.par, p.par4, p.idZadania, s("D")}))
             return false;
     }
-    const int unit = qryPB_PWYK_J.FieldByName("ID_JB").AsInteger();
-    const bool ok = command([&] {
-        QList<int> versions;
-        {
-            db::Statement v(DB(), ROQryBudzetJ.Sql());
-            v.bind(s("ID_JB"), unit);
-            v.bind(s("ID_UCHWALY"), idUchwaly);
-            v.bind(s("ROK_NEXT"), QString::number(rokb.toInt() + 1));
-            v.execute();
-            while (v.next()) versions << v.value(0).toInt();
-        }
-        const QVariantMap key{{s("D"), p.dzial}, {s("R"), p.rozdzial}, {s("P"), p.par}, {s("P4"), p.par4}, {s("Z"), p.idZadania}};
-        for (int idSpraw : versions) {
-            QVariantMap params = key;
-            params.insert(s("S"), idSpraw);
-            const bool held = DB().scalar(s("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S AND DZIAL = :D AND"
-                                            " ROZDZIAL = :R AND PAR = :P AND PAR4 = :P4 AND coalesce(ID_ZADANIA, 0) = :Z"
-                                            " AND PRZEPLYW = 'D'"),
-                                          params)
-                                  .toInt() > 0;
-            if (held) continue;
-            DB().execute(s("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW,"
-                           " ID_ZRFIN, ID_KONTR, STAT_KONTR) VALUES (0, :S, nullif(cast(:Z as integer), 0), :D, :R, :P, :P4, 0, 'D', 0, 0, '')"),
-                         params);
-        }
-    });
-    if (!ok) return false;
     w.Append();
     w.FieldByName("ID_PWYK_J_POZ").SetAsInteger(0);
     w.FieldByName("ID_PWYK_J").SetAsInteger(unitDoc);
@@ -818,6 +831,9 @@ bool TdtmPrzewidWykon::AddIncomePosition(const TNewPosition& p, int idUchwaly, c
     w.FieldByName("sKOD_Z").SetValue(p.kodZ);
     w.FieldByName("sNazwa_Zad").SetValue(p.nazwaZad);
     w.Post();
+    planAdditions_.push_back({p, idUchwaly, rokb, unitDoc, qryPB_PWYK_J.FieldByName("ID_JB").AsInteger()});
+    // Unsaved: the close asks.
+    PWykPositionsChanged = true;
     return true;
 }
 

@@ -135,15 +135,19 @@ public:
 
     // ---- Positions ----
     void Odczyt_PozWyk();
-    void LoadPlanPositions(bool byPar, bool byTask, const QString& tasks, const QString& pars, bool refreshOnly);
+    // By paragraphs (`byPar`) the plan rows of `pars` in the flow `parFlow` (any flow when empty).
+    void LoadPlanPositions(bool byPar, bool byTask, const QString& tasks, const QString& pars, bool refreshOnly,
+                           const QString& parFlow = {});
     // Writes the working copy of unit document `idPwykJ`; false when refused (rolled back, the
     // message shown, the working copy as it was).
     bool Zapis_PozWyk(int idPwykJ);
 
-    // The income position chosen in the add page: added with a zero amount to every plan version
-    // of the current unit under the budget project `idUchwaly` or under a budget project of the
-    // year after `rokb` (versions that already hold it are skipped), then to the working copy.
-    // False when the working copy has it already, or when the database refused (nothing kept).
+    // The income position chosen in the add page: added to the working copy with a zero amount,
+    // and noted for every plan version of the current unit under the budget project `idUchwaly` or
+    // under a budget project of the year after `rokb`. Nothing is written here: the next save of
+    // the positions (Zapis_PozWyk) stores the row and, in the same transaction, the zero position
+    // in those versions that do not hold it yet; a working copy read again without a save drops
+    // both. False when the working copy has it already.
     struct TNewPosition {
         QString dzial, rozdzial, par, par4;
         int idZadania = 0;
@@ -177,6 +181,18 @@ private:
     // (by key, and their keys by classification): Zapis_PozWyk writes only amounts changed since.
     std::unique_ptr<data::LoadedRows> loadedPoz_;
     QHash<QString, int> loadedPozByKey_;
+    // Positions added to the working copy of unit document `idPwykJ` that the plans get with the
+    // next save of that working copy.
+    struct TPlanAddition {
+        TNewPosition p;
+        int idUchwaly = 0;
+        QString rokb;
+        int idPwykJ = 0;
+        int idJb = 0;
+    };
+    std::vector<TPlanAddition> planAdditions_;
+    // Inside the save's transaction: the zero position of `a` in the unit's plan versions.
+    void addToPlans(const TPlanAddition& a);
 
     void setupDataSets();
     void buildRightUnits();

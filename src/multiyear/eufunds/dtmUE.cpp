@@ -3,6 +3,7 @@
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/EditProtocol.h"
+#include "multiyear/ResolutionState.h"
 #include "multiyear/eufunds/EuProjectSql.h"
 #include "multiyear/eufunds/dtmFundStrukt.h"
 #include "platform/data/LoadedRows.h"
@@ -364,6 +365,14 @@ bool TdtmUE::write(const std::function<void()>& work)
     }
 }
 
+bool TdtmUE::writeLimits(const std::function<void()>& work)
+{
+    return write([&] {
+        RequireResolutionOpen(main_.DB, resolution_.idUchwaly);
+        work();
+    });
+}
+
 std::unique_ptr<data::LoadedRows> TdtmUE::currentRow(const data::DataSet& k, QVariantList& key) const
 {
     key = {F(k, "ID_ZADANIA").Value(), F(k, "ROKB").AsString().trimmed(), F(k, "ROK").AsString().trimmed(), F(k, "ID_ZF").Value(), 0,
@@ -394,7 +403,7 @@ bool TdtmUE::ApplyChange(TUeChangeEditor editor, const Decimal& typed)
     // placeholder's row of R is appended only while R still has none for the year and source.
     QVariantList key;
     const std::unique_ptr<data::LoadedRows> rows = currentRow(k, key);
-    const bool ok = write([&] {
+    const bool ok = writeLimits([&] {
         if (edit) {
             if (rows->Update(key, {kwota.toDouble()}))
                 main_.DB.execute(QStringLiteral("UPDATE PB_ZADANIA_K SET LASTMODIFY = :NOW, LASTOPERMOD = :USER") + kRowKey,
@@ -422,7 +431,7 @@ bool TdtmUE::ApplyChange(TUeChangeEditor editor, const Decimal& typed)
 bool TdtmUE::AddLimit(const QString& rok, int idZf, const Decimal& kwota)
 {
     if (!TaskWritable()) return false;
-    const bool ok = write([&] {
+    const bool ok = writeLimits([&] {
         main_.DB.execute(kInsertRow, {{QStringLiteral("ID_ZADANIA"), SelectedTask()},
                                       {QStringLiteral("ROK"), rok},
                                       {QStringLiteral("ROKB"), resolution_.rokb},
@@ -452,7 +461,7 @@ bool TdtmUE::DeleteLimit()
     if (!TaskWritable() || !qryZadaniaKUE.Active() || qryZadaniaKUE.IsEmpty() || CurrentLimitIsPlaceholder()) return false;
     QVariantList key;
     const std::unique_ptr<data::LoadedRows> rows = currentRow(qryZadaniaKUE, key);
-    const bool ok = write([&] { rows->Delete(key); });
+    const bool ok = writeLimits([&] { rows->Delete(key); });
     RefreshTaskTotals();
     return ok;
 }
@@ -462,7 +471,7 @@ bool TdtmUE::CopyPlanToLimits()
     const int task = SelectedTask();
     if (!TaskWritable() || !task) return false;
     const QString y = resolution_.rokb;
-    const bool ok = write([&] {
+    const bool ok = writeLimits([&] {
         db::Connection& c = main_.DB;
         std::vector<TPlanVersion> versions;
         {

@@ -125,6 +125,10 @@ private:
     // Runs `work` in a transaction of its own, committed; DB errors shown with the module's texts,
     // a row changed meanwhile with the changed-rows message.
     bool write(const std::function<void()>& work);
+    // The same for the limits written under the current resolution: refused, nothing written,
+    // unless the resolution is still open (a limit under an adopted one would change what was
+    // adopted).
+    bool writeLimits(const std::function<void()>& work);
     // The current row of a list of PB_ZADANIA_K rows (`key` its key) as the list read it.
     std::unique_ptr<data::LoadedRows> currentRow(const data::DataSet& k, QVariantList& key) const;
 

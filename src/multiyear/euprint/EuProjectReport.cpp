@@ -136,21 +136,22 @@ QString where(const QString& unitCondition)
 
 QString EuTaskListSql(const QString& unitCondition)
 {
-    return QStringLiteral("SELECT DISTINCT zz.KOD_Z, zz.NAZWA, zz.RODZAJ, u.ID_KLAS_UE, u.ID_KAT, b.ROZDZIAL, j.TYP_JB"
+    return QStringLiteral("SELECT DISTINCT zz.KOD_Z, zz.NAZWA, zz.RODZAJ, u.ID_KLAS_UE, u.ID_KAT, b.ROZDZIAL, j.TYP_JB, zz.ID_ZADANIA"
                           " FROM PB_ZADANIA zz JOIN PB_ZADANIA_UE u ON u.ID_UE = zz.ID_UE"
                           " LEFT JOIN PB_BUDZET_J_POZ b ON b.ID_ZADANIA = zz.ID_ZADANIA"
                           " LEFT JOIN PB_S_JB j ON j.ID_JB = zz.ID_JB") +
-           where(unitCondition) + QStringLiteral(" ORDER BY zz.KOD_Z");
+           where(unitCondition) + QStringLiteral(" ORDER BY zz.KOD_Z, zz.ID_ZADANIA");
 }
 
 QString EuTaskAmountsSql()
 {
-    return QStringLiteral("SELECT zz.RODZAJ, zz.KOD_Z, tf.RODZAJ AS KWAL, tf.KOD") + sums() +
+    return QStringLiteral("SELECT zz.ID_ZADANIA, zz.RODZAJ, zz.KOD_Z, tf.RODZAJ AS KWAL, tf.KOD") + sums() +
            QStringLiteral(" FROM PB_ZADANIA zz JOIN PB_ZADANIA_UE ue ON ue.ID_UE = zz.ID_UE LEFT JOIN ") + QLatin1String(kSourceSums) +
            QStringLiteral(" ON s.ID_ZADANIA = zz.ID_ZADANIA"
                           " LEFT JOIN PB_S_ZRFIN f ON f.ID_ZRFIN = s.ID_ZF LEFT JOIN PB_S_TYPY_ZRFIN tf ON tf.ID_TYP = f.ID_TYP") +
            where({}) +
-           QStringLiteral(" GROUP BY zz.RODZAJ, zz.KOD_Z, tf.RODZAJ, tf.KOD ORDER BY zz.RODZAJ, zz.KOD_Z, tf.RODZAJ, tf.KOD");
+           QStringLiteral(" GROUP BY zz.ID_ZADANIA, zz.RODZAJ, zz.KOD_Z, tf.RODZAJ, tf.KOD"
+                          " ORDER BY zz.RODZAJ, zz.KOD_Z, zz.ID_ZADANIA, tf.RODZAJ, tf.KOD");
 }
 
 QString EuTotalsSql(const QString& unitCondition)

@@ -37,6 +37,7 @@ struct TEuTaskRow {
     int idKat = 0;
     QString rozdzial;
     QString typJb;
+    int idZadania = 0;  // the task: its amounts meet it by id, two tasks may share a code
 };
 
 struct TEuProgramRow {

@@ -82,6 +82,7 @@ void TdtmUEDruk::setupFields()
                            {"ID_KAT", FieldType::Integer, 0},
                            {"ROZDZIAL", FieldType::String, 5},
                            {"TYP_JB", FieldType::String, 2},
+                           {"ID_ZADANIA", FieldType::Integer, 0},
                            {"C_PROGRAM_UE", FieldType::Integer, 0},
                            {"C_KLAS_UE", FieldType::String, 255},
                            {"C_KOD_KAT", FieldType::String, 15},
@@ -204,7 +205,7 @@ void TdtmUEDruk::PrepareProjects(bool allTypes)
         while (st.next())
             tasks.push_back({st.value(0).toString().trimmed(), st.value(1).toString().trimmed(), st.value(2).toString().trimmed(),
                              st.isNull(3) ? 0 : int(st.intValue(3)), st.isNull(4) ? 0 : int(st.intValue(4)), st.value(5).toString().trimmed(),
-                             st.value(6).toString().trimmed()});
+                             st.value(6).toString().trimmed(), int(st.intValue(7))});
     }
     const QHash<int, TEuPathItem> klas = readKlas(main_.DB);
     QHash<int, QString> levels;
@@ -262,6 +263,7 @@ void TdtmUEDruk::PrepareProjects(bool allTypes)
         set(memZadania, "ID_KAT", r.task.idKat);
         set(memZadania, "ROZDZIAL", r.task.rozdzial);
         set(memZadania, "TYP_JB", r.task.typJb);
+        set(memZadania, "ID_ZADANIA", r.task.idZadania);
         set(memZadania, "C_PROGRAM_UE", r.programUE);
         set(memZadania, "C_KLAS_UE", r.klasUE);
         set(memZadania, "C_KOD_KAT", r.kodKat);

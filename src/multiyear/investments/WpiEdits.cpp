@@ -119,6 +119,17 @@ int countRows(db::Connection& db, const QString& kinds, int idZadania, const QSt
 
 bool sameKey(const QString& rokA, int zfA, const QString& rokB, int zfB) { return rokA.trimmed() == rokB.trimmed() && zfA == zfB; }
 
+// Whether R's change rows, as the page read them (`d`: qryZmianyL or qryGrParZmiany, R's rows
+// only), hold a row of the task's line.
+bool changedByResolution(const data::DataSet& d, int idZadania, const QString& rok, int id, const char* idField)
+{
+    if (!d.Active()) return false;
+    const int task = d.FieldByName("ID_ZADANIA").Index();
+    for (int i = 0; i < d.RecordCount(); ++i)
+        if (d.ValueAt(i, task).toInt() == idZadania && sameLine(d, i, rok, id, idField)) return true;
+    return false;
+}
+
 // Re-reads a dataset where it is open.
 void reread(data::DataSet* d, const QString& keys = {})
 {
@@ -251,9 +262,15 @@ TWpiSave SaveLimit(TdtmWPI& m, int idZadania, const std::optional<TLimitLine>& o
 
 TWpiSave DeleteLimit(TdtmWPI& m, int idZadania, const QString& rok, int idZf)
 {
+    // What R changed is removed; the rows of the other resolutions (adopted ones among them) are
+    // what those resolutions decided and stay.
+    if (!changedByResolution(m.qryZmianyL, idZadania, rok, idZf, "ID_ZF")) {
+        ui::dialogs().information(kWpiLimitNotChanged);
+        return TWpiSave::Refused;
+    }
     if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
-        // R's rows as the page read them; the rows of the other resolutions by the line's key.
+        // R's rows as the page read them.
         data::LoadedRows rows(db, s("PB_ZADANIA_K"), kRowKey, {s("KWOTA")});
         const data::DataSet& d = m.qryZmianyL;
         for (const QVariantList& k : loadRows(rows, d, idZadania, {s("KWOTA")}, [&](int i) { return sameLine(d, i, rok, idZf); }))
@@ -264,9 +281,6 @@ TWpiSave DeleteLimit(TdtmWPI& m, int idZadania, const QString& rok, int idZf)
                       line)
                 .toInt() > 0)
             rowChanged();
-        db.execute(s("delete from PB_ZADANIA_K where ID_ZADANIA = :Z and ROK = :ROK and ID_ZF = :ZF and IDD = 0 and RODZAJ in ('P', 'Z')"
-                     " and ID_UCHWALY <> :U"),
-                   line);
         return true;
     });
     if (r == TWpiSave::Saved) RefreshLimits(m);
@@ -297,9 +311,14 @@ TWpiSave SaveGroup(TdtmWPI& m, int idZadania, const TGroupLine& line)
 
 TWpiSave DeleteGroup(TdtmWPI& m, int idZadania, const QString& rok, int idGrpar)
 {
+    // As for the limits: R's change goes, the other resolutions' split stays.
+    if (!changedByResolution(m.qryGrParZmiany, idZadania, rok, idGrpar, "ID_GRPAR")) {
+        ui::dialogs().information(kWpiGroupNotChanged);
+        return TWpiSave::Refused;
+    }
     if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
-        // R's row as the page read it; the rows of the other resolutions by the line's key.
+        // R's row as the page read it.
         data::LoadedRows rows(db, s("PB_GRPAR_WPF"), {s("ID_ZADANIA"), s("ID_GRPAR"), s("ID_UCHWALY"), s("ROK")}, {s("WARTOSC")});
         const QVariantList key{idZadania, idGrpar, m.IdUchwaly(), rok.trimmed()};
         loadGroupRow(rows, m, key);
@@ -308,7 +327,6 @@ TWpiSave DeleteGroup(TdtmWPI& m, int idZadania, const QString& rok, int idGrpar)
         if (db.scalar(s("select count(*) from PB_GRPAR_WPF where ID_ZADANIA = :Z and ID_GRPAR = :G and ROK = :ROK and ID_UCHWALY = :U"), line)
                 .toInt() > 0)
             rowChanged();
-        db.execute(s("delete from PB_GRPAR_WPF where ID_ZADANIA = :Z and ID_GRPAR = :G and ROK = :ROK and ID_UCHWALY <> :U"), line);
         return true;
     });
     if (r == TWpiSave::Saved) RefreshGroups(m);

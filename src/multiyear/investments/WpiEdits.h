@@ -1,7 +1,7 @@
 #pragma once
 // The writes of the investment plan window: costs incurred (rows of kind U), the yearly limits by
-// source (R's signed change row of kind P, the move of a line's year and source, the delete of a
-// line) and the paragraph-group split (R's row of PB_GRPAR_WPF). Each save and delete is one
+// source (R's signed change row of kind P, the move of a line's year and source, the delete of R's
+// change of a line) and the paragraph-group split (R's row of PB_GRPAR_WPF). Each save and delete is one
 // transaction of the module's connection, committed before the datasets that show it are read
 // again; a refusal or a database error rolls it back whole and is told to the user through the
 // dialog service (uniqueness and lock conflicts with their shared texts). Every value is bound.
@@ -25,6 +25,12 @@ inline const QString kWpiMissingGroup = QStringLiteral("[Rok][Grupa paragrafów]
 inline const QString kWpiBadDate = QStringLiteral("Źle wprowadzona data !");
 inline const QString kWpiNotANumber = QStringLiteral("Wpisana wartość nie jest liczbą.");
 inline const QString kWpiDeleteQuestion = QStringLiteral("Czy na pewno usunąć tę pozycję z tabeli?");
+inline const QString kWpiLimitNotChanged = QStringLiteral(
+    "Bieżąca uchwała nie zmienia limitu tego roku i źródła finansowania: nie ma czego usunąć.\n"
+    "Limity ustalone wcześniejszymi uchwałami zmienia się zmniejszeniem w bieżącej uchwale.");
+inline const QString kWpiGroupNotChanged = QStringLiteral(
+    "Bieżąca uchwała nie zmienia kwoty tego roku i grupy paragrafów: nie ma czego usunąć.\n"
+    "Kwoty ustalone wcześniejszymi uchwałami zmienia się zmniejszeniem w bieżącej uchwale.");
 
 enum class TWpiSave { Saved, Refused, NotConfirmed, Failed };
 
@@ -50,7 +56,8 @@ struct TLimitLine {
 // to the new ones, then stores R's change under the new key; a new line (without `old`) stores R's
 // change even when it is 0.
 TWpiSave SaveLimit(TdtmWPI& m, int idZadania, const std::optional<TLimitLine>& old, const TLimitLine& now);
-// Removes the line with the changes of every resolution (after the question).
+// Removes R's change of the line (after the question); the other resolutions' rows stay, so the
+// line shows again what stood before R. A line R does not change is told so and nothing is asked.
 TWpiSave DeleteLimit(TdtmWPI& m, int idZadania, const QString& rok, int idZf);
 
 struct TGroupLine {
@@ -59,6 +66,7 @@ struct TGroupLine {
     Decimal zw = Decimal(0, 2), zm = Decimal(0, 2);
 };
 TWpiSave SaveGroup(TdtmWPI& m, int idZadania, const TGroupLine& line);
+// Likewise for R's row of the group split.
 TWpiSave DeleteGroup(TdtmWPI& m, int idZadania, const QString& rok, int idGrpar);
 
 // Re-reads what a save shows, the current task staying current.

@@ -75,7 +75,7 @@ std::vector<TWpiReportRow> ReadWpiReport(db::Connection& db, const TWpiReportQue
     }
     if (q.programy) where += s(" and z.ID_PROG > 0");
     const QString rows = s(" left join PB_ZADANIA_K k on k.ID_ZADANIA = z.ID_ZADANIA left join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF");
-    const QString amounts = s("case when %1 then k.ROK else :ROK end, case when %1 then zf.KOD_ZRFIN end,"
+    const QString amounts = s("case when %1 then k.ROK else :ROK end, case when %1 then zf.ID_ZRFIN end,"
                               " case when %1 then zf.SKROT else 'zzzz' end, sum(case when %1 then cast(k.KWOTA as numeric(18,2)) else 0 end)")
                                 .arg(kPlanRow);
 
@@ -98,8 +98,9 @@ std::vector<TWpiReportRow> ReadWpiReport(db::Connection& db, const TWpiReportQue
                           text::memoPlainText(st.value(5).toString()).trimmed();
                  h.lata = yearsOf(st.value(3).toDate(), st.value(4).toDate());
              });
-        each(db, s("select z.ID_PROG, sum(cast(z.WARTOSC_K as numeric(18,2))) from PB_ZADANIA z where ") + kPlanTasks +
-                     s(" and z.ID_PROG > 0 group by 1"),
+        // The estimate and (below) the costs of the programme's tasks the filter lets through: the
+        // ones whose amounts the line shows.
+        each(db, s("select z.ID_PROG, sum(cast(z.WARTOSC_K as numeric(18,2))) from PB_ZADANIA z") + where + s(" group by 1"),
              p, [&](db::Statement& st) {
                  if (auto h = heads.find(st.value(0).toInt()); h != heads.end()) h->second.wartoscK = decimalOf(st.value(1));
              });
@@ -132,20 +133,21 @@ std::vector<TWpiReportRow> ReadWpiReport(db::Connection& db, const TWpiReportQue
                  });
     }
     each(db, s("select ") + key + s(", sum(cast(k.KWOTA as numeric(18,2))) from PB_ZADANIA z join PB_ZADANIA_K k on k.ID_ZADANIA = z.ID_ZADANIA") +
-                 s(" where ") + kPlanTasks + s(" and ") + dictionaries::EveryTasksOwnRows(s("k")) +
+                 where + s(" and ") + dictionaries::EveryTasksOwnRows(s("k")) +
                  s(" and k.RODZAJ = 'U' and k.ROK < :ROK group by 1"),
          p, [&](db::Statement& st) {
              if (auto h = heads.find(st.value(0).toInt()); h != heads.end()) h->second.naklady = decimalOf(st.value(1));
          });
-    // The unit plans' amounts of the budget year by task, unit and source (the task report only).
+    // The unit plans' amounts of the budget year by task, unit and source (the task report only);
+    // they meet the lines by the source's id.
     QHash<QString, Decimal> budget;
     if (!q.programy)
-        each(db, s("select k.ID_ZADANIA, bj.ID_JB, zf.KOD_ZRFIN, sum(cast(k.KWOTA as numeric(18,2))) from PB_BUDZET_J bj"
+        each(db, s("select k.ID_ZADANIA, bj.ID_JB, k.ID_ZF, sum(cast(k.KWOTA as numeric(18,2))) from PB_BUDZET_J bj"
                    " join PB_BUDZET_J_POZ p on p.IDSPRAW = bj.IDSPRAW join PB_ZADANIA_K k on k.IDD = p.IDD and k.ID_ZADANIA = p.ID_ZADANIA"
-                   " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF where bj.ROK = :ROK and bj.STATUS in (0, 9)"
+                   " where bj.ROK = :ROK and bj.STATUS in (0, 9)"
                    " and exists (select 1 from PB_ZADANIA z where z.ID_ZADANIA = k.ID_ZADANIA and z.STATUS_WPI = 1) group by 1, 2, 3"),
              p, [&](db::Statement& st) {
-                 budget.insert(QStringLiteral("%1/%2/%3").arg(st.value(0).toInt()).arg(st.value(1).toInt()).arg(st.value(2).toString().trimmed()),
+                 budget.insert(QStringLiteral("%1/%2/%3").arg(st.value(0).toInt()).arg(st.value(1).toInt()).arg(st.value(2).toInt()),
                                decimalOf(st.value(3)));
              });
 
@@ -174,7 +176,7 @@ std::vector<TWpiReportRow> ReadWpiReport(db::Connection& db, const TWpiReportQue
              if (nazwaZf == QLatin1String("zzzz")) return;
              Decimal amount = decimalOf(st.value(4));
              if (!q.programy && rok == rokB)
-                 amount += budget.value(QStringLiteral("%1/%2/%3").arg(id).arg(h->second.idJb).arg(st.value(2).toString().trimmed()), zero());
+                 amount += budget.value(QStringLiteral("%1/%2/%3").arg(id).arg(h->second.idJb).arg(st.value(2).toInt()), zero());
              line.cZrfin += nazwaZf + s(":\n") + data::formatNumber(amount, picture) + QLatin1Char('\n');
              line.kwotaP += amount;
          });

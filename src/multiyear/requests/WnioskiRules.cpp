@@ -124,6 +124,8 @@ QString CheckProposal(const QVariantMap& p, bool wpfYear)
     if (blank(p.value(QStringLiteral("WARTOSC_K")))) return QStringLiteral("Musisz podać wartość kosztorysową zadania.");
     if (!p.value(QStringLiteral("DATA_OD")).toDate().isValid() || !p.value(QStringLiteral("DATA_DO")).toDate().isValid())
         return QStringLiteral("Musisz podać okres realizacji zadania.");
+    // A period that ends before it starts gives no year to plan (the limits refuse each year of it).
+    if (p.value(QStringLiteral("DATA_DO")).toDate() < p.value(QStringLiteral("DATA_OD")).toDate()) return kPeriodReversed;
     if (comparable(QStringLiteral("GRUPA_WZP"), p.value(QStringLiteral("GRUPA_WZP"))).isEmpty())
         return QStringLiteral("Musisz podać rodzaj zadania.");
     if (wpfYear && comparable(QStringLiteral("ID_TYP_WPF"), p.value(QStringLiteral("TYP_WPF"))).isEmpty())
@@ -131,6 +133,13 @@ QString CheckProposal(const QVariantMap& p, bool wpfYear)
     const QString nazwa = p.value(QStringLiteral("NAZWA")).toString();
     if (nazwa.size() > kNazwaWidth && text::isRtf(nazwa))
         return QStringLiteral("Nazwa zadania z formatowaniem nie mieści się w %1 znakach zapisu. Skróć nazwę lub usuń formatowanie.").arg(kNazwaWidth);
+    return {};
+}
+
+QString CheckAmounts(const Decimal& plan, const TFinAmounts& a)
+{
+    if (a.zw < kZero || a.zm < kZero) return kChangeNegative;
+    if (plan + a.zw - a.zm < kZero || a.po < kZero) return kDecreaseBeyondPlan;
     return {};
 }
 
@@ -261,6 +270,8 @@ QString TFinGrid::AddSource(int idZadania, const QString& rok, int idZrfin, cons
     const auto amount = Decimal::parse(t.isEmpty() ? QStringLiteral("0") : t, 4);
     if (rok.trimmed().isEmpty() || idZrfin == 0 || !amount || *amount == kZero)
         return QStringLiteral("Rok, nazwa i kwota źródła finansowania są wymagane.");
+    // A source added has no plan in the year: a decrease would leave it below zero.
+    if (*amount < kZero) return kSourceAmountNegative;
     if (Find(rok, idZrfin) >= 0) return QStringLiteral("W wybranym roku podane źródło finansowania jest już przewidziane.");
     TFinRow r;
     r.idZadania = idZadania;

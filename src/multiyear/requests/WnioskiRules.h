@@ -45,7 +45,9 @@ QString ItemKindOnSave(TItemEditMode mode, const QString& storedKind, bool taskC
 // The refusal shown when the kind is empty ("Nie dokonano ..." / "Usunięto ...").
 QString NoChangeMessage(TItemEditMode mode);
 
-// The checks of the task editor in order; the first failing one's warning, or empty.
+// The checks of the task editor in order; the first failing one's warning, or empty. A period
+// ending before its start is refused as the projects and fund items refuse it.
+inline const QString kPeriodReversed = QStringLiteral("Data od nie może być późniejsza niż data do!");
 QString CheckProposal(const QVariantMap& proposal, bool wpfYear);
 
 // One row of an item's financing grid.
@@ -90,6 +92,16 @@ TFinAmounts OnPlanAfter(const Decimal& plan, const QString& text);
 // an increase keeps the increase); a non-zero one sets its partner to 0.
 TFinAmounts OnIncrease(const TFinAmounts& now, const Decimal& plan, const QString& text);
 TFinAmounts OnDecrease(const TFinAmounts& now, const Decimal& plan, const QString& text);
+
+// "Ok" of the change fields: the plan of a year and source never goes below zero.
+inline const QString kChangeNegative = QStringLiteral("Zwiększenie i zmniejszenie nie mogą być ujemne.");
+inline const QString kDecreaseBeyondPlan =
+    QStringLiteral("Zmniejszenie nie może być większe niż plan: plan po zmianie byłby ujemny.");
+// The refusal, or empty.
+QString CheckAmounts(const Decimal& plan, const TFinAmounts& a);
+// "Ok" of the add fields with a negative "Kwota:".
+inline const QString kSourceAmountNegative =
+    QStringLiteral("Kwota dodawanego źródła finansowania nie może być ujemna: źródło nie ma planu w tym roku.");
 
 // The grid of an item, ordered by year and source code, each year holding a source code once.
 class TFinGrid {

@@ -3,6 +3,7 @@
 #include "core/editor/RichEdytor.h"
 #include "core/editor/frmRichEditor.h"
 #include "core/mainwindow/CommandRegistry.h"
+#include "dictionaries/dtmSlwB.h"
 #include "multiyear/forecast/ForecastGrids.h"
 #include "multiyear/requests/WnioskiPrint.h"
 #include "platform/text/Rtf.h"
@@ -675,6 +676,11 @@ void TfrmWnioskiWPI::finOk()
             a.zw = Decimal::parse(edZwiekszenie->text().isEmpty() ? s("0") : edZwiekszenie->text(), 4).value_or(Decimal(0, 4));
             a.zm = Decimal::parse(edZmniejszenie->text().isEmpty() ? s("0") : edZmniejszenie->text(), 4).value_or(Decimal(0, 4));
             a.po = Decimal::parse(edPlanPo->text().isEmpty() ? s("0") : edPlanPo->text(), 4).value_or(Decimal(0, 4));
+            // Refused, the fields stay open with what was typed.
+            if (const QString warn = CheckAmounts(dm_.grid.Rows()[size_t(row)].plan, a); !warn.isEmpty()) {
+                ui::dialogs().warning(warn);
+                return;
+            }
             dm_.grid.SetAmounts(row, a);
         }
     }
@@ -825,6 +831,8 @@ void TfrmWnioskiWPI::buildEditorPage()
     const auto dateEdit = [&](const char* column, const char* name) {
         auto* e = new ui::DBDateEdit(tabEdycja);
         e->setObjectName(QLatin1String(name));
+        // A year outside the budget years is a typing slip (a day typed first), refused.
+        e->setYearRange(dictionaries::kFirstBudgetYear, dictionaries::kLastBudgetYear);
         e->bind(&memEdycja_, QLatin1String(column));
         return e;
     };

@@ -146,9 +146,9 @@ const LevelSql kLevels[pzCount] = {
 const QString kSourceJoin = QStringLiteral(
     " left join ( PB_ZADANIA_K zk JOIN PB_S_ZRFIN zf ON zk.ID_ZF=zf.ID_ZRFIN) ON (poz.IDD=zk.IDD AND poz.ID_ZADANIA=zk.ID_ZADANIA)");
 
-const QString kGroupBy = QStringLiteral(" group by 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15");
-// Rows in the order of the print's groups.
-const QString kOrderBy = QStringLiteral(" order by 1,3,5,7,8,10,12,14");
+const QString kGroupBy = QStringLiteral(" group by 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,17");
+// Rows in the order of the print's groups (a task by its code, then by itself).
+const QString kOrderBy = QStringLiteral(" order by 1,3,5,7,8,10,17,12,14");
 
 }  // namespace
 
@@ -187,7 +187,7 @@ const QStringList& BilansKeyColumns()
 {
     static const QStringList keys = {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("KOD_GRPAR"),
                                      QStringLiteral("PAR"),   QStringLiteral("PAR4"),     QStringLiteral("KOD_Z"),
-                                     QStringLiteral("KOD_JB"), QStringLiteral("KOD_ZRFIN")};
+                                     QStringLiteral("KOD_JB"), QStringLiteral("KOD_ZRFIN"), QStringLiteral("ID_ZADANIA")};
     return keys;
 }
 
@@ -209,6 +209,9 @@ TBilansSql ComposeBilans(const TBilansInput& in)
             select += QLatin1String(l.selectOff);
         }
     }
+    // The task's own id after the amount: a request line meets its plan line by the task itself,
+    // never by a code two tasks of the year may share.
+    select += in.poziomy[pzZadanie] ? QStringLiteral(", poz.ID_ZADANIA") : QStringLiteral(", CAST(NULL AS INTEGER) AS ID_ZADANIA");
     const bool sources = in.poziomy[pzZrodlo];
     const int keyColumns = int(keys.join(QLatin1Char(',')).count(QLatin1Char(',')) + 1);
     QStringList groupBy;
@@ -353,7 +356,7 @@ const PrintColumn kPrintColumns[pzCount] = {
 };
 const char* const kGroupConditions[pzCount] = {
     "frxDBBilansW.&quot;DZIAL&quot;",     "frxDBBilansW.&quot;ROZDZIAL&quot;", "frxDBBilansW.&quot;KOD_GRPAR&quot;",
-    "frxDBBilansW.&quot;PAR&quot; + frxDBBilansW.&quot;PAR4&quot;", "frxDBBilansW.&quot;KOD_Z&quot;",
+    "frxDBBilansW.&quot;PAR&quot; + frxDBBilansW.&quot;PAR4&quot;", "frxDBBilansW.&quot;ID_ZADANIA&quot;",
     "frxDBBilansW.&quot;KOD_JB&quot;",    "frxDBBilansW.&quot;KOD_ZRFIN&quot;"};
 
 constexpr double kAmountsLeft = 157;
@@ -365,13 +368,19 @@ QString amount(const QString& value)
         .arg(value);
 }
 
-// The four amount cells of a line over the rows its aggregates see.
-QString amountCells(double top, double height, bool bold)
+// The four amount cells of a line: over the rows its aggregates see, or, for the section (level 0),
+// the chapter (1) and the whole (2), the balance's own totals (SumaBilansu), which count a position
+// once where the overlapping paragraph groups below list it several times.
+QString amountCells(double top, double height, bool bold, int level = -1)
 {
-    const QString plan = QStringLiteral("SUM(frxDBBilansW.\"C_PLAN\")");
-    const QString plus = QStringLiteral("SUM(frxDBBilansW.\"C_ZWIEKSZENIE\")");
-    const QString minus = QStringLiteral("SUM(frxDBBilansW.\"C_ZMNIEJSZENIE\")");
-    const QString values[4] = {plan, plus, minus, plan + QLatin1String(" + ") + plus + QLatin1String(" - ") + minus};
+    const auto total = [level](const char* column) {
+        return QStringLiteral("SumaBilansu(%1, '%2', frxDBBilansW.\"DZIAL\", frxDBBilansW.\"ROZDZIAL\")").arg(level).arg(QLatin1String(column));
+    };
+    const QString plan = level < 0 ? QStringLiteral("SUM(frxDBBilansW.\"C_PLAN\")") : total("C_PLAN");
+    const QString plus = level < 0 ? QStringLiteral("SUM(frxDBBilansW.\"C_ZWIEKSZENIE\")") : total("C_ZWIEKSZENIE");
+    const QString minus = level < 0 ? QStringLiteral("SUM(frxDBBilansW.\"C_ZMNIEJSZENIE\")") : total("C_ZMNIEJSZENIE");
+    const QString after = level < 0 ? plan + QLatin1String(" + ") + plus + QLatin1String(" - ") + minus : total("C_PLAN_PO");
+    const QString values[4] = {plan, plus, minus, after};
     QString out;
     for (int i = 0; i < 4; ++i)
         out += QStringLiteral("      <text left=\"%1\" top=\"%2\" width=\"%3\" height=\"%4\" align=\"right\"%5>%6</text>\n")
@@ -425,14 +434,14 @@ QString BuiltInBilansWLayout()
                  .arg(kAmountsLeft - 1 - c.left)
                  .arg(i == 0 ? QStringLiteral(" bold=\"true\"") : QString())
                  .arg(s(c.line).toHtmlEscaped());
-        x += amountCells(0, 5, i == 0);
+        x += amountCells(0, 5, i == 0, i <= pzRozdzial ? i : -1);
         x += QStringLiteral("      </header>\n    </group>\n");
     }
     x += QStringLiteral("  </data>\n"
                         "  <summary height=\"7\">\n"
                         "    <line x1=\"0\" y1=\"0.5\" x2=\"277\" y2=\"0.5\" linewidth=\"0.3\"/>\n"
                         "    <text left=\"0\" top=\"1\" width=\"100\" height=\"5\" bold=\"true\">Razem:</text>\n");
-    x += amountCells(1, 5, true);
+    x += amountCells(1, 5, true, 2);
     x += QStringLiteral("  </summary>\n</report>\n");
     return x;
 }

@@ -68,7 +68,8 @@ const TPrzeplyw& Przeplyw(int index);
 
 // The fifteen key and name columns of both balance queries, in order.
 const QStringList& BilansColumns();
-// The eight key columns a request line is matched with its plan line by.
+// The key columns a request line is matched with its plan line by: the eight codes of the levels
+// and the task's own id (two tasks may share a code).
 const QStringList& BilansKeyColumns();
 
 // The two statements of a balance: the plan side and the request side with their parameters

@@ -294,10 +294,82 @@ bool TdtmBilansW::BuildBilans()
     qryPozycje.SetSql(sql.pozycje.Text());
     for (auto it = sql.pozycjeParams.cbegin(); it != sql.pozycjeParams.cend(); ++it) qryPozycje.SetParam(it.key(), it.value());
     qryPozycje.Open();
+    buildTotals(in);
     Active = ActiveColumns(Poziomy);
     built_ = std::move(sql);
     haveBuilt_ = true;
     return true;
+}
+
+namespace {
+
+QString sectionKey(const QString& dzial) { return QStringLiteral("D|") + dzial.trimmed(); }
+QString chapterKey(const QString& dzial, const QString& rozdzial)
+{
+    return QStringLiteral("R|") + dzial.trimmed() + QLatin1Char('|') + rozdzial.trimmed();
+}
+
+}  // namespace
+
+void TdtmBilansW::buildTotals(const TBilansInput& in)
+{
+    totals_.clear();
+    // The lines without the paragraph groups: those of the list itself when it has none, else the
+    // same balance composed without them (groups overlap: a position stands under each of its
+    // groups' lines).
+    const auto add = [this](const QString& key, const TBilansFigures& f) {
+        TBilansFigures& t = totals_[key];
+        t.plan += f.plan;
+        t.zwiekszenie += f.zwiekszenie;
+        t.zmniejszenie += f.zmniejszenie;
+        t.planPo += f.planPo;
+    };
+    const auto walk = [&](data::DataSet& lines, const QHash<QString, tarvo::Decimal>& plan) {
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            const data::Field& w = lines.FieldByName("WARTOSC");
+            const auto p = plan.constFind(BilansKey(lines));
+            const TBilansFigures f = BilansFigures(p == plan.cend() ? std::nullopt : std::optional<tarvo::Decimal>(*p),
+                                                   w.IsNull() ? tarvo::Decimal::fromInt(0, 4) : tarvo::Decimal::fromDoubleHalfEven(w.AsFloat(), 4));
+            const QString dzial = lines.FieldByName("DZIAL").AsString(), rozdzial = lines.FieldByName("ROZDZIAL").AsString();
+            add(QString(), f);
+            add(sectionKey(dzial), f);
+            add(chapterKey(dzial, rozdzial), f);
+        }
+        lines.First();
+    };
+    if (!in.poziomy[pzGrupaPar]) {
+        qryPozycje.DisableControls();
+        walk(qryPozycje, plan_);
+        qryPozycje.EnableControls();
+        return;
+    }
+    TBilansInput whole = in;
+    whole.poziomy[pzGrupaPar] = false;
+    const TBilansSql sql = ComposeBilans(whole);
+    data::QueryDataSet plan(db_, sql.plan.Text()), lines(db_, sql.pozycje.Text());
+    for (auto [q, params] : {std::pair{&plan, &sql.planParams}, std::pair{&lines, &sql.pozycjeParams}}) {
+        q->SetReadOnly(true);
+        for (auto it = params->cbegin(); it != params->cend(); ++it) q->SetParam(it.key(), it.value());
+        q->Open();
+    }
+    QHash<QString, tarvo::Decimal> planLines;
+    for (plan.First(); !plan.Eof(); plan.Next()) {
+        const data::Field& w = plan.FieldByName("WARTOSC");
+        planLines.insert(BilansKey(plan), w.IsNull() ? tarvo::Decimal::fromInt(0, 4) : tarvo::Decimal::fromDoubleHalfEven(w.AsFloat(), 4));
+    }
+    walk(lines, planLines);
+}
+
+tarvo::Decimal TdtmBilansW::Total(int level, const QString& column, const QString& dzial, const QString& rozdzial) const
+{
+    const QString key = level == 0 ? sectionKey(dzial) : level == 1 ? chapterKey(dzial, rozdzial) : QString();
+    const auto it = totals_.constFind(key);
+    if (it == totals_.cend()) return tarvo::Decimal::fromInt(0, 4);
+    const QString c = column.trimmed().toUpper();
+    if (c == QLatin1String("C_ZWIEKSZENIE")) return it->zwiekszenie;
+    if (c == QLatin1String("C_ZMNIEJSZENIE")) return it->zmniejszenie;
+    if (c == QLatin1String("C_PLAN_PO")) return it->planPo;
+    return it->plan;
 }
 
 // ---- choosing -----------------------------------------------------------------------------
@@ -474,6 +546,9 @@ void TdtmBilansW::PrepareReport(report::Report& report, const QString& frmPath, 
         }
         return BilansWVariable(name, active, przeplyw, options, rokb, value);
     };
+    report.AddFunction(QStringLiteral("SumaBilansu"), [this](const QString&, const QVariantList& args) -> QVariant {
+        return QVariant::fromValue(Total(args.value(0).toInt(), args.value(1).toString(), args.value(2).toString(), args.value(3).toString()));
+    });
 }
 
 }  // namespace tarvo::organ_budget

@@ -139,14 +139,22 @@ public:
     void PrepareReport(report::Report& report, const QString& frmPath, const TBilansWPrintOptions& options,
                        const QString& przeplyw, const QDate& printDate);
 
+    // The totals of the balance by section (level 0), chapter (1) and over all (2): each position
+    // once, however many paragraph groups list it, as the lines would total without the groups;
+    // the column C_PLAN, C_ZWIEKSZENIE, C_ZMNIEJSZENIE or C_PLAN_PO. The report function
+    // SumaBilansu(level, column, section, chapter).
+    tarvo::Decimal Total(int level, const QString& column, const QString& dzial, const QString& rozdzial) const;
+
 private:
     void setupDataSets();
     void calcPozycje(data::DataSet& ds);
+    void buildTotals(const TBilansInput& in);
     core::TRightLevel rightLevel(const QString& code) const;
     void toggleTitle(data::QueryDataSet& ds, QString& list, const char* field);
     data::QueryDataSet& serviceDataSet(const QString& dataset);
 
-    QHash<QString, tarvo::Decimal> plan_;  // plan lines by their eight key values
+    QHash<QString, tarvo::Decimal> plan_;  // plan lines by their key values
+    QHash<QString, TBilansFigures> totals_;  // by "", "D|<section>", "R|<section>|<chapter>"
     TBilansSql built_;
     bool haveBuilt_ = false;
     bool wnioskiOpened_ = false;
@@ -163,7 +171,7 @@ bool AcquireDtmBilansW();
 // "Niepowodzenie przy zwalnianiu zasobów modułu. [dtmBilansW]" when freeing fails.
 bool ReleaseDtmBilansW();
 
-// The key of a balance line: its eight key values joined (nulls kept apart from empty texts).
+// The key of a balance line: its key values joined (nulls kept apart from empty texts).
 QString BilansKey(const data::DataSet& ds);
 
 }  // namespace tarvo::organ_budget

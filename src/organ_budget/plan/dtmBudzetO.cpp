@@ -98,7 +98,8 @@ const LevelText& levelText(int level)
          QStringLiteral("ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4 "),
          QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4"),
          QStringLiteral("poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4"),
-         QStringLiteral("DZIAL;ROZDZIAL;PAR;PAR4")},
+         // With the flow: an income and an expenditure paragraph may share their code and chapter.
+         QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4")},
         {{QStringLiteral("SELECT poz.PRZEPLYW, poz.DZIAL, CAST(NULL AS VARCHAR(5)) AS ROZDZIAL, CAST(NULL AS VARCHAR(3)) AS PAR, "),
           QStringLiteral("CAST(NULL AS VARCHAR(1)) AS PAR4, CAST(NULL AS VARCHAR(15)) AS KOD_Z, sum(poz.WARTOSC) AS WARTOSC ")},
          QStringLiteral("GROUP BY poz.PRZEPLYW, poz.DZIAL "),
@@ -205,13 +206,17 @@ TPlanRowFigures CalcPlanRow(const std::optional<tarvo::Decimal>& plan, const tar
     if (b >= zero) r.zwiekszenie = b;
     else r.zmniejszenie = -b;
     if (a != zero) r.zP = ratio(b, a);
+    // A report row of an earlier resolution than the current one (shown with "Wszystkie ") holds an
+    // amount that is already inside the plan before: the plan after it is the plan before.
+    bool alreadyBefore = false;
     if (options.planResolution) {
         r.plan = b;
     } else if (rowUchwala) {
         const bool counts = options.countsResolution ? options.countsResolution(*rowUchwala) : *rowUchwala == options.currentUchwala;
         if (!counts) r.zwiekszenie = r.zmniejszenie = zero;
+        alreadyBefore = !counts && !options.countsResolution;
     }
-    const tarvo::Decimal after = a + b;
+    const tarvo::Decimal after = alreadyBefore ? a : a + b;
     if (planUb && *planUb != zero) r.uB = ratio(after, *planUb);
     if (planWyk && *planWyk != zero) r.wykP = ratio(after, *planWyk);
     r.planZm = after;

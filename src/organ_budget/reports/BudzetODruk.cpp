@@ -157,6 +157,12 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
         // resolution's own amount is not put there (nothing came before the year's first one).
         TCalcOptions options = dm_.CalcOptions();
         options.planResolution = false;
+        // The executive layout counts the changes of its resolutions (and the printed one's own);
+        // its rows stand beside the plan before the base resolution.
+        if (Choices.uklWyk) {
+            const int current = options.currentUchwala;
+            options.countsResolution = [this, current](int id) { return id == current || IsUOnList(id); };
+        }
         CalcPlanFields(ds, options);
     };
     qryBO.ds.OnFilterRecord = [this](data::DataSet& ds) {
@@ -846,9 +852,11 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
             d.keyFields.remove(QStringLiteral(";ROZDZIAL"));
             d.lookupKeyFields.remove(QStringLiteral(";ROZDZIAL"));
         }
+        // A report by unit opens the plan before of its whole once it knows the units it lists.
+        const bool unitsFirst = ListsUnitsFirst(ReportKind, param);
         for (TReportQuery* q : before) {
             ApplyPlanBefore(*q);
-            q->ds.Open();
+            if (!unitsFirst || q != &qryBOPoZSum) q->ds.Open();
         }
     }
     if (param.contains(QLatin1Char('F'))) SetZrFin();
@@ -873,11 +881,57 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
             }
         Apply(qryBO);
         qryBO.ds.Open();
+        if (ListsUnitsFirst(ReportKind, param)) {
+            TotalOfListedUnits();
+            qryBO.ds.RecalcFields();
+        }
     } else if (qryBOPR.sql.Count() > 0) {
         SetParamsSQL(qryBOPR);
         Apply(qryBOPR);
         qryBOPR.ds.Open();
     }
+}
+
+bool ListsUnitsFirst(int kind, const QString& param)
+{
+    return kind == rkDochodyJedKlas || kind == rkWydatkiJedKlas || kind == rkDWJedKlas || kind == rkDWJedPar ||
+           (kind == rkJednostki && param.contains(QLatin1Char('J')));
+}
+
+void TBudzetODruk::TotalOfListedUnits()
+{
+    // The units of each flow as the positions list them (the report's flows only).
+    std::map<QString, std::vector<int>> units;
+    data::DataSet& bo = qryBO.ds;
+    const data::Field* flow = bo.FindField("PRZEPLYW");
+    const data::Field* unit = bo.FindField("ID_JB");
+    if (!flow || !unit) return;
+    for (int row = 0; row < bo.RecordCount(); ++row) {
+        const QString f = bo.ValueAt(row, flow->Index()).toString().trimmed();
+        const QVariant u = bo.ValueAt(row, unit->Index());
+        if (f.isEmpty() || u.isNull()) continue;
+        std::vector<int>& ids = units[f];
+        if (std::find(ids.begin(), ids.end(), u.toInt()) == ids.end()) ids.push_back(u.toInt());
+    }
+    // Each flow's sum over its own units, the flow and the ids bound.
+    const bool byParent = Choices.wgNadrz && (ReportKind == rkDochodyJedKlas || ReportKind == rkWydatkiJedKlas);
+    const QString column = byParent ? QStringLiteral("jb.ID_PARENT") : QStringLiteral("bj.ID_JB");
+    QStringList terms;
+    QVariantMap params;
+    for (const auto& [f, ids] : units) {
+        const QString name = uniqueParam(QStringLiteral("SUMFLOW"));
+        const TBoundList l = BindIds(column, ids, uniqueParam(QStringLiteral("SUMJB")));
+        terms << QStringLiteral("(poz.PRZEPLYW = :%1 AND %2)").arg(name, l.condition);
+        params.insert(name, f);
+        params.insert(l.params);
+    }
+    TReportQuery& q = qryBOPoZSum;
+    q.ds.Close();
+    q.sql.InsertBefore(QStringLiteral("GROUP"),
+                       {QStringLiteral(" AND (") + (terms.isEmpty() ? QStringLiteral("1=0") : terms.join(QStringLiteral(" OR "))) + QStringLiteral(") ")});
+    q.params.insert(params);
+    ApplyPlanBefore(q);
+    q.ds.Open();
 }
 
 // ---- comparison year, execution, financing sources ----------------------------------------------

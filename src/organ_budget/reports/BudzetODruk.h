@@ -111,6 +111,9 @@ struct TDrukContext {
     std::vector<int> parentTasks;
 };
 
+// Whether the report of `kind` with the letters `param` lists its positions unit by unit first.
+bool ListsUnitsFirst(int kind, const QString& param);
+
 class TBudzetODruk {
 public:
     TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env);
@@ -253,6 +256,11 @@ public:
     // where the lookup's rows hold the flows side by side, else its row of that flow; 0 when the
     // lookup has no such figure. The function PlanPoZ_Przeplyw(lookup, flow).
     tarvo::Decimal PlanBeforeOfFlow(const QString& lookup, const QString& flow);
+    // The plan before of the whole of a report that lists unit by unit (PlanPoZ_Sum) counts the
+    // units it lists, each flow those that print under it: qryBOPoZSum narrowed to them and
+    // reopened once the positions are open. A total counts the lines it stands under, whatever the
+    // choices of unit types, units and positions left out.
+    void TotalOfListedUnits();
     // Binds the report links, variables and functions.
     void Bind(report::Report& r);
     // Report links a kind pointed at its own datasets in this print; bound after the defaults.

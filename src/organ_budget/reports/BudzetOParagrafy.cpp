@@ -177,18 +177,19 @@ void TBudzetOParagrafy::buildSources(TBudzetODruk& d)
     f.sql.Add({QStringLiteral(" GROUP BY poz.PRZEPLYW, "), QStringLiteral("          zk.ID_ZF, szrf.KOD_ZRFIN "),
                QStringLiteral(" ORDER BY poz.PRZEPLYW, szrf.KOD_ZRFIN ")});
 
-    // The totals of the flow: every change resolution adds the earlier adopted plans. The tasks are
-    // joined as for the sources, so that the budget part restricts the totals too.
+    // The totals of the flow under the lines: the same financing rows of the same plans, summed by
+    // the flow alone. A total counts the rows it stands under: the positions of the flow (their
+    // income, their tasks without financing rows) and, under "Zmienione", the earlier adopted plans
+    // are not among them.
     TReportQuery& s = d.qryBOZrFSum;
     s.Reset({QStringLiteral(" SELECT poz.PRZEPLYW, ")});
-    if (change) s.sql.Add(changeColumns(QStringLiteral("poz.WARTOSC"), QString(), QStringLiteral("        "), QStringLiteral(", ")));
-    s.sql.Add({QStringLiteral("        SUM(poz.WARTOSC) AS KWOTA "), QStringLiteral("  FROM PB_BUDZET_J_POZ poz "),
+    if (change) s.sql.Add(changeColumns(QStringLiteral("zk.KWOTA"), QString(), QStringLiteral("        "), QStringLiteral(", ")));
+    s.sql.Add({QStringLiteral("        SUM(zk.KWOTA) AS KWOTA "), QStringLiteral("  FROM PB_BUDZET_J_POZ poz "),
                QStringLiteral("  JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW ")});
-    // Outer, so that positions without a task count while no part is chosen.
-    s.sql.Add(QStringLiteral("  LEFT OUTER") + taskJoin.first());
-    s.sql.Add(taskJoin.mid(1));
-    s.sql.Add({QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "), QStringLiteral(" WHERE 1 = 1 ")});
-    s.sql.Add(plans(change));
+    s.sql.Add(taskJoin);
+    s.sql.Add({QStringLiteral("  JOIN PB_ZADANIA_K zk ON poz.IDD = zk.IDD "), QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
+               QStringLiteral("  JOIN PB_S_ZRFIN szrf ON szrf.ID_ZRFIN = zk.ID_ZF "), QStringLiteral("  WHERE zk.RODZAJ='P' AND zk.ROK=:ROK ")});
+    s.sql.Add(plans(change && d.Choices.pokazPozycje == 1));
     s.sql.Add({QStringLiteral(" GROUP BY poz.PRZEPLYW "), QStringLiteral(" ORDER BY poz.PRZEPLYW ")});
 
     for (TReportQuery* q : {&f, &s}) {

@@ -119,8 +119,11 @@ TKindBuild buildTaskList(TBudzetODruk& d)
     d.ComparisonList = d.ExecutionList;
 
     // The plan before by task: every adopted unit plan of the current year's earlier resolutions,
-    // also for a plan resolution, whatever the units, parts and flows of the report.
+    // also for a plan resolution, whatever the units and parts of the report; of expenditure only,
+    // as the list is: the rows meet it by task, section and chapter alone, so a task's income
+    // there must never stand for its plan.
     TReportQuery& before = d.qryBOPoZZad;
+    before.sql.Add(QStringLiteral(" AND poz.PRZEPLYW = 'W' "));
     before.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.ID_ZADANIA, poz.PRZEPLYW "));
     before.params.clear();
     bind(d, before,

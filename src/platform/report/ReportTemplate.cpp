@@ -222,7 +222,7 @@ private:
     DataBand readCross(const Element& e)
     {
         checkAttrs(e, {"name", "dataset", "row", "column", "rowcaption", "rowwidth", "columnwidth", "height", "headerheight",
-                       "rowtotals", "columntotals", "newpage", "fontsize", "format", "rowkey", "rowbold", "visible"});
+                       "rowtotals", "columntotals", "newpage", "fontsize", "format", "rowkey", "rowbold", "visible", "sortcolumns"});
         DataBand d;
         d.name = e.attrs.value(QStringLiteral("name"));
         d.dataset = e.attrs.value(QStringLiteral("dataset")).trimmed();
@@ -239,6 +239,7 @@ private:
         x.rowTotals = flag(e, "rowtotals");
         x.columnTotals = flag(e, "columntotals");
         x.newPage = flag(e, "newpage");
+        x.sortColumns = flag(e, "sortcolumns");
         x.fontSize = expr(e, "fontsize");
         x.format = expr(e, "format");
         x.rowKey = expr(e, "rowkey");

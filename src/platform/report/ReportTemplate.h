@@ -118,6 +118,7 @@ struct CrossTab {
     bool rowTotals = false;      // a column "Razem" at the end of every line
     bool columnTotals = false;   // a line "Razem" at the end of the table
     bool newPage = false;        // the table starts a page
+    bool sortColumns = false;    // columns in the order of their titles, not as the rows bring them
     ExprPtr fontSize;            // points, evaluated once per table; none: the page's size
     ExprPtr format;              // number picture of the cells, evaluated once; none: the money picture
     std::optional<Band> header;  // printed before the table on its first page

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 
 #include "platform/data/NumberFormat.h"
@@ -198,8 +199,58 @@ bool DateEdit::emptied() const
     return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
 }
 
+void DateEdit::setYearRange(int first, int last)
+{
+    firstYear_ = first;
+    lastYear_ = last;
+    InstallCommitBeforeAction();
+}
+
+bool DateEdit::outsideYears() const
+{
+    if (firstYear_ == 0 || isReadOnly()) return false;
+    const QDate d = date();
+    if (!specialValueText().isEmpty() && d == minimumDate()) return false;
+    return d.year() < firstYear_ || d.year() > lastYear_;
+}
+
+void DateEdit::refuseYear()
+{
+    refusing_ = true;
+    const QString typed = date().toString(displayFormat());
+    dialogs().warning(QStringLiteral("Data %1 jest spoza lat budżetowych %2–%3.").arg(typed).arg(firstYear_).arg(lastYear_));
+    setDate(entered_.isValid() ? entered_ : minimumDate());
+    typing_ = movedOn_ = false;
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    refusing_ = false;
+}
+
+bool DateEdit::commitPending()
+{
+    if (refusing_ || firstYear_ == 0) return true;
+    interpretText();
+    if (!outsideYears()) return true;
+    refuseYear();
+    return false;
+}
+
+void DateEdit::focusInEvent(QFocusEvent* e)
+{
+    if (!refusing_) entered_ = date();
+    QDateEdit::focusInEvent(e);
+}
+
 void DateEdit::keyPressEvent(QKeyEvent* e)
 {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !refusing_ && firstYear_ != 0 && !emptied()) {
+        interpretText();
+        if (outsideYears()) {
+            refuseYear();
+            e->accept();
+            return;
+        }
+    }
     const QString text = e->text();
     const bool digit = !text.isEmpty() && text.front().isDigit();
     if (emptied() && !isReadOnly()) {
@@ -242,6 +293,14 @@ void DateEdit::focusOutEvent(QFocusEvent* e)
     // Left emptied: the empty date, where the editor would bring the last date back.
     if (emptied() && !isReadOnly()) setDate(minimumDate());
     QDateEdit::focusOutEvent(e);
+    // Left for another control (not for its calendar, a message or another window): a year
+    // outside the range goes back.
+    // A click elsewhere takes the focus before anything sees the click: the click is not taken.
+    const Qt::FocusReason why = e->reason();
+    if (!refusing_ && firstYear_ != 0 && why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason && outsideYears()) {
+        refuseYear();
+        if (why == Qt::MouseFocusReason) NoteRefusedCommit();
+    }
 }
 
 bool DateEdit::focusNextPrevChild(bool next)
@@ -249,6 +308,13 @@ bool DateEdit::focusNextPrevChild(bool next)
     if (emptied() && !isReadOnly()) {
         setDate(minimumDate());
         return QWidget::focusNextPrevChild(next);
+    }
+    if (!refusing_ && firstYear_ != 0) {
+        interpretText();
+        if (outsideYears()) {
+            refuseYear();
+            return true;
+        }
     }
     return QDateEdit::focusNextPrevChild(next);
 }

@@ -99,13 +99,22 @@ private:
 // for an empty date (the minimum date shown as the special value text), a text emptied by the user
 // is that empty date once the editor is left (Tab leaves it: there is no part to step to) or Enter
 // is pressed, and digits typed into it start a date from its first part.
-class DateEdit : public QDateEdit {
+// With a range of years (setYearRange) a date of another year is refused when it is confirmed:
+// on leaving the editor, on Enter and before anything acts on it (PendingEditor). The message
+// names the date and the years, the editor shows again the date it held when it was entered and
+// keeps the focus.
+class DateEdit : public QDateEdit, public PendingEditor {
 public:
     explicit DateEdit(QWidget* parent = nullptr) : QDateEdit(parent) {}
     explicit DateEdit(const QDate& date, QWidget* parent = nullptr) : QDateEdit(date, parent) {}
 
+    // The years a date may have, both included.
+    void setYearRange(int first, int last);
+    bool commitPending() override;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     bool focusNextPrevChild(bool next) override;
@@ -113,8 +122,15 @@ protected:
 private:
     // The user emptied the text of an editor whose blank stands for an empty date.
     bool emptied() const;
+    // The date shown lies outside the range of years (the blank of an empty date never does).
+    bool outsideYears() const;
+    // Tells why, shows the date held on entering again and keeps the focus.
+    void refuseYear();
     bool movedOn_ = false;  // the last digit typed completed its part and the editor moved on
     bool typing_ = false;   // digits are being typed into the current part
+    int firstYear_ = 0, lastYear_ = 0;  // 0: any year
+    QDate entered_;                     // the date held when the editor took the focus
+    bool refusing_ = false;
 };
 
 // Dates of a field; an empty field shows blank (the minimum date stands for it), and a date emptied

@@ -7,6 +7,7 @@
 #include "platform/ui/DataWidgets.h"
 #include "core/editor/frmRichEditor.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/RichTextEdit.h"
 #include "unit_budget/plan/dtmBudzetJ.h"
 
 #include <QGridLayout>
@@ -84,13 +85,14 @@ TBudzetJInfoPage::TBudzetJInfoPage(TfrmBudzetJ& w, TdtmBudzetJ& dm) : w_(w), dm_
 
 void TBudzetJInfoPage::buildMemoEditors()
 {
-    // The version's remarks: read-only in place, edited in the rich-text editor.
+    // The version's remarks: read-only in place (their text, as the rich-text editor keeps it),
+    // edited in the rich-text editor.
     {
         auto* box = new QGroupBox(QStringLiteral("Uwagi:"), w_.tabPlany);
         auto* l = new QHBoxLayout(box);
-        w_.edUwagiDoWersji = new ui::DBMemo(box);
+        w_.edUwagiDoWersji = new ui::DBRichEdit(box);
         w_.edUwagiDoWersji->setObjectName(QStringLiteral("edUwagiDoWersji"));
-        w_.edUwagiDoWersji->setReadOnly(true);
+        w_.edUwagiDoWersji->setUserReadOnly(true);
         w_.edUwagiDoWersji->setMaximumHeight(60);
         w_.edUwagiDoWersji->bind(&dm_.qryBudzetJ, QStringLiteral("UWAGI"));
         l->addWidget(w_.edUwagiDoWersji, 1);
@@ -102,8 +104,8 @@ void TBudzetJInfoPage::buildMemoEditors()
         auto* l = new QVBoxLayout(w_.tabWersionInfo);
         auto* box = new QGroupBox(QStringLiteral("Uwagi"), w_.tabWersionInfo);
         auto* bl = new QHBoxLayout(box);
-        auto* memo = new ui::DBMemo(box);
-        memo->setReadOnly(true);
+        auto* memo = new ui::DBRichEdit(box);
+        memo->setUserReadOnly(true);
         memo->bind(&dm_.qryBudzetJ, QStringLiteral("UWAGI"));
         bl->addWidget(memo, 1);
         auto* edit = Button(QStringLiteral("Edytuj"), "SpeedButton1", box, bl);
@@ -118,8 +120,8 @@ void TBudzetJInfoPage::buildMemoEditors()
           std::tuple{&w_.Ed_UwagiJST, &w_.SpeedButtonUwagiJSTEdit, "Uwagi JST", "UWAGIJST", "SpeedButtonUwagiJSTEdit"}}) {
         auto* box = new QGroupBox(QString::fromUtf8(caption), w_.TabWnioskiInfo);
         auto* bl = new QHBoxLayout(box);
-        *memo = new ui::DBMemo(box);
-        (*memo)->setReadOnly(true);
+        *memo = new ui::DBRichEdit(box);
+        (*memo)->setUserReadOnly(true);
         (*memo)->bind(&dm_.qryWnioski, QLatin1String(field));
         bl->addWidget(*memo, 1);
         *button = Button(QStringLiteral("Edytuj"), name, box, bl);

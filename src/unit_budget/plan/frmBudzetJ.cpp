@@ -134,6 +134,10 @@ void TfrmBudzetJ::build()
 
     auto* bottom = new QHBoxLayout;
     btnPrzewWyk = Button(QStringLiteral("Przew. wykonanie"), "btnPrzewWyk", this, bottom);
+    chkZadaniaJednostek = new QCheckBox(QStringLiteral("Zadania tylko dla wybranej jednoski"), this);
+    chkZadaniaJednostek->setObjectName(QStringLiteral("chkZadaniaJednostek"));
+    chkZadaniaJednostek->setChecked(true);
+    bottom->addWidget(chkZadaniaJednostek);
     bottom->addStretch();
     btnZapisz = Button(QStringLiteral("Zapisz zmiany do bazy"), "btnZapisz", this, bottom);
     btnPrint = Button(QStringLiteral("Drukuj"), "btnPrint", this, bottom);
@@ -166,6 +170,7 @@ void TfrmBudzetJ::build()
     ui::connectGuarded(btnPrint, &QPushButton::clicked, this, [this] { PrintClick(); });
     ui::connectGuarded(btnZapisz, &QPushButton::clicked, this, [this] { SavePositions(); });
     ui::connectGuarded(btnPrzewWyk, &QPushButton::clicked, this, [this] { PrzewWykClick(); });
+    ui::connectGuarded(chkZadaniaJednostek, &QCheckBox::clicked, this, [this](bool on) { ZadaniaJednostekClick(on); });
     ui::connectGuarded(pgBudzetJ, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
     info_->buildMemoEditors();
     info_->buildInfoHeaders();
@@ -292,6 +297,17 @@ void TfrmBudzetJ::PrzewWykClick()
     if (editor_->memBudzet_J_POZ.Active()) {
         editor_->memBudzet_J_POZ.RecalcFields();
         editor_->ComputeColumnTotals();
+        for (ui::DataGrid* g : {dbgrBJPoz, dbgrBJPozPR}) g->viewport()->update();
+    }
+}
+
+void TfrmBudzetJ::ZadaniaJednostekClick(bool on)
+{
+    dm_.Window.tasksOfUnitOnly = on;
+    if (dm_.tblZadania.Active()) data::RefreshDataSet(dm_.tblZadania);
+    // The positions' task codes and names are looked up in that list.
+    if (editor_->memBudzet_J_POZ.Active()) {
+        editor_->memBudzet_J_POZ.RecalcFields();
         for (ui::DataGrid* g : {dbgrBJPoz, dbgrBJPozPR}) g->viewport()->update();
     }
 }
@@ -443,6 +459,8 @@ void TfrmBudzetJ::prepare()
     dm_.SetPriorPlanParams(changeLayout);
     dm_.Window.windowOpen = true;
     dm_.Window.mode = mode_;
+    dm_.Window.tasksOfUnitOnly = chkZadaniaJednostek->isChecked();
+    chkZadaniaJednostek->setVisible(own);
     dm_.Window.allUnitsLevel = slots_[slAllUnits];
     ui::StepWaitProgress();
     const bool tasksVisible = dm_.Main().GetConfNum(QStringLiteral("WnZad")) == 1 && slots_[slTasks] != core::rlNone;
@@ -599,6 +617,7 @@ void TfrmBudzetJ::pageChanged(int index)
     editor_->SetZrFinEditing(false);
     const bool notRequests = page != tabWnioski;
     btnPrzewWyk->setEnabled(notRequests);
+    chkZadaniaJednostek->setEnabled(notRequests);
     UpdateStates();
 }
 

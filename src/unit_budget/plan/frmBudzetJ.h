@@ -49,6 +49,7 @@ class DBLineEdit;
 class DBLookupCombo;
 class DBMemo;
 class DBNumberEdit;
+class DBRichEdit;
 class NavigatorBar;
 }
 
@@ -120,6 +121,9 @@ public:
     void PrintClick();
     // "Przew. wykonanie": the expected execution of the unit for the flow and year of the rules.
     void PrzewWykClick();
+    // "Zadania tylko dla wybranej jednoski": the task lists (the position pickers, the task view)
+    // offer the current unit's tasks only while it is ticked (at start).
+    void ZadaniaJednostekClick(bool on);
     // F5 on "Plany" and the magnifier buttons: the unit picker, then its unit.
     void UnitSearch();
     // The version commands of the "Plany" page.
@@ -169,6 +173,7 @@ public:
     QPushButton* btnOstateczna = nullptr;
     QPushButton* btnPrzepisz = nullptr;
     QPushButton* btnPrzewWyk = nullptr;
+    QCheckBox* chkZadaniaJednostek = nullptr;  // "Zadania tylko dla wybranej jednoski"
     QCheckBox* cbOstateczna = nullptr;
     QCheckBox* cbRobocza = nullptr;
     QCheckBox* cbZamknieta = nullptr;
@@ -262,11 +267,11 @@ public:
     void spbUwagiPrzepClick();
     void UpdateJustificationButtons();
     // The memo columns: the version's remarks ("Uwagi:" on "Plany") and the request's texts.
-    ui::DBMemo* edUwagiDoWersji = nullptr;
+    ui::DBRichEdit* edUwagiDoWersji = nullptr;
     QPushButton* btnEdPodstP = nullptr;
-    ui::DBMemo* Ed_Tresc = nullptr;
-    ui::DBMemo* Ed_Uwagi = nullptr;
-    ui::DBMemo* Ed_UwagiJST = nullptr;
+    ui::DBRichEdit* Ed_Tresc = nullptr;
+    ui::DBRichEdit* Ed_Uwagi = nullptr;
+    ui::DBRichEdit* Ed_UwagiJST = nullptr;
     QPushButton* SpeedButtonTrescEdit = nullptr;
     QPushButton* SpeedButtonUwagiEdit = nullptr;
     QPushButton* SpeedButtonUwagiJSTEdit = nullptr;

@@ -690,6 +690,9 @@ TSqlText PriorTaskPlanQuery(const TJdrukOptions& o)
                                      " JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY ") +
                       TaskJoin() + QStringLiteral(" WHERE poz.IDSPRAW = bj.IDSPRAW ") + TaskGroupRestriction(o) + BudgetPartRestriction(o) +
                       QStringLiteral(" AND bj.ID_JB = :ID_JB ") + ChainBefore() +
+                      // The task list is of expenditure, and its rows meet this plan by task,
+                      // section and chapter alone: a task's income there must not answer for it.
+                      QStringLiteral(" AND poz.PRZEPLYW = 'W' ") +
                       QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.ID_ZADANIA, poz.PRZEPLYW ");
     return Text(o, s);
 }

@@ -454,11 +454,56 @@ int TdtmBudzetJ::ApproveZadania(int idSpraw, int idZadania, bool inTransaction)
     }
 }
 
+namespace {
+
+// Takes back the approved copies of task proposals that `where` (over alias zad, its parameters in
+// `params`) names. An approved copy is the register row one history number above its proposal,
+// with the version's IDSPRAW where the proposal holds it negated; a register row that merely holds
+// the same number is no copy and stays. The approval closed the version before the copy on the
+// day before the copy's start; taking it back gives that version the days the copy held, so the
+// task is valid again as it was before the approval. A version whose end was changed since is
+// left as it stands.
+void WithdrawApprovedTasks(db::Connection& db, const QString& where, const QVariantMap& params)
+{
+    const QString copies = QStringLiteral(" from PB_ZADANIA zad where ") + where +
+                           QStringLiteral(" and zad.ID_UCHWALY > 0 and exists (select 1 from PB_ZADANIA prop"
+                                          " where prop.ID_ZADANIA = zad.ID_ZADANIA and prop.ID_UCHWALY = -zad.ID_UCHWALY"
+                                          " and prop.ID_ZHIST = zad.ID_ZHIST - 1)");
+    struct Copy {
+        int task = 0, hist = 0;
+        QDate from, to;
+    };
+    std::vector<Copy> withdrawn;
+    {
+        db::Statement s(db, QStringLiteral("select zad.ID_ZADANIA, zad.ID_ZHIST, zad.DATAH_OD, zad.DATAH_DO") + copies +
+                                QStringLiteral(" order by zad.ID_ZADANIA, zad.ID_ZHIST"));
+        s.bindAll(params);
+        s.execute();
+        while (s.next()) withdrawn.push_back({s.value(0).toInt(), s.value(1).toInt(), s.value(2).toDate(), s.value(3).toDate()});
+    }
+    if (withdrawn.empty()) return;
+    db.execute(QStringLiteral("delete") + copies, params);
+    // In history order, so that a task whose copies go together (the versions of one request) is
+    // given back its end step by step.
+    for (const Copy& c : withdrawn) {
+        if (!c.from.isValid()) continue;
+        db.execute(QStringLiteral("update PB_ZADANIA set DATAH_DO = :DO where ID_ZADANIA = :Z and DATAH_DO = :CLOSED"
+                                  " and ID_ZHIST = (select max(p.ID_ZHIST) from PB_ZADANIA p where p.ID_ZADANIA = :Z"
+                                  " and p.ID_ZHIST < :H and p.ID_UCHWALY >= 0)"),
+                   {{QStringLiteral("DO"), c.to.isValid() ? QVariant(c.to) : QVariant()},
+                    {QStringLiteral("Z"), c.task},
+                    {QStringLiteral("CLOSED"), c.from.addDays(-1)},
+                    {QStringLiteral("H"), c.hist}});
+    }
+}
+
+}  // namespace
+
 void TdtmBudzetJ::UnapproveZadanie(int idSpraw, int idZadania, bool inTransaction)
 {
     try {
-        db_.execute(QStringLiteral("delete from PB_ZADANIA zad where zad.ID_UCHWALY=:ID_UCHWALY and zad.ID_ZADANIA=:ID_ZADANIA"),
-                    {{QStringLiteral("ID_UCHWALY"), idSpraw}, {QStringLiteral("ID_ZADANIA"), idZadania}});
+        WithdrawApprovedTasks(db_, QStringLiteral("zad.ID_UCHWALY=:ID_UCHWALY and zad.ID_ZADANIA=:ID_ZADANIA"),
+                              {{QStringLiteral("ID_UCHWALY"), idSpraw}, {QStringLiteral("ID_ZADANIA"), idZadania}});
         if (!inTransaction) db_.commit();
     } catch (const db::DbError& e) {
         if (inTransaction) throw;
@@ -470,9 +515,8 @@ void TdtmBudzetJ::UnapproveZadanie(int idSpraw, int idZadania, bool inTransactio
 void TdtmBudzetJ::DeleteWniosekTasks(int idWniosku, bool inTransaction)
 {
     try {
-        db_.execute(QStringLiteral("delete from PB_ZADANIA zad where zad.ID_UCHWALY in (select IDSPRAW from PB_WNIOSEK_J"
-                                   " where ID_UCHWALY=:ID_WNIOSKU)"),
-                    {{QStringLiteral("ID_WNIOSKU"), idWniosku}});
+        WithdrawApprovedTasks(db_, QStringLiteral("zad.ID_UCHWALY in (select IDSPRAW from PB_WNIOSEK_J where ID_UCHWALY=:ID_WNIOSKU)"),
+                              {{QStringLiteral("ID_WNIOSKU"), idWniosku}});
         if (!inTransaction) db_.commit();
     } catch (const db::DbError& e) {
         if (inTransaction) throw;

@@ -180,7 +180,7 @@ TEST(BestiaPlan, TheDocumentsElementTreeReadsBackInItsOrder)
         QStringLiteral("DokumentPlanistyczny/Zalaczniki/Rozchody/Pozycja/Paragraf=992"),
         QStringLiteral("DokumentPlanistyczny/Zalaczniki/Rozchody/Pozycja/P4=0"),
         QStringLiteral("DokumentPlanistyczny/Zalaczniki/Rozchody/Pozycja/Wartosc=3.00"),
-        QStringLiteral("DokumentPlanistyczny/Zalaczniki/Tekst/RTF=abcd"),
+        QStringLiteral("DokumentPlanistyczny/Zalaczniki/Tekst/RTF=abcde"),
     };
     EXPECT_EQ(test::BestiaTree(bytes), want);
     // Empty sections are present; no text leaves out Tekst; the unit's ID when it has one.
@@ -210,7 +210,7 @@ TEST(BestiaPlan, AKeptDocumentIsWellFormedWithPointAmountsUnderAPolishLocale)
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(bytes.contains("<Wartosc>1234.50</Wartosc>"));
     EXPECT_TRUE(bytes.contains("<Wartosc>-12.00</Wartosc>"));
-    EXPECT_TRUE(bytes.contains("<RTF>Treść uchwały</RTF>"));
+    EXPECT_TRUE(bytes.contains("<RTF>Treść uchwały.</RTF>"));
     EXPECT_EQ(test::readFileBytes(log), QFile::encodeName(file) + "\r\n");
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (!xmllint.isEmpty()) {
@@ -219,6 +219,32 @@ TEST(BestiaPlan, AKeptDocumentIsWellFormedWithPointAmountsUnderAPolishLocale)
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
+}
+
+// The resolution's text loses only what ends it as stored: a NUL terminator or one line break,
+// never a letter of the text.
+TEST(BestiaPlan, TheResolutionsTextKeepsItsLastLetterAndDropsOnlyWhatEndsIt)
+{
+    const struct {
+        QString stored, written;
+    } cases[] = {
+        {QStringLiteral("Uchwała budżetowa na rok 2027"), QStringLiteral("Uchwała budżetowa na rok 2027")},
+        {QStringLiteral("abcde"), QStringLiteral("abcde")},
+        {QStringLiteral("Treść\r\n"), QStringLiteral("Treść")},
+        {QStringLiteral("Treść\n"), QStringLiteral("Treść")},
+        {QStringLiteral("Treść\r"), QStringLiteral("Treść")},
+        {QStringLiteral("Treść") + QChar(0), QStringLiteral("Treść")},
+        {QStringLiteral("Treść\r\n") + QChar(0), QStringLiteral("Treść")},
+        {QStringLiteral("Akapit\r\n\r\n"), QStringLiteral("Akapit\r\n")},
+        {QStringLiteral("{\\rtf1 Treść}"), QStringLiteral("{\\rtf1 Treść}")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        EXPECT_EQ(BestiaRtfText(c.stored), c.written);
+    }
+    TBestiaEksport w(false);
+    w.TakeUnitData(page());
+    EXPECT_TRUE(w.DocumentBytes({}, QStringLiteral("na rok 2027")).contains("<RTF>na rok 2027</RTF>"));
 }
 
 TEST(BestiaPlan, ATextXmlRefusesStopsTheDocumentNamingTheElement)

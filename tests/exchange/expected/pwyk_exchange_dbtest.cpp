@@ -142,6 +142,33 @@ TEST_F(PWykExchangeDb, ImportsMergeRefuseAndApproveAsTheirFileAndDocumentSay)
     EXPECT_TRUE(B.dialogs.texts().join(QLatin1Char('|')).contains(QStringLiteral("Nie mozna dokonać imporu do zatwierdzonego planu wykonania")));
 }
 
+// An income and an expenditure position of one paragraph number in one chapter (231: a grant
+// received, a grant given) arrive as two positions, and a file sent again puts each value back on
+// its own position.
+TEST_F(PWykExchangeDb, PositionsSharingAParagraphNumberAcrossFlowsMergeEachIntoItsOwn)
+{
+    for (const auto& [flow, value] : {std::pair{"D", 500.0}, std::pair{"W", 300.0}})
+        test::AddExpectedExecutionPosition(A.seed(), {part12, QLatin1String(flow), QStringLiteral("801"), QStringLiteral("80101"),
+                                                      QStringLiteral("231"), QStringLiteral("0"), 0, value});
+    A.seed().commit();
+    ASSERT_EQ(import(exportUnit(sp12[&A])), kPWykImported);
+    A.seed().execute(QStringLiteral("UPDATE PB_PWYK_J_POZ SET WARTOSC = 350 WHERE ID_PWYK_J = :J AND PAR = '231' AND PRZEPLYW = 'W'"),
+                     {{QStringLiteral("J"), part12}});
+    A.seed().commit();
+    ASSERT_EQ(import(exportUnit(sp12[&A])), kPWykImported);
+    // The unit's part as A holds it (A's other unit sent nothing).
+    const QString regon = A.seed().scalar(QStringLiteral("SELECT REGON FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), sp12[&A]}})
+                              .toString()
+                              .trimmed();
+    QStringList a = A.contents().filter(QLatin1Char('|') + regon + QLatin1Char('|')), b = B.contents();
+    a.sort();
+    b.sort();
+    EXPECT_EQ(b.join(QLatin1Char('\n')).toStdString(), a.join(QLatin1Char('\n')).toStdString());
+    auto c = B.db.connect();
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_PWYK_J_POZ WHERE PAR = '231'")).toInt(), 2);
+    c->close();
+}
+
 TEST_F(PWykExchangeDb, AHeaderAloneMakesTheDocumentOnceAndAnApprovalClosesIt)
 {
     // A document of another date without unit parts travels as "Nagl".

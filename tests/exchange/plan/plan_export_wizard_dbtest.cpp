@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -524,4 +525,51 @@ TEST_F(PlanExportWizardDb, ThePlanHeaderCarriesTheMomentTheWindowOpened)
     const QStringList stamps = test::PacketStamps(test::readFileBytes(chosen));
     ASSERT_FALSE(stamps.isEmpty());
     EXPECT_EQ(stamps, QStringList(stamps.size(), now.toString(Qt::ISODateWithMs)));
+}
+
+// The Bestia document carries the resolution's text whole: a text stored without a terminator
+// keeps its last letter, one stored with a closing line break loses that break alone.
+TEST_F(PlanExportWizardDb, BestiaDocumentCarriesTheResolutionsTextWhole)
+{
+    test::ExportPlace place(true);
+    const QVariantMap budget{{QStringLiteral("U"), plan.budget}};
+    const struct {
+        const char* what;
+        QString stored;
+        QString expectedSql;  // what the element must hold, read from the stored text
+    } cases[] = {
+        {"no terminator", QStringLiteral("Uchwała budżetowa Gminy na rok 2011"),
+         QStringLiteral("SELECT CAST(TRESC_U AS VARCHAR(200)) FROM PB_UCHWALY WHERE ID_UCHWALY = :U")},
+        {"a closing line break", QStringLiteral("Uchwała budżetowa Gminy na rok 2011\r\n"),
+         QStringLiteral("SELECT CAST(SUBSTRING(TRESC_U FROM 1 FOR CHAR_LENGTH(TRESC_U) - 2) AS VARCHAR(200)) FROM PB_UCHWALY WHERE ID_UCHWALY = :U")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        seed().execute(QStringLiteral("UPDATE PB_UCHWALY SET TRESC_U = :T WHERE ID_UCHWALY = :U"),
+                       {{QStringLiteral("T"), c.stored}, {QStringLiteral("U"), plan.budget}});
+        seed().commit();
+        const QString expected = committed(c.expectedSql, budget).toString();
+        ASSERT_TRUE(expected.endsWith(QLatin1String("2011")));
+        auto w = wizard(place, plan.budget);
+        w->Next();
+        w->SetTab(TExportTab::Organ);
+        w->Next();
+        w->Next();
+        w->Next();
+        const QString file = place.dir.filePath(QStringLiteral("tekst.xml"));
+        w->ChooseSaveFile = [&](const TSaveRequest&) { return file; };
+        const TExportOutcome out = w->WriteExportFiles();
+        ASSERT_EQ(out.written, QStringList{file}) << out.Message().toStdString();
+        QXmlStreamReader xml(test::readFileBytes(file));
+        QString rtf;
+        bool found = false;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("RTF")) {
+                rtf = xml.readElementText();
+                found = true;
+            }
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        EXPECT_TRUE(found);
+        EXPECT_EQ(rtf, expected);
+    }
 }

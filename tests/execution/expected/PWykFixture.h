@@ -87,6 +87,20 @@ protected:
         out.sort();
         return out;
     }
+    // Income section 756 with chapter 75615 and paragraph 031, valid from 2001 to 2080, as the add
+    // page offers them.
+    void incomeClassification()
+    {
+        AddSection(seed(), {q("756"), q("Dochody od osób"), QDate(2001, 1, 1), QDate(2080, 12, 31)});
+        AddChapter(seed(), {q("756"), q("75615"), 0, q("Wpływy z podatku"), QDate(2001, 1, 1), QDate(2080, 12, 31)});
+        ParagraphSpec par;
+        par.par = q("031");
+        par.nazwa = q("Podatek od nieruchomości");
+        par.przeplyw = q("D");
+        par.dpocz = QDate(2001, 1, 1);
+        par.dkon = QDate(2080, 12, 31);
+        AddParagraph(seed(), par, false);
+    }
     void setValue(TdtmPrzewidWykon& m, const char* par, int task, double value)
     {
         data::MemTable& w = m.kbmPB_PWYK_J_POZ;

@@ -189,6 +189,42 @@ TEST_F(PWykDb, RefreshingTheWholePlanKeepsValuesUpdatesThePlanAndAppendsMissingR
     EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_PWYK WHERE ID_PWYK = :I"), {{q("I"), id}}).toInt(), 1);
 }
 
+// An income and an expenditure position of one paragraph number in one chapter (231: a grant
+// received, a grant given) stay two positions: each shows the plan of its own flow, a plan pass
+// refreshes each from its own flow, and a save writes each value onto its own row.
+TEST_F(PWykDb, PositionsSharingAParagraphNumberAcrossFlowsStayApart)
+{
+    position(plan, "231", 0, 700, "D");
+    position(plan, "231", 0, 200, "W");
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    const auto planOf = [&](const char* flow) {
+        return committed(q("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p WHERE p.IDSPRAW = :S AND p.PAR = '231' AND p.PRZEPLYW = :F"),
+                         {{q("S"), plan}, {q("F"), q(flow)}})
+            .toDouble();
+    };
+    data::MemTable& w = m.kbmPB_PWYK_J_POZ;
+    for (const char* flow : {"D", "W"}) {
+        ASSERT_TRUE(w.Locate(q("PAR;PRZEPLYW"), {q("231"), q(flow)})) << flow;
+        EXPECT_DOUBLE_EQ(w.FieldByName("budWARTOSC").AsFloat(), planOf(flow)) << flow;
+    }
+    // Both rows entered anew; a pass over the expenditure paragraph takes the expenditure plan
+    // into the expenditure row alone.
+    for (const auto& [flow, value] : {std::pair{"D", 650.0}, std::pair{"W", 10.0}}) {
+        ASSERT_TRUE(w.Locate(q("PAR;PRZEPLYW"), {q("231"), q(flow)}));
+        w.Edit();
+        w.FieldByName("WARTOSC").SetAsFloat(value);
+        w.Post();
+    }
+    m.LoadPlanPositions(true, false, QString(), q("231"), false, q("W"));
+    EXPECT_EQ(w.RecordCount(), 2);
+    ASSERT_TRUE(w.Locate(q("PAR;PRZEPLYW"), {q("231"), q("W")}));
+    EXPECT_DOUBLE_EQ(w.FieldByName("WARTOSC").AsFloat(), planOf("W"));
+    ASSERT_TRUE(m.Zapis_PozWyk(unitDoc)) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(stored(unitDoc), (QStringList{q("231/0/D=650"), QStringLiteral("231/0/W=%1").arg(planOf("W"))}));
+}
+
 TEST_F(PWykDb, SavingTwiceChangesNothingTheSecondTime)
 {
     position(plan, "430", 0, 100);
@@ -460,28 +496,37 @@ protected:
     int inProject = 0, inProject2 = 0, inOther = 0, inNext = 0;
 };
 
-TEST_F(PWykAddDb, APositionGoesToEveryVersionOfTheProjectAndOfNextYearsProjects)
+TEST_F(PWykAddDb, APositionGoesToEveryVersionOfTheProjectAndOfNextYearsProjectsWithTheSave)
 {
     PlanPositionSpec held{inProject2, q("756"), q("75615"), q("031"), q("0"), 0, 7, q("D")};
     AddPlanPosition(seed(), held);
     TdtmPrzewidWykon& m = open();
     newDocument(m, QDate(2010, 6, 30));
     ASSERT_TRUE(m.AddIncomePosition(income, project, q("2010")));
+    EXPECT_TRUE(m.kbmPB_PWYK_J_POZ.Locate(q("PAR;PRZEPLYW"), {q("031"), q("D")}));
+    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.FieldByName("WARTOSC").AsFloat(), 0.0);
+    // Nothing is written before the save.
+    EXPECT_EQ(countIn(inProject), 0);
+    EXPECT_EQ(countIn(inNext), 0);
+    // The same position once more adds nothing.
+    const int rows = m.kbmPB_PWYK_J_POZ.RecordCount();
+    EXPECT_FALSE(m.AddIncomePosition(income, project, q("2010")));
+    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.RecordCount(), rows);
+    ASSERT_TRUE(m.Zapis_PozWyk(m.CurrentUnitDocument()));
     EXPECT_EQ(countIn(inProject), 1);
     EXPECT_EQ(countIn(inProject2), 1);  // had it already
     EXPECT_EQ(countIn(inNext), 1);
     EXPECT_EQ(countIn(inOther), 0);
-    EXPECT_TRUE(m.kbmPB_PWYK_J_POZ.Locate(q("PAR;PRZEPLYW"), {q("031"), q("D")}));
-    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.FieldByName("WARTOSC").AsFloat(), 0.0);
-    // The same position once more adds nothing anywhere.
-    const int rows = m.kbmPB_PWYK_J_POZ.RecordCount();
-    EXPECT_FALSE(m.AddIncomePosition(income, project, q("2010")));
-    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.RecordCount(), rows);
+    EXPECT_EQ(stored(m.CurrentUnitDocument()).filter(q("031/")), QStringList{q("031/0/D=0")});
+    // A second save writes it nowhere again.
+    ASSERT_TRUE(m.Zapis_PozWyk(m.CurrentUnitDocument()));
     EXPECT_EQ(countIn(inProject), 1);
     EXPECT_EQ(countIn(inNext), 1);
 }
 
-TEST_F(PWykAddDb, ARefusedInsertAddsNothingAnywhere)
+// A plan version that refuses the position refuses the save: nothing stored anywhere, the added
+// row stays in the working copy.
+TEST_F(PWykAddDb, ARefusedInsertRefusesTheSaveAndStoresNothingAnywhere)
 {
     // The next year's version refuses the position.
     seed().execute(q("ALTER TABLE PB_BUDZET_J_POZ ADD CONSTRAINT CHK_NO_031 CHECK (PAR <> '031' OR IDSPRAW <> ") +
@@ -491,11 +536,13 @@ TEST_F(PWykAddDb, ARefusedInsertAddsNothingAnywhere)
     newDocument(m, QDate(2010, 6, 30));
     dialogs.clear();
     const int rows = m.kbmPB_PWYK_J_POZ.RecordCount();
-    EXPECT_FALSE(m.AddIncomePosition(income, project, q("2010")));
+    ASSERT_TRUE(m.AddIncomePosition(income, project, q("2010")));
+    EXPECT_FALSE(m.Zapis_PozWyk(m.CurrentUnitDocument()));
     EXPECT_EQ(dialogs.texts().size(), 1);
     EXPECT_EQ(countIn(inProject), 0);
     EXPECT_EQ(countIn(inNext), 0);
-    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.RecordCount(), rows);
+    EXPECT_EQ(stored(m.CurrentUnitDocument()).filter(q("031/")), QStringList());
+    EXPECT_EQ(m.kbmPB_PWYK_J_POZ.RecordCount(), rows + 1);
 }
 
 }  // namespace

@@ -153,6 +153,32 @@ TEST_F(PWykPrintDb, PrintDataFollowsFlowsPartAndOrder)
     EXPECT_EQ(rows(d.qryWykPoz_O).value(1), q("W/402/B-01=5"));
 }
 
+// An income and an expenditure position of one paragraph number (231: a grant received, a grant
+// given) each show the plan of their own flow under "Dochody i Wydatki".
+TEST_F(PWykPrintDb, ThePlanBesideAPositionIsThePlanOfItsOwnFlow)
+{
+    position(plan, "231", 0, 700, "D");
+    position(plan, "231", 0, 200, "W");
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    TdtmPWykDruk d(m.DB());
+    d.PrepareAll(scope(m, "DW"));
+    int seen = 0;
+    for (d.qryWykPoz_O.First(); !d.qryWykPoz_O.Eof(); d.qryWykPoz_O.Next()) {
+        if (d.qryWykPoz_O.FieldByName("PAR").AsString().trimmed() != q("231")) continue;
+        ++seen;
+        const QString flow = d.qryWykPoz_O.FieldByName("PRZEPLYW").AsString();
+        const double expected =
+            committed(q("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                        " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE bj.ID_JB = :J AND bj.STATUS = 9 AND bj.ROK = '2010'"
+                        " AND u.DATA_U <= '2010-06-30' AND p.PAR = '231' AND p.PRZEPLYW = :F"),
+                      {{q("J"), seeded.unitAll}, {q("F"), flow}})
+                .toDouble();
+        EXPECT_DOUBLE_EQ(d.qryWykPoz_O.FieldByName("PlanPierw").AsFloat(), expected) << flow.toStdString();
+    }
+    EXPECT_EQ(seen, 2);
+}
+
 TEST_F(PWykPrintDb, GroupSumsCountEachPositionOncePerGroupOfItsParagraph)
 {
     TdtmPrzewidWykon& m = printable();

@@ -9,6 +9,7 @@
 #include "execution/expected/frmPWykDruk.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "execution/expected/frmPrzewidWykon.h"
+#include "execution/expected/frmSzacowanie.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
@@ -137,7 +138,7 @@ TEST_F(PWykWindowGui, ASecondDocumentOnADateIsRefusedInItsKindOnly)
     }
 }
 
-TEST_F(PWykWindowGui, ClosingAsksAfterAChangedRowNotAfterAppendedOnes)
+TEST_F(PWykWindowGui, ClosingAsksAfterAChangedOrAddedRow)
 {
     plan3();
     TdtmPrzewidWykon& m = open();
@@ -146,16 +147,18 @@ TEST_F(PWykWindowGui, ClosingAsksAfterAChangedRowNotAfterAppendedOnes)
         TfrmPrzewidWykon f(m, 0, q("0"));
         f.show();
         f.pgMain->setCurrentIndex(ppDochodyWydatki);
-        // A position appended (as "Dodaj pozycję" does): no question on closing.
-        data::MemTable& w = m.kbmPB_PWYK_J_POZ;
-        w.Append();
-        for (const auto& [field, v] : {std::pair{"PRZEPLYW", "D"}, {"DZIAL", "756"}, {"ROZDZIAL", "75615"}, {"PAR", "031"}, {"PAR4", "0"}})
-            w.FieldByName(field).SetValue(q(v));
-        w.FieldByName("ID_ZADANIA").SetAsInteger(0);
-        w.Post();
+        // A position added ("Dodaj pozycję") is not saved yet: closing asks; "Nie" stores nothing.
+        TdtmPrzewidWykon::TNewPosition p;
+        p.dzial = q("756");
+        p.rozdzial = q("75615");
+        p.par = q("031");
+        p.par4 = q("0");
+        ASSERT_TRUE(m.AddIncomePosition(p, 0, q("2010")));
         dialogs.clear();
+        dialogs.answer(ui::Button::No);
         f.close();
-        EXPECT_TRUE(dialogs.texts().isEmpty());
+        EXPECT_EQ(dialogs.texts(), QStringList{kCloseQuestion});
+        EXPECT_EQ(stored(m.CurrentUnitDocument()).filter(q("031/")), QStringList());
     }
     {
         TfrmPrzewidWykon f(m, 0, q("0"));
@@ -183,6 +186,62 @@ TEST_F(PWykWindowGui, ClosingAsksAfterAChangedRowNotAfterAppendedOnes)
                         {{q("J"), m.CurrentUnitDocument()}})
                   .toDouble(),
               150.0);
+}
+
+// "Dodaj pozycję" through its dialog writes nothing by itself: closing without saving ("Nie")
+// leaves both the document and the unit's project plan as they were; the position saved with the
+// document ("Zapisz zmiany") reaches the project plan with a zero amount in the same save.
+TEST_F(PWykWindowGui, AnAddedPositionIsStoredWithTheDocumentAndNowhereBefore)
+{
+    plan3();
+    incomeClassification();
+    const int project = uchwala({q("2010"), 1, q("PB"), 8, QDate(2009, 11, 15), 4, q("P/2010")});
+    const int inProject = AddPlanVersion(seed(), {seeded.unitAll, q("2010"), 0, 4, q("W"), project});
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    const QString inPlan = q("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S AND ROZDZIAL = '75615' AND PAR = '031' AND PRZEPLYW = 'D'");
+    const auto addThroughTheDialog = [&](TfrmPrzewidWykon& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.pgMain, f.pgMain->widget(ppDochodyWydatki));
+        hands::Click(f.rgFlowDW->button(0));  // "Dochody"
+        ASSERT_TRUE(f.btnDodajPoz->isVisible());
+        ASSERT_TRUE(f.btnDodajPoz->isEnabled());
+        WhenModalShown<execution::TfrmSzacowanie>([](execution::TfrmSzacowanie& d) {
+            EXPECT_EQ(d.gridUchwaly->tableModel()->rowCount(), 1);
+            EXPECT_TRUE(d.gridPar->tableModel()->dataSet()->Locate(q("PAR"), q("031")));
+            hands::Click(d.btnDodaj);
+        });
+        hands::Click(f.btnDodajPoz);
+        EXPECT_TRUE(m.kbmPB_PWYK_J_POZ.Locate(q("ROZDZIAL;PAR;PRZEPLYW"), {q("75615"), q("031"), q("D")}));
+    };
+    {
+        TfrmPrzewidWykon f(m, 0, q("0"));
+        f.show();
+        addThroughTheDialog(f);
+        // Nothing written while the position waits in the working copy.
+        EXPECT_EQ(committed(inPlan, {{q("S"), inProject}}).toInt(), 0);
+        dialogs.clear();
+        dialogs.answer(ui::Button::No);
+        hands::Click(f.btnZamknij);
+        EXPECT_EQ(dialogs.texts(), QStringList{kCloseQuestion});
+    }
+    EXPECT_EQ(committed(inPlan, {{q("S"), inProject}}).toInt(), 0);
+    EXPECT_EQ(stored(unitDoc).filter(q("031/")), QStringList());
+    {
+        TfrmPrzewidWykon f(m, 0, q("0"));
+        f.show();
+        addThroughTheDialog(f);
+        hands::Click(f.btnZapiszDW);
+        dialogs.clear();
+        hands::Click(f.btnZamknij);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(committed(inPlan, {{q("S"), inProject}}).toInt(), 1);
+    EXPECT_EQ(committed(q("SELECT SUM(WARTOSC) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S AND PAR = '031'"), {{q("S"), inProject}}).toDouble(), 0.0);
+    const QStringList added = stored(unitDoc).filter(q("031/"));
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_TRUE(added.front().endsWith(q("/D=0"))) << added.front().toStdString();
 }
 
 TEST_F(PWykWindowGui, TheServiceResetNeedsTheServiceModeAndTheOperatorsRight)

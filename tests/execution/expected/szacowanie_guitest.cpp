@@ -164,17 +164,9 @@ TEST_F(SzacowanieGui, AHundredPercentOfTheWholePlanResetsTheWorkingCopyToThePlan
 
 TEST_F(SzacowanieGui, TheAddPageListsWhatIsValidInTheYearAndTheChosenRowsAreAdded)
 {
-    AddSection(seed(), {q("756"), q("Dochody od osób"), QDate(2001, 1, 1), QDate(2080, 12, 31)});
+    incomeClassification();
     AddSection(seed(), {q("758"), q("Różne rozliczenia"), QDate(2001, 1, 1), QDate(2009, 12, 31)});
-    AddChapter(seed(), {q("756"), q("75615"), 0, q("Wpływy z podatku"), QDate(2001, 1, 1), QDate(2080, 12, 31)});
     AddChapter(seed(), {q("756"), q("75616"), 0, q("Wpływy od osób fizycznych"), QDate(2001, 1, 1), QDate(2080, 12, 31)});
-    ParagraphSpec par;
-    par.par = q("031");
-    par.nazwa = q("Podatek od nieruchomości");
-    par.przeplyw = q("D");
-    par.dpocz = QDate(2001, 1, 1);
-    par.dkon = QDate(2080, 12, 31);
-    AddParagraph(seed(), par, false);
     const int project = uchwala({q("2010"), 1, q("PB"), 8, QDate(2009, 11, 15), 4, q("P/2010")});
     const int inProject = AddPlanVersion(seed(), {seeded.unitAll, q("2010"), 1, 4, q("W"), project});
     TdtmPrzewidWykon& m = open();
@@ -195,10 +187,11 @@ TEST_F(SzacowanieGui, TheAddPageListsWhatIsValidInTheYearAndTheChosenRowsAreAdde
     EXPECT_TRUE(m.AddChosenPosition(q("2010"))) << dialogs.texts().join(q("|")).toStdString();
     m.CloseAddLists();
     EXPECT_TRUE(m.kbmPB_PWYK_J_POZ.Locate(q("ROZDZIAL;PAR;PRZEPLYW"), {q("75616"), q("031"), q("D")}));
-    EXPECT_EQ(committed(q("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S AND ROZDZIAL = '75616' AND PAR = '031'"),
-                        {{q("S"), inProject}})
-                  .toInt(),
-              1);
+    // The project plan gets it with the save of the working copy, not before.
+    const QString inPlan = q("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S AND ROZDZIAL = '75616' AND PAR = '031'");
+    EXPECT_EQ(committed(inPlan, {{q("S"), inProject}}).toInt(), 0);
+    ASSERT_TRUE(m.Zapis_PozWyk(m.CurrentUnitDocument()));
+    EXPECT_EQ(committed(inPlan, {{q("S"), inProject}}).toInt(), 1);
 }
 
 }  // namespace

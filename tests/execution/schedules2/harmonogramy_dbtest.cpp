@@ -296,6 +296,26 @@ TEST_F(HarmonogramyDb, TaskAndSourceLevelReadsThePlanPerSource)
     EXPECT_EQ(m.qryHarmPos.FieldByName("LU_ZADANIA").AsString().trimmed(), QStringLiteral("Z1"));
 }
 
+// A task with two history versions and a proposal: each position of the schedule shows once, under
+// the code of the task's current version, and the flow's months add up to the stored ones.
+TEST_F(HarmonogramyDb, APositionOfATaskWithSeveralVersionsShowsOnce)
+{
+    level(QStringLiteral("W"), QStringLiteral(";ID_ZADANIA"), hkZatwierdzona);
+    const int task = AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Drogi"), 1, 0, QDate(2001, 1, 1), QDate(2009, 12, 31)});
+    AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1N"), QStringLiteral("Drogi gminne"), 2, task, QDate(2010, 1, 1), QDate(2080, 12, 31)});
+    AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1P"), QStringLiteral("Propozycja"), 3, task, QDate(2010, 6, 1), QDate(2080, 12, 31), -1});
+    planRow(QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("605"), 100, task);
+    scheduleWithVersion();
+    TdtmHarmonogramy& m = open();
+    locateUnit(m);
+    m.SetPrzeplyw(QStringLiteral("W"));
+    EXPECT_EQ(m.qryHarmPos.RecordCount(),
+              committed(QStringLiteral("SELECT COUNT(*) FROM PB_HARM_POS WHERE PRZEPLYW = 'W' AND ID_HARM_WERSJE = :V"),
+                        {{QStringLiteral("V"), m.qryHarmPos.FieldByName("ID_HARM_WERSJE").AsInteger()}})
+                  .toInt());
+    EXPECT_EQ(m.qryHarmPos.FieldByName("LU_ZADANIA").AsString().trimmed(), QStringLiteral("Z1N"));
+}
+
 TEST_F(HarmonogramyDb, PlanStatementRunsForEveryAllowedLevelAndBothKinds)
 {
     start();

@@ -12,6 +12,7 @@
 #include "core/mainwindow/Dispatcher.h"
 #include "multiyear/eufunds/dtmUE.h"
 #include "multiyear/eufunds/frmUE.h"
+#include "multiyear/ResolutionState.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"
@@ -435,4 +436,50 @@ TEST_F(EuProjectWindow, AnAddWithAnUnreadableAmountSaysSo)
     });
     EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
     EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Nieprawidłowa kwota: sto zl"), QStringLiteral("Nieprawidłowa kwota: 12,3,4")}));
+}
+
+// Under an adopted resolution a limit typed, added or deleted is refused as the investment plan
+// and the multi-year limits refuse it: what was adopted stays as it was.
+TEST_F(EuProjectWindow, UnderAnAdoptedResolutionNoLimitIsWritten)
+{
+    const int adopted = AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 5)});
+    AddPositionSource(seed(), {0, task, zf, 250, QStringLiteral("2010"), adopted, QStringLiteral("P"), QStringLiteral("2010")});
+    start();
+    const auto adoptedRows = [&] {
+        auto other = desk();
+        const QString rows = other->scalar(QStringLiteral("SELECT LIST(ROK || ':' || CAST(KWOTA AS INTEGER)) FROM PB_ZADANIA_K"
+                                                          " WHERE ID_UCHWALY = :U AND IDD = 0"),
+                                           {{QStringLiteral("U"), adopted}})
+                                 .toString();
+        other->close();
+        return rows;
+    };
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        showPlanOfTheProject(f);
+        ASSERT_EQ(f.gridN0->model()->rowCount(), 1);
+        // The amount of the adopted row retyped.
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("300"));
+        QTest::keyClick(f.KwotaCalcEdit, Qt::Key_Return);
+        EXPECT_EQ(adoptedRows(), QStringLiteral("2010:250"));
+        // A new year added.
+        hands::TypeIntoList(f.edRok, QStringLiteral("2011"));
+        ASSERT_EQ(f.edRok->currentText(), QStringLiteral("2011"));
+        hands::StepListTo(f.edZrFin, zf);
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("50000"));
+        hands::Click(f.btnDodajLimit);
+        EXPECT_EQ(adoptedRows(), QStringLiteral("2010:250"));
+        // The row deleted.
+        hands::ClickRow(f.gridN0, 0);
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnUsunLimit);
+        EXPECT_EQ(f.gridN0->model()->rowCount(), 1);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(adopted), core::TDispatcher::Result::Done);
+    EXPECT_EQ(adoptedRows(), QStringLiteral("2010:250"));
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA_K WHERE ID_ZADANIA = :T AND IDD = 0"), {{QStringLiteral("T"), task}}).toInt(), 1);
+    // Each write refused with the message the other multi-year windows give.
+    EXPECT_GE(dialogs.texts().count(kResolutionClosedForSave), 3) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    for (const QString& t : dialogs.texts()) EXPECT_TRUE(t == kResolutionClosedForSave || t.startsWith(QStringLiteral("Czy"))) << t.toStdString();
 }

@@ -45,12 +45,7 @@ protected:
         c.execute(QStringLiteral("UPDATE PB_ZADANIA_UE SET NAZWA = CASE ID_UE WHEN :A THEN 'Efektywność energetyczna' ELSE 'Drogi' END"),
                   {{QStringLiteral("A"), project1}});
         c.commit();
-        TaskSpec t;
-        t.idJb = unit;
-        t.kod = QStringLiteral("Z1");
-        t.nazwa = QStringLiteral("Termomodernizacja szkoły");
-        t.idUe = project1;
-        t.rodzaj = QStringLiteral("M");
+        TaskSpec t = euTask(unit, "Z1", "Termomodernizacja szkoły", project1, "M");
         task1 = AddTask(c, t);
         t.idZadania = task1;
         t.idZhist = 2;  // a newer version of Z1
@@ -59,13 +54,7 @@ protected:
         t.idUchwaly = -1;  // a request's proposal, not a version
         t.nazwa = QStringLiteral("Propozycja");
         AddTask(c, t);
-        TaskSpec t2;
-        t2.idJb = otherUnit;
-        t2.kod = QStringLiteral("Z2");
-        t2.nazwa = QStringLiteral("Przebudowa drogi");
-        t2.idUe = project2;
-        t2.rodzaj = QStringLiteral("B");
-        task2 = AddTask(c, t2);
+        task2 = AddTask(c, euTask(otherUnit, "Z2", "Przebudowa drogi", project2, "B"));
         c.commit();
         start();  // before the rows: the start-up repair of financing kinds would turn 'Z' into 'P'
         limit(task1, plan, QStringLiteral("2010"), eu, 300);
@@ -78,6 +67,17 @@ protected:
         limit(task1, plan, QStringLiteral("2012"), national, 7);
         limit(task1, plan, QStringLiteral("2013"), eu, 9);
         limit(task2, plan, QStringLiteral("2011"), eu, 80);
+    }
+    // A task of an EU project: its unit, code, name, project and kind (B current, M capital).
+    static TaskSpec euTask(int idJb, const char* kod, const char* nazwa, int project, const char* rodzaj)
+    {
+        TaskSpec t;
+        t.idJb = idJb;
+        t.kod = QString::fromUtf8(kod);
+        t.nazwa = QString::fromUtf8(nazwa);
+        t.idUe = project;
+        t.rodzaj = QString::fromUtf8(rodzaj);
+        return t;
     }
     void limit(int task, int resolution, const QString& rok, int source, double kwota, int idd = 0, const QString& rodzaj = QStringLiteral("P"))
     {

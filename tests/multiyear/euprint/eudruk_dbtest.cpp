@@ -5,6 +5,10 @@
 #include "multiyear/euprint/EuPrintFixture.h"
 
 #include "multiyear/euprint/dtmUEDruk.h"
+#include "platform/report/Report.h"
+
+#include <QLocale>
+#include <QMap>
 
 #include <QFileInfo>
 
@@ -70,6 +74,54 @@ TEST_F(EuPrintData, EachSumOfATaskAndSourceTypeTakenOnce)
     EXPECT_EQ(rows(m.memZadania, {QStringLiteral("KOD_Z"), QStringLiteral("NAZWA"), QStringLiteral("RODZAJ"), QStringLiteral("C_KOD_KAT")}),
               (QStringList{QStringLiteral("Z1 Termomodernizacja szkoły M 43"), QStringLiteral("Z2 Przebudowa drogi B -")}));
     EXPECT_EQ(rows(m.memSumy, {QStringLiteral("RODZAJ")}), (QStringList{QStringLiteral("B"), QStringLiteral("M"), QStringLiteral("S")}));
+}
+
+// Two tasks sharing the code Z1 (the second of another unit and project): each task's line of the
+// print carries its own amounts, each summed by the test from the task's own rows.
+TEST_F(EuPrintData, TasksSharingACodeEachCarryTheirOwnAmounts)
+{
+    const int twin = AddTask(seed(), euTask(otherUnit, "Z1", "Świetlica wiejska", project2, "B"));
+    seed().commit();
+    limit(twin, plan, QStringLiteral("2010"), eu, 11);
+    TdtmUEDruk m(*dm, reportFolder());
+    m.PrepareProjects(true);
+    const auto ownSum = [&](int task) {
+        return committed(QStringLiteral("SELECT SUM(KWOTA) FROM PB_ZADANIA_K WHERE ID_ZADANIA = :Z AND ROK = '2010' AND ROKB = '2010'"
+                                        " AND IDD = 0 AND ID_UCHWALY >= 0"),
+                         {{QStringLiteral("Z"), task}})
+            .toDouble();
+    };
+    // The lines of the tasks coded Z1, each with the 2010 amounts the print links to it.
+    QMap<int, double> printed;
+    int lines = 0;
+    for (m.memZadania.First(); !m.memZadania.Eof(); m.memZadania.Next()) {
+        if (m.memZadania.FieldByName("KOD_Z").AsString().trimmed() != QStringLiteral("Z1")) continue;
+        ++lines;
+        const int id = m.memZadania.FieldByName("ID_ZADANIA").AsInteger();
+        double sum = 0;
+        for (m.qryZadaniaK.First(); !m.qryZadaniaK.Eof(); m.qryZadaniaK.Next())
+            if (m.qryZadaniaK.FieldByName("ID_ZADANIA").AsInteger() == id) sum += m.qryZadaniaK.FieldByName("KWOTA").AsFloat();
+        printed.insert(id, sum);
+    }
+    EXPECT_EQ(lines, 2);
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_DOUBLE_EQ(printed.value(task1), ownSum(task1));
+    EXPECT_DOUBLE_EQ(printed.value(twin), ownSum(twin));
+    // The shipped template links the amounts to their task by its id.
+    report::Report r;
+    m.Bind(r, {});
+    ASSERT_TRUE(r.LoadFromFile(reportFolder() + QStringLiteral("/UE/ProjektyUE.fr3")));
+    r.PrepareReport();
+    QString text;
+    for (int p = 0; p < r.PageCount(); ++p) text += r.Prepared().pageText(p) + QLatin1Char('\n');
+    const int first = text.indexOf(QStringLiteral("Termomodernizacja szkoły")), second = text.indexOf(QStringLiteral("Świetlica wiejska"));
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const QString twinAmount = QLocale(QLocale::Polish).toString(ownSum(twin), 'f', 2);
+    // The twin's 11,00 stands under the twin's line only.
+    const QString underFirst = second > first ? text.mid(first, second - first) : text.mid(first);
+    EXPECT_FALSE(underFirst.contains(twinAmount)) << text.toStdString();
+    EXPECT_TRUE(text.mid(second).contains(twinAmount)) << text.toStdString();
 }
 
 TEST_F(EuPrintData, UnitTypesChooseTheTasksAndTotals)

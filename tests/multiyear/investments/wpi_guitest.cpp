@@ -17,6 +17,7 @@
 #include "core/mainwindow/Dispatcher.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/data/NumberFormat.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/RichTextEdit.h"
 
@@ -338,6 +339,63 @@ TEST_F(WpiWindow, AnUnsavedLineIsDroppedOnlyAfterTheQuestion)
     });
     EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
     EXPECT_EQ(committed(QStringLiteral("select count(*) from PB_ZADANIA_K where RODZAJ = 'P'")).toInt(), 0);
+}
+
+// "−" on a limits line under the current resolution removes that resolution's change of the line
+// and nothing the adopted resolution decided: the line shows the adopted amount again. A line the
+// current resolution does not change is told so, without the question. The split alike.
+TEST_F(WpiWindow, ADeleteUnderTheResolutionRemovesItsChangeAndKeepsTheAdoptedRows)
+{
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 950000, adopted);
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, -15000, r);
+    seed().execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :A, '2012', 950000)"),
+                   {{QStringLiteral("Z"), zad}, {QStringLiteral("G"), group}, {QStringLiteral("A"), adopted}});
+    seed().execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :R, '2012', -15000)"),
+                   {{QStringLiteral("Z"), zad}, {QStringLiteral("G"), group}, {QStringLiteral("R"), r}});
+    seed().commit();
+    const QString rows = QStringLiteral("select list(ID_UCHWALY || ':' || cast(KWOTA as numeric(18,2)), ' ') from (select ID_UCHWALY, KWOTA"
+                                        " from PB_ZADANIA_K where ID_ZADANIA = :Z and ROK = '2012' and IDD = 0 and RODZAJ in ('P', 'Z')"
+                                        " order by ID_UCHWALY)");
+    const QString groupRows = QStringLiteral("select list(ID_UCHWALY || ':' || cast(WARTOSC as numeric(18,2)), ' ') from (select ID_UCHWALY,"
+                                             " WARTOSC from PB_GRPAR_WPF where ID_ZADANIA = :Z and ROK = '2012' order by ID_UCHWALY)");
+    const QString adoptedRow = QStringLiteral("%1:950000.00").arg(adopted);
+    ASSERT_EQ(rValue(rows).toString(), adoptedRow + QStringLiteral(" %1:-15000.00").arg(r));
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        ASSERT_TRUE(f.WPIEditable());
+        hands::ChooseTab(f.pgWPI, f.tabPlan);
+        auto* model = f.grdLimity->model();
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("935 000,00"));
+        // "No" keeps everything.
+        dialogs.answer(ui::Button::No);
+        hands::Click(f.navLimity.remove);
+        EXPECT_EQ(rValue(rows).toString(), adoptedRow + QStringLiteral(" %1:-15000.00").arg(r));
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.navLimity.remove);
+        EXPECT_EQ(dialogs.texts(), (QStringList{kWpiDeleteQuestion, kWpiDeleteQuestion}));
+        // The adopted limit shows again; its row is there.
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->index(0, 3).data().toString(), QStringLiteral("950 000,00"));
+        EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("950 000,00"));
+        EXPECT_EQ(f.lblPOS->text(), QStringLiteral("950 000,00"));
+        // Again: the resolution no longer changes the line.
+        dialogs.clear();
+        hands::Click(f.navLimity.remove);
+        EXPECT_EQ(dialogs.texts(), QStringList{kWpiLimitNotChanged});
+        // The split's line likewise.
+        hands::ChooseTab(f.pgWPI, f.tabGrPar);
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.navGrPar.remove);
+        EXPECT_EQ(dialogs.texts(), QStringList{kWpiDeleteQuestion});
+        EXPECT_EQ(f.lblParPOS->text(), QStringLiteral("950 000,00"));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    // Read back: only the resolution's own rows went.
+    EXPECT_EQ(rValue(rows).toString(), adoptedRow);
+    EXPECT_EQ(rValue(groupRows).toString(), adoptedRow);
 }
 
 TEST_F(WpiWindow, UnderAnAdoptedResolutionTheGridsAreOnlyRead)
@@ -762,6 +820,66 @@ TEST_F(WpiWindow, ThePrintsShowTheirCaptionsAndFiguresWhole)
         EXPECT_TRUE(cut.isEmpty()) << c.name << ":\n" << cut.join(QLatin1Char('\n')).toStdString();
         closeMainModule();
     }
+}
+
+// The investment plan print up to 2010: its year columns stand in the order of the years, also when
+// the first task plans later years than the one after it.
+TEST_F(WpiWindow, TheYearColumnsOfThePlanUpTo2010StandInOrder)
+{
+    const int pb = AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 12), 1, QStringLiteral("XL/1/2010")});
+    test::TaskSpec t;
+    t.idJb = seeded.unitAll;
+    t.statusWpi = 1;
+    t.kod = QStringLiteral("WPI-A");
+    t.nazwa = QStringLiteral("Kanalizacja");
+    t.dataOd = QDate(2010, 1, 1);
+    t.dataDo = QDate(2013, 12, 31);
+    const int first = test::AddTask(seed(), t);
+    t.kod = QStringLiteral("WPI-B");
+    t.nazwa = QStringLiteral("Świetlica");
+    const int second = test::AddTask(seed(), t);
+    ASSERT_LT(first, second);
+    row(first, QStringLiteral("P"), QStringLiteral("2010"), zf, 100000, pb, 0, QStringLiteral("2010"));
+    row(first, QStringLiteral("P"), QStringLiteral("2013"), zf, 300000, pb, 0, QStringLiteral("2010"));
+    row(second, QStringLiteral("P"), QStringLiteral("2011"), zf, 200000, pb, 0, QStringLiteral("2010"));
+    row(second, QStringLiteral("P"), QStringLiteral("2012"), zf, 50000, pb, 0, QStringLiteral("2010"));
+    // The years the plan rows of the tasks bring, from the budget year on, in order.
+    QStringList years;
+    {
+        db::Statement q(seed(), QStringLiteral("SELECT DISTINCT k.ROK FROM PB_ZADANIA_K k JOIN PB_ZADANIA z ON z.ID_ZADANIA = k.ID_ZADANIA"
+                                               " WHERE z.STATUS_WPI = 1 AND k.ROK >= '2010' AND k.ID_UCHWALY > 0 AND k.IDD = 0"
+                                               " AND k.RODZAJ IN ('P', 'Z') ORDER BY k.ROK"));
+        q.execute();
+        while (q.next()) years << QStringLiteral("Planowane nakłady|na %1 r.").arg(q.value(0).toString().trimmed());
+    }
+    ASSERT_EQ(years.size(), 4);
+    QStringList columns;
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        hands::Click(f.rbtnZadWszystkie);
+        // The print would take the tasks of today's date alone.
+        if (f.cbRokB->isChecked()) hands::Click(f.cbRokB);
+        WhenModalShown<report::ReportPreview>([&](report::ReportPreview& p) {
+            // The column titles of the table, page by page, left to right.
+            const report::PreparedReport& r = p.report().Prepared();
+            for (size_t page = 0; page < r.pages.size(); ++page) {
+                std::vector<const report::PreparedItem*> titles;
+                for (const report::PreparedItem& it : r.pages[page].items)
+                    if (it.kind == report::PreparedItem::Text && it.text.startsWith(QStringLiteral("Planowane nakłady"))) titles.push_back(&it);
+                std::stable_sort(titles.begin(), titles.end(),
+                                 [](const report::PreparedItem* a, const report::PreparedItem* b) { return a->rect.left() < b->rect.left(); });
+                for (const report::PreparedItem* it : titles) {
+                    const QString title = QString(it->text).replace(QLatin1Char('\n'), QLatin1Char('|'));
+                    if (!columns.contains(title)) columns << title;
+                }
+            }
+            p.close();
+        });
+        hands::Click(f.sbtnDrukuj);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(0, QStringLiteral("2010")), core::TDispatcher::Result::Done);
+    EXPECT_EQ(columns, years);
 }
 
 // Without the template in the report folder the print names the file and shows no preview.

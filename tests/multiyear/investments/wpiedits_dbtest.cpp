@@ -1,5 +1,5 @@
 // The writes of the investment plan window on a real database: costs incurred, R's change rows of
-// the limits, the move and delete of a limits line, the group split, the comparison, and the
+// the limits, the move of a limits line and the delete of R's change, the group split, the comparison, and the
 // conflicts with another workstation.
 
 #include "WpiFixture.h"
@@ -119,7 +119,7 @@ TEST_F(WpiEditsDb, ANewLineStoresRsRowEvenWithZeroAndADuplicateIsRefused)
     }
 }
 
-TEST_F(WpiEditsDb, AMoveTakesTheLimitRowsOfEveryResolutionAndLeavesPlanPositionRows)
+TEST_F(WpiEditsDb, AMoveTakesTheLimitRowsOfEveryResolutionAndADeleteOnlyRsChange)
 {
     row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 300, adopted);
     row(zad, QStringLiteral("Z"), QStringLiteral("2012"), zf, -50, r);  // a kind Z row becomes P when the program starts
@@ -128,15 +128,22 @@ TEST_F(WpiEditsDb, AMoveTakesTheLimitRowsOfEveryResolutionAndLeavesPlanPositionR
     // A source change together with a typed change: the move first, then R's row under the new key.
     EXPECT_EQ(SaveLimit(m, zad, TLimitLine{QStringLiteral("2012"), zf}, {QStringLiteral("2012"), zf2, money(0), money(80)}), TWpiSave::Saved);
     EXPECT_EQ(limitRows(), (QStringList{"P 2012 Z1 R 77.00 7", "P 2012 Z2 A 300.00 0", "P 2012 Z2 R -80.00 0"}));
-    // The delete takes the line with the changes of every resolution, the plan position's row stays.
+    // The delete takes R's change of the line; the adopted resolution's row and the plan
+    // position's row stay, and the line shows the adopted 300 again.
     dialogs.answer(ui::Button::No);
     EXPECT_EQ(DeleteLimit(m, zad, QStringLiteral("2012"), zf2), TWpiSave::NotConfirmed);
     EXPECT_EQ(limitRows().size(), 3);
     dialogs.answer(ui::Button::Yes);
     EXPECT_EQ(DeleteLimit(m, zad, QStringLiteral("2012"), zf2), TWpiSave::Saved);
-    EXPECT_EQ(limitRows(), QStringList{"P 2012 Z1 R 77.00 7"});
+    EXPECT_EQ(limitRows(), (QStringList{"P 2012 Z1 R 77.00 7", "P 2012 Z2 A 300.00 0"}));
     EXPECT_EQ(dialogs.texts(), (QStringList{kWpiDeleteQuestion, kWpiDeleteQuestion}));
-    EXPECT_EQ(m.qryPlanyL.RecordCount(), 0);
+    ASSERT_EQ(m.qryPlanyL.RecordCount(), 1);
+    EXPECT_EQ(m.qryPlanyL.FieldByName("C_PO").AsDecimal(), money(300));
+    // A line R does not change: said so, nothing asked, nothing removed.
+    dialogs.clear();
+    EXPECT_EQ(DeleteLimit(m, zad, QStringLiteral("2012"), zf2), TWpiSave::Refused);
+    EXPECT_EQ(dialogs.texts(), QStringList{kWpiLimitNotChanged});
+    EXPECT_EQ(limitRows(), (QStringList{"P 2012 Z1 R 77.00 7", "P 2012 Z2 A 300.00 0"}));
 }
 
 TEST_F(WpiEditsDb, ACombinedEditThatFailsChangesNothing)
@@ -259,9 +266,16 @@ TEST_F(WpiEditsDb, TheGroupSplitUpdatesOneRowOfRAndTheComparisonFindsTheYearsTha
     EXPECT_EQ(SaveGroup(m, zad, {QStringLiteral("2013"), group, money(1000), money(0)}), TWpiSave::Saved);
     EXPECT_TRUE(CompareGroupsWithLimits(m).isEmpty());
 
+    // A delete takes R's row of the year and group; the adopted 500 stays.
     dialogs.answer(ui::Button::Yes);
     EXPECT_EQ(DeleteGroup(m, zad, QStringLiteral("2012"), group), TWpiSave::Saved);
-    EXPECT_EQ(committed(QStringLiteral("select count(*) from PB_GRPAR_WPF where ROK = '2012'")).toInt(), 0);
+    EXPECT_EQ(committed(QStringLiteral("select list(ID_UCHWALY || ':' || cast(WARTOSC as numeric(18,2))) from PB_GRPAR_WPF where ROK = '2012'"))
+                  .toString(),
+              QStringLiteral("%1:500.00").arg(adopted));
+    EXPECT_EQ(groupRows(), QStringLiteral("2013:1000.00"));
+    dialogs.clear();
+    EXPECT_EQ(DeleteGroup(m, zad, QStringLiteral("2012"), group), TWpiSave::Refused);
+    EXPECT_EQ(dialogs.texts(), QStringList{kWpiGroupNotChanged});
 }
 
 }  // namespace

@@ -138,6 +138,46 @@ TEST_F(WpiReportDb, TheFilterBarChoosesTheTasksWithBoundValues)
     EXPECT_TRUE(ReadWpiReport(seed(), q).empty());
 }
 
+// A programme's line under a unit chosen in the filter bar: its estimate and its costs incurred
+// count the tasks whose amounts the line shows, not the programme's tasks of other units.
+TEST_F(WpiReportDb, AProgrammesEstimateAndCostsCountTheTasksTheFilterLetsThrough)
+{
+    test::TaskSpec t;
+    t.idJb = seeded.unitNoDates;
+    t.kod = QStringLiteral("MOST");
+    t.nazwa = QStringLiteral("Most na Wiśle");
+    t.statusWpi = 1;
+    t.idProg = prog;
+    const int bridge = test::AddTask(seed(), t);
+    estimate(bridge, 5000);
+    row(bridge, QStringLiteral("U"), QStringLiteral("2009"), zf, 700, 0, 0, QStringLiteral("2009"));
+    row(bridge, QStringLiteral("P"), QStringLiteral("2011"), zf, 900, res, 0, QStringLiteral("2010"));
+    const auto sum = [&](const char* sql, const QVariant& unit) {
+        QVariantMap p{{QStringLiteral("P"), prog}, {QStringLiteral("ROK"), QStringLiteral("2010")}};
+        QString text = QString::fromUtf8(sql);
+        if (!unit.isNull()) {
+            text += QStringLiteral(" AND z.ID_JB = :J");
+            p.insert(QStringLiteral("J"), unit);
+        }
+        return money(committed(text, p).toDouble());
+    };
+    const char* estimates = "SELECT SUM(z.WARTOSC_K) FROM PB_ZADANIA z WHERE z.STATUS_WPI = 1 AND z.ID_PROG = :P";
+    const char* costs = "SELECT SUM(k.KWOTA) FROM PB_ZADANIA z JOIN PB_ZADANIA_K k ON k.ID_ZADANIA = z.ID_ZADANIA"
+                        " WHERE z.STATUS_WPI = 1 AND z.ID_PROG = :P AND k.RODZAJ = 'U' AND k.ROK < :ROK";
+    for (const QVariant& unit : {QVariant(), QVariant(seeded.unitAll), QVariant(seeded.unitNoDates)}) {
+        SCOPED_TRACE(unit.toString().toStdString());
+        TWpiReportQuery q;
+        q.programy = true;
+        q.idJb = unit;
+        const std::vector<TWpiReportRow> rows = read(q);
+        ASSERT_FALSE(rows.empty());
+        for (const TWpiReportRow& r : rows) {
+            EXPECT_EQ(r.wartoscK, sum(estimates, unit));
+            EXPECT_EQ(r.cPoniesione, sum(costs, unit));
+        }
+    }
+}
+
 TEST_F(WpiReportDb, BothReportsPrintThroughTheShippedTemplate)
 {
     const struct {

@@ -5,6 +5,7 @@
 
 #include "multiyear/requests/WnioskiFixture.h"
 #include "multiyear/requests/WnioskiPrint.h"
+#include "multiyear/requests/WnioskiRules.h"
 #include "multiyear/requests/frmWnioskiWPI.h"
 #include "support/OpenDispatchHost.h"
 #include "support/PdfText.h"
@@ -129,6 +130,29 @@ protected:
         hands::ClickRow(f.gridWersje, row);
         hands::Click(f.btnNowaWersja);
         ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+    }
+
+    // Request "W/1" with an item of a new task "T1" whose plan of `rok` from source `zf` is
+    // `kwota` under an adopted resolution of 2010; the request's id.
+    int requestWithPlannedItem(int zf, const QString& rok, double kwota)
+    {
+        const int t = task(QStringLiteral("T1"));
+        const int adopted = uchwala({QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 2), 1, QStringLiteral("0/2010")});
+        plan(t, rok, zf, kwota, adopted);
+        const int w = request(QStringLiteral("W/1"));
+        item(w, t, QStringLiteral("+Z"), 2);
+        return w;
+    }
+
+    // Request "W/1" opened on its one financing row, with the fields of "Zmień kwotę" open.
+    void openChangeFields(TfrmWnioskiWPI& f)
+    {
+        hands::Activate(f);
+        openRequest(f, QStringLiteral("W/1"));
+        ASSERT_EQ(f.gridZrFin->rowCount(), 1);
+        hands::ClickRow(f.gridZrFin, 0);
+        hands::Click(f.btnZmienKwote);
+        ASSERT_TRUE(f.edZwiekszenie->isVisible());
     }
 
     OpenDispatchHost host;
@@ -868,18 +892,10 @@ TEST_F(WnioskiWindow, ANewVersionKeepsItsFinancingRowsWholeWhileTheChangeFieldsA
 TEST_F(WnioskiWindow, TabbingThroughAZeroDecreaseKeepsTheTypedIncrease)
 {
     const int zf = financingSource("ZF1");
-    const int t = task(QStringLiteral("T1"));
-    const int adopted = uchwala({QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 2), 1, QStringLiteral("0/2010")});
-    plan(t, QStringLiteral("2010"), zf, 70, adopted);
-    const int w = request(QStringLiteral("W/1"));
-    item(w, t, QStringLiteral("+Z"), 2);
+    const int w = requestWithPlannedItem(zf, QStringLiteral("2010"), 70);
     begin();
     WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
-        hands::Activate(f);
-        openRequest(f, QStringLiteral("W/1"));
-        ASSERT_EQ(f.gridZrFin->rowCount(), 1);
-        hands::ClickRow(f.gridZrFin, 0);
-        hands::Click(f.btnZmienKwote);
+        openChangeFields(f);
         // An increase in words: leaving it sets no other field, and "OK" says it is no number.
         hands::TypeInto(f.edZwiekszenie, QStringLiteral("trzydziesci"));
         QTest::keyClick(f.edZwiekszenie, Qt::Key_Tab);
@@ -906,6 +922,103 @@ TEST_F(WnioskiWindow, TabbingThroughAZeroDecreaseKeepsTheTypedIncrease)
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(other(QStringLiteral("SELECT CAST(KWOTA AS INTEGER) FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :W"), {{"W", w}}).toInt(), 30);
+}
+
+// What would leave a task without a year to plan or a plan below zero is refused, each with its
+// message, the editor or the fields staying with what was typed: a period whose end comes before
+// its start, a date of a year outside the budget years (a day typed first: "31122029"), a source
+// added with a negative amount, a decrease beyond the plan. Nothing of it is stored.
+TEST_F(WnioskiWindow, AReversedPeriodADateOutsideTheYearsAndAPlanBelowZeroAreRefused)
+{
+    const int zf = financingSource("ZF1");
+    const int zf2 = financingSource("ZF2");
+    const int w = requestWithPlannedItem(zf, QStringLiteral("2011"), 220000);
+    begin();
+    const QString outside = QStringLiteral("Data %1 jest spoza lat budżetowych 2000–2080.");
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        // "Zmień kwotę": 300 000 off a plan of 220 000.
+        openChangeFields(f);
+        hands::TypeInto(f.edZmniejszenie, QStringLiteral("300000"));
+        QTest::keyClick(f.edZmniejszenie, Qt::Key_Tab);
+        EXPECT_EQ(f.edPlanPo->text(), QStringLiteral("-80 000,00"));
+        hands::Click(f.btnFinOk);
+        EXPECT_EQ(dialogs.texts(), QStringList{kDecreaseBeyondPlan});
+        EXPECT_TRUE(f.edZmniejszenie->isVisible());
+        EXPECT_EQ(f.edZmniejszenie->text(), QStringLiteral("300 000,00"));
+        // Typed as the plan after the change, likewise.
+        hands::TypeInto(f.edPlanPo, QStringLiteral("-1"));
+        QTest::keyClick(f.edPlanPo, Qt::Key_Tab);
+        hands::Click(f.btnFinOk);
+        EXPECT_EQ(dialogs.texts(), (QStringList{kDecreaseBeyondPlan, kDecreaseBeyondPlan}));
+        // The whole plan off is taken.
+        hands::TypeInto(f.edZmniejszenie, QStringLiteral("220000"));
+        QTest::keyClick(f.edZmniejszenie, Qt::Key_Tab);
+        hands::Click(f.btnFinOk);
+        EXPECT_FALSE(f.edZmniejszenie->isVisible());
+        EXPECT_EQ(f.gridZrFin->item(0, 6)->text(), QStringLiteral("0,00"));
+        dialogs.clear();
+        // "Dodaj źródło" with "Kwota:" -5 000.
+        hands::Click(f.btnDodajZrodlo);
+        hands::TypeIntoList(f.cbRok, QStringLiteral("2011"));
+        hands::StepListTo(f.lcZrodlo, zf2);
+        hands::TypeInto(f.edKwota, QStringLiteral("-5000"));
+        hands::Click(f.btnFinOk);
+        EXPECT_EQ(dialogs.texts(), QStringList{kSourceAmountNegative});
+        EXPECT_EQ(f.gridZrFin->rowCount(), 1);
+        EXPECT_EQ(f.edKwota->text(), QStringLiteral("-5000"));
+        hands::Click(f.btnFinAnuluj);
+        dialogs.clear();
+
+        // The task: its period from 2029 to 2027.
+        hands::Click(f.btnEdytujPozycje);
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+        TypeDate(f.edOd, QStringLiteral("2029-01-01"));
+        TypeDate(f.edDo, QStringLiteral("2027-01-01"));
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(dialogs.texts(), QStringList{kPeriodReversed});
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+        EXPECT_EQ(f.edOd->date(), QDate(2029, 1, 1));
+        dialogs.clear();
+        // A day typed first makes a year beyond the budget years: refused on leaving, the date
+        // the editor held shown again and the focus kept.
+        hands::Click(f.edDo);
+        f.edDo->selectAll();
+        QTest::keyClicks(f.edDo, QStringLiteral("31122029"));
+        const QDate typed = f.edDo->date();
+        EXPECT_GT(typed.year(), 2080);
+        QTest::keyClick(f.edDo, Qt::Key_Tab);
+        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(typed.toString(QStringLiteral("yyyy-MM-dd")))});
+        EXPECT_EQ(f.edDo->date(), QDate(2027, 1, 1));
+        EXPECT_EQ(QApplication::focusWidget(), f.edDo);
+        dialogs.clear();
+        // Enter too; and a click on "Zapisz" is not taken while the year stands.
+        f.edDo->selectAll();
+        QTest::keyClicks(f.edDo, QStringLiteral("1999-12-31"));
+        QTest::keyClick(f.edDo, Qt::Key_Return);
+        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(QStringLiteral("1999-12-31"))});
+        EXPECT_EQ(f.edDo->date(), QDate(2027, 1, 1));
+        dialogs.clear();
+        f.edDo->selectAll();
+        QTest::keyClicks(f.edDo, QStringLiteral("2081-01-01"));
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(QStringLiteral("2081-01-01"))});
+        ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+        dialogs.clear();
+        // The period put right is saved.
+        TypeDate(f.edDo, QStringLiteral("2031-12-31"));
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    // Read back: the period as put right, the whole plan off, no source below zero.
+    EXPECT_EQ(other(QStringLiteral("SELECT DATA_OD || '/' || DATA_DO FROM PB_ZADANIA WHERE ID_UCHWALY = :U"), {{"U", -w}}).toString(),
+              QStringLiteral("2029-01-01/2031-12-31"));
+    EXPECT_EQ(other(QStringLiteral("SELECT LIST(ID_ZF || ':' || ROK || ':' || CAST(KWOTA AS INTEGER)) FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :W"),
+                    {{"W", w}})
+                  .toString(),
+              QStringLiteral("%1:2011:-220000").arg(zf));
 }
 
 // Two desks: this window types a new task into an open request while the other desk approves the

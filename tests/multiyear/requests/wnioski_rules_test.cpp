@@ -117,6 +117,8 @@ TEST(WnioskiRules, EditorChecksInOrder)
         {"ID_JB", 0, false, "Musisz wskazać jednostkę budżetową dla tego zadania."},
         {"WARTOSC_K", QVariant(), false, "Musisz podać wartość kosztorysową zadania."},
         {"DATA_DO", QVariant(), false, "Musisz podać okres realizacji zadania."},
+        {"DATA_DO", QDate(2009, 12, 31), false, "Data od nie może być późniejsza niż data do!"},
+        {"DATA_DO", QDate(2010, 1, 1), false, ""},  // a period of one day
         {"GRUPA_WZP", QVariant(), false, "Musisz podać rodzaj zadania."},
         {"TYP_WPF", QVariant(), true, "Musisz podać typ WPF."},
         {"TYP_WPF", QVariant(), false, ""},
@@ -231,6 +233,7 @@ TEST(WnioskiRules, GridMergesStoredChangesAndRefusesAPlannedSource)
         {"2011", 3, "0,00", "Rok, nazwa i kwota źródła finansowania są wymagane."},
         {"2011", 3, "", "Rok, nazwa i kwota źródła finansowania są wymagane."},
         {"2011", 2, "10", "W wybranym roku podane źródło finansowania jest już przewidziane."},
+        {"2012", 3, "-5000", "Kwota dodawanego źródła finansowania nie może być ujemna: źródło nie ma planu w tym roku."},
         {"2012", 2, "10", ""},  // the same source in another year
     };
     for (const auto& a : adds) {
@@ -253,6 +256,27 @@ TEST(WnioskiRules, GridMergesStoredChangesAndRefusesAPlannedSource)
     ASSERT_TRUE(del.has_value());
     EXPECT_EQ(del->rok, QStringLiteral("2011"));
     EXPECT_EQ(del->idZrfin, 2);
+}
+
+// "Ok" of the change fields: the plan of the year and source stays at zero or above.
+TEST(WnioskiRules, AChangeNeverLeavesThePlanBelowZero)
+{
+    const auto d = [](const char* t) { return *Decimal::parse(QLatin1String(t), 4); };
+    const struct {
+        const char *plan, *zw, *zm, *po;
+        QString refusal;
+    } cases[] = {
+        {"220000", "0", "300000", "-80000", kDecreaseBeyondPlan},
+        {"220000", "0", "220000", "0", {}},
+        {"220000", "0", "220000.01", "-0.01", kDecreaseBeyondPlan},
+        {"0", "0", "0", "-1", kDecreaseBeyondPlan},  // a negative plan after the change typed
+        {"100", "-5", "0", "95", kChangeNegative},
+        {"100", "50", "0", "150", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.plan) + " " + c.zw + " " + c.zm);
+        EXPECT_EQ(CheckAmounts(d(c.plan), TFinAmounts{d(c.zw), d(c.zm), d(c.po)}), c.refusal);
+    }
 }
 
 TEST(WnioskiRules, YearListAndTotals)

@@ -8,6 +8,7 @@
 #include "platform/db/DbError.h"
 
 #include <QStringList>
+#include <tuple>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -30,7 +31,8 @@ QStringList linesOf(data::DataSet& ds)
     QStringList out;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         QStringList keys;
-        for (const QString& k : BilansKeyColumns()) keys << (ds.FieldByName(k).IsNull() ? QStringLiteral("-") : ds.FieldByName(k).AsString().trimmed());
+        for (const QString& k : BilansKeyColumns())
+            if (k != QLatin1String("ID_ZADANIA")) keys << (ds.FieldByName(k).IsNull() ? QStringLiteral("-") : ds.FieldByName(k).AsString().trimmed());
         out << keys.join(QLatin1Char('/')) + QStringLiteral(" | ") +
                    QStringList{PlainAmount(ds.FieldByName("C_PLAN").AsDecimal()), PlainAmount(ds.FieldByName("C_ZWIEKSZENIE").AsDecimal()),
                                PlainAmount(ds.FieldByName("C_ZMNIEJSZENIE").AsDecimal()), PlainAmount(ds.FieldByName("C_PLAN_PO").AsDecimal())}
@@ -80,8 +82,9 @@ TBilansSql directForm(const TBilansInput& in)
         const QString join = QString::fromLatin1(levels[i].join);
         joins += i == pzParagraf ? join.arg(QLatin1String(Przeplyw(in.przeplyw).dictionary)) : join;
     }
+    select += in.poziomy[pzZadanie] ? QStringLiteral(", poz.ID_ZADANIA") : QStringLiteral(", CAST(NULL AS INTEGER) AS ID_ZADANIA");
     const TBilansSql ours = ComposeBilans(in);
-    const QString groupBy = QStringLiteral(" group by 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15");
+    const QString groupBy = QStringLiteral(" group by 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,17");
     TBilansSql direct = ours;
     direct.plan = TSqlLines{QStringLiteral("select") + select +
                             QStringLiteral(" from PB_UCHWALY u join PB_BUDZET_J wj ON wj.ID_UCHWALY = u.ID_UCHWALY"
@@ -303,6 +306,44 @@ TEST_F(BilansW, PlanLinesDecreasesAndTheSameDateOrder)
     EXPECT_FALSE(m.qryPozycje.Active());
 }
 
+// Two units' tasks of one code in the same chapter and paragraph, one of them asked to change:
+// the request's line meets the plan of its own task, as the database sums it, never the other
+// task's of the same code; each prints under its own name.
+TEST_F(BilansW, ATaskSharingItsCodeMeetsItsOwnPlan)
+{
+    const int schoolA = AddTask(seed(), {seeded.unitAll, QStringLiteral("SZK"), QStringLiteral("Szkoła w Lesie")});
+    const int schoolB = AddTask(seed(), {seeded.unitMarch05, QStringLiteral("SZK"), QStringLiteral("Szkoła na Łące")});
+    const int budget = resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 1), 1);
+    position(plan(seeded.unitAll, budget, 9), 1000, QStringLiteral("401"), schoolA);
+    position(plan(seeded.unitMarch05, budget, 9), 300, QStringLiteral("401"), schoolB);
+    const Request b = request(seeded.unitMarch05, QStringLiteral("B"));
+    requestPosition(b.version, 50, QStringLiteral("401"), schoolB);
+    const Request a = request(seeded.unitAll, QStringLiteral("A"));
+    requestPosition(a.version, -70, QStringLiteral("401"), schoolA);
+    TdtmBilansW& m = open();
+    const auto planOf = [&](int task) {
+        return dm->DB.scalar(QStringLiteral("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                                            " WHERE bj.STATUS = 9 AND bj.ROK = '2011' AND p.ID_ZADANIA = :Z AND p.PAR = '401'"),
+                             {{QStringLiteral("Z"), task}})
+            .toDouble();
+    };
+    for (const auto& [chosen, task, name, change] :
+         {std::tuple{b.version, schoolB, "Szkoła na Łące", 50.0}, std::tuple{a.version, schoolA, "Szkoła w Lesie", -70.0}}) {
+        SCOPED_TRACE(name);
+        m.Wnioski = QStringLiteral(",%1,").arg(chosen);
+        m.PrzeplywIndex = 1;
+        m.Poziomy[pzZadanie] = true;
+        m.BuildBilans();
+        ASSERT_EQ(m.qryPozycje.RecordCount(), 1);
+        m.qryPozycje.First();
+        EXPECT_EQ(m.qryPozycje.FieldByName("NAZWA_Z").AsString().trimmed(), QString::fromUtf8(name));
+        EXPECT_EQ(m.qryPozycje.FieldByName("ID_ZADANIA").AsInteger(), task);
+        const double before = planOf(task);
+        EXPECT_EQ(PlainAmount(m.qryPozycje.FieldByName("C_PLAN").AsDecimal()), PlainAmount(tarvo::Decimal::fromDouble(before, 4)));
+        EXPECT_EQ(PlainAmount(m.qryPozycje.FieldByName("C_PLAN_PO").AsDecimal()), PlainAmount(tarvo::Decimal::fromDouble(before + change, 4)));
+    }
+}
+
 TEST_F(BilansW, FinancingSourcesComeFromTheTaskFinancingRows)
 {
     const int task = AddTask(seed(), {seeded.unitAll, QStringLiteral("Z1"), QStringLiteral("Zadanie 1")});
@@ -353,6 +394,52 @@ TEST_F(BilansW, ParagraphGroupsByTheirFourthDigitSet)
     m.Poziomy[pzParagraf] = true;
     ASSERT_TRUE(m.BuildBilans());
     EXPECT_EQ(linesOf(m.qryPozycje), QStringList{QStringLiteral("-/-/S/950/0/-/-/- | 0 5 0 5")});
+}
+
+// Paragraph groups that overlap (a group of all current spending and its group of salaries, both
+// holding 401): the lines list a position under each of its groups, the totals of the section,
+// the chapter and the whole count it once, as the database sums the plan before and the request.
+TEST_F(BilansW, TotalsAboveOverlappingGroupsCountEachPositionOnce)
+{
+    ParagraphGroupSpec all;
+    all.kod = QStringLiteral("B000");
+    all.nazwa = QStringLiteral("Wydatki bieżące");
+    const int current = AddParagraphGroup(seed(), all);
+    AddGroupParagraph(seed(), current, QStringLiteral("401"));
+    AddGroupParagraph(seed(), current, QStringLiteral("430"));
+    ParagraphGroupSpec salaries = all;
+    salaries.kod = QStringLiteral("B110");
+    salaries.nazwa = QStringLiteral("Wynagrodzenia");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), salaries), QStringLiteral("401"));
+    adoptedPlan(QDate(2011, 2, 1), 1, 1000);
+    adoptedPlan(QDate(2011, 2, 1), 2, 300, QStringLiteral("430"));
+    const Request a = request(seeded.unitAll, QStringLiteral("A"));
+    requestPosition(a.version, 50);
+    requestPosition(a.version, -20, QStringLiteral("430"));
+    TdtmBilansW& m = open();
+    m.Wnioski = QStringLiteral(",%1,").arg(a.version);
+    m.PrzeplywIndex = 1;
+    m.Poziomy[pzGrupaPar] = true;
+    ASSERT_TRUE(m.BuildBilans());
+    EXPECT_EQ(linesOf(m.qryPozycje), (QStringList{QStringLiteral("801/80101/B000/401/0/-/-/- | 1000 50 0 1050"),
+                                                  QStringLiteral("801/80101/B000/430/0/-/-/- | 300 0 20 280"),
+                                                  QStringLiteral("801/80101/B110/401/0/-/-/- | 1000 50 0 1050")}));
+    const auto scalar = [&](const char* sql) { return PlainAmount(Decimal::fromDouble(dm->DB.scalar(QLatin1String(sql)).toDouble(), 4)); };
+    const QString before = scalar("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                                  " WHERE bj.STATUS = 9 AND bj.ROK = '2011' AND p.PRZEPLYW = 'W'");
+    const QString up = scalar("SELECT SUM(WARTOSC) FROM PB_WNIOSEK_J_POZ WHERE WARTOSC > 0 AND PRZEPLYW = 'W'");
+    const QString down = scalar("SELECT -SUM(WARTOSC) FROM PB_WNIOSEK_J_POZ WHERE WARTOSC < 0 AND PRZEPLYW = 'W'");
+    const QString after = scalar("SELECT (SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J bj ON bj.IDSPRAW = p.IDSPRAW"
+                                 " WHERE bj.STATUS = 9 AND bj.ROK = '2011' AND p.PRZEPLYW = 'W')"
+                                 " + (SELECT SUM(WARTOSC) FROM PB_WNIOSEK_J_POZ WHERE PRZEPLYW = 'W') FROM RDB$DATABASE");
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        const auto total = [&](const char* column) {
+            return PlainAmount(m.Total(level, QLatin1String(column), QStringLiteral("801"), QStringLiteral("80101")));
+        };
+        EXPECT_EQ((QStringList{total("C_PLAN"), total("C_ZWIEKSZENIE"), total("C_ZMNIEJSZENIE"), total("C_PLAN_PO")}),
+                  (QStringList{before, up, down, after}));
+    }
 }
 
 TEST_F(BilansW, SumsJoinedToTheirNamesGiveTheRowsOfEveryPositionJoined)

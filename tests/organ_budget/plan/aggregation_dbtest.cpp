@@ -104,6 +104,37 @@ TEST_F(Aggregation, EachUnitRowComparesWithItsOwnUnit)
     EXPECT_EQ(dec(m.qryBOrgPar, "WARTOSC"), money("30"));
 }
 
+// Income and expenditure of one paragraph code in one chapter: each flow's row meets the plan
+// before, last year's plan and the execution of its own flow.
+TEST_F(Aggregation, AParagraphOfBothFlowsComparesWithItsOwnFlow)
+{
+    const int pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10));
+    const int before = plan(seeded.unitAll, pb, 9);
+    position(before, 800, QStringLiteral("231"), 0, QStringLiteral("D"));
+    position(before, 300, QStringLiteral("231"), 0, QStringLiteral("W"));
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
+    const int change = plan(seeded.unitAll, kp, 0);
+    position(change, 50, QStringLiteral("231"), 0, QStringLiteral("D"));
+    position(change, 20, QStringLiteral("231"), 0, QStringLiteral("W"));
+    const int version = organ(kp, 0, {change});
+    start();
+    current(kp);
+    for (const char* flow : {"D", "W"}) {
+        SCOPED_TRACE(flow);
+        TdtmBudzetO& m = compute(version, QLatin1String(flow));
+        const double expected = dm->DB
+                                    .scalar(QStringLiteral("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p WHERE p.IDSPRAW = :S AND p.PRZEPLYW = :F"),
+                                            {{QStringLiteral("S"), before}, {QStringLiteral("F"), QLatin1String(flow)}})
+                                    .toDouble();
+        ASSERT_EQ(m.qryBOrgPar.RecordCount(), 1);
+        m.qryBOrgPar.First();
+        EXPECT_EQ(m.qryBOrgPar.FieldByName("PRZEPLYW").AsString(), QLatin1String(flow));
+        EXPECT_DOUBLE_EQ(m.qryBOrgPar.FieldByName("Plan").AsFloat(), expected);
+        EXPECT_DOUBLE_EQ(m.qryBOrgPar.FieldByName("PlanZm").AsFloat(),
+                         expected + m.qryBOrgPar.FieldByName("WARTOSC").AsFloat());
+    }
+}
+
 TEST_F(Aggregation, ABudgetResolutionShowsItsOwnSums)
 {
     const int pb = resolution(QStringLiteral("PB"), 1, QDate(2011, 1, 10));

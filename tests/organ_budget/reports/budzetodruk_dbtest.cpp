@@ -470,12 +470,29 @@ TEST_F(BudzetODrukDb, ExecutiveLayoutListsTheBaseAndTheAdoptedExecutiveResolutio
     EXPECT_EQ(d.qryUchwUW.ds.FieldByName("ID_UCHWALY").AsInteger(), pb);
     d.Choices.uklWyk = true;
     d.ChooseKind(rkWydatkiKlas);
+    d.Listed = {{rkWydatkiKlas, 0, QStringLiteral("BO_Pozycje"), QString(), QStringLiteral("U")}};
+    d.CurrentFmt = 0;
     d.BuildDatasets();
     EXPECT_TRUE(d.IsUOnList(pb));
     EXPECT_TRUE(d.IsUOnList(exec1));
     EXPECT_FALSE(d.IsUOnList(open));
     EXPECT_EQ(d.Ctx.cmpId, pb);
     EXPECT_EQ(d.Ctx.cmpDate, QDate(2011, 1, 10));
+    // The rows of the base, of the adopted executive resolution and of the printed one count
+    // their changes; a row of a resolution off the list (the open one) does not. All of them stand
+    // beside the plan before the base: each moves the plan by its amount.
+    data::DataSet& bo = d.qryBO.ds;
+    ASSERT_TRUE(bo.Active());
+    QSet<int> resolutions;
+    for (bo.First(); !bo.Eof(); bo.Next()) {
+        const int u = bo.FieldByName("ID_UCHWALY").AsInteger();
+        SCOPED_TRACE(u);
+        resolutions.insert(u);
+        const Decimal amount = bo.FieldByName("WARTOSC").AsDecimal();
+        EXPECT_EQ(bo.FieldByName("Zwiekszenie").AsDecimal(), u == open ? Decimal::fromInt(0, 4) : amount);
+        EXPECT_EQ(bo.FieldByName("PlanZm").AsDecimal(), bo.FieldByName("Plan").AsDecimal() + amount);
+    }
+    EXPECT_EQ(resolutions, (QSet<int>{pb, exec1, open, kp}));
 }
 
 TEST_F(BudzetODrukDb, EveryStatementTheDriverBuildsIsPrepared)

@@ -178,7 +178,9 @@ TEST_F(BudzetOParagrafyDb, ParagraphKindsListTheirFlowParagraphFirstWithThePlanB
     EXPECT_FALSE(d->qryBOZrF.ds.Active());
 }
 
-TEST_F(BudzetOParagrafyDb, SourcesSplitTheTaskFinancingAndTheFlowTotalsTakeTheEarlierPlans)
+// The total under the sources counts the financing rows the sources list: the earlier plans only
+// where the lines take them ("Wszystkie "), never the positions without financing rows.
+TEST_F(BudzetOParagrafyDb, SourcesSplitTheTaskFinancingAndTheFlowTotalsCountTheLinesAbove)
 {
     struct Case {
         bool change;
@@ -189,15 +191,15 @@ TEST_F(BudzetOParagrafyDb, SourcesSplitTheTaskFinancingAndTheFlowTotalsTakeTheEa
     const QStringList withChange = {QStringLiteral("KOD_ZRFIN"), QStringLiteral("PlanPoZ"), QStringLiteral("Zwiekszenie"),
                                     QStringLiteral("Zmniejszenie"), QStringLiteral("KWOTA")};
     const Case cases[] = {
-        // Without "Wszystkie " the sources of the change alone; the totals always on the earlier plans.
+        // Without "Wszystkie " the sources of the change alone, and their total.
         {true, 0, {QStringLiteral("KOD_ZRFIN=ZA PlanPoZ=0 Zwiekszenie=100 Zmniejszenie=0 KWOTA=100")},
-         QStringLiteral("PlanPoZ=1900 Zwiekszenie=100 Zmniejszenie=40 KWOTA=1960")},
+         QStringLiteral("PlanPoZ=0 Zwiekszenie=100 Zmniejszenie=0 KWOTA=100")},
         {true, 1,
          {QStringLiteral("KOD_ZRFIN=ZA PlanPoZ=600 Zwiekszenie=100 Zmniejszenie=0 KWOTA=700"),
           QStringLiteral("KOD_ZRFIN=ZB PlanPoZ=400 Zwiekszenie=0 Zmniejszenie=0 KWOTA=400")},
-         QStringLiteral("PlanPoZ=1900 Zwiekszenie=100 Zmniejszenie=40 KWOTA=1960")},
+         QStringLiteral("PlanPoZ=1000 Zwiekszenie=100 Zmniejszenie=0 KWOTA=1100")},
         // A plan: the amounts only.
-        {false, 0, {QStringLiteral("KOD_ZRFIN=ZA KWOTA=600"), QStringLiteral("KOD_ZRFIN=ZB KWOTA=400")}, QStringLiteral("KWOTA=1900")},
+        {false, 0, {QStringLiteral("KOD_ZRFIN=ZA KWOTA=600"), QStringLiteral("KOD_ZRFIN=ZB KWOTA=400")}, QStringLiteral("KWOTA=1000")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change * 10 + c.pokaz);
@@ -309,10 +311,10 @@ TEST_F(BudzetOParagrafyDb, ACityPrintingOnePartRestrictsTheSourcesAndTheirTotals
         if (kind == rkWydatkiPar) {
             EXPECT_EQ(rows(d->qryBOZrF.ds, {QStringLiteral("KOD_ZRFIN"), QStringLiteral("Zwiekszenie")}),
                       QStringList{QStringLiteral("KOD_ZRFIN=ZA Zwiekszenie=100")});
-            // The part of the municipality: the task of 801 alone, neither the county's task nor
-            // the positions without a task.
+            // The part of the municipality: the financing the lines above list, neither the county's
+            // task nor the positions without a task.
             EXPECT_EQ(rows(d->qryBOZrFSum.ds, {QStringLiteral("PlanPoZ"), QStringLiteral("Zwiekszenie"), QStringLiteral("Zmniejszenie")}),
-                      QStringList{QStringLiteral("PlanPoZ=1000 Zwiekszenie=100 Zmniejszenie=0")});
+                      QStringList{QStringLiteral("PlanPoZ=0 Zwiekszenie=100 Zmniejszenie=0")});
         }
     }
 }

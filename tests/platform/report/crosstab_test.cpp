@@ -47,6 +47,10 @@ TEST(ReportCrossTab, LinesAndColumnsInTheirOrderWithOptionalTotals)
         {"rowtotals='true' columntotals='true'",
          {q("Tytuł tabeli"), q("Wiersz\t2012\t2011\tRazem"), q("Dochody\t12,50\t5,00\t17,50"), q("Wydatki\t7,00\t7,00"),
           q("Razem\t19,50\t5,00\t24,50")}},
+        // Sorted columns: the years in order, each cell moved with its column, the totals alike.
+        {"sortcolumns='true' rowtotals='true' columntotals='true'",
+         {q("Tytuł tabeli"), q("Wiersz\t2011\t2012\tRazem"), q("Dochody\t5,00\t12,50\t17,50"), q("Wydatki\t7,00\t7,00"),
+          q("Razem\t5,00\t19,50\t24,50")}},
     };
     for (const auto& c : cases) {
         Report r;

@@ -626,3 +626,67 @@ TEST(DateEdit, ADateIsTypedOverTheWholeAndIntoOnePart)
     QTest::keyClicks(&edit, QStringLiteral("20.05.2012"));
     EXPECT_EQ(edit.date(), QDate(2012, 5, 20));
 }
+
+// A date editor given a range of years refuses a date of another year when the date is confirmed
+// (the editor left with Tab, Enter, a click on a button elsewhere): it says so once, shows again
+// the date it held when it was entered, keeps the focus, and the button is not clicked. A date
+// within the years, and any date of an editor without a range, is taken.
+TEST(DateEdit, ADateOfAYearOutsideItsRangeIsRefusedWhenConfirmed)
+{
+    enum class Leave { Tab, Enter, Click };
+    const struct {
+        bool ranged;
+        const char* typed;
+        Leave leave;
+        bool refused;
+    } cases[] = {
+        {true, "2031-12-31", Leave::Tab, false},  {true, "3112-02-02", Leave::Tab, true},   {true, "1999-12-31", Leave::Enter, true},
+        {true, "2081-01-01", Leave::Click, true}, {true, "2080-12-31", Leave::Click, false}, {false, "3112-02-02", Leave::Tab, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.ranged ? " ranged" : " any year"));
+        ScriptedDialogService dialogs;
+        ScopedDialogService scope(&dialogs);
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        auto* edit = new DBDateEdit(&form);
+        auto* button = new QPushButton(QStringLiteral("Zapisz"), &form);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        MemTable t;
+        t.AddField(FieldDef::data(QStringLiteral("DATA_DO"), FieldType::Date));
+        t.Open();
+        t.Append();
+        t.FieldByName("DATA_DO").SetValue(QDate(2027, 1, 1));
+        t.Post();
+        edit->bind(&t, QStringLiteral("DATA_DO"));
+        if (c.ranged) edit->setYearRange(2000, 2080);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        hands::Activate(form);
+        hands::Click(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        switch (c.leave) {
+        case Leave::Tab: QTest::keyClick(edit, Qt::Key_Tab); break;
+        case Leave::Enter: QTest::keyClick(edit, Qt::Key_Return); break;
+        case Leave::Click: hands::Click(button); break;
+        }
+        const QDate typed = QDate::fromString(QString::fromLatin1(c.typed), Qt::ISODate);
+        if (c.refused) {
+            ASSERT_EQ(dialogs.texts().size(), 1);
+            EXPECT_EQ(dialogs.texts().front(), QStringLiteral("Data %1 jest spoza lat budżetowych 2000–2080.").arg(QString::fromLatin1(c.typed)));
+            EXPECT_EQ(edit->date(), QDate(2027, 1, 1));
+            EXPECT_EQ(t.FieldByName("DATA_DO").AsDate(), QDate(2027, 1, 1));
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            EXPECT_EQ(clicks, 0);
+        } else {
+            EXPECT_TRUE(dialogs.texts().isEmpty());
+            EXPECT_EQ(t.FieldByName("DATA_DO").AsDate(), typed);
+            EXPECT_EQ(clicks, c.leave == Leave::Click ? 1 : 0);
+        }
+        hands::Settle();
+    }
+}

@@ -11,6 +11,9 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "unit_budget/plan/frmBudzetJ.h"
+#include "core/editor/frmRichEditor.h"
+#include "platform/text/Rtf.h"
+#include "platform/ui/RichTextEdit.h"
 #include "platform/db/DbError.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
@@ -214,6 +217,8 @@ TEST_F(BudzetJWindow, BudgetResolutionPrintsButRefusesNothing)
         EXPECT_FALSE(pageVisible(f, f.tabWersionInfo));
         EXPECT_FALSE(f.btnNowaWersja->isEnabled());
         EXPECT_TRUE(f.btnPrint->isEnabled());
+        // No task is picked: the unit's tasks box is not offered.
+        EXPECT_FALSE(f.chkZadaniaJednostek->isVisibleTo(&f));
         // Nothing is edited: the positions page opens without a version.
         f.pgBudzetJ->setCurrentWidget(f.tabBJPoz);
         EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
@@ -481,6 +486,15 @@ void Choose(ui::DBLookupCombo* c, data::DataSet& list, const char* key, const QV
             return;
         }
     ADD_FAILURE() << "no " << key << " " << value.toString().toStdString() << " in the list";
+}
+
+// An expenditure position's section, chapter, paragraph 430 and fourth digit 0 chosen.
+void ChooseRoadRepair(TfrmBudzetJ& f, unit_budget::TdtmBudzetJ& m)
+{
+    Choose(f.RxlcDzial, m.tblDzial, "DZIAL", "600");
+    Choose(f.rxlcRozdzial, m.tblRozdz, "ROZDZIAL", "60016");
+    Choose(f.lcPar, m.tblParW, "PAR", "430");
+    Choose(f.lcPar4, m.tblParW4, "PAR4", "0");
 }
 
 // Makes the window the active one, so that its controls take the focus.
@@ -770,6 +784,38 @@ TEST_F(BudzetJWindow, MemoAndJustificationEditorsWriteOnlyWithTheUnitsWriteLevel
     TfrmBudzetJ::SetMemoEditor(nullptr);
 }
 
+// The version's remarks edited with "Edytuj" in the rich-text editor are stored as rich text and
+// shown in "Uwagi:" (and on the version's information page) as the text they are.
+TEST_F(BudzetJWindow, TheVersionRemarksShowTheirTextAfterTheRichTextEditor)
+{
+    TfrmBudzetJ::SetMemoEditor(nullptr);
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        hands::Activate(f);
+        ASSERT_TRUE(toVersion(plan.projectV2));
+        QTimer::singleShot(0, [] {
+            ASSERT_NE(core::frmRichEditor, nullptr);
+            core::TfrmRichEditor& e = *core::frmRichEditor;
+            hands::Activate(e);
+            ui::DBRichEdit* text = e.rtfDBEdit->Tresc;
+            hands::Click(text);
+            QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+            hands::KeyClicks(text, QStringLiteral("Remont dachu szkoły"));
+            hands::Click(e.btnSaveChanges);
+        });
+        hands::Click(f.btnEdPodstP);
+        EXPECT_EQ(f.edUwagiDoWersji->toPlainText(), QStringLiteral("Remont dachu szkoły"));
+        hands::ChooseTab(f.pgBudzetJ, f.tabWersionInfo);
+        const auto memos = f.tabWersionInfo->findChildren<ui::DBRichEdit*>();
+        ASSERT_EQ(memos.size(), 1);
+        EXPECT_EQ(memos.front()->toPlainText(), QStringLiteral("Remont dachu szkoły"));
+    });
+    const QString stored = committed(QStringLiteral("select UWAGI from PB_BUDZET_J where IDSPRAW = :S"), {{QStringLiteral("S"), plan.projectV2}})
+                               .toString();
+    EXPECT_TRUE(text::isRtf(stored)) << stored.toStdString();
+    EXPECT_EQ(text::memoPlainText(stored), QStringLiteral("Remont dachu szkoły"));
+}
+
 TEST_F(BudzetJWindow, EndToEndVersionEnteredSavedCopiedMadeFinal)
 {
     begin(plan.project);
@@ -784,10 +830,7 @@ TEST_F(BudzetJWindow, EndToEndVersionEnteredSavedCopiedMadeFinal)
         Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
         auto& mem = f.Editor().memBudzet_J_POZ;
         ASSERT_EQ(mem.State(), data::DataSetState::Insert);
-        Choose(f.RxlcDzial, m().tblDzial, "DZIAL", "600");
-        Choose(f.rxlcRozdzial, m().tblRozdz, "ROZDZIAL", "60016");
-        Choose(f.lcPar, m().tblParW, "PAR", "430");
-        Choose(f.lcPar4, m().tblParW4, "PAR4", "0");
+        ChooseRoadRepair(f, m());
         Type(f.edPlan, QStringLiteral("4 321,09"));
         f.navPoz->click(ui::NavButton::Post);
         ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
@@ -811,6 +854,60 @@ TEST_F(BudzetJWindow, EndToEndVersionEnteredSavedCopiedMadeFinal)
         EXPECT_EQ(statusOf(plan.projectV1), 1);  // the former final version is working again
         EXPECT_EQ(statusOf(entered), 1);
     });
+}
+
+// "Zadania tylko dla wybranej jednoski", ticked at start: the position's task picker offers the
+// current unit's tasks only; unticked, every unit's. A position typed with the box ticked is
+// stored with a task of its own unit.
+TEST_F(BudzetJWindow, TheTaskPickerOffersTheUnitsOwnTasksWhileItsBoxIsTicked)
+{
+    const auto offered = [&](TfrmBudzetJ& f) {
+        QList<int> ids;
+        data::DataSet& t = m().tblZadania;
+        for (int row = 0; row < t.RecordCount(); ++row) ids << t.ValueAt(row, t.FieldByName("ID_ZADANIA").Index()).toInt();
+        EXPECT_EQ(f.lcZadanie->count(), ids.size());
+        return ids;
+    };
+    begin(plan.project);
+    int version = 0;
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        hands::Activate(f);
+        EXPECT_TRUE(f.chkZadaniaJednostek->isVisibleTo(&f));
+        EXPECT_EQ(f.chkZadaniaJednostek->text(), QStringLiteral("Zadania tylko dla wybranej jednoski"));
+        EXPECT_TRUE(f.chkZadaniaJednostek->isChecked());
+        version = newVersionOnPositions(f);
+        ASSERT_NE(version, 0);
+        EXPECT_TRUE(f.chkZadaniaJednostek->isEnabled());
+        EXPECT_TRUE(offered(f).contains(plan.taskW));
+        EXPECT_FALSE(offered(f).contains(plan.taskOther));
+        hands::Click(f.chkZadaniaJednostek);
+        ASSERT_FALSE(f.chkZadaniaJednostek->isChecked());
+        EXPECT_TRUE(offered(f).contains(plan.taskOther));
+        hands::Click(f.chkZadaniaJednostek);
+        ASSERT_TRUE(f.chkZadaniaJednostek->isChecked());
+        EXPECT_FALSE(offered(f).contains(plan.taskOther));
+        // A position with the unit's task, saved.
+        Press(f.dbgrBJPoz, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        ChooseRoadRepair(f, m());
+        Choose(f.lcZadanie, m().tblZadania, "ID_ZADANIA", plan.taskW);
+        Type(f.edPlan, QStringLiteral("1 500,00"));
+        f.navPoz->click(ui::NavButton::Post);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        f.btnZapisz->click();
+        // "Wnioski" aside, the box is there on every page.
+        hands::ChooseTab(f.pgBudzetJ, f.tabPlany);
+        EXPECT_TRUE(f.chkZadaniaJednostek->isEnabled());
+    });
+    EXPECT_EQ(committed(QStringLiteral("select list(distinct z.ID_JB) from PB_BUDZET_J_POZ p join PB_ZADANIA z on z.ID_ZADANIA = p.ID_ZADANIA"
+                                       " where p.IDSPRAW = :S"),
+                        {{QStringLiteral("S"), version}})
+                  .toString(),
+              QString::number(plan.unitPlan));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and ID_ZADANIA = :T and PAR = '430'"),
+                    {{QStringLiteral("S"), version}, {QStringLiteral("T"), plan.taskW}}),
+              1);
 }
 
 TEST_F(BudzetJWindow, SourceOrderFromTheProgramIni)
@@ -1011,10 +1108,7 @@ TEST_F(BudzetJWindow, AmountTypedAndPostedStraightAwayThenEscapeSaves)
         auto& mem = f.Editor().memBudzet_J_POZ;
         hands::Click(f.navPoz, ui::NavButton::Insert);
         ASSERT_EQ(mem.State(), data::DataSetState::Insert);
-        Choose(f.RxlcDzial, m().tblDzial, "DZIAL", "600");
-        Choose(f.rxlcRozdzial, m().tblRozdz, "ROZDZIAL", "60016");
-        Choose(f.lcPar, m().tblParW, "PAR", "430");
-        Choose(f.lcPar4, m().tblParW4, "PAR4", "0");
+        ChooseRoadRepair(f, m());
         hands::TypeInto(f.edPlan, QStringLiteral("1500,50"));
         dialogs.clear();
         hands::PressEscape(f);
@@ -1934,5 +2028,67 @@ TEST_F(BudzetJWindow, TheTotalsStandUnderTheScrolledRowsAndTheTaskNameFollowsThe
         EXPECT_EQ(f.edNazwaZadania->text(), taskName);
         f.navPoz->click(ui::NavButton::Cancel);
         EXPECT_EQ(f.edNazwaZadania->text(), QString());
+    });
+}
+
+// "Odtwierdź zadanie" after "Zatwierdź zadanie" on a change of a register task: the approval closes
+// the version before it on the day before the change starts; taking the approval back gives that
+// version its end again, so the task is valid from that day on as it was before.
+TEST_F(BudzetJWindow, UnapprovingATaskChangeMakesTheEarlierVersionValidAgain)
+{
+    seed().execute(QStringLiteral("UPDATE CONF SET PARNUM = 1 WHERE KOD = 'WnZad'"));
+    TaskSpec change{plan.unitPlan, QStringLiteral("Z02"), QStringLiteral("Dochody szkoły i świetlicy")};
+    change.idZadania = plan.taskD;
+    change.idZhist = 2;
+    change.przeplyw = QStringLiteral("D");
+    change.datahOd = QDate(2011, 2, 1);
+    change.idUchwaly = -plan.projectV2;
+    AddTask(seed(), change);
+    seed().commit();
+    const QVariantMap task{{QStringLiteral("T"), plan.taskD}};
+    // How many register rows of the task are valid on the day the change starts (and the latest
+    // of them), and the end of the version before the change, as they stand before the approval.
+    const QString validAfterStart = QStringLiteral(
+        "select count(*) || '/' || coalesce(max(ID_ZHIST), '') from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY >= 0"
+        " and (select DATAH_OD from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY < 0) between DATAH_OD and DATAH_DO");
+    const QString endOfEarlier = QStringLiteral(
+        "select DATAH_DO from PB_ZADANIA where ID_ZADANIA = :T and ID_ZHIST = (select max(ID_ZHIST) from PB_ZADANIA"
+        " where ID_ZADANIA = :T and ID_UCHWALY >= 0 and ID_ZHIST < (select ID_ZHIST from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY < 0))");
+    const QVariant endBefore = committed(endOfEarlier, task);
+    const QVariant validBefore = committed(validAfterStart, task);
+    ASSERT_TRUE(validBefore.toString().startsWith(QLatin1String("1/")));
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.projectV2));
+        ASSERT_EQ(m().CurrentVersion(), plan.projectV2);
+        ClickTab(f, f.tabZadania);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabZadania);
+        const int row = RowOf(m().qryZadaniaWn, "ID_ZADANIA", plan.taskD);
+        ASSERT_GE(row, 0);
+        ClickRow(f.dbgrZadaniaWn, row);
+        ASSERT_EQ(m().qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger(), plan.taskD);
+        hands::Click(f.btnZatwierdzZad);
+        // Approved: the earlier version ends the day before the change, the copy holds the days after.
+        EXPECT_EQ(committed(endOfEarlier, task).toDate(),
+                  committed(QStringLiteral("select DATEADD(-1 DAY TO DATAH_OD) from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY < 0"), task)
+                      .toDate());
+        EXPECT_EQ(committed(validAfterStart, task).toString(),
+                  committed(QStringLiteral("select '1/' || ID_ZHIST from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY = :S"),
+                            {{QStringLiteral("T"), plan.taskD}, {QStringLiteral("S"), plan.projectV2}})
+                      .toString());
+        ASSERT_TRUE(f.btnOdtwierdzZad->isEnabled());
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnOdtwierdzZad);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY = :S"),
+                        {{QStringLiteral("T"), plan.taskD}, {QStringLiteral("S"), plan.projectV2}}),
+                  0);
+        // Taken back: the state before the approval, the proposal still there to approve again.
+        EXPECT_EQ(committed(endOfEarlier, task), endBefore);
+        EXPECT_EQ(committed(validAfterStart, task), validBefore);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY = :S"),
+                        {{QStringLiteral("T"), plan.taskD}, {QStringLiteral("S"), -plan.projectV2}}),
+                  1);
+        EXPECT_TRUE(f.btnZatwierdzZad->isEnabled());
     });
 }

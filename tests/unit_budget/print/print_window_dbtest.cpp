@@ -131,7 +131,7 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
             CompareGolden(QStringLiteral("unit_print_%1_%2").arg(w.sql.typSpr.trimmed()).arg(kind), text);
             // Totals of the rows the print read, by flow and section, stand in the text.
             data::DataSet& bo = w.Module().qryBO;
-            QMap<QString, double> sums;
+            QMap<QString, double> sums, flows;
             double total = 0;
             for (bo.First(); !bo.Eof(); bo.Next()) {
                 const double v = bo.FieldByName("WARTOSC").AsFloat();
@@ -140,6 +140,7 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
                     {"D", "Dochody"}, {"W", "Wydatki"}, {"S", "Stan środków"}, {"P", "Przychody"}, {"R", "Rozchody"}};
                 sums[flowNames.value(bo.FieldByName("PRZEPLYW").AsString())] += v;
                 sums[bo.FieldByName("PRZEPLYW").AsString() + "|Dział " + bo.FieldByName("DZIAL").AsString()] += v;
+                flows[flowNames.value(bo.FieldByName("PRZEPLYW").AsString())] += v;
                 total += v;
             }
             for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
@@ -147,8 +148,17 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
                                               QRegularExpression::escape(WholeUnits(it.value())) + QStringLiteral("\\n"));
                 EXPECT_TRUE(text.contains(line)) << it.key().toStdString() << " " << text.toStdString();
             }
-            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Razem\\s+") + QRegularExpression::escape(WholeUnits(total)))))
-                << text.toStdString();
+            // One flow closes with "Razem"; several each with their own total, never added together.
+            if (flows.size() <= 1) {
+                EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Razem\\s+") + QRegularExpression::escape(WholeUnits(total)))))
+                    << text.toStdString();
+            } else {
+                EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|\\n)\\s*Razem\\s")))) << text.toStdString();
+                for (auto it = flows.cbegin(); it != flows.cend(); ++it)
+                    EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(it.key()) + QStringLiteral(" razem\\s+") +
+                                                                 QRegularExpression::escape(WholeUnits(it.value())))))
+                        << it.key().toStdString() << " " << text.toStdString();
+            }
             EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\s1\\s*/\\s*\\d+\\n")))) << text.toStdString();
         }
     }

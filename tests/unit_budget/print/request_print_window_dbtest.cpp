@@ -7,6 +7,7 @@
 
 #include "unit_budget/print/WnioskiDrukLogic.h"
 
+#include "core/Flows.h"
 #include "core/Utils.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DialogService.h"
@@ -223,20 +224,29 @@ TEST_F(RequestPrintWindowDb, FiveKindsToPdfMatchTheStoredTextAndTheSums)
         st.execute();
         double total = 0;
         int rows = 0;
+        QMap<QString, double> byFlow;
         while (st.next()) {
             const QString flow = st.value(0).toString().trimmed();
             if (!flows.contains(flow)) continue;
             ++rows;
             const double v = st.value(2).toDouble();
             total += v;
+            byFlow[flow] += v;
             EXPECT_TRUE(text.contains(QRegularExpression("Dział " + st.value(1).toString().trimmed() + "\\s+" +
                                                          QRegularExpression::escape(WholeUnits(v)) + "\\n")))
                 << text.toStdString();
         }
         EXPECT_EQ(w->Module().qryBO.RecordCount() > 0, rows > 0);
-        if (rows) {
+        // One flow closes with "Razem"; several each with their own total, never added together.
+        if (byFlow.size() == 1) {
             EXPECT_TRUE(text.contains(QRegularExpression("Razem\\s+" + QRegularExpression::escape(WholeUnits(total)))))
                 << text.toStdString();
+        } else if (byFlow.size() > 1) {
+            EXPECT_FALSE(text.contains(QRegularExpression("(^|\\n)\\s*Razem\\s"))) << text.toStdString();
+            for (auto it = byFlow.cbegin(); it != byFlow.cend(); ++it)
+                EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(core::FlowName(it.key())) + " razem\\s+" +
+                                                             QRegularExpression::escape(WholeUnits(it.value())))))
+                    << it.key().toStdString() << " " << text.toStdString();
         }
         EXPECT_TRUE(text.contains(QRegularExpression("\\s1\\s*/\\s*1\\n"))) << text.toStdString();
     }

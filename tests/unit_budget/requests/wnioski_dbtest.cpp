@@ -580,6 +580,7 @@ protected:
 TEST_F(WnioskiTasksDb, ApprovalClosesThePredecessorAndKeepsTheParent)
 {
     propose(QDate(2010, 3, 1));
+    const QVariant endBefore = column("DATAH_DO", 2);
     openOn(req, reqV);
     EXPECT_EQ(m().ApproveZadania(reqV, 0), 1) << shown();
     EXPECT_EQ(column("DATAH_DO", 2).toDate(), QDate(2010, 2, 28));
@@ -590,9 +591,13 @@ TEST_F(WnioskiTasksDb, ApprovalClosesThePredecessorAndKeepsTheParent)
     // Again: a newer row exists, nothing happens.
     EXPECT_EQ(m().ApproveZadania(reqV, 0), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA where ID_ZADANIA = :Z"), {{QStringLiteral("Z"), task}}), 4);
-    // Un-approving deletes the copy only; the predecessor stays closed.
+    // Un-approving deletes the copy and gives the predecessor back the end it had before.
     m().UnapproveZadanie(reqV, task);
     EXPECT_TRUE(column("ID_ZHIST", 4).isNull());
+    EXPECT_EQ(column("ID_UCHWALY", 3).toInt(), -reqV);
+    EXPECT_EQ(column("DATAH_DO", 2), endBefore);
+    // Approving it again closes the predecessor again.
+    EXPECT_EQ(m().ApproveZadania(reqV, 0), 1) << shown();
     EXPECT_EQ(column("DATAH_DO", 2).toDate(), QDate(2010, 2, 28));
 }
 
@@ -652,6 +657,7 @@ TEST_F(WnioskiTasksDb, RefusalQueryCountsOnlyOpenRequests)
 TEST_F(WnioskiTasksDb, IncludeApprovesAndRemoveDeletesTheApprovals)
 {
     propose(QDate(2010, 3, 1));
+    const QVariant endBefore = column("DATAH_DO", 2);
     const int v = planVersion(1, 1);
     requestPosition(reqV, "600", "60016", "430", 5);
     openOn(req, reqV);
@@ -662,4 +668,11 @@ TEST_F(WnioskiTasksDb, IncludeApprovesAndRemoveDeletesTheApprovals)
     ASSERT_EQ(exclude(), TCommandResult::Done) << shown();
     EXPECT_TRUE(column("ID_ZHIST", 4).isNull());
     EXPECT_EQ(positions(v, "600"), 0);
+    // The task is valid after the proposal's start again through the version before it.
+    EXPECT_EQ(column("DATAH_DO", 2), endBefore);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_ZADANIA where ID_ZADANIA = :Z and ID_UCHWALY >= 0"
+                                   " and DATEADD(1 DAY TO (select DATAH_OD from PB_ZADANIA where ID_ZADANIA = :Z and ID_ZHIST = 3))"
+                                   " between DATAH_OD and DATAH_DO"),
+                    {{QStringLiteral("Z"), task}}),
+              1);
 }
