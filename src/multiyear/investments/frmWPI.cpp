@@ -159,11 +159,6 @@ void pair(QComboBox* a, QComboBox* b)
     });
 }
 
-void choose(QComboBox* c, const QVariant& key)
-{
-    c->setCurrentIndex(key.isNull() ? -1 : c->findData(key));
-}
-
 // The item of a chooser whose key is `key` (a year's text or a number), -1 when none.
 int itemOfKey(const QComboBox* c, const QVariant& key)
 {
