@@ -318,6 +318,13 @@ void TdtmSlwB::setupUnits()
             throw data::Abort();
     };
     BindEditProtocol(tblTypyJB, {QStringLiteral("PB_S_JB_TYPY"), QStringLiteral("TYP_JB"), {}, false, {}, false, false}, types);
+    // A field left empty is named as the form names it.
+    tblTypyJB.AfterOpen = [after = tblTypyJB.AfterOpen](data::DataSet& d) {
+        if (after) after(d);
+        for (const auto& [field, label] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"TYP_JB", "Typ"}, {"NAZWA", "Nazwa"}, {"RODZAJ", "Rodzaj"}, {"BUDZET", "Kategoria"}})
+            if (data::Field* f = d.FindField(QLatin1String(field))) f->Def().displayLabel = QString::fromUtf8(label);
+    };
     tblTypyJB.AddField(FieldDef::calculated(QStringLiteral("t_RODZAJ"), FieldType::String, 30));
     tblTypyJB.AddField(FieldDef::calculated(QStringLiteral("t_BUDZET"), FieldType::String, 15));
     tblTypyJB.OnCalcFields = [](data::DataSet& d) {

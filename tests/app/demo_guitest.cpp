@@ -437,9 +437,9 @@ TEST_F(DemoCommune, TheUnitPlanOfTheChangeIsThePlanAdoptedBeforeItPlusTheChange)
         const int office = rowWhere(grid, {{QStringLiteral("ROZDZIAL"), QStringLiteral("75023")}, {QStringLiteral("PAR"), QStringLiteral("430")}});
         ASSERT_GE(office, 0);
         EXPECT_EQ(cell(grid, office, "PlanNowy"), QStringLiteral("220 000,00"));
-        const int totals = grid->tableModel()->footerRow();
-        EXPECT_EQ(cell(grid, totals, "PlanPoZm"), amount(before));
-        EXPECT_EQ(cell(grid, totals, "PlanNowy"), amount(after));
+        // The totals in the footer under the grid.
+        EXPECT_EQ(grid->footerLabel(QStringLiteral("PlanPoZm"))->text(), amount(before));
+        EXPECT_EQ(grid->footerLabel(QStringLiteral("PlanNowy"))->text(), amount(after));
         hands::Screenshot(f, "demo_frmBudzetJ_Korekta.png");
     };
     WhenModalReady<unit_budget::TfrmBudzetJ>([&](unit_budget::TfrmBudzetJ& f) {

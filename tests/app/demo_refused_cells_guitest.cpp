@@ -29,7 +29,8 @@ using namespace tarvo::test;
 
 namespace {
 
-const QString kNoType = QStringLiteral("Wartość \"%1\" nie pasuje do typu pola.");
+// Letters in an amount, told as every amount editor tells them.
+const QString kNotANumber = QStringLiteral("Wpisana wartość nie jest liczbą.");
 
 class RefusedCells : public DemoCommune {
 protected:
@@ -105,7 +106,7 @@ TEST_F(RefusedCells, InEveryEditableGridTheRefusedTextIsRetypedAndTheRetypedValu
             const int row = rowOf(grid, {{"ROZDZIAL", QLatin1String(rozdzial)}, {"PAR", QLatin1String(par)}});
             ASSERT_GE(row, 0) << rozdzial << " " << par;
             hands::RefuseThenRetype(grid, row, grid->tableModel()->columnOfField(QStringLiteral("WARTOSC")), QLatin1String(refused),
-                                    kNoType.arg(QLatin1String(refused)), QLatin1String(retyped), dialogs);
+                                    kNotANumber, QLatin1String(retyped), dialogs);
             ASSERT_TRUE(f.isVisible());
             hands::Click(dw ? f.btnZapiszDW : f.btnZapiszPR);
             EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();

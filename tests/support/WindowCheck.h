@@ -203,7 +203,9 @@ private:
             const auto* grouped = qobject_cast<const ui::GroupedHeader*>(header);
             const QString caption = grouped ? grouped->sectionText(s) : model->headerData(s, Qt::Horizontal).toString();
             if (header && header->isVisible()) {
-                if (plainText(caption).trimmed().isEmpty())
+                // A column under a group's caption (the fourth digit under "Paragraf") is named by it.
+                const bool underGroup = grouped && grouped->groupOf(s) >= 0 && !grouped->groupCaption(grouped->groupOf(s)).trimmed().isEmpty();
+                if (plainText(caption).trimmed().isEmpty() && !underGroup)
                     fault(view, QStringLiteral("column %1 has no caption").arg(s + 1));
                 if (!acronym(caption) && (fieldNames.contains(caption) || (raw.match(caption).hasMatch() && caption.size() > 1)))
                     fault(view, QStringLiteral("raw column caption ") + caption);

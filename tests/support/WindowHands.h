@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QTabBar>
@@ -279,6 +280,20 @@ inline void TypeAtFocus(const QString& text)
         ASSERT_NE(focus, nullptr) << "nothing has the focus";
         KeyClicks(focus, QString(c));
     }
+}
+
+// The texts a user reads on `w`: its labels and line edits shown, on each page of `pages`.
+inline QStringList ShownTexts(QWidget& w, QTabWidget* pages)
+{
+    QStringList shown;
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        for (QLabel* l : w.findChildren<QLabel*>())
+            if (l->isVisible()) shown << l->text();
+        for (QLineEdit* e : w.findChildren<QLineEdit*>())
+            if (e->isVisible()) shown << e->text();
+    }
+    return shown;
 }
 
 // The picture of the window, into the build folder.

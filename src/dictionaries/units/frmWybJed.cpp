@@ -322,10 +322,12 @@ QWidget* TfrmWybJed::buildTypesPage()
     form->addRow(QStringLiteral("Typ:"), lineEdit(types, "TYP_JB", pnlTypy));
     form->addRow(QStringLiteral("Nazwa:"), lineEdit(types, "NAZWA", pnlTypy));
     auto* rodzaj = new ui::DBLookupCombo(pnlTypy);
+    rodzaj->setObjectName(QStringLiteral("lcRodzaj"));
     rodzaj->bind(&types, QStringLiteral("RODZAJ"));
     rodzaj->setList(&dm_.memTypyJ, QStringLiteral("ID_TYP"), QStringLiteral("TYP_J"));
     form->addRow(QStringLiteral("Rodzaj:"), rodzaj);
     auto* budzet = new ui::DBLookupCombo(pnlTypy);
+    budzet->setObjectName(QStringLiteral("lcBudzet"));
     budzet->bind(&types, QStringLiteral("BUDZET"));
     budzet->setList(&dm_.memKatJ, QStringLiteral("ID_TYP"), QStringLiteral("TYP_J"));
     form->addRow(QStringLiteral("Kategoria:"), budzet);

@@ -681,6 +681,27 @@ bool TPlanImporter::Import()
                        {QStringLiteral("DATAZATW"), dateOrNull(FileValue(res, fileRow, "DATAZATW"))},
                        {QStringLiteral("U"), ownResolution}});
     };
+    // A store the database refuses (another desk holds a version, a value it does not take) undoes
+    // the store alone: what the checks and the pairing wrote stays, and "Importuj" may be tried again.
+    const QString savepoint = QStringLiteral("SAVEPOINT PLAN_IMPORT_STORE");
+    const auto refused = [&](const QString& why) {
+        try {
+            conn_.execute(QStringLiteral("ROLLBACK TO SAVEPOINT PLAN_IMPORT_STORE"));
+        } catch (const db::DbError&) {
+            Cancel();  // the transaction itself is gone: the import starts again from the file
+        }
+        stored_.clear();
+        demoted_.clear();
+        storedPositions_ = 0;
+        ui_.Box(int(ui::DialogKind::Error), QString(), kImportFailed + QLatin1Char('\n') + why);
+    };
+    try {
+        conn_.execute(savepoint);
+    } catch (const db::DbError& e) {
+        Cancel();
+        ui_.Box(int(ui::DialogKind::Error), QString(), kImportFailed + QLatin1Char('\n') + e.text());
+        return false;
+    }
     try {
         if (wholeYear_) {
             for (const auto& [fileId, ownId] : resolutionPairs_) {
@@ -723,16 +744,9 @@ bool TPlanImporter::Import()
         ui_.Box(int(ui::DialogKind::Information), QString(), demoted.isEmpty() ? kImportDone : kImportDone + QLatin1Char('\n') + demoted);
         return true;
     } catch (const db::DbError& e) {
-        Cancel();
-        stored_.clear();
-        demoted_.clear();
-        ui_.Box(int(ui::DialogKind::Error), QString(),
-                kImportFailed + QLatin1Char('\n') + (e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text()));
+        refused(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text());
     } catch (const TExchangeError& e) {
-        Cancel();
-        stored_.clear();
-        demoted_.clear();
-        ui_.Box(int(ui::DialogKind::Error), QString(), kImportFailed + QLatin1Char('\n') + e.message());
+        refused(e.message());
     }
     return false;
 }

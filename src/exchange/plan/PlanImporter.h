@@ -107,7 +107,9 @@ public:
     // Page 3 may be reached: the file has a plan header and a position.
     bool HasContents() const;
 
-    // "&Importuj": stores the plans and commits. False: nothing stored (the box said why).
+    // "&Importuj": stores the plans and commits. False: nothing stored (the box said why); a store
+    // the database refused (another desk holds a version) leaves the checks and pairs as they were,
+    // so that CanImport() still holds and the import may be tried again.
     bool Import();
     // Drops whatever the checks wrote ("&Anuluj", a closed window).
     void Cancel();

@@ -304,11 +304,12 @@ void TfrmImport::next()
         return;
     }
     case kImportWarnings:
+        if (!checksStand()) return;
         fillContents();
         showPage(kImportContents);
         return;
     case kImportContents: {
-        if (!importer_->HasContents()) return;
+        if (!checksStand() || !importer_->HasContents()) return;
         try {
             lblPodsumowanie->setText(importer_->SummaryLines().join(QLatin1Char('\n')));
         } catch (const db::DbError& e) {
@@ -329,7 +330,10 @@ void TfrmImport::next()
         const bool done = importer_->Import();
         lblImport->hide();
         pbImport->hide();
-        // Whatever happened to them, the main module re-reads the year's resolutions.
+        // A refused store leaves the import's checks standing: "Importuj" (or "< Wstecz" and on
+        // again) tries it once more. Otherwise, whatever happened to them, the main module re-reads
+        // the year's resolutions.
+        if (!done && importer_->CanImport()) return;
         dm_.SetYear(dm_.CurrentYear());
         if (current != 0) dm_.qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), QVariantList{current});
         if (done) {
@@ -342,6 +346,16 @@ void TfrmImport::next()
     default:
         return;
     }
+}
+
+bool TfrmImport::checksStand()
+{
+    if (importer_->CanImport()) return true;
+    // A failed import took the checks back with it: the file is read and checked again, and the
+    // road goes on from the warnings.
+    showPage(kImportFile);
+    next();
+    return false;
 }
 
 void TfrmImport::back()

@@ -69,6 +69,9 @@ private:
     class Ui;
     void next();
     void back();
+    // Whether the file's checks still stand (a failed import may have taken them back; then the
+    // file is checked again and false).
+    bool checksStand();
     void showPage(int page);
     QString fetchUnitFile(const QString& unit);
     void fetchAll();

@@ -220,6 +220,7 @@ void FillResolutionList(QTableWidget* g, const std::vector<TResolutionRow>& rows
                         const std::function<QString(const TResolutionRow&)>& kind)
 {
     const QSignalBlocker block(g);
+    const int before = CurrentResolution(g);
     g->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const TResolutionRow& u = rows[size_t(r)];
@@ -230,7 +231,11 @@ void FillResolutionList(QTableWidget* g, const std::vector<TResolutionRow>& rows
         g->setItem(r, 4, WizardCell(DayText(u.dataU)));
         g->item(r, 0)->setData(Qt::UserRole, u.id);
     }
-    if (!rows.empty()) g->setCurrentCell(0, 0);
+    if (rows.empty()) return;
+    int current = 0;
+    for (int r = 0; r < int(rows.size()); ++r)
+        if (before != 0 && rows[size_t(r)].id == before) current = r;
+    g->setCurrentCell(current, 0);
 }
 
 int CurrentResolution(const QTableWidget* g)

@@ -120,7 +120,8 @@ struct TResolutionPage {
     QPushButton *assign = nullptr, *undo = nullptr;
 };
 TResolutionPage MakeResolutionPage(QVBoxLayout* page, const QString& assignText);
-// A resolution list's rows (each row's resolution id under Qt::UserRole), the first current; the
+// A resolution list's rows (each row's resolution id under Qt::UserRole); the resolution current
+// before stays current when the list still holds it (a pairing just made), else the first; the
 // status and kind in the words the window uses.
 void FillResolutionList(QTableWidget* list, const std::vector<TResolutionRow>& rows,
                         const std::function<QString(const TResolutionRow&)>& status = &TResolutionRow::StatusText,

@@ -42,6 +42,9 @@ QDate PlanDateForMonth(const QString& rok, int monthItem);
 inline const QString kNoBudgetYear = QStringLiteral("Nieprawidłowe informacje o roku budżetowym.");
 inline const QString kZapHVOWarning = QStringLiteral("Niektóre wartości harmonogramów mogą w przyszłości ulec zmianie!!!");
 inline const QString kNoMonth = QStringLiteral("Należy podać okres zapotrzebowania.");
+// Ours: "Nowe zapotrzebowanie" under "(wszystkie)" has no month in view to take.
+inline const QString kNoMonthInView =
+    QStringLiteral("Należy podać okres zapotrzebowania: wybierz miesiąc nowego zapotrzebowania w polu \"Miesiąc:\".");
 // Ours: two demands of a unit and year never share a number.
 inline const QString kDemandNumberTaken = QStringLiteral("Zapotrzebowanie o numerze %1 już istnieje w tym roku.\rPodaj inny numer.");
 inline const QString kAskDemandChapterSchedule = QStringLiteral(

@@ -566,6 +566,15 @@ QStringList TdtmZapotrzPrzel::AddressLines(int idJb) const
     return lines;
 }
 
+QString TdtmZapotrzPrzel::DemandFooterText() const
+{
+    if (CurrentDemand() == 0) return {};
+    const QString city = slwB_.DB().scalar(s("SELECT MIASTO FROM PB_S_JB WHERE ID_JB = :J"), {{s("J"), unit_}}).toString().trimmed();
+    const QDate day = qryZapotrz.FieldByName("DATA").Value().toDate();
+    // As the print's date field shows a date.
+    return city + s(", dnia ") + (day.isValid() ? day.toString(s("dd.MM.yyyy")) : QString());
+}
+
 std::vector<TPrintDay> TdtmZapotrzPrzel::PrintDays() const
 {
     const int id = CurrentDemand();
@@ -809,6 +818,19 @@ void TdtmZapotrzPrzel::SetTransferAmount(const Decimal& amount)
     memPrzelewyPoz.FieldByName("WARTOSC").SetAsDecimal(amount);
     memPrzelewyPoz.FieldByName("USED").SetValue(UsedAfterEdit(amount));
     memPrzelewyPoz.Post();
+}
+
+Decimal TdtmZapotrzPrzel::EditedTransferTotal() const
+{
+    if (CurrentTransfer() == 0) return Decimal(0, 4);
+    // The rows in view (the chosen month and flow) as loaded leave the stored total; as they stand
+    // now, they come back into it.
+    Decimal total = dec(qryPrzelewy, "c_Wartosc");
+    for (const TTransferRow& r : loadedTransfer_)
+        if (r.used) total -= r.wartosc;
+    for (const TTransferRow& r : editorTransferRows())
+        if (r.used) total += r.wartosc;
+    return total;
 }
 
 bool TdtmZapotrzPrzel::SaveTransfer()

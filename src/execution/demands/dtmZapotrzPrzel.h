@@ -130,6 +130,9 @@ public:
     std::vector<TPrintDay> PrintDays() const;
     // The address lines of a unit: name; city; postcode, post office and street; phone; tax ids.
     QStringList AddressLines(int idJb) const;
+    // The footer the demand print carries: the sender unit's city and the current demand's date as
+    // the print writes them ("<city>, dnia <dd.mm.yyyy>"); empty without a demand.
+    QString DemandFooterText() const;
     // The demand print: template `frmPath`/Zap.fr3 over "Zapotrzebowanie" (the current demand),
     // "Pozycje" (its days with DOCHODY and WYDATKI) and "Jednostka" (the sender), with the
     // variables Nadawca, Adresat, Ksie and Dyr. False with the message shown when the template
@@ -153,6 +156,9 @@ public:
     bool EnterTransferEditMode();
     // Types an amount into the current editor row: used when not 0.
     void SetTransferAmount(const Decimal& amount);
+    // The current transfer's total of the chosen flow as it is being edited: its stored total with
+    // the rows in view as "Użyj" left them, saved or not.
+    Decimal EditedTransferTotal() const;
     bool SaveTransfer();
     void DiscardTransfer();
     bool ApproveTransfer();

@@ -331,10 +331,14 @@ void TfrmZapotrzebowania::buildDemandsPage()
     ui::connectGuarded(btnNew, &QPushButton::clicked, this, [this] {
         // The editors show the current demand: its number left as it stands asks for the next free one,
         // and its month is no choice for the new one, which takes the month in view (none under
-        // "(wszystkie)": the module then asks for one).
+        // "(wszystkie)": the user is told where to choose one).
         const data::DataSet& z = dm_.qryZapotrz;
         const bool shownNumber = !z.IsEmpty() && edNumer->text().trimmed() == z.FieldByName("NUMER").AsString().trimmed();
         const int okres = monthChosen_ ? cbOkres->currentData().toInt() : dm_.MonthItem();
+        if (okres == 0) {
+            ui::dialogs().error(kNoMonthInView);
+            return;
+        }
         const int id = dm_.NewDemand(okres, edPrefix->text(), shownNumber ? QString() : edNumer->text(), edPostfix->text());
         if (!id) return;
         // A month chosen other than the one in view: the view follows it, so that the new demand shows.
@@ -461,6 +465,11 @@ void TfrmZapotrzebowania::buildPrintPage()
     l->addWidget(gridPrintDays, 4, 0, 1, 3);
     auto* footer = new QGroupBox(s("Stopka zapotrzebowania:"), page);
     auto* fl = new QHBoxLayout(footer);
+    // The sender's city and the demand's date, as the print carries them.
+    lblStopka = new QLabel(footer);
+    lblStopka->setObjectName(s("lblStopka"));
+    fl->addWidget(lblStopka);
+    fl->addStretch(1);
     fl->addWidget(new QLabel(s("Podpisy:"), footer));
     cbKsie = new QCheckBox(s("Główny Księgowy"), footer);
     cbDyr = new QCheckBox(s("Dyrektor jednostki"), footer);
@@ -575,6 +584,7 @@ void TfrmZapotrzebowania::UpdateControls()
     cbOkres->setCurrentIndex(cbOkres->findData(any ? z.FieldByName("OKRES").AsInteger() : dm_.MonthItem()));
     monthChosen_ = false;
     memoUwagi->setPlainText(any ? z.FieldByName("UWAGI").AsString() : QString());
+    lblStopka->setText(dm_.DemandFooterText());
     const TDemandButtons b = dm_.DemandButtons();
     const bool edit = dm_.DemandEditMode();
     // While the demand is edited its total follows the amounts typed ("Zapisz kwotę"), saved or not.
@@ -820,22 +830,23 @@ void TfrmPrzelewy::UpdateControls()
     const data::DataSet& z = dm_.qryZapotrz;
     const bool any = !p.IsEmpty();
     fillSenderCombo(any && p.FieldByName("STATUS").AsInteger() == zsApproved);
-    if (any) {
-        cbOd->setCurrentIndex(cbOd->findData(p.FieldByName("ID_OD").AsInteger()));
-        cbDo->setCurrentIndex(cbDo->findData(p.FieldByName("ID_DO").AsInteger()));
-    }
+    // The units of the transfer shown; none without one (no other transfer's units stay).
+    cbOd->setCurrentIndex(any ? cbOd->findData(p.FieldByName("ID_OD").AsInteger()) : -1);
+    cbDo->setCurrentIndex(any ? cbDo->findData(p.FieldByName("ID_DO").AsInteger()) : -1);
     const TTransferInfo info = dm_.TransferInfoRow();
     lblHarm->setText(money(info.harm));
     lblPlan->setText(money(info.budzet));
     lblZrealizowane->setText(any ? money(p.FieldByName("c_Przelano").Value()) : QString());
-    lblLacznie->setText(s("Łącznie: ") + (any ? money(p.FieldByName("c_Wartosc").Value()) : QString()));
+    const bool edit = dm_.TransferEditMode();
+    // While the transfer is edited its total follows "Użyj", saved or not.
+    lblLacznie->setText(s("Łącznie: ") +
+                        (!any ? QString() : edit ? money(dm_.EditedTransferTotal()) : money(p.FieldByName("c_Wartosc").Value())));
     const bool demand = !z.IsEmpty();
     lblStHarm->setText(demand ? money(z.FieldByName("c_Harm").Value()) : QString());
     lblStZatw->setText(demand ? money(z.FieldByName("c_ZATW").Value()) : QString());
     lblStPrzel->setText(demand ? money(z.FieldByName("c_PRZELANO_DRM").Value()) : QString());
     lblStBudzet->setText(demand ? money(z.FieldByName("c_Budzet").Value()) : QString());
     const TTransferButtons b = dm_.TransferButtons();
-    const bool edit = dm_.TransferEditMode();
     BitBtnEdit->setEnabled(!edit && b.edit);
     BtZatw->setEnabled(!edit && b.approve);
     BtZatw->setVisible(core::TRightLevel(dm_.ApproveRightLevel()) != core::rlNone);

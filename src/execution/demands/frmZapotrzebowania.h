@@ -94,6 +94,7 @@ public:
     QComboBox* LookupDoJB = nullptr;
     QLabel *lblPrintMiesiac = nullptr, *lblPrintRok = nullptr;  // "NA MIESIĄC" <month> <year> "ROKU"
     QTableWidget* gridPrintDays = nullptr;                       // "Dzień", "Wydatki", "Dochody"
+    QLabel* lblStopka = nullptr;  // "Stopka zapotrzebowania:": the sender's city and the demand's date
     QCheckBox *cbKsie = nullptr, *cbDyr = nullptr;
     QPushButton* BtPrint = nullptr;
     QToolButton* btnDesign = nullptr;

@@ -286,9 +286,13 @@ TfrmPWykDruk::TfrmPWykDruk(int windowKind, TdtmPrzewidWykon& dm, TdtmPWykDruk& d
     root->addLayout(footer);
 
     ui::connectGuarded(rgWydruk, &QButtonGroup::idClicked, this, [this](int id) { WydrukChanged(id); });
-    ui::connectGuarded(lstEntries, &QListWidget::currentRowChanged, this, [this, opis2](int row) {
+    // The template's file name is for whoever designs the prints (the service mode); a user chooses
+    // by its description.
+    const bool designer = PWykEnv().serviceMode && PWykEnv().serviceMode();
+    edFmt->setVisible(designer);
+    ui::connectGuarded(lstEntries, &QListWidget::currentRowChanged, this, [this, opis2, designer](int row) {
         EntryChanged(row);
-        opis2->setText(edOpis->text() + s("  (") + edFmt->text() + s(")"));
+        opis2->setText(designer ? edOpis->text() + s("  (") + edFmt->text() + s(")") : edOpis->text());
     });
     ui::connectGuarded(btnDrukuj, &QPushButton::clicked, this, [this] { PrintClick(); });
     ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { accept(); });

@@ -107,6 +107,9 @@ TfrmHarmonogramyDruk::TfrmHarmonogramyDruk(const THarmDrukEnv& env, QWidget* par
     buttons->addWidget(btnZamknij);
     root->addLayout(buttons);
     btnProjektuj->setVisible(logic_.DesignerAllowed());
+    // The template's file name is for whoever designs the prints; a user chooses by its description.
+    edFmt->setVisible(logic_.DesignerAllowed());
+    lblFmt->setVisible(logic_.DesignerAllowed());
     // At least 550 x 410, and never narrower than the page-number choices side by side need: a
     // window opened on a small screen, or made smaller, keeps them whole.
     setMinimumSize(QSize(550, 410).expandedTo(minimumSizeHint()));

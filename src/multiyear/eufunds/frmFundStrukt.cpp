@@ -215,7 +215,10 @@ QWidget* TfrmFundStrukt::buildTreeTab()
     cbParent->setObjectName(QStringLiteral("cbParent"));
     cbParent->bind(&d, QStringLiteral("ID_PARENT"));
     cbParent->setList(&dm_.qryKlasUEParents, QStringLiteral("ID_KLAS_UE"), QStringLiteral("KOD"));
-    cbParent->setListColumns({QStringLiteral("KOD"), QStringLiteral("NAZWA")}, 600);
+    // Closed, the box shows the parent's code with its name: many items share a code.
+    cbParent->setListColumns({QStringLiteral("KOD"), QStringLiteral("NAZWA")}, 600, QStringLiteral("C_KOD_NAZWA"));
+    cbParent->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbParent->setMinimumContentsLength(20);
     lblParent = new QLabel(QStringLiteral("Należy do:"), page);
     form->addRow(QStringLiteral("Kod:"), edKod);
     form->addRow(QStringLiteral("Nazwa:"), edNazwa);

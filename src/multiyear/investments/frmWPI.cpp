@@ -159,11 +159,6 @@ void pair(QComboBox* a, QComboBox* b)
     });
 }
 
-void choose(QComboBox* c, const QVariant& key)
-{
-    c->setCurrentIndex(key.isNull() ? -1 : c->findData(key));
-}
-
 // The item of a chooser whose key is `key` (a year's text or a number), -1 when none.
 int itemOfKey(const QComboBox* c, const QVariant& key)
 {
@@ -203,6 +198,36 @@ TLineCell lineCellOf(const ui::DataGrid* grid, bool limits, int column)
     for (const auto& c : cells)
         if (n == QLatin1String(limits ? c.limits : c.groups)) return c.cell;
     return TLineCell::None;
+}
+
+// What a cell of a costs row holds.
+enum class TCostCell { None, Year, Date, Code, Name, Amount };
+
+TCostCell costCellOf(const ui::DataGrid* grid, int column)
+{
+    const data::TableModel* m = grid->tableModel();
+    const int f = m->fieldOfColumn(column);
+    if (!m->dataSet() || f < 0) return TCostCell::None;
+    const QString n = m->dataSet()->FieldAt(f).FieldName().toUpper();
+    if (n == QLatin1String("ROK")) return TCostCell::Year;
+    if (n == QLatin1String("DATA")) return TCostCell::Date;
+    if (n == QLatin1String("KOD_ZRFIN")) return TCostCell::Code;
+    if (n == QLatin1String("SKROT")) return TCostCell::Name;
+    if (n == QLatin1String("KWOTAD")) return TCostCell::Amount;
+    return TCostCell::None;
+}
+
+// A cost's date typed into its cell: as the grid shows it, as the editor under the grid takes it,
+// or its digits alone; an empty text is no date. Nullopt for a text that is no date.
+std::optional<QDate> typedCostDate(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty()) return QDate();
+    for (const char* format : {"yyyy-MM-dd", "yyyy/MM/dd", "yyyyMMdd", "dd.MM.yyyy"}) {
+        const QDate d = QDate::fromString(t, QLatin1String(format));
+        if (d.isValid()) return d;
+    }
+    return std::nullopt;
 }
 
 // The cell editors of a limits or groups line: the year and the source (or group) chosen from the
@@ -429,6 +454,7 @@ void TfrmWPI::build()
     }
     makeCellEditing(grdLimity, limits_, "ID_ZF");
     makeCellEditing(grdGrPar, groups_, "ID_GRPAR");
+    makeCostCellEditing();
     // Enter belongs to the editors, never to a default button.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     dm_.qrySlGrPar.OnFilterRecord = [this](data::DataSet& g) {
@@ -848,10 +874,10 @@ QWidget* TfrmWPI::buildNaklady()
     lblNakSum = footerAmount(grdNakLata, "SUMA", "lblNakSum");
 
     ui::connectGuarded(navNaklady.insert, &QToolButton::clicked, this, [this] { beginCost(true); });
-    ui::connectGuarded(navNaklady.edit, &QToolButton::clicked, this, [this] { beginCost(false); });
+    ui::connectGuarded(navNaklady.edit, &QToolButton::clicked, this, [this] { editCostInGrid(); });
     ui::connectGuarded(navNaklady.post, &QToolButton::clicked, this, [this] { saveCosts(); });
     ui::connectGuarded(navNaklady.cancel, &QToolButton::clicked, this, [this] {
-        costs_.active = false;
+        endCostLine();
         endEdit(pnlNaklady);
     });
     ui::connectGuarded(navNaklady.remove, &QToolButton::clicked, this, [this] {
@@ -1418,6 +1444,10 @@ bool TfrmWPI::eventFilter(QObject* watched, QEvent* event)
                 endLine(*line);
                 return true;
             }
+            if (watched == grdNaklady && costs_.active && !costs_.inserting) {
+                endCostLine();
+                return true;
+            }
         }
         if (watched == edNakKwota) {
             if (event->type() == QEvent::FocusIn) {
@@ -1463,45 +1493,167 @@ void TfrmWPI::beginCost(bool inserting)
 {
     data::DataSet* d = dm_.dsNakPoniesione;
     if (!editable_ || costs_.active || !currentTask() || contractsView()) return;
+    if (!inserting && (!d || !d->Active() || d->IsEmpty())) return;
     costs_ = TCostLine{};
     costs_.active = true;
     costs_.inserting = inserting;
-    if (!inserting && d && !d->IsEmpty()) {
+    if (!inserting) {
+        // An existing row is edited in the grid's cells.
+        costs_.row = d->CurrentIndex();
         costs_.old = TCostRow{d->FieldByName("ROK").AsString().trimmed(), d->FieldByName("ID_ZF").AsInteger(), decimalOf(d, "KWOTA"),
                               d->FieldByName("DATA").Value().toDate(), d->FieldByName("ROKB").AsString().trimmed()};
-        cbNakRok->setCurrentIndex(cbNakRok->findText(costs_.old.rok));
-        choose(cbNakKod, costs_.old.idZf);
-        edNakKwota->setText(text(*costs_.old.kwota));
-        edNakData->setText(costs_.old.data.isValid() ? costs_.old.data.toString(s("yyyy/MM/dd")) : QString());
-    } else {
-        cbNakRok->setCurrentIndex(-1);
-        cbNakKod->setCurrentIndex(-1);
-        edNakKwota->clear();
-        edNakData->clear();
+        costs_.now = costs_.old;
+        grdNaklady->viewport()->update();
+        updateButtons();
+        return;
     }
+    cbNakRok->setCurrentIndex(-1);
+    cbNakKod->setCurrentIndex(-1);
+    edNakKwota->clear();
+    edNakData->clear();
     pnlNaklady->show();
     cbNakRok->setFocus();
+    updateButtons();
+}
+
+void TfrmWPI::makeCostCellEditing()
+{
+    TInpGrid* grid = grdNaklady;
+    data::TableModel* m = grid->tableModel();
+    m->setEditable(true);
+    m->cellEditable = [this](int row, int column) { return costCellEditable(row, column); };
+    m->cellWriter = [this](int, int column, const QVariant& value) { return writeCostCell(column, value); };
+    // The hints set before stay.
+    m->cellRole = [this, hints = m->cellRole](int row, int column, int role) {
+        const QVariant shown = costCellShown(row, column, role);
+        return shown.isValid() || !hints ? shown : hints(row, column, role);
+    };
+    grid->setItemDelegate(new TLineCellDelegate([this](int row) { return beginCostCellEdit(row); },
+                                                [this, grid](int column) -> const QComboBox* {
+                                                    switch (costCellOf(grid, column)) {
+                                                    case TCostCell::Year: return cbNakRok;
+                                                    case TCostCell::Code: return cbNakKod;
+                                                    case TCostCell::Name: return cbNakSkrot;
+                                                    default: return nullptr;
+                                                    }
+                                                },
+                                                grid));
+    grid->installEventFilter(this);
+}
+
+bool TfrmWPI::costCellEditable(int row, int column) const
+{
+    if (!editable_ || contractsView() || !currentTask() || costCellOf(grdNaklady, column) == TCostCell::None) return false;
+    // While a row is edited only its own cells take typing; a new row has its editors under the grid.
+    return !costs_.active || (!costs_.inserting && costs_.row == row);
+}
+
+QVariant TfrmWPI::costCellShown(int row, int column, int role) const
+{
+    if (!costs_.active || costs_.inserting || row != costs_.row || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    const TCostRow& now = costs_.now;
+    const TCostCell cell = costCellOf(grdNaklady, column);
+    switch (cell) {
+    case TCostCell::Year: return now.rok;
+    case TCostCell::Date: return now.data.isValid() ? now.data.toString(s("yyyy-MM-dd")) : QString();
+    case TCostCell::Code:
+    case TCostCell::Name: {
+        if (role == Qt::EditRole) return now.idZf;
+        const QComboBox* c = cell == TCostCell::Code ? cbNakKod : cbNakSkrot;
+        const int at = itemOfKey(c, now.idZf);
+        return at >= 0 ? c->itemText(at) : QString();
+    }
+    case TCostCell::Amount: return now.kwota ? text(*now.kwota) : QString();
+    case TCostCell::None: break;
+    }
+    return {};
+}
+
+bool TfrmWPI::writeCostCell(int column, const QVariant& value)
+{
+    if (!costs_.active || costs_.inserting) return false;
+    TCostRow& now = costs_.now;
+    const QString typed = value.toString();
+    switch (costCellOf(grdNaklady, column)) {
+    case TCostCell::Year: now.rok = typed.trimmed(); return true;
+    case TCostCell::Code:
+    case TCostCell::Name: now.idZf = value.toInt(); return true;
+    case TCostCell::Date: {
+        // A text that is no date is refused and the date kept.
+        const std::optional<QDate> d = typedCostDate(typed);
+        if (!d) throw data::Refusal(kWpiBadDate);
+        now.data = *d;
+        return true;
+    }
+    case TCostCell::Amount: {
+        // Empty text keeps the amount; other text must be an amount; a negative one is 0.
+        if (typed.trimmed().isEmpty()) return true;
+        const std::optional<Decimal> v = ParseAmount(typed);
+        if (!v) throw data::Refusal(kWpiNotANumber);
+        now.kwota = *v < zero() ? zero() : *v;
+        return true;
+    }
+    case TCostCell::None: break;
+    }
+    return false;
+}
+
+bool TfrmWPI::beginCostCellEdit(int row)
+{
+    if (costs_.active) return !costs_.inserting && costs_.row == row;
+    data::DataSet* d = grdNaklady->tableModel()->dataSet();
+    if (!d || !d->Active() || row < 0 || row >= d->RecordCount()) return false;
+    if (d->CurrentIndex() != row) d->MoveToIndex(row);
+    if (d->CurrentIndex() != row) return false;
+    beginCost(false);
+    return costs_.active;
+}
+
+void TfrmWPI::editCostInGrid()
+{
+    data::DataSet* d = grdNaklady->tableModel()->dataSet();
+    if (!d || !d->Active() || d->IsEmpty()) return;
+    const int row = d->CurrentIndex();
+    if (!beginCostCellEdit(row)) return;
+    QModelIndex at = grdNaklady->currentIndex();
+    if (!at.isValid() || at.row() != row || !costCellEditable(row, at.column()))
+        at = grdNaklady->model()->index(row, grdNaklady->tableModel()->columnOfField(s("KWOTAD")));
+    grdNaklady->setFocus();
+    grdNaklady->setCurrentIndex(at);
+    grdNaklady->edit(at);
+}
+
+void TfrmWPI::endCostLine()
+{
+    costs_.active = false;
+    costs_.row = -1;
+    grdNaklady->viewport()->update();
     updateButtons();
 }
 
 void TfrmWPI::saveCosts()
 {
     if (!costs_.active) return;
+    // What is being typed counts.
     if (QWidget* f = focusWidget()) f->clearFocus();
-    QDate data;
-    const QString typed = edNakData->text();
-    if (typed.contains(QRegularExpression(QStringLiteral("[0-9]")))) {
-        data = QDate::fromString(typed, s("yyyy/MM/dd"));
-        if (!data.isValid()) {
-            ui::dialogs().warning(kWpiBadDate);
-            return;
+    if (!costs_.active) return;
+    TCostRow now = costs_.now;
+    if (costs_.inserting) {
+        QDate data;
+        const QString typed = edNakData->text();
+        if (typed.contains(QRegularExpression(QStringLiteral("[0-9]")))) {
+            data = QDate::fromString(typed, s("yyyy/MM/dd"));
+            if (!data.isValid()) {
+                ui::dialogs().warning(kWpiBadDate);
+                return;
+            }
         }
+        now = TCostRow{cbNakRok->currentText().trimmed(), cbNakKod->currentData().toInt(), ParseAmount(edNakKwota->text()), data, QString()};
     }
-    const TCostRow now{cbNakRok->currentText().trimmed(), cbNakKod->currentData().toInt(), ParseAmount(edNakKwota->text()), data, QString()};
     std::optional<TCostRow> old;
     if (!costs_.inserting) old = costs_.old;
-    if (SaveCost(dm_, currentTask(), old, now) != TWpiSave::Saved) return;
-    costs_.active = false;
+    if (SaveCost(dm_, currentTask(), old, now) != TWpiSave::Saved) return;  // the row stays in edit
+    endCostLine();
     endEdit(pnlNaklady);
     FillTotals();
 }
@@ -1538,8 +1690,9 @@ bool TfrmWPI::escapeLine(QObject* chooser)
 void TfrmWPI::CancelWPIEdits()
 {
     limits_.active = costs_.active = groups_.active = false;
+    costs_.row = -1;
     for (QWidget* p : {pnlLimity, pnlNaklady, pnlGrPar}) p->hide();
-    for (TInpGrid* g : {grdLimity, grdGrPar}) g->viewport()->update();
+    for (TInpGrid* g : {grdLimity, grdGrPar, grdNaklady}) g->viewport()->update();
     updateButtons();
 }
 

@@ -160,6 +160,9 @@ private:
         bool active = false, inserting = false;
         TCostRow old;
         std::optional<Decimal> remembered;
+        // An existing row edited in the grid's cells: its row and what its cells now hold.
+        int row = -1;
+        TCostRow now;
     };
 
     void build();
@@ -203,6 +206,17 @@ private:
     void saveLimits();
     void saveGroups();
     void beginCost(bool inserting);
+    // The cells of a costs row, as those of a limits line: which open an editor, what they show
+    // while the row is edited, what a typed value does to it.
+    void makeCostCellEditing();
+    bool costCellEditable(int row, int column) const;
+    QVariant costCellShown(int row, int column, int role) const;
+    bool writeCostCell(int column, const QVariant& value);
+    bool beginCostCellEdit(int row);
+    // The navigator's edit button on "Nakłady": the row's edit with the editor on the current cell
+    // (the amount when the current cell takes no typing).
+    void editCostInGrid();
+    void endCostLine();
     void saveCosts();
     void endEdit(QWidget* panel);
     // Escape in a chooser of an edited line: the line is forgotten and the grid takes the focus.

@@ -11,9 +11,17 @@ namespace tarvo::data {
 
 namespace {
 
-QString badValue(const QVariant& v, FieldType)
+QString badValue(const QVariant& v, FieldType type)
 {
-    return QStringLiteral("Wartość \"%1\" nie pasuje do typu pola.").arg(v.toString());
+    // Letters in an amount (or any number) are told in the one way every amount editor tells them.
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::LargeInt:
+    case FieldType::Float:
+    case FieldType::Decimal: return QStringLiteral("Wpisana wartość nie jest liczbą.");
+    default: return QStringLiteral("Wartość \"%1\" nie pasuje do typu pola.").arg(v.toString());
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Qt calls a model's setData from its own frames (a delegate's commit, inside the view's moves), so
 // a value the model refuses must not leave setData as an exception. A model whose writes refuse
-// with our exceptions (the field's "Wartość ... nie pasuje do typu pola.", a rule's message) runs
+// with our exceptions (the field's "Wpisana wartość nie jest liczbą.", a rule's message) runs
 // them through Refusable: setData then answers false and keeps the refusal, which the grid's
 // delegate (ui::TypedValueDelegate) takes and shows once the edit has ended.
 

@@ -360,6 +360,7 @@ void DataGrid::stretchField(const QString& field)
 void DataGrid::fitFooter()
 {
     // The totals, in bold, show whole whatever the number of rows above them.
+    for (auto it = footerLabels_.cbegin(); it != footerLabels_.cend(); ++it) fitFooterLabel(it.key());
     const int footer = model_->footerRow();
     if (footer < 0) return;
     QFont bold = font();
@@ -452,6 +453,8 @@ void DataGrid::makeFooter()
     connectGuarded(horizontalHeader(), &QHeaderView::geometriesChanged, this, &DataGrid::placeFooter);
     connectGuarded(horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::placeFooter);
     connectGuarded(model_, &QAbstractItemModel::modelReset, this, &DataGrid::placeFooter, Qt::QueuedConnection);
+    // Made once the grid shows (a window that lays its columns out as it opens), it shows too.
+    footer_->show();
     updateGeometries();
 }
 
@@ -488,6 +491,23 @@ QLabel* DataGrid::footerLabel(const QString& field)
         placeFooter();
     }
     return label;
+}
+
+void DataGrid::setFooterText(const QString& field, const QString& text)
+{
+    QLabel* label = footerLabel(field);
+    if (label->text() == text) return;
+    label->setText(text);
+    fitFooterLabel(field);
+}
+
+void DataGrid::fitFooterLabel(const QString& field)
+{
+    const QLabel* label = footerLabels_.value(field.toUpper());
+    const int column = model_->columnOfField(field);
+    if (!label || column < 0 || label->text().isEmpty()) return;
+    const int width = laidOutWidth(label->fontMetrics(), label->font().key(), label->text()) + 2 * label->indent() + 6;
+    if (horizontalHeader()->sectionSize(column) < width) horizontalHeader()->resizeSection(column, width);
 }
 
 void DataGrid::setFooterCaption(const QString& caption)

@@ -60,6 +60,8 @@ public:
     // show leaves it hidden); the caption stands right before the first total shown.
     QLabel* footerLabel(const QString& field);
     void setFooterCaption(const QString& caption);
+    // Shows `text` as the total under `field`; its column widens when the total would not show whole.
+    void setFooterText(const QString& field, const QString& text);
     QWidget* footer() const { return footer_; }
 
 protected:
@@ -71,6 +73,7 @@ private:
     int captionWidth(int column) const;
     void fitGroupCaptions();
     void fitFooter();
+    void fitFooterLabel(const QString& field);
     void sizeColumns();
     void makeFooter();
     int footerHeight() const;

@@ -416,6 +416,7 @@ void DBLookupCombo::setList(data::DataSet* listDataSet, const QString& keyField,
 {
     list_ = listDataSet;
     keyField_ = keyField;
+    shownColumn_ = -1;
     delete listModel_;
     listModel_ = new data::TableModel(list_, this);
     listModel_->setColumns({displayField});
@@ -427,11 +428,14 @@ void DBLookupCombo::setList(data::DataSet* listDataSet, const QString& keyField,
     refresh();
 }
 
-void DBLookupCombo::setListColumns(const QStringList& displayFields, int listWidth)
+void DBLookupCombo::setListColumns(const QStringList& displayFields, int listWidth, const QString& shownField)
 {
     if (!listModel_) return;
     updating_ = true;
-    listModel_->setColumns(displayFields);
+    QStringList columns = displayFields;
+    shownColumn_ = shownField.isEmpty() ? -1 : int(columns.size());
+    if (!shownField.isEmpty()) columns << shownField;
+    listModel_->setColumns(columns);
     auto* view = new QTableView(this);
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
@@ -442,10 +446,18 @@ void DBLookupCombo::setListColumns(const QStringList& displayFields, int listWid
     view->setWordWrap(false);
     if (listWidth > 0) view->setMinimumWidth(listWidth);
     setView(view);
-    setModelColumn(0);
+    setModelColumn(std::max(shownColumn_, 0));
+    hideShownColumn();
+    // A list read again shows its columns anew: the closed box's column stays out of it.
+    if (shownColumn_ >= 0) ui::connectGuarded(listModel_, &QAbstractItemModel::modelReset, this, [this] { hideShownColumn(); });
     view->resizeColumnToContents(0);
     updating_ = false;
     refresh();
+}
+
+void DBLookupCombo::hideShownColumn()
+{
+    if (auto* table = qobject_cast<QTableView*>(view()); table && shownColumn_ >= 0) table->setColumnHidden(shownColumn_, true);
 }
 
 QVariant DBLookupCombo::keyValue() const

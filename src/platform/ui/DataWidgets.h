@@ -172,15 +172,18 @@ class DBLookupCombo : public BoundWidget<QComboBox> {
 public:
     explicit DBLookupCombo(QWidget* parent = nullptr);
     void setList(data::DataSet* listDataSet, const QString& keyField, const QString& displayField);
-    // A drop-down list of several columns (the box shows the first) with a width of its own
-    // (0: the box's width). Call after setList.
-    void setListColumns(const QStringList& displayFields, int listWidth = 0);
+    // A drop-down list of several columns with a width of its own (0: the box's width). The closed
+    // box shows the first column, or `shownField` of the list (a code with its name, where codes
+    // repeat), which the drop-down list does not show. Call after setList.
+    void setListColumns(const QStringList& displayFields, int listWidth = 0, const QString& shownField = {});
     QVariant keyValue() const;
 
 private:
     void refresh() override;
     void chosen(int index);
+    void hideShownColumn();
     data::TableModel* listModel_ = nullptr;
+    int shownColumn_ = -1;  // the closed box's own column, hidden in the drop-down list
     data::DataSet* list_ = nullptr;
     QString keyField_;
 };

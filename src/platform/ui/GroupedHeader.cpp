@@ -64,8 +64,9 @@ QRect GroupedHeader::groupRect(int group) const
 
 QString GroupedHeader::sectionText(int logical) const
 {
-    const QString caption = captions_.value(logical);
-    return caption.isEmpty() && model() ? model()->headerData(logical, orientation()).toString() : caption;
+    const auto caption = captions_.constFind(logical);
+    if (caption != captions_.constEnd()) return *caption;
+    return model() ? model()->headerData(logical, orientation()).toString() : QString();
 }
 
 void GroupedHeader::setSectionCaption(int logical, const QString& caption)
@@ -92,7 +93,7 @@ void GroupedHeader::paintSection(QPainter* painter, const QRect& rect, int logic
 {
     const QRect lower = groupOf(logical) < 0 ? rect : rect.adjusted(0, height() - rowHeight(), 0, 0);
     const auto caption = captions_.constFind(logical);
-    if (caption == captions_.constEnd() || caption->isEmpty()) {
+    if (caption == captions_.constEnd()) {
         QHeaderView::paintSection(painter, lower, logical);
         return;
     }

@@ -30,7 +30,8 @@ public:
     // when none of them shows.
     QRect groupRect(int group) const;
 
-    // The caption of a column in the lower row instead of the model's (empty: the model's).
+    // The caption of a column in the lower row instead of the model's; an empty one leaves the
+    // column without a caption (a column never given one shows the model's).
     void setSectionCaption(int logical, const QString& caption);
     // The caption the lower row shows for a column.
     QString sectionText(int logical) const;

@@ -97,6 +97,7 @@ TfrmBudzetJ::~TfrmBudzetJ()
 {
     qApp->removeEventFilter(this);
     editor_->EditingChanged = nullptr;
+    editor_->TotalsChanged = nullptr;
     dm_.UpdateCommands = nullptr;
     dm_.EnablePrint = nullptr;
     dm_.Window.windowOpen = false;

@@ -90,10 +90,17 @@ void SetUpPositionGrid(ui::DataGrid& grid, const std::vector<TPositionColumn>& c
         fields << (changeLayout && f == QLatin1String("PLAN") ? QStringLiteral("PlanPoZm") : f);
     }
     grid.tableModel()->setColumns(fields);
-    grid.tableModel()->setFooter(true, QStringLiteral("KodZadania"));
     auto* header = new ui::GroupedHeader(&grid);
     grid.setHorizontalHeader(header);
     header->setVisible(true);
+    // The totals stand under the grid, each under its column, whatever the rows scrolled; the
+    // caption before the first of them, under the task.
+    grid.setFooterCaption(QStringLiteral("OGÓŁEM:"));
+    const data::DataSet& rows = *grid.tableModel()->dataSet();
+    for (const QString& f : grid.tableModel()->columns()) {
+        const data::FieldType type = rows.FieldByName(f).DataType();
+        if (type == data::FieldType::Float || type == data::FieldType::Decimal) grid.footerLabel(f);
+    }
     const QStringList shown = grid.tableModel()->columns();
     for (int col = 0; col < shown.size(); ++col) {
         const auto it = std::find_if(columns.begin(), columns.end(), [&](const TPositionColumn& c) {
@@ -153,6 +160,8 @@ void ShowTaskName(QLabel* shown, const data::DataSet& positions)
 }  // namespace
 
 TBudzetJPositionsPage::TBudzetJPositionsPage(TfrmBudzetJ& w, TdtmBudzetJ& dm) : w_(w), dm_(dm) {}
+
+TBudzetJPositionsPage::~TBudzetJPositionsPage() = default;
 
 QWidget* TBudzetJPositionsPage::buildPositionPage(bool pr)
 {
@@ -373,8 +382,7 @@ void TBudzetJPositionsPage::bindPositionEditors()
     };
     // The mismatch marking has colours of its own for the selected row.
     ui::KeepCellColoursWhenSelected(w_.dbgrBJPoz);
-    w_.dbgrBJPoz->tableModel()->cellRole = [this](int row, int col, int role) -> QVariant {
-        if (row == w_.dbgrBJPoz->tableModel()->footerRow()) return totalCell(*w_.dbgrBJPoz, col, role);
+    w_.dbgrBJPoz->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
         const data::DataSet& d = w_.editor_->memBudzet_J_POZ;
         const bool selected = row == d.CurrentIndex();
         if (role == Qt::BackgroundRole) {
@@ -385,9 +393,11 @@ void TBudzetJPositionsPage::bindPositionEditors()
             return QColor(Qt::red);
         return {};
     };
-    w_.dbgrBJPozPR->tableModel()->cellRole = [this](int row, int col, int role) -> QVariant {
-        return row == w_.dbgrBJPozPR->tableModel()->footerRow() ? totalCell(*w_.dbgrBJPozPR, col, role) : QVariant();
-    };
+    w_.editor_->TotalsChanged = [this] { showTotals(); };
+    showTotals();
+    // The task's name follows the position's task: another row, or another task chosen for it.
+    taskName_ = std::make_unique<ui::FieldLink>([this] { ShowTaskName(w_.edNazwaZadania, w_.editor_->memBudzet_J_POZ); });
+    taskName_->bind(&m, QStringLiteral("NazwaZadania"));
 
     // Insert buttons append at the end and hand the focus to the first picker.
     for (ui::NavigatorBar* nav : {w_.navPoz, w_.navPozPR})
@@ -469,15 +479,18 @@ void TBudzetJPositionsPage::bindPositionEditors()
     w_.editor_->SummaryChanged = [this] { w_.sources_->updateSourceSummary(); };
 }
 
-QVariant TBudzetJPositionsPage::totalCell(ui::DataGrid& grid, int col, int role) const
+void TBudzetJPositionsPage::showTotals()
 {
     // The editor's totals: amounts summed, a percentage as the ratio of its columns' totals (a sum
-    // of the rows' percentages means nothing). The caption under the task stays the grid's own.
-    if (role != Qt::DisplayRole) return {};
-    const data::TableModel& model = *grid.tableModel();
-    const data::Field& f = model.dataSet()->FieldAt(model.fieldOfColumn(col));
-    if (f.DataType() != data::FieldType::Float && f.DataType() != data::FieldType::Decimal) return {};
-    return w_.editor_->ColumnTotals.text(f.FieldName());
+    // of the rows' percentages means nothing).
+    for (ui::DataGrid* grid : {w_.dbgrBJPoz, w_.dbgrBJPozPR}) {
+        if (!grid) continue;
+        const data::DataSet& rows = *grid->tableModel()->dataSet();
+        for (const QString& f : grid->tableModel()->columns()) {
+            const data::FieldType type = rows.FieldByName(f).DataType();
+            if (type == data::FieldType::Float || type == data::FieldType::Decimal) grid->setFooterText(f, w_.editor_->ColumnTotals.text(f));
+        }
+    }
 }
 
 void TBudzetJPositionsPage::editingChanged()
@@ -613,8 +626,6 @@ void TBudzetJPositionsPage::LoadPositions()
     w_.editor_->LoadPositions();
     InstallZrFinFilter(dm_, *w_.editor_);
     (pr ? w_.dbgrBJPozPR : w_.dbgrBJPoz)->setEnabled(true);
-    // The totals row is summed once the rows are in, after the grid last painted it.
-    (pr ? w_.dbgrBJPozPR : w_.dbgrBJPoz)->viewport()->update();
     w_.btnZapisz->setEnabled(c.editable);
     if (page == w_.tabBJPoz || page == w_.TabPrzyRoz) {
         applyFlowWidgets();

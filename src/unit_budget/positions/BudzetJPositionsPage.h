@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -16,6 +17,7 @@ class QWidget;
 namespace tarvo::ui {
 class DataGrid;
 class DBMemo;
+class FieldLink;
 class NavigatorBar;
 }
 
@@ -27,6 +29,7 @@ class TfrmBudzetJ;
 class TBudzetJPositionsPage {
 public:
     TBudzetJPositionsPage(TfrmBudzetJ& w, TdtmBudzetJ& dm);
+    ~TBudzetJPositionsPage();
 
     // "Dochody/Wydatki" (pr false) or "Przychody/rozchody" (pr true).
     QWidget* buildPositionPage(bool pr);
@@ -46,8 +49,8 @@ private:
     void editorTail(QGridLayout* g, QHBoxLayout* outer, int columns, const char* navName, const char* memoName, const char* barName,
                     ui::NavigatorBar*& nav, ui::DBMemo*& memo, QScrollBar*& bar);
     void editingChanged();
-    // The totals row's text under a column of `grid` (an invalid value leaves the cell to the grid).
-    QVariant totalCell(ui::DataGrid& grid, int col, int role) const;
+    // The totals in the footers under both grids, as the position editor last summed them.
+    void showTotals();
     void updatePercentBoxes();
     void applyFlowWidgets();
     void insertPosition();
@@ -55,6 +58,8 @@ private:
 
     TfrmBudzetJ& w_;
     TdtmBudzetJ& dm_;
+    // "Nazwa zadania:" follows the task of the current position, also while it is chosen.
+    std::unique_ptr<ui::FieldLink> taskName_;
 };
 
 }  // namespace tarvo::unit_budget

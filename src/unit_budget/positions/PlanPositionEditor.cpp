@@ -321,7 +321,7 @@ void TPlanPositionEditor::hookEvents()
             RefreshZrFinSummary();
             SetZrFinEditing(false);
             SetPositionEditing(false);
-            ColumnTotals = columnSums_.Totals(Facts.changeLayout);
+            setTotals(columnSums_.Totals(Facts.changeLayout));
         }
     };
     m.AfterCancel = [this](DataSet&) {
@@ -362,7 +362,7 @@ void TPlanPositionEditor::hookEvents()
         Modified = marked;
         SetZrFinEditing(false);
         SetPositionEditing(false);
-        if (Loaded) ColumnTotals = columnSums_.Totals(Facts.changeLayout);
+        if (Loaded) setTotals(columnSums_.Totals(Facts.changeLayout));
     };
     m.AfterScroll = [this](DataSet& d) {
         if (loading_ || !Loaded || Busy || d.IsEditing()) return;
@@ -1030,7 +1030,13 @@ void TPlanPositionEditor::ComputeColumnTotals()
 {
     if (Busy) return;
     columnSums_.Reset(memBudzet_J_POZ, TotalFields(), QStringLiteral("idd"));
-    ColumnTotals = columnSums_.Totals(Facts.changeLayout);
+    setTotals(columnSums_.Totals(Facts.changeLayout));
+}
+
+void TPlanPositionEditor::setTotals(TColumnTotals totals)
+{
+    ColumnTotals = std::move(totals);
+    if (TotalsChanged) TotalsChanged();
 }
 
 // ---- saving ----------------------------------------------------------------------------------

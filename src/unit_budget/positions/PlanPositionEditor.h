@@ -150,6 +150,8 @@ public:
     // the posted or deleted row alone.
     TColumnTotals ColumnTotals;
     void ComputeColumnTotals();
+    // Told whenever the totals changed (the window shows them under the grid).
+    std::function<void()> TotalsChanged;
     static const QStringList& TotalFields();
 
     // Justification of the current flow of the current version: the text the editor gave back
@@ -171,6 +173,7 @@ public:
     std::function<void()> HideWait;
 
 private:
+    void setTotals(TColumnTotals totals);
     TColumnSums columnSums_;
     QVariant deletedIdd_;  // the key of the row being deleted, for its share of the totals
     struct RowShadow {

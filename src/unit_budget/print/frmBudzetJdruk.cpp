@@ -96,6 +96,7 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : ui
 
     auto* pPar = new QWidget(pages);
     auto* lPar = new QFormLayout(pPar);
+    formPar_ = lPar;
     cbPokaz = new QComboBox(pPar);
     cbPokaz->addItems({QStringLiteral("Zmienione"), QStringLiteral("Wszystkie ")});
     cbPoziom = new QComboBox(pPar);
@@ -171,6 +172,7 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : ui
     applyKind();
 
     ui::connectGuarded(rgDruk, &QButtonGroup::idClicked, this, &TfrmBudzetJdruk::kindChosen);
+    ui::connectGuarded(cbPoziom, &QComboBox::currentIndexChanged, this, [this](int) { applyLevel(); });
     ui::connectGuarded(btnDruk, &QPushButton::clicked, this, [this] { btnDrukClick(); });
     ui::connectGuarded(btnNote, &QPushButton::clicked, this, [this] { ToggleDatesNote(); });
     ui::connectGuarded(btnSqlList, &QPushButton::clicked, this, [this] { ShowSql(cbSqlName->currentText()); });
@@ -237,10 +239,19 @@ void TfrmBudzetJdruk::applyKind()
     lblParam->setText(logic_.controls.parFrf);
     cbPokaz->setCurrentIndex(v.pokazPozycje);
     cbPokaz->setEnabled(v.pokazPozycjeEnabled);
-    for (QWidget* w : std::initializer_list<QWidget*>{cbPoziom, chUbRoku, chSumZad, chSumGrP, chKodyZ}) w->setVisible(v.levelBand);
+    levelBand_ = v.levelBand;
+    chUbRoku->setVisible(v.levelBand);
+    applyLevel();
     chStan->setVisible(v.zeStanemSrodkow);
     chWpi->setVisible(v.wpi);
     pages->setTabVisible(pages->indexOf(gridGrupyP->parentWidget()), v.paragrafyTab);
+}
+
+void TfrmBudzetJdruk::applyLevel()
+{
+    const bool tasks = levelBand_ && cbPoziom->currentText().contains(QStringLiteral("zadanie"));
+    for (QWidget* w : std::initializer_list<QWidget*>{cbPoziom, chSumZad, chSumGrP}) formPar_->setRowVisible(w, levelBand_);
+    for (QWidget* w : std::initializer_list<QWidget*>{chZadStd, chZadPuste, chKodyZ}) formPar_->setRowVisible(w, tasks);
 }
 
 void TfrmBudzetJdruk::ToggleDatesNote()

@@ -10,6 +10,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLineEdit;
 class QLabel;
@@ -97,7 +98,11 @@ private:
     QWidget* groupPage(const QString& all, const QString& chosen, QButtonGroup*& choice, ui::DataGrid*& grid,
                        data::DataSet& groups, const QString& codeField);
     void applyKind();
+    // The level band as the kind shows it; the task boxes in it only for a level with tasks.
+    void applyLevel();
     TBudzetJdrukLogic& logic_;
+    QFormLayout* formPar_ = nullptr;  // "Parametry"
+    bool levelBand_ = false;          // the kind shows the level band
 };
 
 // Opens the window for a version and a unit: the warning when there is nothing to print.

@@ -1,6 +1,7 @@
 #include "dictionaries/SlwBFixture.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
+#include "support/WindowHands.h"
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
@@ -20,6 +21,7 @@
 #include <QFocusEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -178,6 +180,37 @@ TEST_F(WybJedTest, WithTheWriteRightTheWindowEditsAndSearchesAndShowsItsPages)
     });
     dictionaries::ShowWybJed(1);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A unit type typed on its page without "Rodzaj:": the refusal names the field as the form does,
+// nothing is stored; with the kind chosen by keys it is stored.
+TEST_F(WybJedTest, AUnitTypeWithoutItsKindIsRefusedNamingTheField)
+{
+    start();
+    WhenModalShown<TfrmWybJed>([&](TfrmWybJed& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.PageControl, f.tsTypy);
+        ASSERT_EQ(f.navJB->dataSet(), &module().tblTypyJB);
+        hands::Click(f.navJB, ui::NavButton::Insert);
+        hands::TypeInto(f.pnlTypy->findChild<QLineEdit*>(QStringLiteral("edTYP_JB")), QStringLiteral("YY"));
+        hands::TypeInto(f.pnlTypy->findChild<QLineEdit*>(QStringLiteral("edNAZWA")), QStringLiteral("Nowy typ"));
+        dialogs.clear();
+        hands::Click(f.navJB, ui::NavButton::Post);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Pole 'Rodzaj' musi mieć wartość.")});
+        EXPECT_EQ(module().tblTypyJB.State(), data::DataSetState::Insert);
+        auto* rodzaj = f.pnlTypy->findChild<QComboBox*>(QStringLiteral("lcRodzaj"));
+        ASSERT_NE(rodzaj, nullptr);
+        rodzaj->setFocus();
+        QTest::keyClick(rodzaj, Qt::Key_Down);
+        ASSERT_GE(rodzaj->currentIndex(), 0);
+        dialogs.clear();
+        hands::Click(f.navJB, ui::NavButton::Post);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        f.btnClose->click();
+    });
+    dictionaries::ShowWybJed(1);
+    EXPECT_EQ(committed(QStringLiteral("SELECT RODZAJ FROM PB_S_JB_TYPY WHERE TYP_JB = 'YY'")).toInt(), 0);
+    EXPECT_EQ(committed(QStringLiteral("SELECT NAZWA FROM PB_S_JB_TYPY WHERE TYP_JB = 'YY'")).toString(), QStringLiteral("Nowy typ"));
 }
 
 // "Kasuj" shows after three double clicks on the bottom panel and asks before the full delete.

@@ -11,6 +11,8 @@
 #include "exchange/Exchange.h"
 #include "exchange/plan/frmImport.h"
 #include "exchange/ui/ReconcileDialogs.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "support/FileBytes.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
@@ -70,6 +72,29 @@ protected:
         return dispatcher.ItemClick(QStringLiteral("MMb_import"));
     }
     int count(const QString& sql, const QVariantMap& p = {}) { return committed(sql, p).toInt(); }
+    // The road of the hands from the welcome page to the summary with `file` typed in.
+    void toSummary(TfrmImport& f, const QString& file)
+    {
+        tarvo::test::hands::Click(f.btnDalej);
+        tarvo::test::hands::TypeInto(f.edtPlik, file);
+        tarvo::test::hands::Click(f.btnDalej);
+        ASSERT_EQ(f.Page(), kImportWarnings) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+        tarvo::test::hands::Click(f.btnDalej);
+        tarvo::test::hands::Click(f.btnDalej);
+        ASSERT_EQ(f.Page(), kImportSummary);
+    }
+    // A's first version (final) written as a plan file in `place`, the code options on as an organ
+    // works, and the session on the project: the file's path.
+    QString finalVersionFile(test::ExportPlace& place)
+    {
+        const QString file = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
+        test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1}, file);
+        place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+        place.params.Roz_uchw_nazw = true;
+        place.params.Save();
+        start(plan.project);
+        return file;
+    }
 
     test::TestDatabase other;
     std::unique_ptr<db::Connection> a;
@@ -259,12 +284,7 @@ TEST_F(ImportWindow, AFileWithAValueTheReaderRefusesStopsOnTheFilePageAndStoresN
 TEST_F(ImportWindow, CancelLeavesNothingOfTheChecks)
 {
     test::ExportPlace place(false);
-    const QString file = place.dir.filePath(QStringLiteral("plan_jb10.xml"));
-    test::WritePlanFile(*a, planA.unitPlan, planA.project, {planA.projectV1}, file);
-    place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
-    place.params.Roz_uchw_nazw = true;
-    place.params.Save();
-    start(plan.project);
+    const QString file = finalVersionFile(place);
     const int pairs = count(QStringLiteral("SELECT COUNT(*) FROM PB_MAPOWANIE"));
     test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
         QTest::mouseClick(f.btnDalej, Qt::LeftButton);
@@ -561,13 +581,8 @@ TEST_F(ImportWindow, ImportingAFinalVersionLeavesTheUnitOneFinalVersion)
         dialogs.clear();
         QString summary;
         test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
-            tarvo::test::hands::Click(f.btnDalej);
-            tarvo::test::hands::TypeInto(f.edtPlik, file);
-            tarvo::test::hands::Click(f.btnDalej);
-            ASSERT_EQ(f.Page(), kImportWarnings) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
-            tarvo::test::hands::Click(f.btnDalej);
-            tarvo::test::hands::Click(f.btnDalej);
-            ASSERT_EQ(f.Page(), kImportSummary);
+            toSummary(f, file);
+            ASSERT_FALSE(HasFatalFailure());
             EXPECT_TRUE(f.lblPodsumowanie->isVisible());
             summary = f.lblPodsumowanie->text();
             EXPECT_EQ(test::WindowFaults(&f, 60).join(QLatin1Char('\n')).toStdString(), "");
@@ -610,4 +625,66 @@ TEST_F(ImportWindow, ImportingAFinalVersionLeavesTheUnitOneFinalVersion)
                       .toString(),
                   remarks);
     }
+}
+
+// "Importuj" refused while another desk holds the unit's final version of the resolution, which the
+// import sends back to working: the refusal says why and stores nothing, the summary stays and
+// the wizard can try again. "< Wstecz" and "Dalej >" show the same summary, and once the other desk
+// has let the version go "Importuj" stores the file, read back from the database.
+TEST_F(ImportWindow, AnImportRefusedByAnotherDeskIsTriedAgainFromTheSummary)
+{
+    test::ExportPlace place(false);
+    const QString file = finalVersionFile(place);
+    const QVariantMap unit{{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("U"), plan.project}};
+    const QString versions = QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U");
+    const int before = count(versions, unit);
+    const int next = count(QStringLiteral("SELECT MAX(WERSJA) FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U"), unit) + 1;
+    const int finalBefore = count(QStringLiteral("SELECT WERSJA FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U AND STATUS = 0"), unit);
+    // The other desk edits the unit's final version and keeps it.
+    auto other = desk();
+    other->execute(QStringLiteral("UPDATE PB_BUDZET_J SET UWAGI = 'na drugim stanowisku' WHERE ID_JB = :J AND ID_UCHWALY = :U AND STATUS = 0"),
+                   unit);
+    bool imported = false;
+    test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+        toSummary(f, file);
+        ASSERT_FALSE(HasFatalFailure());
+        const QString summary = f.lblPodsumowanie->text();
+        ASSERT_FALSE(summary.isEmpty());
+        dialogs.clear();
+        tarvo::test::hands::Click(f.btnDalej);  // "Importuj"
+        ASSERT_EQ(dialogs.texts(), QStringList{kImportFailed + QLatin1Char('\n') + db::kLockConflictMessage});
+        EXPECT_EQ(dialogs.shown().front().kind, ui::DialogKind::Error);
+        ASSERT_TRUE(f.isVisible());
+        EXPECT_EQ(f.Page(), kImportSummary);
+        EXPECT_TRUE(f.btnDalej->isEnabled());
+        EXPECT_EQ(count(versions, unit), before);  // nothing of the store stays
+        // Back and on again: the same summary, and "Importuj" still there.
+        tarvo::test::hands::Click(f.btnWstecz);
+        EXPECT_EQ(f.Page(), kImportContents);
+        tarvo::test::hands::Click(f.btnDalej);
+        ASSERT_EQ(f.Page(), kImportSummary);
+        EXPECT_EQ(f.lblPodsumowanie->text(), summary);
+        EXPECT_EQ(f.btnDalej->text(), QStringLiteral("&Importuj"));
+        EXPECT_TRUE(f.btnDalej->isEnabled());
+        // The other desk lets the version go; the import goes through.
+        other->rollback();
+        dialogs.clear();
+        tarvo::test::hands::Click(f.btnDalej);
+        imported = dialogs.texts().value(0).startsWith(kImportDone);
+        EXPECT_TRUE(imported) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(imported);
+    EXPECT_EQ(count(versions, unit), before + 1);
+    // The unit's earlier final version went back to working, the one stored is the final one.
+    EXPECT_EQ(committed(QStringLiteral("SELECT STATUS FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U AND WERSJA = :W"),
+                        {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("U"), plan.project}, {QStringLiteral("W"), finalBefore}})
+                  .toInt(),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U AND STATUS = 0"), unit), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT WERSJA FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U AND STATUS = 0"), unit), next);
+    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW"
+                                   " WHERE j.ID_JB = :J AND j.ID_UCHWALY = :U AND j.WERSJA = :W"),
+                    {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("U"), plan.project}, {QStringLiteral("W"), next}}),
+              0);
 }

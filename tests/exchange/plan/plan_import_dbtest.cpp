@@ -460,6 +460,9 @@ TEST_F(PlanImportDb, AFailureWhileStoringLeavesBAsItWas)
     EXPECT_FALSE(imp.Import());
     EXPECT_TRUE(ui.lastBox().startsWith(kImportFailed)) << ui.lastBox().toStdString();
     EXPECT_TRUE(imp.StoredVersions().empty());
+    // The store alone was undone: the checks stand for another try, and "Anuluj" leaves B as it was.
+    EXPECT_TRUE(imp.CanImport());
+    imp.Cancel();
     EXPECT_EQ(text(test::CompareContents(before, contentsB())), "");
 }
 
@@ -589,29 +592,30 @@ TEST_F(PlanImportDb, EuProjectAndProgrammeCostsOfTheResolutionAreStoredUnderOurs
 }
 
 // The final version that an import of a final version sends back to working is locked first:
-// while another desk edits it, the import stores nothing and says why; once that desk is done, the
-// same import goes through and the unit keeps one final version, the one imported.
+// while another desk edits it, the import stores nothing and says why, its checks standing; once
+// that desk is done, the same import, tried again, goes through and the unit keeps one final
+// version, the one imported.
 TEST_F(PlanImportDb, AnotherDeskEditingTheEarlierFinalVersionStopsTheImportWhole)
 {
     const QString file = path(QStringLiteral("plan.xml"));
     s.writeFile(file, s.planA.project, {s.planA.projectV1});
-    const QStringList before = contentsB();
     auto desk = s.two.B.connect();
     desk->execute(QStringLiteral("UPDATE PB_BUDZET_J SET UWAGI = 'w edycji' WHERE IDSPRAW = :V"), {{QStringLiteral("V"), s.planB.projectV1}});
 
+    const std::vector<int> held = versionsOf(*s.b, s.planB.unitPlan, s.planB.project);
     TPlanImporter imp = importer();
     ASSERT_TRUE(imp.LoadAndCheck(file)) << ui.boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(imp.Import());
     EXPECT_EQ(ui.lastBox(), kImportFailed + QLatin1Char('\n') + db::kLockConflictMessage);
     EXPECT_TRUE(imp.StoredVersions().empty());
-    EXPECT_EQ(text(test::CompareContents(before, contentsB())), "");
+    // Nothing of the store stands; the checks do, for the same import to be tried again.
+    EXPECT_EQ(versionsOf(*s.b, s.planB.unitPlan, s.planB.project), held);
+    ASSERT_TRUE(imp.CanImport());
 
     desk->commit();
-    TPlanImporter again = importer();
-    ASSERT_TRUE(again.LoadAndCheck(file)) << ui.boxes.join(QLatin1Char('\n')).toStdString();
-    ASSERT_TRUE(again.Import()) << ui.boxes.join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(again.StoredVersions().size(), 1u);
-    EXPECT_EQ(versionsOf(*s.b, s.planB.unitPlan, s.planB.project, QStringLiteral("AND STATUS = 0")), again.StoredVersions());
+    ASSERT_TRUE(imp.Import()) << ui.boxes.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(imp.StoredVersions().size(), 1u);
+    EXPECT_EQ(versionsOf(*s.b, s.planB.unitPlan, s.planB.project, QStringLiteral("AND STATUS = 0")), imp.StoredVersions());
     EXPECT_EQ(count(*s.b, QStringLiteral("SELECT STATUS FROM PB_BUDZET_J WHERE IDSPRAW = :V"), {{QStringLiteral("V"), s.planB.projectV1}}), 1);
     s.b->commit();
 }

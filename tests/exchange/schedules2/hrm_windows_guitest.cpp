@@ -92,6 +92,14 @@ TEST_F(HrmWindows, AResolutionScheduleTravelsThroughBothWizardsByHand)
 
     B.params->Roz_uchw_nazw = false;
     B.params->Save();
+    {
+        // A later change resolution of B's year, listed above the budget resolution the schedule
+        // is for: the one chosen on the pairing page is not the list's first.
+        auto b = B.db.connect();
+        test::AddResolution(*b, {q("2009"), 9, q("KP"), 2, QDate(2009, 2, 10), 2, q("XX/2/2009")});
+        b->commit();
+        b->close();
+    }
     B.start();
     shown = false;
     test::WhenModalReady<TfrmHrmImport>([&](TfrmHrmImport& f) {
@@ -119,18 +127,24 @@ TEST_F(HrmWindows, AResolutionScheduleTravelsThroughBothWizardsByHand)
         hands::Click(f.btnDalej);
         ASSERT_EQ(f.pages->currentIndex(), int(kHrmImportResolution));
         EXPECT_EQ(f.DBGrid_UchwalaImp->rowCount(), 1);
-        ASSERT_EQ(f.DBGrid_Uchwala->rowCount(), 1);
-        EXPECT_EQ(f.DBGrid_Uchwala->item(0, 3)->text(), q("XX/1/2009"));
+        ASSERT_EQ(f.DBGrid_Uchwala->rowCount(), 2);
+        int budget = -1;
+        for (int r = 0; r < f.DBGrid_Uchwala->rowCount(); ++r)
+            if (f.DBGrid_Uchwala->item(r, 3)->text() == q("XX/1/2009")) budget = r;
+        ASSERT_GT(budget, 0) << "the budget resolution stands first: the choice would not show";
         // Next before the choice: the message, the page stays.
         B.dialogs.clear();
         hands::Click(f.btnDalej);
         EXPECT_EQ(B.dialogs.texts(), QStringList{kHrmResolutionsUnfinished});
         EXPECT_EQ(f.pages->currentIndex(), int(kHrmImportResolution));
         hands::ClickRow(f.DBGrid_UchwalaImp, 0);
-        hands::ClickRow(f.DBGrid_Uchwala, 0);
+        hands::ClickRow(f.DBGrid_Uchwala, budget);
         hands::Screenshot(f, "frmHrmImport.png");
         hands::Click(f.btnPrzypisz);
         EXPECT_EQ(f.DBGrid_UchwalaImp->rowCount(), 0);
+        // The highlight stays on the resolution chosen, the one the schedule is stored for.
+        EXPECT_EQ(f.DBGrid_Uchwala->currentRow(), budget);
+        EXPECT_EQ(f.DBGrid_Uchwala->item(f.DBGrid_Uchwala->currentRow(), 3)->text(), q("XX/1/2009"));
         hands::Click(f.btnDalej);
         ASSERT_EQ(f.pages->currentIndex(), int(kHrmImportSummary)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(f.mPodsuowanie->toPlainText().contains(q("Nazwa jednostki, do której są importowane dane: Szkoła Podstawowa nr 12")));

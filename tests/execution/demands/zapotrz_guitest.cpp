@@ -5,14 +5,20 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "execution/demands/frmZapotrzebowania.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MonthCalendar.h"
+#include "platform/report/ReportPreview.h"
 #include "support/OpenDispatchHost.h"
+#include "support/PdfText.h"
 #include "support/TestDatabase.h"
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QDateEdit>
 #include <QLabel>
@@ -163,6 +169,144 @@ TEST_F(ZapotrzGui, TransferPaidThroughTheWindow)
                                        " WHERE p.STATUS = 20"))
                   .toDouble(),
               1000);
+}
+
+// A working transfer that already pays April's demand, edited under "marzec": "Łącznie:" is the
+// transfer's total and follows each amount "Użyj" sets before the save; the save stores what it
+// showed. Under "dochody" the unit has no transfer: "Od:" and "Do:" name no unit of another.
+TEST_F(ZapotrzGui, TheTransferTotalFollowsUzyjAndNoTransferNamesNoUnits)
+{
+    const int march = AddDemand(seed(), {unit, QStringLiteral("2011"), 3, 20, QStringLiteral("1")});
+    const int m10 = AddDemandLine(seed(), march, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 800);
+    const int m20 = AddDemandLine(seed(), march, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+    const int april = AddDemand(seed(), {unit, QStringLiteral("2011"), 4, 20, QStringLiteral("2")});
+    const int a05 = AddDemandLine(seed(), april, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 4, 5), 300);
+    const int receiver = AddUnit(seed(), {QStringLiteral("ZEAS"), QStringLiteral("JB"), QStringLiteral("Zespół Obsługi Szkół"), 0, QDate(2011, 1, 1),
+                                          QDate(2099, 12, 31)});
+    const int transfer = AddTransfer(seed(), unit, receiver, QStringLiteral("2011"), 1);
+    AddTransferLine(seed(), transfer, a05, 300);
+    seed().commit();
+    const auto paid = [&] {
+        return committed(QStringLiteral("SELECT SUM(WARTOSC) FROM PB_PRZELEWY_ZAPOTRZEB WHERE ID_PRZELEW = :P"), {{QStringLiteral("P"), transfer}})
+            .toDouble();
+    };
+    const auto total = [](double v) { return QStringLiteral("Łącznie: ") + data::formatNumber(v, QStringLiteral("###,###,###,##0.00")); };
+    const auto rowOfLine = [](TfrmPrzelewy& f, int line) {
+        const data::DataSet& rows = f.Module().memPrzelewyPoz;
+        for (int r = 0; r < rows.RecordCount(); ++r)
+            if (rows.ValueAt(r, rows.FieldByName("ID_ZAPOTRZEB_POZ").Index()).toInt() == line) return r;
+        return -1;
+    };
+    openSigned();
+    bool seen = false;
+    WhenModalShown<TfrmPrzelewy>([&](TfrmPrzelewy& f) {
+        seen = true;
+        hands::Activate(f);
+        hands::TypeIntoList(f.TopBar->ComboMonth, QStringLiteral("marzec"));
+        ASSERT_EQ(f.TopBar->ComboMonth->currentText(), QStringLiteral("marzec"));
+        ASSERT_EQ(f.Module().CurrentTransfer(), transfer);
+        EXPECT_EQ(f.cbOd->currentData().toInt(), unit);
+        EXPECT_EQ(f.cbDo->currentData().toInt(), receiver);
+        EXPECT_EQ(f.lblLacznie->text(), total(300));
+        hands::Click(f.BitBtnEdit);
+        ASSERT_TRUE(f.Module().TransferEditMode());
+        // March's two lines typed and set by "Użyj": the total follows each before the save.
+        for (const auto& [line, amount, shown] : {std::tuple{m10, "800", 1100.0}, std::tuple{m20, "200", 1300.0}}) {
+            const int row = rowOfLine(f, line);
+            ASSERT_GE(row, 0);
+            hands::ClickRow(f.gridPoz, row, 1);
+            hands::TypeInto(f.edKwota, QLatin1String(amount));
+            hands::Click(f.btnSetKwota);
+            EXPECT_EQ(f.lblLacznie->text(), total(shown));
+        }
+        // A line taken out again by 0: the total without it.
+        hands::ClickRow(f.gridPoz, rowOfLine(f, m10), 1);
+        hands::TypeInto(f.edKwota, QStringLiteral("0"));
+        hands::Click(f.btnSetKwota);
+        EXPECT_EQ(f.lblLacznie->text(), total(500));
+        hands::TypeInto(f.edKwota, QStringLiteral("800"));
+        hands::Click(f.btnSetKwota);
+        EXPECT_EQ(f.lblLacznie->text(), total(1300));
+        EXPECT_DOUBLE_EQ(paid(), 300);  // nothing stored before the save
+        hands::Click(f.BitBtnSave);
+        EXPECT_FALSE(f.Module().TransferEditMode()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(f.lblLacznie->text(), total(paid()));
+
+        // "dochody": no transfer of the unit, and no units in "Od:" and "Do:".
+        QAbstractButton* income = f.TopBar->RadioGroupPrzeplyw->button(0);
+        QTest::mouseClick(income, Qt::LeftButton, {}, QPoint(6, income->height() / 2));
+        ASSERT_TRUE(income->isChecked());
+        EXPECT_EQ(f.Module().CurrentTransfer(), 0);
+        EXPECT_EQ(f.cbOd->currentIndex(), -1);
+        EXPECT_EQ(f.cbDo->currentIndex(), -1);
+        EXPECT_EQ(f.cbOd->currentText(), QString());
+        EXPECT_EQ(f.cbDo->currentText(), QString());
+        EXPECT_EQ(f.lblLacznie->text(), QStringLiteral("Łącznie: "));
+        f.close();
+    });
+    EXPECT_EQ(clickMenu(QStringLiteral("MMb_przelewy")), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(seen);
+    EXPECT_DOUBLE_EQ(paid(), 1300);
+    EXPECT_EQ(committed(QStringLiteral("SELECT LIST(ID_ZAPOTRZEB_POZ || '=' || CAST(WARTOSC AS INTEGER), ' ') FROM"
+                                       " (SELECT ID_ZAPOTRZEB_POZ, WARTOSC FROM PB_PRZELEWY_ZAPOTRZEB WHERE ID_PRZELEW = :P ORDER BY ID_ZAPOTRZEB_POZ)"),
+                        {{QStringLiteral("P"), transfer}})
+                  .toString(),
+              QStringLiteral("%1=800 %2=200 %3=300").arg(m10).arg(m20).arg(a05));
+}
+
+// "Wydruk": "Stopka zapotrzebowania:" shows the sender's city and the date of the demand shown, as
+// the print carries them; another demand shown, its own date; the print of it carries the same line.
+TEST_F(ZapotrzGui, ThePrintPagesFooterShowsTheCityAndTheDateThePrintCarries)
+{
+    seed().execute(QStringLiteral("UPDATE PB_S_JB SET MIASTO = 'Zielona Łąka' WHERE ID_JB = :J"), {{QStringLiteral("J"), unit}});
+    const int march = AddDemand(seed(), {unit, QStringLiteral("2011"), 3, 20, QStringLiteral("1")});
+    AddDemandLine(seed(), march, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 4), 500);
+    const int april = AddDemand(seed(), {unit, QStringLiteral("2011"), 4, 1, QStringLiteral("2")});
+    AddDemandLine(seed(), april, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 4, 6), 250);
+    for (const auto& [demand, day] : {std::pair{march, QDate(2011, 3, 2)}, std::pair{april, QDate(2011, 4, 5)}})
+        seed().execute(QStringLiteral("UPDATE PB_ZAPOTRZEB SET DATA = :D WHERE ID_ZAPOTRZEB = :Z"),
+                       {{QStringLiteral("D"), day}, {QStringLiteral("Z"), demand}});
+    seed().commit();
+    // The footer of a demand as the database gives its parts.
+    const auto footerOf = [&](int demand) {
+        const QString city = committed(QStringLiteral("SELECT TRIM(MIASTO) FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), unit}}).toString();
+        const QDate day = committed(QStringLiteral("SELECT DATA FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), demand}}).toDate();
+        return city + QStringLiteral(", dnia ") + day.toString(QStringLiteral("dd.MM.yyyy"));
+    };
+    const QString pdf = buildDir() + QStringLiteral("/frmZapotrzebowania_druk.pdf");
+    QFile::remove(pdf);
+    const auto ask = report::ReportPreview::askPdfPath;
+    report::ReportPreview::askPdfPath = [pdf](QWidget*, const QString&) { return pdf; };
+    openSigned();
+    bool seen = false;
+    int previews = 0;
+    WhenModalShown<TfrmZapotrzebowania>([&](TfrmZapotrzebowania& f) {
+        seen = true;
+        hands::Activate(f);
+        ASSERT_EQ(f.Module().CurrentDemand(), march);
+        hands::ChooseTab(f.Pages, 3);
+        EXPECT_TRUE(f.lblStopka->isVisible());
+        EXPECT_EQ(f.lblStopka->text(), footerOf(march));
+        hands::ChooseTab(f.Pages, 0);
+        hands::Click(f.navMove, ui::NavButton::Next);
+        ASSERT_EQ(f.Module().CurrentDemand(), april);
+        hands::ChooseTab(f.Pages, 3);
+        EXPECT_EQ(f.lblStopka->text(), footerOf(april));
+        WhenModalShown<report::ReportPreview>([&](report::ReportPreview& p) {
+            ++previews;
+            hands::Click(p.pdfButton());
+            p.close();
+        });
+        hands::Click(f.BtPrint);
+        f.close();
+    });
+    EXPECT_EQ(clickMenu(QStringLiteral("MMb_zapotrz"), TZapWindowContext{sourceDir() + QStringLiteral("/reports"), false}),
+              core::TDispatcher::Result::Done);
+    report::ReportPreview::askPdfPath = ask;
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(previews, 1);
+    const QString printed = PdfText(pdf);
+    EXPECT_TRUE(printed.contains(footerOf(april))) << printed.toStdString();
 }
 
 namespace {
@@ -343,7 +487,7 @@ TEST_F(ZapotrzGui, FiguresGroupThousandsAndTheDayIsTypedByKeys)
 }
 
 // "Nowe zapotrzebowanie" after May's demand was on screen: under "(wszystkie)" with no month chosen
-// the new demand has none (the message, nothing stored); under "marzec" (an empty list, the month
+// the new demand has none (the message says to choose one in "Miesiąc:", nothing stored); under "marzec" (an empty list, the month
 // editor showing the month in view) it is March's and shows in March's list; a month chosen in
 // "Okres zapotrzebowania:" is the new demand's, and the view follows it so that it shows.
 TEST_F(ZapotrzGui, ANewDemandTakesTheMonthInViewNeverTheMonthOfTheDemandShownBefore)
@@ -379,7 +523,7 @@ TEST_F(ZapotrzGui, ANewDemandTakesTheMonthInViewNeverTheMonthOfTheDemandShownBef
             const char* listed; // the list's months
             int current;        // the month of the demand shown afterwards
         } cases[] = {
-            {"(wszystkie), no month chosen", nullptr, 0, kNoMonth, "5", "(wszystkie)", "5", 5},
+            {"(wszystkie), no month chosen", nullptr, 0, kNoMonthInView, "5", "(wszystkie)", "5", 5},
             {"marzec in view", "marzec", 0, {}, "3 5", "marzec", "3", 3},
             {"kwiecień chosen under marzec", nullptr, 4, {}, "3 4 5", "kwiecień", "4", 4},
         };

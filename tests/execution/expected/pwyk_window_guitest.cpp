@@ -7,6 +7,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "execution/expected/dtmPWykDruk.h"
 #include "execution/expected/frmPWykDruk.h"
+#include "platform/ui/CollapsibleBand.h"
 #include "execution/expected/frmPrzewidWykon.h"
 #include "execution/expected/frmSzacowanie.h"
 #include "platform/report/Report.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QLineEdit>
@@ -298,6 +300,12 @@ TEST_F(PWykWindowGui, ThePrintWindowPreparesTheChosenEntry)
         f.showReports = false;
         EXPECT_FALSE(f.pnlParts->isHidden());  // TypJst "M"
         EXPECT_EQ(f.edNag[0]->text(), q("Przewidywane wykonanie "));
+        // Outside the service mode the user reads the entries' descriptions, never the template
+        // names ("PWYK_Klas"), on any page, the bands open.
+        for (auto* band : f.findChildren<ui::CollapsibleBand*>()) band->setExpanded(true);
+        const QStringList shown = hands::ShownTexts(f, f.pages);
+        EXPECT_TRUE(shown.filter(q("PWYK")).isEmpty()) << shown.join(q("|")).toStdString();
+        EXPECT_TRUE(shown.contains(q("Dochody - klasyfikacja budżetowa"))) << shown.join(q("|")).toStdString();
         f.rgWydruk->button(1)->click();  // "Wydatki"
         ASSERT_EQ(f.lstEntries->count(), 3);
         f.lstEntries->setCurrentRow(2);  // "gZ"
@@ -362,7 +370,7 @@ TEST_F(PWykWindowGui, ARefusedAmountIsSaidAfterTheEditAndTheRetypedOneIsSaved)
             if (rows.ValueAt(r, rows.FieldByName("PAR").Index()).toString().trimmed() == q(c.par)) row = r;
         ASSERT_GE(row, 0) << c.par;
         hands::RefuseThenRetype(c.grid, row, model->columnOfField(q("WARTOSC")), q("abc"),
-                                q("Wartość \"abc\" nie pasuje do typu pola."), q(c.retyped), dialogs);
+                                q("Wpisana wartość nie jest liczbą."), q(c.retyped), dialogs);
         hands::Click(c.save);
         EXPECT_TRUE(dialogs.texts().isEmpty()) << c.par << ": " << dialogs.texts().join(q("|")).toStdString();
     }

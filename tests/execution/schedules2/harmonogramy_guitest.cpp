@@ -194,7 +194,8 @@ TEST_F(HarmonogramyGui, ARefusedMonthIsSaidAfterTheEditAndTheRetypedOneIsStored)
         hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogram);
         ASSERT_EQ(f.gridPos->model()->rowCount(), 1);
         const int march = f.gridPos->tableModel()->columnOfField(QStringLiteral("M3"));
-        hands::RefuseThenRetype(f.gridPos, 0, march, QStringLiteral("12x"), QStringLiteral("\"12x\""), QStringLiteral("300"), dialogs);
+        hands::RefuseThenRetype(f.gridPos, 0, march, QStringLiteral("12x"), QStringLiteral("Wpisana wartość nie jest liczbą."), QStringLiteral("300"),
+                                dialogs);
     });
     EXPECT_EQ(value(QStringLiteral("SELECT M3 FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V"), {{QStringLiteral("V"), version}}).toDouble(), 300);
     EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(M1, 0) + COALESCE(M2, 0) + COALESCE(M4, 0) FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V"),

@@ -20,6 +20,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -146,15 +147,24 @@ TEST_F(HarmonogramyOGui, ThePrintWindowOpensFromDrukujAndLeavesNoPaths)
     EXPECT_EQ(objectCounts(), before);
 }
 
-TEST_F(HarmonogramyOGui, TheDesignerButtonOnlyWithTheServiceFunctions)
+// "&Projektuj" and the templates' file names are for whoever designs the prints: a user reads the
+// entries' descriptions alone, on either page.
+TEST_F(HarmonogramyOGui, TheDesignerButtonAndTheTemplateNamesOnlyWithTheServiceFunctions)
 {
     for (bool service : {false, true}) {
+        SCOPED_TRACE(service ? "service" : "user");
         serviceMode = service;
         THarmDrukEnv env = printEnv();
         env.ServiceMode = service;
         TfrmHarmonogramyDruk d(env);
         d.show();
         EXPECT_EQ(d.btnProjektuj->isVisible(), service);
+        const THarmReportEntry* entry = d.Logic().CurrentEntry();
+        ASSERT_NE(entry, nullptr);
+        ASSERT_FALSE(entry->fmt.isEmpty());
+        const QStringList shown = hands::ShownTexts(d, d.Pages);
+        EXPECT_TRUE(shown.contains(entry->opis)) << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(shown.contains(entry->fmt), service) << shown.join(QLatin1Char('|')).toStdString();
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace tarvo;
@@ -59,10 +60,30 @@ int rowOf(data::DataSet& d, const char* field, const QVariant& value)
     return -1;
 }
 
+// The parent list as the user meets it: closed, the item's code with its name; open, the code and
+// the name in two columns (the closed box's own text not a third).
+void ExpectParentShown(ui::DBLookupCombo* list, const QString& codeAndName)
+{
+    EXPECT_EQ(list->currentText(), codeAndName);
+    auto* open = qobject_cast<QTableView*>(list->view());
+    ASSERT_NE(open, nullptr);
+    int shown = 0;
+    for (int c = 0; c < open->model()->columnCount(); ++c) shown += open->isColumnHidden(c) ? 0 : 1;
+    EXPECT_EQ(shown, 2);
+}
+
 }  // namespace
 
 class FundStruktWindow : public SlwBFixture {
 protected:
+    // An item's code and name as the database holds them, the way the parent list shows them.
+    QString codeAndName(int item)
+    {
+        const QVariantMap id{{QStringLiteral("ID"), item}};
+        return committed(QStringLiteral("SELECT TRIM(KOD) FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), id).toString() + QStringLiteral("  ") +
+               committed(QStringLiteral("SELECT TRIM(NAZWA) FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), id).toString();
+    }
+
     FundStruktWindow()
     {
         AddVoivodeship(seed(), 20000, QStringLiteral("02"), QStringLiteral("dolnośląskie"));
@@ -102,6 +123,10 @@ TEST_F(FundStruktWindow, AnItemAddedUnderAProgrammeIsFoundInItsPlaceAfterReopeni
         EXPECT_EQ(m.qryKlasUE.FieldByName("ID_KLAS_UE").AsInteger(), programme);
         EXPECT_TRUE(f.edKod->isEnabled());
         EXPECT_FALSE(f.cbParent->isEnabled());  // an item with children keeps its parent
+        // Closed, "Należy do:" names the parent by its code and its name: codes repeat.
+        ExpectParentShown(f.cbParent, codeAndName(committed(QStringLiteral("SELECT ID_PARENT FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"),
+                                                            {{"ID", programme}})
+                                                      .toInt()));
         EXPECT_TRUE(f.lblLastModify->text().startsWith(QStringLiteral("Ostatnia modyfikacja: ")));
         EXPECT_TRUE(f.lblLastModify->text().contains(QStringLiteral(" w dniu 1 sty 2007 o godzinie 0:00")));
 
@@ -121,9 +146,12 @@ TEST_F(FundStruktWindow, AnItemAddedUnderAProgrammeIsFoundInItsPlaceAfterReopeni
         hands::TypeInto(f.edNazwa, QStringLiteral("Nowy priorytet"));
         StepLookupTo(f.cbParent, programme);
         StepLookupTo(f.cbPoziom, priorytet);
+        ExpectParentShown(f.cbParent, codeAndName(programme));
         hands::Click(f.navKlasUEEdit, ui::NavButton::Post);
         EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Browse) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         added = m.qryKlasUE.FieldByName("ID_KLAS_UE").AsInteger();
+        // The parents read again after the post: the list still shows its two columns.
+        ExpectParentShown(f.cbParent, codeAndName(programme));
         SavePicture(f, "frmFundStrukt.png");
         hands::Click(f.btnZamknij);
     });

@@ -126,6 +126,14 @@ TEST_F(WskGrupoweGui, ANewSetIsAssignedByBlocksStoredAndWrittenIntoTheForecast)
             EXPECT_EQ(w.edWartoscWskaznika->text(), q("102,50%"));
             hands::Click(w.edWartoscWskaznika);
             EXPECT_EQ(w.edWartoscWskaznika->text(), q("102,50"));
+            // Letters in the value: the message every amount gives, nothing stored.
+            dialogs.clear();
+            hands::TypeInto(w.edWartoscWskaznika, q("abc"));
+            hands::Click(w.navGrupy, ui::NavButton::Post);
+            EXPECT_EQ(dialogs.texts(), QStringList{q("Wpisana wartość nie jest liczbą.")});
+            EXPECT_DOUBLE_EQ(committed(q("SELECT WARTOSC_WSKAZNIKA FROM PB_WPF_WSKAZNIK_GRUPOWY WHERE ID_WG = :G"), {{q("G"), cpi}}).toDouble(),
+                             102.5);
+            dialogs.clear();
             hands::TypeInto(w.edWartoscWskaznika, q("103,5"));
             hands::Click(w.navGrupy, ui::NavButton::Post);
             EXPECT_EQ(w.grdGrupy->model()->index(1, 1).data().toString(), q("103,50%"));

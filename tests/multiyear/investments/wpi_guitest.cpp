@@ -542,34 +542,92 @@ TEST_F(WpiWindow, TheBudgetYearChoosesTheCaptionAndThePages)
     }
 }
 
-TEST_F(WpiWindow, CostsAreTypedWithTheirDateAndABadDateIsRefused)
+// "Nakłady": an existing cost is edited in the grid's own cells, as the limits are: a double click
+// on its date, F2 on its amount, or a key typed onto a cell opens the cell's editor; a date that is
+// no date and an amount that is no amount are refused with their messages and the editor opens
+// again; an amount left empty keeps the amount; the navigator saves; Escape forgets the edit. A new
+// cost has its editors under the grid.
+TEST_F(WpiWindow, CostsAreTypedInTheirCellsWithTheirDateAndABadDateIsRefused)
 {
+    const auto stored = [&](const char* column) {
+        return committed(QStringLiteral("select %1 from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z").arg(QLatin1String(column)),
+                         {{QStringLiteral("Z"), zad}});
+    };
+    const QDate dateBefore = stored("DATA").toDate();
+    ASSERT_NE(dateBefore, QDate(2010, 6, 15));
     WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
         hands::Activate(f);
         hands::ChooseTab(f.pgWPI, f.tabNaklady);
-        ASSERT_EQ(f.grdNaklady->model()->rowCount(), 1);
-        // The 2010 cost of 400 edited: a date that is no date is refused and the line stays.
-        hands::ClickRow(f.grdNaklady, 0);
-        hands::Click(f.navNaklady.edit);
-        EXPECT_EQ(f.cbNakRok->currentText(), QStringLiteral("2010"));
-        hands::TypeInto(f.edNakData, QStringLiteral("20101340"));
-        hands::Click(f.navNaklady.post);
-        EXPECT_EQ(dialogs.texts(), QStringList{kWpiBadDate});
+        ui::DataGrid* grid = f.grdNaklady;
+        data::TableModel* m = grid->tableModel();
+        ASSERT_EQ(m->rowCount(), 1);
+        const int data = m->columnOfField(QStringLiteral("DATA")), kwota = m->columnOfField(QStringLiteral("KWOTAD"));
+        ASSERT_GE(data, 0);
+        ASSERT_GE(kwota, 0);
+        // The 2010 cost of 400: a double click on its date opens the cell's editor over the cell.
+        hands::DoubleClickRow(grid, 0, data);
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(m->index(0, data)));
+        ASSERT_NE(editor, nullptr) << "the double click opened no editor on the cost's date";
         EXPECT_TRUE(f.CostsEditing());
-        f.edNakData->clear();
-        hands::TypeInto(f.edNakData, QStringLiteral("20100615"));
-        // Entering the amount clears it; left empty it keeps the amount it had.
-        hands::TypeInto(f.edNakKwota, QString());
+        EXPECT_FALSE(f.pnlNaklady->isVisible());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        hands::Settle();
+        // A date that is no date: its message, the editor again with the text; the date then taken.
+        hands::RefuseThenRetype(grid, 0, data, QStringLiteral("2010-13-40"), kWpiBadDate, QStringLiteral("2010-06-15"), dialogs);
+        EXPECT_EQ(m->index(0, data).data().toString(), QStringLiteral("2010-06-15"));
+        // Letters in the amount refused; 450 then taken.
+        hands::RefuseThenRetype(grid, 0, kwota, QStringLiteral("abc"), kWpiNotANumber, QStringLiteral("450"), dialogs);
+        EXPECT_EQ(m->index(0, kwota).data().toString(), QStringLiteral("450,00"));
+        // F2 on the amount, its text deleted and Enter: an empty amount keeps the amount.
+        hands::ClickRow(grid, 0, kwota);
+        QTest::keyClick(grid, Qt::Key_F2);
+        editor = qobject_cast<QLineEdit*>(grid->indexWidget(m->index(0, kwota)));
+        ASSERT_NE(editor, nullptr) << "F2 opened no editor on the amount";
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+        hands::Settle();
+        EXPECT_EQ(m->index(0, kwota).data().toString(), QStringLiteral("450,00"));
+        EXPECT_EQ(stored("DATA").toDate(), dateBefore);  // nothing stored before the save
+        hands::Click(f.navNaklady.post);
+        EXPECT_FALSE(f.CostsEditing()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(stored("DATA").toDate(), QDate(2010, 6, 15));
+        EXPECT_EQ(f.edNakSum->text(), QStringLiteral("450,00"));
+
+        // A key typed onto the amount opens its editor with the key; Escape closes the editor and a
+        // second Escape forgets the edit: nothing is stored.
+        hands::ClickRow(grid, 0, kwota);
+        grid->setFocus();
+        hands::TypeAtFocus(QStringLiteral("9"));
+        editor = qobject_cast<QLineEdit*>(grid->indexWidget(m->index(0, kwota)));
+        ASSERT_NE(editor, nullptr) << "typing opened no editor on the amount";
+        EXPECT_EQ(editor->text(), QStringLiteral("9"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        hands::Settle();
+        EXPECT_TRUE(f.CostsEditing());
+        QTest::keyClick(grid, Qt::Key_Escape);
+        EXPECT_FALSE(f.CostsEditing());
+        // Through the navigator's edit button, which opens the editor on the current cell.
+        hands::ClickRow(grid, 0, kwota);
+        hands::Click(f.navNaklady.edit);
+        editor = qobject_cast<QLineEdit*>(grid->indexWidget(m->index(0, kwota)));
+        ASSERT_NE(editor, nullptr) << "the edit button opened no editor on the amount";
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("475"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        hands::Settle();
         hands::Click(f.navNaklady.post);
         EXPECT_FALSE(f.CostsEditing());
-        EXPECT_EQ(f.edNakSum->text(), QStringLiteral("400,00"));
+
         // A second cost of the same year and source is refused.
         hands::Click(f.navNaklady.insert);
+        EXPECT_TRUE(f.pnlNaklady->isVisible());
         hands::StepListTo(f.cbNakRok, QStringLiteral("2010"));
         hands::StepListTo(f.cbNakKod, zf);
         hands::TypeInto(f.edNakKwota, QStringLiteral("-5"));
+        dialogs.clear();
         hands::Click(f.navNaklady.post);
-        EXPECT_EQ(dialogs.texts(), (QStringList{kWpiBadDate, kWpiNotUnique}));
+        EXPECT_EQ(dialogs.texts(), QStringList{kWpiNotUnique});
         // Escape in the year chooser forgets the line.
         hands::Click(f.cbNakRok);
         QTest::keyClick(f.cbNakRok, Qt::Key_Escape);
@@ -578,13 +636,11 @@ TEST_F(WpiWindow, CostsAreTypedWithTheirDateAndABadDateIsRefused)
         hands::Click(f.btnZamknij);
     });
     EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
-    EXPECT_EQ(committed(QStringLiteral("select DATA from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"), {{QStringLiteral("Z"), zad}})
-                  .toDate(),
-              QDate(2010, 6, 15));
-    EXPECT_EQ(committed(QStringLiteral("select cast(KWOTA as numeric(18,2)) from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"),
-                        {{QStringLiteral("Z"), zad}})
-                  .value<Decimal>(),
-              money(400));
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"), {{QStringLiteral("Z"), zad}})
+                  .toInt(),
+              1);
+    EXPECT_EQ(stored("DATA").toDate(), QDate(2010, 6, 15));
+    EXPECT_EQ(stored("cast(KWOTA as numeric(18,2))").value<Decimal>(), money(475));
 }
 
 TEST_F(WpiWindow, TheContractsPageShowsTheAccountingContractsReadOnly)

@@ -434,7 +434,8 @@ TEST_F(BudzetOWindowTest, InitialBalancesTypedIntoTheGridAndSavedOnce)
                   tarvo::Decimal::fromInt(0, 2));
         // The balance split by typing: 600 (after text the amount cannot hold, refused once the
         // editor has closed and typed over in the editor opened again) and 400.
-        hands::RefuseThenRetype(g, 0, amount, QStringLiteral("6OO"), QStringLiteral("\"6OO\""), QStringLiteral("600"), dialogs);
+        hands::RefuseThenRetype(g, 0, amount, QStringLiteral("6OO"), QStringLiteral("Wpisana wartość nie jest liczbą."), QStringLiteral("600"),
+                                dialogs);
         hands::TypeIntoCell(g, 1, amount, QStringLiteral("400"));
         EXPECT_EQ(shown(0), QStringLiteral("600,00"));
         EXPECT_EQ(shown(1), QStringLiteral("400,00"));

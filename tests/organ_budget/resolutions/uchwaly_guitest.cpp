@@ -160,7 +160,8 @@ TEST_F(UchwalyWindow, ARefusedOrderIsSaidAfterTheEditAndTheRetypedOneIsPosted)
     ASSERT_EQ(dm->qryUchwaly.RecordCount(), 2);
     const int row = dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), first) ? dm->qryUchwaly.CurrentIndex() : -1;
     ASSERT_GE(row, 0);
-    hands::RefuseThenRetype(f.grdKolejnosc, row, f.OrderColumn(), QStringLiteral("1x"), QStringLiteral("\"1x\""), QStringLiteral("7"), dialogs);
+    hands::RefuseThenRetype(f.grdKolejnosc, row, f.OrderColumn(), QStringLiteral("1x"), QStringLiteral("Wpisana wartość nie jest liczbą."),
+                            QStringLiteral("7"), dialogs);
     hands::ClickRow(f.grdKolejnosc, 1 - row, f.OrderColumn());
     EXPECT_FALSE(dm->qryUchwaly.IsEditing());
     const auto order = [&](int id) {

@@ -565,7 +565,8 @@ TEST(DataGrid, ARefusedTextIsSaidOnceTheEditHasEndedAndTheEditorOpensAgainWithIt
     window.resize(500, 400);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QString refusal = QStringLiteral("Wartość \"%1\" nie pasuje do typu pola.");
+    // Letters in an amount: the one message of every amount, without the text typed.
+    const QString refusal = QStringLiteral("Wpisana wartość nie jest liczbą.");
     EnterMovesDown moves;
     const struct {
         bool enterMoves;
@@ -575,7 +576,7 @@ TEST(DataGrid, ARefusedTextIsSaidOnceTheEditHasEndedAndTheEditorOpensAgainWithIt
     } cases[] = {{false, 1, "250", "250.0000"}, {true, 2, "1 300,5", "1300.5000"}};
     for (const auto& c : cases) {
         if (c.enterMoves) grid->installEventFilter(&moves);
-        hands::RefuseThenRetype(grid, c.row, 1, QStringLiteral("abc"), refusal.arg(QStringLiteral("abc")), QLatin1String(c.retyped), dialogs);
+        hands::RefuseThenRetype(grid, c.row, 1, QStringLiteral("abc"), refusal, QLatin1String(c.retyped), dialogs);
         EXPECT_EQ(fx.pos.ValueAt(c.row, fx.pos.FieldByName("PLAN").Index()).value<tarvo::Decimal>().toString().toStdString(), c.taken);
         if (fx.pos.IsEditing()) fx.pos.Post();
         grid->removeEventFilter(&moves);
@@ -591,7 +592,7 @@ TEST(DataGrid, ARefusedTextIsSaidOnceTheEditHasEndedAndTheEditorOpensAgainWithIt
     hands::Click(button);
     hands::Settle();
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(dialogs.texts(), QStringList{refusal.arg(QStringLiteral("4x"))});
+    EXPECT_EQ(dialogs.texts(), QStringList{refusal});
     EXPECT_FALSE(fx.pos.IsEditing());
     EXPECT_EQ(fx.pos.ValueAt(3, fx.pos.FieldByName("PLAN").Index()).value<tarvo::Decimal>().toString().toStdString(), "400.0000");
     auto* again = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(3, 1)));

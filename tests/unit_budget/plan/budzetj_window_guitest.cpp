@@ -296,8 +296,18 @@ TEST_F(BudzetJWindow, FlowSwitchLoadsTheChosenFlow)
         EXPECT_TRUE(f.dbgrBJPoz->isColumnHidden(increase));
         EXPECT_EQ(header->groupCaption(header->groupOf(increase)), "Zmiana");
         EXPECT_EQ(header->groupCaption(header->groupOf(model.columnOfField(QStringLiteral("PlanNowy")))), "Zmiana");
-        EXPECT_EQ(model.data(model.index(model.footerRow(), model.columnOfField(QStringLiteral("KodZadania")))).toString(),
-                  "OGÓŁEM:");
+        // The positions' rows alone: the totals stand in the footer under the grid.
+        EXPECT_EQ(model.rowCount(), f.Editor().memBudzet_J_POZ.RecordCount());
+        ASSERT_NE(f.dbgrBJPoz->footer(), nullptr);
+        // The fourth digit's column has no caption of its own, in both grids.
+        for (ui::DataGrid* g : {f.dbgrBJPoz, f.dbgrBJPozPR}) {
+            auto* h = qobject_cast<ui::GroupedHeader*>(g->horizontalHeader());
+            ASSERT_NE(h, nullptr);
+            const int par4 = g->tableModel()->columnOfField(QStringLiteral("PAR4"));
+            ASSERT_GE(par4, 0);
+            EXPECT_EQ(h->sectionText(par4), QString());
+            EXPECT_EQ(h->groupCaption(h->groupOf(par4)), "Paragraf");
+        }
         EXPECT_EQ(f.dbgrBJPozPR->tableModel()->columns().size(), 14);
         f.rbDochody->click();
         EXPECT_EQ(f.Editor().CurrentFlow, "D");
@@ -1169,15 +1179,21 @@ TEST_F(BudzetJWindow, ThePositionGridShowsItsTotalsAndHeadingsWholeAtTheDefaultS
         hands::ChooseTab(f.pgBudzetJ, f.tabBJPoz);
         ui::DataGrid* grid = f.dbgrBJPoz;
         data::TableModel& model = *grid->tableModel();
-        ASSERT_GE(model.footerRow(), 0);
+        ASSERT_NE(grid->footer(), nullptr);
         QFont bold = grid->font();
         bold.setBold(true);
         const QFontMetrics fm(bold);
+        int totals = 0;
         for (int c = 0; c < model.columnCount(); ++c) {
             if (grid->isColumnHidden(c)) continue;
-            const QString total = model.data(model.index(model.footerRow(), c)).toString();
-            EXPECT_GE(grid->columnWidth(c), fm.horizontalAdvance(total)) << total.toStdString();
+            const data::Field& field = model.dataSet()->FieldAt(model.fieldOfColumn(c));
+            if (field.DataType() != data::FieldType::Float && field.DataType() != data::FieldType::Decimal) continue;
+            QLabel* total = grid->footerLabel(field.FieldName());
+            EXPECT_TRUE(total->font().bold());
+            EXPECT_GE(grid->columnWidth(c), fm.horizontalAdvance(total->text())) << total->text().toStdString();
+            ++totals;
         }
+        EXPECT_GT(totals, 0);
         auto* header = qobject_cast<ui::GroupedHeader*>(grid->horizontalHeader());
         ASSERT_NE(header, nullptr);
         for (int g = 0; g < header->groupCount(); ++g) {
@@ -1262,6 +1278,17 @@ void TypeAmount(QLineEdit* e, const QString& text)
         QFocusEvent leaving(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(e, &leaving);
     }
+}
+
+// "Dochody/Wydatki" of a version as the hands reach it: the window active, the version's row
+// clicked on "Plany", then the page's tab.
+void ToPositions(TfrmBudzetJ& f, data::DataSet& versions, int version)
+{
+    Focused(f);
+    ClickRow(f.dbgrBudzetJ, RowOf(versions, "IDSPRAW", version));
+    ASSERT_EQ(versions.FieldByName("IDSPRAW").AsInteger(), version);
+    ClickTab(f, f.tabBJPoz);
+    ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
 }
 
 QStringList ColumnTexts(ui::DataGrid* grid, int col)
@@ -1352,11 +1379,8 @@ TEST_F(BudzetJWindow, SourceSummaryFollowsEachPostAndTheRemarkHintTheFlow)
 {
     begin(plan.project);
     show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
-        Focused(f);
-        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.projectV2));
-        ASSERT_EQ(m().CurrentVersion(), plan.projectV2);
-        ClickTab(f, f.tabBJPoz);
-        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        ToPositions(f, m().qryBudzetJ, plan.projectV2);
+        ASSERT_FALSE(HasFatalFailure());
         ClickBox(f.rbDochody);
         EXPECT_EQ(f.spbUwagiZF->toolTip(), "Uwagi do źródła dochodów");
         EXPECT_EQ(f.chkEdZadK->text(), "Źródła dochodów (Ctrl+Z)");
@@ -1523,12 +1547,15 @@ int GridRow(ui::DataGrid* grid, const std::vector<std::pair<const char*, QString
     return -1;
 }
 
-// The text the grid shows under `field` on `row` (the totals row too).
+// The text the grid shows under `field` on `row`.
 QString Cell(ui::DataGrid* grid, int row, const char* field)
 {
     data::TableModel& model = *grid->tableModel();
     return model.data(model.index(row, model.columnOfField(QLatin1String(field)))).toString();
 }
+
+// The total the grid's footer shows under `field`.
+QString Total(ui::DataGrid* grid, const char* field) { return grid->footerLabel(QLatin1String(field))->text(); }
 
 // A figure as the grid shows it ("-1 234,56"), none for an empty cell.
 std::optional<double> Figure(const QString& text)
@@ -1683,7 +1710,7 @@ TEST_F(BudzetJChangeWindow, ThePlanAfterTheChangeIsThePlanBeforePlusTheChange)
             ui::DataGrid* grid = c.page == f.tabBJPoz ? f.dbgrBJPoz : f.dbgrBJPozPR;
             const std::vector<StoredPosition> rows = stored(QLatin1String(c.flow));
             ASSERT_FALSE(rows.empty());
-            ASSERT_EQ(grid->tableModel()->footerRow(), int(rows.size()));
+            ASSERT_EQ(grid->tableModel()->rowCount(), int(rows.size()));
             double before = 0, after = 0;
             for (const StoredPosition& r : rows) {
                 SCOPED_TRACE(r.par.toStdString());
@@ -1702,9 +1729,8 @@ TEST_F(BudzetJChangeWindow, ThePlanAfterTheChangeIsThePlanBeforePlusTheChange)
                 before += r.before;
                 after += r.before + r.amount;
             }
-            const int totals = grid->tableModel()->footerRow();
-            EXPECT_EQ(Cell(grid, totals, "PlanPoZm"), Amount(before));
-            EXPECT_EQ(Cell(grid, totals, "PlanNowy"), Amount(after));
+            EXPECT_EQ(Total(grid, "PlanPoZm"), Amount(before));
+            EXPECT_EQ(Total(grid, "PlanNowy"), Amount(after));
         }
         SavePicture(f, "frmBudzetJ_PlanPoZmianach.png");
     });
@@ -1728,7 +1754,7 @@ TEST_F(BudzetJWindow, TheComparedVersionTypedGivesTheChangeAgainstIt)
     };
     // Each row's "Zmiana" and "Zmiana %" against the stored figures, and their totals.
     const auto showsChanges = [](ui::DataGrid* grid, const std::vector<StoredPosition>& rows) {
-        ASSERT_EQ(grid->tableModel()->footerRow(), int(rows.size()));
+        ASSERT_EQ(grid->tableModel()->rowCount(), int(rows.size()));
         double plan = 0, before = 0;
         for (const StoredPosition& r : rows) {
             const int row = GridRow(grid, {{"ROZDZIAL", r.rozdzial}, {"PAR", r.par}});
@@ -1741,7 +1767,7 @@ TEST_F(BudzetJWindow, TheComparedVersionTypedGivesTheChangeAgainstIt)
             plan += r.amount;
             before += r.before;
         }
-        EXPECT_EQ(Cell(grid, grid->tableModel()->footerRow(), "PlanNowy"), Amount(plan - before));
+        EXPECT_EQ(Total(grid, "PlanNowy"), Amount(plan - before));
     };
     begin(plan.project);
     int copy = 0;
@@ -1756,7 +1782,7 @@ TEST_F(BudzetJWindow, TheComparedVersionTypedGivesTheChangeAgainstIt)
         ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
         ASSERT_TRUE(f.edID_COMPARE->isVisible());
         // Nothing compared yet: the change is the plan itself.
-        for (int row = 0; row < f.dbgrBJPoz->tableModel()->footerRow(); ++row)
+        for (int row = 0; row < f.dbgrBJPoz->tableModel()->rowCount(); ++row)
             EXPECT_EQ(Cell(f.dbgrBJPoz, row, "PlanNowy"), Cell(f.dbgrBJPoz, row, "PLAN"));
         hands::TypeInto(f.edID_COMPARE, QStringLiteral("1"));
         QTest::keyClick(f.edID_COMPARE, Qt::Key_Tab);
@@ -1766,14 +1792,14 @@ TEST_F(BudzetJWindow, TheComparedVersionTypedGivesTheChangeAgainstIt)
         for (const StoredPosition& r : rows) EXPECT_EQ(r.amount, r.before) << r.par.toStdString();
         showsChanges(f.dbgrBJPoz, rows);
         EXPECT_EQ(Cell(f.dbgrBJPoz, 0, "PlanNowy"), "0,00");
-        EXPECT_EQ(Cell(f.dbgrBJPoz, f.dbgrBJPoz->tableModel()->footerRow(), "5_6"), "0,00");
+        EXPECT_EQ(Total(f.dbgrBJPoz, "5_6"), "0,00");
         // A version that names none compares with none, whatever the version before it named.
         ClickTab(f, f.tabPlany);
         ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.projectV1));
         ClickTab(f, f.tabBJPoz);
         ASSERT_EQ(m().CurrentVersion(), plan.projectV1);
         ASSERT_TRUE(compared(plan.projectV1).isNull());
-        for (int row = 0; row < f.dbgrBJPoz->tableModel()->footerRow(); ++row)
+        for (int row = 0; row < f.dbgrBJPoz->tableModel()->rowCount(); ++row)
             EXPECT_EQ(Cell(f.dbgrBJPoz, row, "PlanNowy"), Cell(f.dbgrBJPoz, row, "PLAN"));
         // Another version compared with the same: the differences it has.
         ClickTab(f, f.tabPlany);
@@ -1840,12 +1866,12 @@ TEST_F(BudzetJChangeWindow, PercentageTotalsAreRatiosOfTheColumnTotals)
             ClickTab(f, f.tabBJPoz);
             ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
             ui::DataGrid* grid = f.dbgrBJPoz;
-            const int totals = grid->tableModel()->footerRow();
+            const int totals = grid->tableModel()->rowCount();
             ASSERT_EQ(totals, int(rows.size()));
             for (const auto& [field, want] : {std::pair{"5_6", p5_6}, std::pair{"8_10", p8_10}, std::pair{"8_14", p8_14}}) {
                 SCOPED_TRACE(field);
-                const std::optional<double> shown = Figure(Cell(grid, totals, field));
-                ASSERT_EQ(shown.has_value(), want.has_value()) << Cell(grid, totals, field).toStdString();
+                const std::optional<double> shown = Figure(Total(grid, field));
+                ASSERT_EQ(shown.has_value(), want.has_value()) << Total(grid, field).toStdString();
                 if (!want) continue;
                 EXPECT_NEAR(*shown, *want, 0.006);
                 // The case tells a ratio from a sum of the rows' percentages.
@@ -1860,8 +1886,8 @@ TEST_F(BudzetJChangeWindow, PercentageTotalsAreRatiosOfTheColumnTotals)
                 EXPECT_EQ(Cell(grid, row, "PlanUb"), r.lastYear != 0 ? Amount(r.lastYear) : QString()) << r.par.toStdString();
                 EXPECT_EQ(Cell(grid, row, "WykPrzew"), r.expected != 0 ? Amount(r.expected) : QString()) << r.par.toStdString();
             }
-            EXPECT_EQ(Cell(grid, totals, "PlanUb"), Amount(lastYear));
-            EXPECT_EQ(Cell(grid, totals, "WykPrzew"), Amount(expected));
+            EXPECT_EQ(Total(grid, "PlanUb"), Amount(lastYear));
+            EXPECT_EQ(Total(grid, "WykPrzew"), Amount(expected));
         });
     }
 }
@@ -1927,6 +1953,82 @@ TEST_F(BudzetJWindow, ThePlanBeforeHasEveryParameterBoundInEveryMode)
             EXPECT_EQ(q.Param(QStringLiteral("StatusU")), c.statusU);
         });
     }
+}
+
+// A working version with more positions than the grid shows at once: the totals stand in the
+// footer under the rows, each under its column, "OGÓŁEM:" before them under the task, and they stay
+// there while the rows scroll; the plan total is the database's sum of the flow's positions.
+// "Nazwa zadania:" follows the task the picker chooses for a position, before it is posted, and
+// goes back with a cancel.
+TEST_F(BudzetJWindow, TheTotalsStandUnderTheScrolledRowsAndTheTaskNameFollowsThePicker)
+{
+    for (int i = 0; i < 30; ++i)
+        AddPosition(seed(), {plan.projectV2, 0, QStringLiteral("801"), QStringLiteral("80101"), QString::number(440 + i), QStringLiteral("0"),
+                             100.25 + i, QStringLiteral("W")});
+    TaskSpec t;
+    t.idJb = plan.unitPlan;
+    t.kod = QStringLiteral("Q1");
+    t.nazwa = QStringLiteral("Zakup pomocy dydaktycznych");
+    const int task = AddTask(seed(), t);
+    seed().commit();
+    const double sum = committed(QStringLiteral("select sum(WARTOSC) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"),
+                                 {{QStringLiteral("S"), plan.projectV2}})
+                           .toDouble();
+    const QString taskName =
+        committed(QStringLiteral("select NAZWA from PB_ZADANIA where ID_ZADANIA = :T"), {{QStringLiteral("T"), task}}).toString();
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ToPositions(f, m().qryBudzetJ, plan.projectV2);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(f.Editor().CurrentFlow, "W");
+        ui::DataGrid* grid = f.dbgrBJPoz;
+        data::TableModel& model = *grid->tableModel();
+        ASSERT_EQ(model.rowCount(), f.Editor().memBudzet_J_POZ.RecordCount());
+        QWidget* footer = grid->footer();
+        ASSERT_NE(footer, nullptr);
+        QLabel* total = grid->footerLabel(QStringLiteral("PLAN"));
+        EXPECT_EQ(total->text(), Amount(sum));
+        QLabel* caption = nullptr;
+        for (QLabel* l : footer->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("OGÓŁEM:")) caption = l;
+        ASSERT_NE(caption, nullptr);
+        // Each total under its column, the caption ending where the first total begins, under the task.
+        const auto underItsColumn = [&](QLabel* l, const char* field) {
+            const int column = model.columnOfField(QLatin1String(field));
+            EXPECT_TRUE(l->isVisible()) << field;
+            EXPECT_EQ(footer->mapTo(grid, l->geometry().topLeft()).x(), grid->viewport()->mapTo(grid, QPoint(grid->columnViewportPosition(column), 0)).x())
+                << field;
+            EXPECT_EQ(l->width(), grid->columnWidth(column)) << field;
+        };
+        underItsColumn(total, "PLAN");
+        underItsColumn(grid->footerLabel(QStringLiteral("PlanNowy")), "PlanNowy");
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_EQ(caption->geometry().right() + 1, total->geometry().left());
+        const int taskColumn = model.columnOfField(QStringLiteral("KodZadania"));
+        EXPECT_GE(caption->geometry().right(), grid->columnViewportPosition(taskColumn));
+        // Below the rows, whatever they scroll.
+        const QPoint at = footer->mapTo(grid, QPoint());
+        EXPECT_GT(at.y(), grid->viewport()->geometry().bottom());
+        ASSERT_GT(grid->verticalScrollBar()->maximum(), 0) << "the rows fit: nothing to scroll";
+        grid->scrollToBottom();
+        hands::Settle();
+        EXPECT_EQ(footer->mapTo(grid, QPoint()), at);
+        EXPECT_EQ(total->text(), Amount(sum));
+        underItsColumn(total, "PLAN");
+
+        // "Nazwa zadania:": a position without a task, then the task chosen by its code's letter.
+        const int row = GridRow(grid, {{"PAR", QStringLiteral("440")}});
+        ASSERT_GE(row, 0);
+        grid->scrollTo(model.index(row, 0));
+        ClickRow(grid, row);
+        ASSERT_EQ(f.Editor().memBudzet_J_POZ.FieldByName("PAR").AsString().trimmed(), QStringLiteral("440"));
+        EXPECT_EQ(f.edNazwaZadania->text(), QString());
+        hands::TypeIntoList(f.lcZadanie, QStringLiteral("Q"));
+        ASSERT_EQ(f.lcZadanie->keyValue().toInt(), task);
+        EXPECT_EQ(f.edNazwaZadania->text(), taskName);
+        f.navPoz->click(ui::NavButton::Cancel);
+        EXPECT_EQ(f.edNazwaZadania->text(), QString());
+    });
 }
 
 // "Odtwierdź zadanie" after "Zatwierdź zadanie" on a change of a register task: the approval closes

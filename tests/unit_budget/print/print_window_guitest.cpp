@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -23,14 +24,34 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace tarvo::test {
 namespace {
 
 using namespace unit_budget;
 
-class PrintWindowGui : public PrintDbFixture {};
+int tabIndex(QTabWidget* pages, const QString& caption)
+{
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == caption) return i;
+    return -1;
+}
+
+class PrintWindowGui : public PrintDbFixture {
+protected:
+    // The correction's version in the window, shown.
+    void openCorrection(const std::function<void(TfrmBudzetJdruk&, TBudzetJdrukLogic&)>& act)
+    {
+        TBudzetJdrukLogic logic(printEnv(plan.correction), plan.correctionV1, plan.unitPlan);
+        ASSERT_TRUE(logic.Open());
+        TfrmBudzetJdruk w(logic);
+        w.show();
+        act(w, logic);
+    }
+};
 
 TEST_F(PrintWindowGui, KindsDriveTheControlsAndTheWindowIsPictured)
 {
@@ -68,6 +89,49 @@ TEST_F(PrintWindowGui, KindsDriveTheControlsAndTheWindowIsPictured)
     w.ReadControls();
     EXPECT_EQ(logic.Variables().value("PgFtNum_Format"), QVariant(2));
     EXPECT_TRUE(w.grab().save(buildDir() + QStringLiteral("/frmBudzetJdruk.png")));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// "Parametry" as the kinds and the levels show it: the band "Poziom klasyfikacji" (its caption with
+// its list, "Sumowanie") only for the kinds with the band, never for the task list or the WPI; in it
+// the task boxes only while the level chosen has tasks.
+TEST_F(PrintWindowGui, TheLevelBandAndItsTaskBoxesFollowTheKindAndTheLevel)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    openCorrection([&](TfrmBudzetJdruk& w, TBudzetJdrukLogic&) {
+        auto* form = qobject_cast<QFormLayout*>(w.cbPoziom->parentWidget()->layout());
+        ASSERT_NE(form, nullptr);
+        QWidget* caption = form->labelForField(w.cbPoziom);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(qobject_cast<QLabel*>(caption)->text(), "Poziom klasyfikacji");
+        const int parametry = tabIndex(w.pages, "Parametry");
+        ASSERT_GE(parametry, 0);
+        w.pages->setCurrentIndex(parametry);
+        // The level by keys: the first item from the top whose text has (or lacks) a task.
+        const auto chooseLevel = [&](bool withTask) {
+            w.cbPoziom->setFocus();
+            QTest::keyClick(w.cbPoziom, Qt::Key_Home);
+            for (int i = 0; i < w.cbPoziom->count() && w.cbPoziom->currentText().contains("zadanie") != withTask; ++i)
+                QTest::keyClick(w.cbPoziom, Qt::Key_Down);
+            ASSERT_EQ(w.cbPoziom->currentText().contains("zadanie"), withTask);
+        };
+        const struct {
+            int kind;
+            bool band;
+        } cases[] = {{0, true}, {1, true}, {2, false}, {3, true}, {4, false}, {5, false}, {6, false}, {7, true}};
+        for (const auto& c : cases) {
+            for (const bool withTask : {false, true}) {
+                SCOPED_TRACE(QString("kind %1, %2").arg(c.kind).arg(withTask ? "level with tasks" : "level without tasks").toStdString());
+                QTest::mouseClick(w.rgDruk->button(c.kind), Qt::LeftButton, {}, QPoint(6, w.rgDruk->button(c.kind)->height() / 2));
+                ASSERT_TRUE(w.rgDruk->button(c.kind)->isChecked());
+                if (c.band) chooseLevel(withTask);
+                for (QWidget* x : std::initializer_list<QWidget*>{caption, w.cbPoziom, w.chSumZad, w.chSumGrP})
+                    EXPECT_EQ(x->isVisible(), c.band) << x->objectName().toStdString();
+                for (QCheckBox* x : {w.chZadStd, w.chZadPuste, w.chKodyZ}) EXPECT_EQ(x->isVisible(), c.band && withTask) << x->text().toStdString();
+            }
+        }
+    });
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
@@ -111,12 +175,6 @@ TEST_F(PrintWindowGui, DatesNoteAndServiceSqlBand)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
-int tabIndex(QTabWidget* pages, const QString& caption)
-{
-    for (int i = 0; i < pages->count(); ++i)
-        if (pages->tabText(i) == caption) return i;
-    return -1;
-}
 
 TEST_F(PrintWindowGui, GroupGridsFollowTheKindAndTheirChoices)
 {
