@@ -172,7 +172,7 @@ TWpiSave SaveCost(TdtmWPI& m, int idZadania, const std::optional<TCostRow>& old,
 
 TWpiSave DeleteCost(TdtmWPI& m, int idZadania, const TCostRow& row)
 {
-    if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
+    if (!ui::dialogs().confirmIrreversible(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
         data::LoadedRows rows(db, s("PB_ZADANIA_K"), kRowKey, {s("KWOTA"), s("DATA")});
         const data::DataSet& d = m.qryNakPoniesione;
@@ -251,7 +251,7 @@ TWpiSave SaveLimit(TdtmWPI& m, int idZadania, const std::optional<TLimitLine>& o
 
 TWpiSave DeleteLimit(TdtmWPI& m, int idZadania, const QString& rok, int idZf)
 {
-    if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
+    if (!ui::dialogs().confirmIrreversible(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
         // R's rows as the page read them; the rows of the other resolutions by the line's key.
         data::LoadedRows rows(db, s("PB_ZADANIA_K"), kRowKey, {s("KWOTA")});
@@ -297,7 +297,7 @@ TWpiSave SaveGroup(TdtmWPI& m, int idZadania, const TGroupLine& line)
 
 TWpiSave DeleteGroup(TdtmWPI& m, int idZadania, const QString& rok, int idGrpar)
 {
-    if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
+    if (!ui::dialogs().confirmIrreversible(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
         // R's row as the page read it; the rows of the other resolutions by the line's key.
         data::LoadedRows rows(db, s("PB_GRPAR_WPF"), {s("ID_ZADANIA"), s("ID_GRPAR"), s("ID_UCHWALY"), s("ROK")}, {s("WARTOSC")});
