@@ -62,6 +62,10 @@ void labelUsers(data::DataSet& ds)
         if (data::Field* fld = ds.FindField(f(l.field))) fld->Def().displayLabel = QString::fromUtf8(l.label);
     if (data::Field* fld = ds.FindField(QStringLiteral("GRUPA"))) fld->Def().visible = false;
     if (data::Field* fld = ds.FindField(QStringLiteral("ID"))) fld->Def().visible = false;
+    // What the program keeps itself: the password change and the sign-in write these, a post the
+    // dates of the account; nobody types them.
+    for (const char* kept : {"LAST_PASS_CH", "FAIL_CNT", "CR_DATE", "OP_DATE"})
+        if (data::Field* fld = ds.FindField(f(kept))) fld->Def().readOnly = true;
 }
 
 QString insertSql(bool withPassword)

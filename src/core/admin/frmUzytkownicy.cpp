@@ -147,9 +147,16 @@ void TfrmUzytkownicy::buildUsersPage()
     auto* next = new ui::DBDateEdit(account);
     next->bind(&dm_.qryUsers, QStringLiteral("NEXT_PASS_CH"));
     af->addRow(QStringLiteral("Kolejna zmiana hasła"), next);
-    af->addRow(QStringLiteral("Ostatnia zmiana hasła"), lineEdit(&dm_.qryUsers, "LAST_PASS_CH", account, true));
-    af->addRow(QStringLiteral("Stworzone w dniu"), lineEdit(&dm_.qryUsers, "CR_DATE", account, true));
-    af->addRow(QStringLiteral("Ostatnio zmienione w dniu"), lineEdit(&dm_.qryUsers, "OP_DATE", account, true));
+    // The dates the program keeps, shown as every date is and read-only (their fields are).
+    const auto keptDate = [&](const char* field, const char* name) {
+        auto* e = new ui::DBDateEdit(account);
+        e->setObjectName(QString::fromLatin1(name));
+        e->bind(&dm_.qryUsers, QString::fromLatin1(field));
+        return e;
+    };
+    af->addRow(QStringLiteral("Ostatnia zmiana hasła"), keptDate("LAST_PASS_CH", "edLastPassCh"));
+    af->addRow(QStringLiteral("Stworzone w dniu"), keptDate("CR_DATE", "edCrDate"));
+    af->addRow(QStringLiteral("Ostatnio zmienione w dniu"), keptDate("OP_DATE", "edOpDate"));
     UserPages->addTab(account, QStringLiteral("Dane konta"));
     auto* person = new QWidget(UserPages);
     auto* pf = new QFormLayout(person);

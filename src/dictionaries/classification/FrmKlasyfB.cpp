@@ -441,6 +441,7 @@ void TFrmKlasyfB::DeleteClick(TList list)
     r.caption = kDeleteCaption;
     r.text = list == TList::Rozdz ? kDeleteRozdzQuestion : kDeleteParQuestion;
     r.buttons = {ui::Button::Yes, ui::Button::No, ui::Button::Cancel};
+    r.defaultButton = ui::Button::No;  // a stray Enter deletes nothing
     if (ui::dialogs().show(r) != ui::Button::Yes) return;
     dm_.Delete(list);
     UpdateButtons();

@@ -111,6 +111,8 @@ TdtmKlasyFb::~TdtmKlasyFb()
                                                        &TblParD, &TblParDR, &TblRozdz, &TblDzialy, &tblRozdzTest,
                                                        &tblParDTest, &tblParWTest}) {
         ds->OnDataChange = nullptr;
+        // The window's close has posted or refused; what is left goes with the module.
+        if (ds->IsEditing()) ds->Cancel();
         ds->Close();
     }
 }

@@ -17,9 +17,9 @@ QString str(const DataSet& d, const char* f) { return d.FieldByName(QLatin1Strin
 QVariant val(const DataSet& d, const char* f) { return d.FieldByName(QLatin1String(f)).Value(); }
 void set(DataSet& d, const char* f, const QVariant& v) { d.FieldByName(QLatin1String(f)).SetValue(v); }
 
-bool yesNo(const QString& text)
+bool yesNo(const QString& text, ui::Button defaultButton = ui::Button::None)
 {
-    return ui::dialogs().ask(ui::DialogKind::Warning, text, {ui::Button::Yes, ui::Button::No}) == ui::Button::Yes;
+    return ui::dialogs().ask(ui::DialogKind::Warning, text, {ui::Button::Yes, ui::Button::No}, defaultButton) == ui::Button::Yes;
 }
 
 // A count; -1 after the database's message when it failed.
@@ -56,7 +56,7 @@ void checkGroupBeforePost(TdtmSlwB& m, DataSet& d)
 void checkGroupBeforeDelete(TdtmSlwB& m, DataSet& d)
 {
     const TGrupyZWindow* w = m.GrupyZWindow;
-    if (w && w->Statutory && !yesNo(kGrupyZStatutoryDelete)) throw data::Abort();
+    if (w && w->Statutory && !yesNo(kGrupyZStatutoryDelete, ui::Button::No)) throw data::Abort();
     const QVariantMap id{{QStringLiteral("ID"), val(d, "ID_GRZ")}};
     const int named = count(m, QStringLiteral("SELECT COUNT(*) AS wartosc FROM PB_ZADANIA WHERE GRUPA_WZP = :ID"), id);
     if (named < 0) throw data::Abort();

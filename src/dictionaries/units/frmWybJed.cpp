@@ -442,7 +442,7 @@ void TfrmWybJed::Button1Click()
     const int id = CurrentUnitId();
     if (id == 0) return;
     const QString kod = dm_.qryJB.FieldByName(QStringLiteral("KOD_JB")).AsString();
-    if (!ui::dialogs().confirm(QStringLiteral(" Skasować ") + kod)) return;
+    if (!ui::dialogs().confirmIrreversible(QStringLiteral(" Skasować ") + kod)) return;
     dm_.FullDeleteUnit(id);
 }
 

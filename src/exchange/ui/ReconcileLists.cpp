@@ -294,7 +294,7 @@ bool TTaskReconcile::UndoAll()
 {
     if (ui::dialogs().ask(ui::DialogKind::Warning,
                           QStringLiteral("Czy na pewno chcesz usunąć wszystkie uzgodnienia zadań dla tej jednostki?"),
-                          {ui::Button::Yes, ui::Button::No})
+                          {ui::Button::Yes, ui::Button::No}, ui::Button::No)
         != ui::Button::Yes)
         return false;
     mapping_.DeleteAllPairs("PB_MAPOWANIE");

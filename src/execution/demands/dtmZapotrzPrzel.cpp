@@ -301,7 +301,7 @@ bool TdtmZapotrzPrzel::DeleteDemand()
 {
     const int id = CurrentDemand();
     if (!id || CurrentDemandStatus() == zsApproved || demandEdit_) return false;
-    if (!ui::dialogs().confirm(kDeleteQuestion)) return false;
+    if (!ui::dialogs().confirmIrreversible(kDeleteQuestion)) return false;
     const bool ok = work_->DeleteDemand(id);
     Reload();
     return ok;
@@ -712,7 +712,7 @@ bool TdtmZapotrzPrzel::DeleteTransfer()
 {
     const int id = CurrentTransfer();
     if (!id || transferEdit_ || !TransferButtons().remove) return false;
-    if (!ui::dialogs().confirm(kDeleteQuestion)) return false;
+    if (!ui::dialogs().confirmIrreversible(kDeleteQuestion)) return false;
     const bool ok = work_->DeleteTransfer(id);
     Reload();
     return ok;

@@ -448,7 +448,6 @@ void TdtmPrzewidWykon::requireUnitDocumentState(int idPwyk, int idPwykJ, const s
 
 void TdtmPrzewidWykon::refreshKeep(data::QueryDataSet& q, const QString& keyField, int id)
 {
-    if (q.IsEditing()) q.Cancel();
     q.Close();
     q.Open();
     if (!id || !q.Locate(keyField, id)) q.First();

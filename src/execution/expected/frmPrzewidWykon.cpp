@@ -595,7 +595,7 @@ void TfrmPrzewidWykon::UndoFinalClick()
 
 void TfrmPrzewidWykon::DeleteClick()
 {
-    if (!yes(kDeleteQuestion)) return;
+    if (!yes(kDeleteQuestion, ui::DialogKind::Confirmation, {}, ui::Button::No)) return;
     dm_.DeleteUnitDocument();
     fillUnitChoice();
     refreshTexts();

@@ -11,6 +11,7 @@
 #include "platform/data/LoadedRows.h"
 #include "platform/data/RowState.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
 
@@ -869,6 +870,8 @@ int TdtmHarmJ::NextVersionNumber()
 bool TdtmHarmJ::versionCommand(const std::function<void()>& work)
 {
     db::Connection& conn = slwB_.DB();
+    // A version row typed into is stored before the command reads or changes the versions.
+    if (!ui::runDataAction([this] { qryHarmJ.PostPending(); })) return false;
     try {
         work();
         conn.commit();
@@ -896,7 +899,6 @@ void TdtmHarmJ::requireOpenVersion(int id)
 
 void TdtmHarmJ::refreshVersions(int keepId)
 {
-    if (qryHarmJ.IsEditing()) qryHarmJ.Cancel();
     qryHarmJ.Close();
     qryHarmJ.Open();
     if (keepId && !qryHarmJ.Locate(s("ID_HARM"), keepId)) qryHarmJ.First();

@@ -624,6 +624,9 @@ std::optional<Decimal> TdtmHarmonogramy::PlanValue(const DataSet& positions) con
 
 void TdtmHarmonogramy::SetPrzeplyw(const QString& flow)
 {
+    // A month typed into the flow shown is stored before another flow is read; a refusal keeps
+    // the flow and the row as typed.
+    qryHarmPos.PostPending();
     flow_ = flow;
     qryHarmPos.SetParam(QStringLiteral("PRZEPLYW"), flow);
     // The plan's rebuild reads the positions again itself.
@@ -843,9 +846,11 @@ void TdtmHarmonogramy::CopyVersion(int sourceVersion, int targetVersion)
     if (operationDepth_ == 0 && qryHarmPos.Active() && targetVersion == currentVersion()) data::RefreshDataSet(qryHarmPos);
 }
 
+bool TdtmHarmonogramy::postPositions() { return ui::runDataAction([this] { qryHarmPos.PostPending(); }); }
+
 void TdtmHarmonogramy::NowaWersja(int kind)
 {
-    if (!unitWritable() || !yes(kAskNowaWersja)) return;
+    if (!unitWritable() || !postPositions() || !yes(kAskNowaWersja)) return;
     // No approved version: an empty one, filled from the plan when its positions are shown.
     createVersion(kind, [this](int id) {
         const int source = newestApprovedVersion();
@@ -855,7 +860,7 @@ void TdtmHarmonogramy::NowaWersja(int kind)
 
 void TdtmHarmonogramy::KopiaWersji(int kind)
 {
-    if (!unitWritable() || !yes(kAskKopiaWersji)) return;
+    if (!unitWritable() || !postPositions() || !yes(kAskKopiaWersji)) return;
     const int source = currentVersion();
     if (source == 0) return;
     createVersion(kind, [this, source](int id) { copyPositions(source, id); });
@@ -864,7 +869,7 @@ void TdtmHarmonogramy::KopiaWersji(int kind)
 void TdtmHarmonogramy::ZatwierdzWersje()
 {
     const int chosen = currentVersion();
-    if (chosen == 0 || !versionEditable()) return;
+    if (chosen == 0 || !versionEditable() || !postPositions()) return;
     if (!yesIrreversible(kAskZatwierdzWersje)) return;
     const int schedule = currentSchedule();
     const QVariantMap ids{{QStringLiteral("H"), schedule}, {QStringLiteral("V"), chosen}};
@@ -904,8 +909,8 @@ void TdtmHarmonogramy::ZatwierdzWersje()
 void TdtmHarmonogramy::PrzeniesDoArchiwum()
 {
     const int chosen = currentVersion();
-    if (chosen == 0 || !versionEditable()) return;
-    if (!yes(kAskArchiwum)) return;
+    if (chosen == 0 || !versionEditable() || !postPositions()) return;
+    if (!yesIrreversible(kAskArchiwum)) return;
     {
         Operation op(*this);
         try {

@@ -152,6 +152,9 @@ private:
     // The version locked and read again before a position of it is written or deleted; refused
     // (its message shown, data::Abort) unless it is still a working one.
     void requireVersionWorking(int version);
+    // The position typed into the version shown, posted before an operation reads or changes the
+    // version; false when its post was refused (the refusal said).
+    bool postPositions();
     void refilterSchedules();
     void refreshVersions(int locateId = 0);
     bool versionEditable();

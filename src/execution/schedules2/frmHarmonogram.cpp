@@ -253,7 +253,8 @@ void TfrmHarmonogram::AttachData(IHarmonogramyData& data)
         data::DataSet* pos = data_->GetPositionSource();
         gridPos->setEnabled(pos->Active() && !pos->IsEmpty());
     }));
-    StatusFilterChanged();
+    // The status filter stays off while its box is hidden: an archived version stays listed as
+    // such, with the working and approved ones.
     data_->SetPrzeplyw(THarmFlows[0]);
     UnitChanged();
 }
@@ -510,9 +511,11 @@ QWidget* TfrmHarmonogram::buildLevelsPage()
 
 bool TfrmHarmonogram::CanClose(int)
 {
-    data::DataSet* positions = data_ ? data_->GetPositionSource() : nullptr;
-    if (!positions || !positions->Active() || !positions->IsEditing()) return true;
-    return ui::runDataAction([positions] { positions->Post(); });
+    if (!data_) return true;
+    // What is typed into a month, a remark or a level is stored; a refused post keeps the window.
+    for (data::DataSet* ds : {data_->GetPositionSource(), data_->GetVersionSource(), data_->GetHarmSource(), data_->GetKlasBSource()})
+        if (!ui::runDataAction([ds] { ds->PostPending(); })) return false;
+    return true;
 }
 
 void TfrmHarmonogram::showEvent(QShowEvent* event)
@@ -538,6 +541,14 @@ void TfrmHarmonogram::PageChanged(int index)
         PageControl->setCurrentIndex(page_);
         reverting_ = false;
         ui::dialogs().warning(kLevelsNotApproved);
+        return;
+    }
+    // A month typed on the positions page is stored before the page is left; a refusal keeps it.
+    if (page_ == pgHarmonogram && index != page_ &&
+        !ui::runDataAction([this] { data_->GetPositionSource()->PostPending(); })) {
+        reverting_ = true;
+        PageControl->setCurrentIndex(page_);
+        reverting_ = false;
         return;
     }
     page_ = index;
@@ -568,7 +579,12 @@ void TfrmHarmonogram::StatusFilterChanged()
 void TfrmHarmonogram::ShowPositions()
 {
     const int flow = std::max(0, rgPrzeplyw->checkedId());
-    data_->SetPrzeplyw(THarmFlows[size_t(flow)]);
+    if (!ui::runDataAction([&] { data_->SetPrzeplyw(THarmFlows[size_t(flow)]); })) {
+        // The row typed could not be stored: the flow it belongs to stays chosen.
+        const int shown = HarmFlowIndex(data_->CurrentFlow());
+        if (shown >= 0) rgPrzeplyw->button(shown)->setChecked(true);
+        return;
+    }
     ShowHarmLevelPositions(data_->Level(THarmFlows[size_t(flow)]), *gridPos, *pnlBrak);
     data::DataSet* pos = data_->GetPositionSource();
     if (pos->Active()) gridPos->setEnabled(!pos->IsEmpty());

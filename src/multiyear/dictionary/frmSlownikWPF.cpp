@@ -212,6 +212,8 @@ TfrmSlownikWPF::TfrmSlownikWPF(core::TdtmMain& main, QWidget* parent)
 TfrmSlownikWPF::~TfrmSlownikWPF()
 {
     dm_->tblPB_S_WPF.OnDataChange = nullptr;
+    // The close has posted the row (CanClose); a window gone without it takes its edit along.
+    if (dm_->tblPB_S_WPF.IsEditing()) dm_->tblPB_S_WPF.Cancel();
     dm_->Close();
 }
 

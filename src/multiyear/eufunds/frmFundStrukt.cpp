@@ -428,7 +428,7 @@ void TfrmFundStrukt::tabChanged(int)
 
 void TfrmFundStrukt::deleteItem()
 {
-    if (dm_.qryKlasUE.IsEmpty() || !ui::dialogs().confirm(kKlasUEDeleteQuestion)) return;
+    if (dm_.qryKlasUE.IsEmpty() || !ui::dialogs().confirmIrreversible(kKlasUEDeleteQuestion)) return;
     ui::runDataAction([this] { dm_.qryKlasUE.Delete(); });
 }
 
@@ -441,7 +441,7 @@ void TfrmFundStrukt::deleteLevel()
 
 void TfrmFundStrukt::deleteCategory()
 {
-    if (dm_.qryKategorieUE.IsEmpty() || !ui::dialogs().confirm(kKlasUEDeleteQuestion)) return;
+    if (dm_.qryKategorieUE.IsEmpty() || !ui::dialogs().confirmIrreversible(kKlasUEDeleteQuestion)) return;
     ui::runDataAction([this] { dm_.qryKategorieUE.Delete(); });
     applyCategoryState();
 }

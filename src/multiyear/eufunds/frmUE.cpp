@@ -368,12 +368,12 @@ QWidget* TfrmUE::buildPlan()
     }
     ui::connectGuarded(btnDodajLimit, &QPushButton::clicked, this, [this] { addLimit(); });
     ui::connectGuarded(btnUsunLimit, &QPushButton::clicked, this, [this] {
-        if (!ui::dialogs().confirm(kDeleteQuestion)) return;
+        if (!ui::dialogs().confirmIrreversible(kDeleteQuestion)) return;
         dm_.DeleteLimit();
         showTotals();
     });
     ui::connectGuarded(ButtonBJToUE, &QPushButton::clicked, this, [this] {
-        if (!ui::dialogs().confirm(kCopyQuestion)) return;
+        if (!ui::dialogs().confirmIrreversible(kCopyQuestion)) return;
         QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         dm_.CopyPlanToLimits();
         QApplication::restoreOverrideCursor();

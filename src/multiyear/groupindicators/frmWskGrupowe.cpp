@@ -138,6 +138,9 @@ TfrmWskGrupowe::TfrmWskGrupowe(core::TdtmMain& main, TForecastModel& forecast, Q
 TfrmWskGrupowe::~TfrmWskGrupowe()
 {
     dm_->qryPB_WPF_ZESTAWY_WSK.OnDataChange = nullptr;
+    // The close has posted the rows (CanClose); a window gone without it takes its edits along.
+    for (data::DataSet* d : {static_cast<data::DataSet*>(&dm_->qryPB_WPF_WSKAZNIK_GRUPOWY), static_cast<data::DataSet*>(&dm_->qryPB_WPF_ZESTAWY_WSK)})
+        if (d->IsEditing()) d->Cancel();
     dm_->Close();
 }
 

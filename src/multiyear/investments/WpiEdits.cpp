@@ -232,7 +232,7 @@ TWpiSave SaveCost(TdtmWPI& m, int idZadania, const std::optional<TCostRow>& old,
 
 TWpiSave DeleteCost(TdtmWPI& m, int idZadania, const TCostRow& row)
 {
-    if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
+    if (!ui::dialogs().confirmIrreversible(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
         data::LoadedRows rows(db, s("PB_ZADANIA_K"), kRowKey, {s("KWOTA"), s("DATA")});
         const data::DataSet& d = m.qryNakPoniesione;
@@ -324,7 +324,7 @@ TWpiSave DeleteLimit(TdtmWPI& m, int idZadania, const QString& rok, int idZf)
         ui::dialogs().information(kWpiLimitNotChanged);
         return TWpiSave::Refused;
     }
-    if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
+    if (!ui::dialogs().confirmIrreversible(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
         // R's rows as the page read them.
         data::LoadedRows rows(db, s("PB_ZADANIA_K"), kRowKey, {s("KWOTA")});
@@ -372,7 +372,7 @@ TWpiSave DeleteGroup(TdtmWPI& m, int idZadania, const QString& rok, int idGrpar)
         ui::dialogs().information(kWpiGroupNotChanged);
         return TWpiSave::Refused;
     }
-    if (!ui::dialogs().confirm(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
+    if (!ui::dialogs().confirmIrreversible(kWpiDeleteQuestion)) return TWpiSave::NotConfirmed;
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
         // R's row as the page read it.
         data::LoadedRows rows(db, s("PB_GRPAR_WPF"), {s("ID_ZADANIA"), s("ID_GRPAR"), s("ID_UCHWALY"), s("ROK")}, {s("WARTOSC")});

@@ -535,7 +535,7 @@ bool TfrmWPI::AskBeforePrint()
     };
     for (const auto& g : grids) {
         if (!g.editing) continue;
-        if (!ui::dialogs().confirm(s(g.question))) return false;
+        if (!ui::dialogs().confirmIrreversible(s(g.question))) return false;
         CancelWPIEdits();
     }
     return true;
@@ -1707,7 +1707,7 @@ bool TfrmWPI::LeavePage(int from)
     else if (page == tabGrPar && groups_.active)
         question = s("Grupy nakładów są w stanie edycji. Wprowadzone zmiany zostaną utracone.\n\rCzy chcesz kontynuować ?");
     if (question.isEmpty()) return true;
-    if (!ui::dialogs().confirm(question)) return false;
+    if (!ui::dialogs().confirmIrreversible(question)) return false;
     CancelWPIEdits();
     return true;
 }
@@ -1721,7 +1721,7 @@ bool TfrmWPI::CanClose(int)
     else if (page == tabNaklady && costs_.active)
         question = s("Nakłady są w stanie edycji. Wprowadzone zmiany zostaną utracone.\n\rCzy chcesz kontynuować ?");
     if (!question.isEmpty()) {
-        if (!ui::dialogs().confirm(question)) return false;
+        if (!ui::dialogs().confirmIrreversible(question)) return false;
     }
     // An unsaved line of any grid is forgotten with the window.
     CancelWPIEdits();

@@ -808,7 +808,7 @@ bool TdtmWnioskiWPI::FinancingOnlyItem(int idWniosku, int idZadania, bool* edite
 
 bool TdtmWnioskiWPI::DeleteItem(int idWniosku, int idZadania)
 {
-    if (!ui::dialogs().confirm(s("Czy jesteś pewien, że chcesz usunąć pozycję z wniosku ?"))) return false;
+    if (!ui::dialogs().confirmIrreversible(s("Czy jesteś pewien, że chcesz usunąć pozycję z wniosku ?"))) return false;
     db::Connection& c = main_.DB;
     try {
         requireItemsEditable(idWniosku);

@@ -278,7 +278,7 @@ bool TBudzetOWork::Approve()
 bool TBudzetOWork::DeleteVersion()
 {
     if (!dm.SelectedVersion() || SelectedAdopted()) return false;
-    if (!ui::dialogs().confirm(kAskDeleteVersion)) return false;
+    if (!ui::dialogs().confirmIrreversible(kAskDeleteVersion)) return false;
     const bool ok = versionOperation(false, [this](int selected) {
         dm.DeleteBudzetOJ(selected);
         dm.DB().execute(QStringLiteral("DELETE FROM PB_BUDZET_O WHERE IDSPRAW=:IDSPRAW"), {{QStringLiteral("IDSPRAW"), selected}});

@@ -247,7 +247,7 @@ bool TUchwalyService::Delete()
     const int id = list.FieldByName("ID_UCHWALY").AsInteger();
     if (list.FieldByName("STATUS").AsInteger() == 9) return false;
     ui::DialogService& d = ui::dialogs();
-    if (!d.confirm(s("Czy na pewno chcesz usunąć tę uchwałę ?"))) return false;
+    if (!d.confirmIrreversible(s("Czy na pewno chcesz usunąć tę uchwałę ?"))) return false;
     db::Connection& c = main_.DB;
     const QVariantMap key = p({{"ID", id}});
     try {
@@ -263,7 +263,7 @@ bool TUchwalyService::Delete()
             c.execute(s("DELETE FROM PB_BUDZET_O WHERE ID_UCHWALY = :ID"), key);
         } else {
             if (c.scalar(s("SELECT COUNT(1) FROM PB_WPF_PROG WHERE STATUS = 9 AND ID_UCHWALY = :ID"), key).toInt() != 0 &&
-                !d.confirm(s("Do uchwały jest włączony WPF. Usunięcie uchwały spowoduje jego wyłaczenie z uchwały.\n"
+                !d.confirmIrreversible(s("Do uchwały jest włączony WPF. Usunięcie uchwały spowoduje jego wyłaczenie z uchwały.\n"
                              " Czy chcesz kontynuować ?")))
                 return false;
             c.execute(s("UPDATE PB_WPF_PROG SET ID_UCHWALY = NULL, STATUS = 1 WHERE ID_UCHWALY = :ID"), key);

@@ -798,8 +798,9 @@ void DataSet::Open()
 void DataSet::Close()
 {
     if (!Active()) return;
+    // The row being edited, and a detail's, is posted, or the close is refused with the post's error.
+    PostPending();
     rangePending_ = false;
-    if (IsEditing()) Cancel();
     fire(BeforeClose);
     ++version_;
     doClose();

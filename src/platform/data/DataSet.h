@@ -40,6 +40,9 @@ public:
     // Before a post: write into the row what an editor holds and has not written yet (typed text
     // waiting for the editor to be left). Throwing abandons the post.
     virtual void updateData() {}
+    // Before the dataset leaves its current row or lets its rows go (a move, a close, a refresh):
+    // a detail posts the row it has in edit or insert. Throwing keeps the dataset where it is.
+    virtual void leavingRow() {}
 };
 
 // A row's identity while the dataset stays open; valid across filtering and sorting.
@@ -92,7 +95,9 @@ public:
     // of kind UniqueViolation and the row stays in edit or insert state.
     void AddUniqueIndex(const QString& name, const QString& fields);
 
-    // Opening and closing.
+    // Opening and closing. A row in edit or insert is posted before the rows go (PostPending): a
+    // refused post throws and leaves the dataset open with the row as typed. A caller that means
+    // to drop the row cancels it first.
     void Open();
     void Close();
     bool Active() const { return state_ != DataSetState::Inactive; }
@@ -108,6 +113,12 @@ public:
     void Cancel();
     void Delete();
     bool CanModify() const { return canModify(); }
+    // A row in edit or insert is never dropped unseen: what its editors still hold is written into
+    // it, then it is posted when anything was written into it (a refused post throws and leaves
+    // the row in edit with what was typed), else cancelled, as it holds nothing of the user's.
+    // Every close, refresh, reopen, move and master's move takes this step; so does every save of
+    // rows edited in memory, for its tables, before it writes.
+    void PostPending();
 
     // Navigation over the rows the filter and the master range let through.
     void First();
@@ -419,6 +430,8 @@ private:
     void computeFields(Row* row);
     void checkActive() const;
     void checkBrowseMode();
+    void settlePending();  // PostPending's steps for a row in edit or insert
+    void settleDetailRows();  // the links told that the current row is left (details post theirs)
     void beginNewRow(bool append);
     void appendPlain();  // Append where nothing follows or hears of it (see Append)
     // The master's values for the range fields, of the fields' types, as a new row takes them.
@@ -534,7 +547,7 @@ private:
     bool rangePending_ = false;  // the master moved since the range was last shown
 };
 
-// Posts a pending edit, reopens the dataset and returns to the same position in the result;
+// Posts a pending edit (PostPending), reopens the dataset and returns to the same position in the result;
 // when the result is shorter now, the first row becomes current.
 void RefreshDataSet(DataSet& dataSet);
 // The same, but returns to the row with the same values of `keyFields` (";"-separated) where

@@ -283,6 +283,30 @@ void DataSet::Post()
     fire(AfterPost);
 }
 
+void DataSet::PostPending()
+{
+    if (!Active()) return;
+    if (!links_.empty()) settleDetailRows();
+    if (IsEditing()) settlePending();
+}
+
+void DataSet::settleDetailRows()
+{
+    // Every move takes this step: no copy of the links (a detail's post leaves them as they are).
+    for (size_t i = 0; i < links_.size(); ++i) links_[i]->leavingRow();
+}
+
+void DataSet::settlePending()
+{
+    // What an editor holds and has not written yet (typed text waiting for the editor to be left)
+    // decides whether the row holds anything of the user's.
+    if (!modified_ && !links_.empty())
+        for (DataLink* l : std::vector<DataLink*>(links_))
+            if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->updateData();
+    if (modified_) Post();
+    else Cancel();
+}
+
 void DataSet::Cancel()
 {
     checkActive();
@@ -512,7 +536,7 @@ void reopen(DataSet& ds)
 
 void RefreshDataSet(DataSet& ds)
 {
-    if (ds.IsEditing()) ds.Post();
+    ds.PostPending();
     const int position = ds.RowPosition();
     reopen(ds);
     if (!ds.GotoRowPosition(position)) ds.First();
@@ -520,7 +544,7 @@ void RefreshDataSet(DataSet& ds)
 
 void RefreshDataSet(DataSet& ds, const QString& keyFields)
 {
-    if (ds.IsEditing()) ds.Post();
+    ds.PostPending();
     QVariantList key;
     if (!ds.IsEmpty())
         for (const QString& f : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) key << ds.FieldByName(f.trimmed()).Value();

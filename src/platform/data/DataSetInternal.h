@@ -608,6 +608,8 @@ public:
         last_ = detail_->masterValues();
         if (detail_->Active()) detail_->masterChanged();
     }
+    // The master leaves its row: the detail's row being edited belongs to it and is posted first.
+    void leavingRow() override { detail_->PostPending(); }
     DataSet* detail() const { return detail_; }
     // The values of the master's fields `names` in its current row. The fields are found by
     // name once and again only when the master's fields are no longer the ones found; the values
@@ -678,10 +680,8 @@ inline void DataSet::checkBrowseMode()
 {
     settleRange();
     checkActive();
-    if (IsEditing()) {
-        if (modified_) Post();
-        else Cancel();
-    }
+    if (!links_.empty()) settleDetailRows();
+    if (IsEditing()) settlePending();
 }
 
 [[gnu::always_inline]] inline DataSet::Row* DataSet::newRow()

@@ -1,5 +1,6 @@
 #include "platform/data/LoadedRows.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
@@ -584,6 +585,13 @@ void SaveInTransaction(db::Connection& conn, std::initializer_list<LoadedRows*> 
         throw;
     }
     for (LoadedRows* r : rows) r->Committed();
+}
+
+void SaveInTransaction(db::Connection& conn, std::initializer_list<LoadedRows*> rows, std::initializer_list<DataSet*> edited,
+                       const std::function<void()>& work)
+{
+    for (DataSet* ds : edited) ds->PostPending();
+    SaveInTransaction(conn, rows, work);
 }
 
 QString SaveFailureText(const std::exception& e, const QString& otherwise)

@@ -42,6 +42,8 @@ class Statement;
 
 namespace tarvo::data {
 
+class DataSet;
+
 // Edits of memory rows saved over rows another workstation changed or deleted since the load:
 // nothing was written, the edits stay on screen.
 inline const QString kRowsChangedMessage = QStringLiteral(
@@ -288,6 +290,11 @@ private:
 // error rolls it back, tells them, and rethrows. A row found changed or gone arrives as DataError
 // of kind RowChanged; a row another workstation holds as DbError of kind LockConflict.
 void SaveInTransaction(db::Connection& conn, std::initializer_list<LoadedRows*> rows, const std::function<void()>& work);
+// The same for a save that writes what the `edited` tables hold: the row each holds in edit or
+// insert is posted first (DataSet::PostPending), so that it is saved with the others; a refused
+// post ends the save before anything is written and is thrown, the row left as typed.
+void SaveInTransaction(db::Connection& conn, std::initializer_list<LoadedRows*> rows, std::initializer_list<DataSet*> edited,
+                       const std::function<void()>& work);
 
 // The message a failed save of memory rows shows: the refusal of a state another workstation
 // changed (RowState.h), the changed-rows or the lock message, else `otherwise` (the save's own

@@ -397,10 +397,7 @@ void QueryDataSet::writeChanged(const Row& row, const std::vector<QVariant>& old
 void QueryDataSet::masterChanged()
 {
     if (!Active()) return;
-    if (IsEditing()) {
-        if (Modified()) Post();
-        else Cancel();
-    }
+    PostPending();
     Close();
     Open();
 }

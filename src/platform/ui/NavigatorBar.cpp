@@ -127,7 +127,7 @@ void NavigatorBar::click(NavButton b)
         case NavButton::Last: ds.Last(); break;
         case NavButton::Insert: ds.Insert(); break;
         case NavButton::Delete:
-            if (!confirmDelete_ || dialogs().confirm(kDeleteQuestion)) ds.Delete();
+            if (!confirmDelete_ || dialogs().confirmIrreversible(kDeleteQuestion)) ds.Delete();
             break;
         case NavButton::Edit: ds.Edit(); break;
         case NavButton::Post: ds.Post(); break;

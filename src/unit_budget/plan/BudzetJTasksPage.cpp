@@ -185,7 +185,8 @@ void TBudzetJTasksPage::btnZadWnOKClick()
 void TBudzetJTasksPage::btnOdtwierdzZadClick()
 {
     if (!dm_.qryZadaniaWn.Active() || dm_.qryZadaniaWn.IsEmpty()) return;
-    if (ui::dialogs().ask(ui::DialogKind::Confirmation, kAskUnapproveTask, {ui::Button::Yes, ui::Button::Cancel}) == ui::Button::Yes)
+    if (ui::dialogs().ask(ui::DialogKind::Confirmation, kAskUnapproveTask, {ui::Button::Yes, ui::Button::Cancel}, ui::Button::Cancel) ==
+        ui::Button::Yes)
         dm_.UnapproveZadanie(dm_.CurrentVersion(), dm_.qryZadaniaWn.FieldByName("ID_ZADANIA").AsInteger());
     refreshTaskLists();
 }

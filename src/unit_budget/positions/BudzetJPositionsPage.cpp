@@ -655,7 +655,8 @@ void TBudzetJPositionsPage::LoadPositions()
 
 bool TBudzetJPositionsPage::SavePositions()
 {
-    if (!w_.editor_->Loaded || !w_.editor_->Modified) return true;
+    // The editor posts a row still in edit first: it may be the only change there is.
+    if (!w_.editor_->Loaded) return true;
     return w_.editor_->SavePositions();
 }
 

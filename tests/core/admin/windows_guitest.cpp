@@ -310,6 +310,36 @@ TEST_F(OperatorsWindow, APasswordJustSetIsPrintedAndMailedUntilTheListMoves)
     frm.accept();
 }
 
+// "Dane konta": the dates the program keeps ("Ostatnia zmiana hasła", "Stworzone w dniu",
+// "Ostatnio zmienione w dniu") stand in the program's date editor, read-only: keys typed there
+// change nothing and say nothing, and the account stays as stored.
+TEST_F(OperatorsWindow, TheDatesTheProgramKeepsAreShownAndTakeNoKeys)
+{
+    populate();
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    hands::Activate(frm);
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("KOWAL")));
+    ASSERT_EQ(dm->qryUsers.FieldByName(QStringLiteral("USERID")).AsString().trimmed(), QStringLiteral("KOWAL"));
+    hands::ChooseTab(frm.UserPages, 0);
+    const QDate lastChange = rdb.column(QStringLiteral("KOWAL"), QStringLiteral("LAST_PASS_CH")).toDate();
+    ASSERT_TRUE(lastChange.isValid());
+    for (const char* name : {"edLastPassCh", "edCrDate", "edOpDate"}) {
+        SCOPED_TRACE(name);
+        auto* e = frm.findChild<ui::DBDateEdit*>(QLatin1String(name));
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->isReadOnly());
+        if (QLatin1String(name) == QLatin1String("edLastPassCh")) EXPECT_EQ(e->date(), lastChange);
+        hands::Click(e);
+        hands::KeyClicks(e, QStringLiteral("31122026"));
+        EXPECT_EQ(dm->qryUsers.State(), data::DataSetState::Browse);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(rdb.column(QStringLiteral("KOWAL"), QStringLiteral("LAST_PASS_CH")).toDate(), lastChange);
+    frm.accept();
+}
+
 // In the function-rights grids a cell its entry's kind does not use is empty and read-only, also
 // while the rights are edited: no key opens an editor on it and nothing is stored for it; the
 // cells the kind uses are edited as before.

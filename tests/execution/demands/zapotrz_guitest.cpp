@@ -584,3 +584,30 @@ TEST_F(ZapotrzGui, TransfersWindowShowsALongUnitNameWholeWithinTheScreen)
     EXPECT_EQ(committed(QStringLiteral("SELECT ID_DO FROM PB_PRZELEWY")).toInt(), zeas);
     EXPECT_EQ(committed(QStringLiteral("SELECT ID_OD FROM PB_PRZELEWY")).toInt(), unit);
 }
+
+// "Skasuj zapotrzebowanie" asks first: Enter on the question (its default "Nie") deletes nothing,
+// "Tak" deletes the demand with its lines.
+TEST_F(ZapotrzGui, EnterOnTheDeleteQuestionKeepsTheDemand)
+{
+    const int z = AddDemand(seed(), {unit, QStringLiteral("2011"), 3, 1, QStringLiteral("1"), QStringLiteral("JB01"), QStringLiteral("2011")});
+    AddDemandLine(seed(), z, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 4), 500);
+    seed().commit();
+    const auto stored = [&] {
+        return committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), z}}).toInt() +
+               committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZAPOTRZEB_POZ WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), z}}).toInt();
+    };
+    inDemandsWindow([&](TfrmZapotrzebowania& f) {
+        TdtmZapotrzPrzel& m = f.Module();
+        f.TopBar->ComboMonth->setCurrentIndex(3);  // "marzec"
+        ASSERT_EQ(m.CurrentDemand(), z);
+        ASSERT_TRUE(f.btnDelete->isEnabled());
+        dialogs.clear();
+        dialogs.pressEnter();
+        hands::Click(f.btnDelete);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Usunąć bieżący rekord?")});
+        EXPECT_EQ(stored(), 2);
+        dialogs.answer(Button::Yes);
+        hands::Click(f.btnDelete);
+        EXPECT_EQ(stored(), 0);
+    });
+}

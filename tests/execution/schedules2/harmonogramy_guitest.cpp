@@ -204,3 +204,94 @@ TEST_F(HarmonogramyGui, ARefusedMonthIsSaidAfterTheEditAndTheRetypedOneIsStored)
               0);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
+
+// A month typed and entered stays in the row until the row is left; a flow chosen, or the page
+// left, meanwhile stores it first: the grid shows it again and the database holds it.
+TEST_F(HarmonogramyGui, AMonthTypedIsStoredWhenTheFlowOrThePageChangesBeforeTheRowIsLeft)
+{
+    level(QStringLiteral("D"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
+    level(QStringLiteral("W"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
+    for (const char* flow : {"P", "R"}) level(QLatin1String(flow), QString(), hkBrak);
+    planRow(QStringLiteral("756"), QStringLiteral("75601"), QStringLiteral("001"), 12000, 0, QStringLiteral("D"));
+    planRow(QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), 600, 0, QStringLiteral("W"));
+    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
+    const int version = AddHarmWersja(seed(), {h, 1, hwRobocza});
+    start();
+    userId = fullRights;
+    const auto stored = [&](const char* month) {
+        return value(QStringLiteral("SELECT %1 FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V AND PRZEPLYW = 'D'").arg(QLatin1String(month)),
+                     {{QStringLiteral("V"), version}})
+            .toDouble();
+    };
+    show([&](TfrmHarmonogram& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogram);
+        ASSERT_EQ(f.gridPos->model()->rowCount(), 1);
+        data::TableModel* model = f.gridPos->tableModel();
+        data::DataSet* positions = f.gridPos->tableModel()->dataSet();
+        const int january = model->columnOfField(QStringLiteral("M1"));
+        const int february = model->columnOfField(QStringLiteral("M2"));
+
+        hands::TypeIntoCell(f.gridPos, 0, january, QStringLiteral("4000"));
+        ASSERT_TRUE(positions->IsEditing()) << "Enter leaves the row in edit";
+        EXPECT_EQ(stored("M1"), 0);
+        hands::Click(f.rgPrzeplyw->button(1));  // "wydatki"
+        EXPECT_EQ(f.gridPos->model()->index(0, model->columnOfField(QStringLiteral("ROZDZIAL"))).data().toString(), QStringLiteral("80101"));
+        hands::Click(f.rgPrzeplyw->button(0));  // "dochody"
+        EXPECT_EQ(stored("M1"), 4000);
+        EXPECT_EQ(positions->FieldByName("M1").AsFloat(), 4000);
+
+        hands::TypeIntoCell(f.gridPos, 0, february, QStringLiteral("500"));
+        ASSERT_TRUE(positions->IsEditing());
+        hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogramy);
+        EXPECT_EQ(stored("M2"), 500);
+        hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogram);
+        EXPECT_EQ(positions->FieldByName("M2").AsFloat(), 500);
+        // "Suma miesięcy" is the row's twelve months as stored.
+        const double months = value(QStringLiteral("SELECT M1 + M2 + M3 + M4 + M5 + M6 + M7 + M8 + M9 + M10 + M11 + M12 FROM PB_HARM_POS"
+                                                   " WHERE ID_HARM_WERSJE = :V AND PRZEPLYW = 'D'"),
+                                    {{QStringLiteral("V"), version}})
+                                  .toDouble();
+        EXPECT_EQ(months, 4500);
+        EXPECT_EQ(positions->FieldByName("C_SUM").AsFloat(), months);
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Przenieś do archiwum": Enter on its question archives nothing; "Tak" archives the version, which
+// stays listed among the versions as "archiwalna".
+TEST_F(HarmonogramyGui, AnArchivedVersionStaysListedAndEnterOnTheQuestionArchivesNothing)
+{
+    for (const QString& f : THarmFlows) level(f, QStringLiteral(";DZIAL"), hkZatwierdzona);
+    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
+    AddHarmWersja(seed(), {h, 1, hwZatwierdzona});
+    const int working = AddHarmWersja(seed(), {h, 2, hwRobocza});
+    start();
+    userId = fullRights;
+    const auto status = [&] {
+        return value(QStringLiteral("SELECT STATUS FROM PB_HARM_WERSJE WHERE ID_HARM_WERSJE = :V"), {{QStringLiteral("V"), working}}).toInt();
+    };
+    show([&](TfrmHarmonogram& f) {
+        hands::Activate(f);
+        ASSERT_EQ(f.PageControl->currentIndex(), int(TfrmHarmonogram::pgHarmonogramy));
+        ASSERT_EQ(f.gridVer->model()->rowCount(), 2);
+        hands::ClickRow(f.gridVer, 0);
+        ASSERT_EQ(f.gridVer->model()->index(0, 0).data().toInt(), 2);
+
+        dialogs.clear();
+        dialogs.pressEnter();
+        hands::Click(f.btnVerDelete);
+        EXPECT_EQ(dialogs.texts(), QStringList{kAskArchiwum});
+        EXPECT_EQ(status(), hwRobocza);
+
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnVerDelete);
+        EXPECT_EQ(status(), hwArchiwalna);
+        ASSERT_EQ(f.gridVer->model()->rowCount(), 2);
+        EXPECT_EQ(f.gridVer->model()->index(0, 0).data().toInt(), 2);
+        EXPECT_EQ(f.gridVer->model()->index(0, 1).data().toString(), QStringLiteral("archiwalna"));
+        EXPECT_EQ(f.gridVer->model()->index(1, 1).data().toString(), QStringLiteral("zatwierdzona"));
+        EXPECT_EQ(f.lblWersja->text(), QStringLiteral("2 archiwalna"));
+        EXPECT_FALSE(f.btnVerDelete->isEnabled());
+    });
+}

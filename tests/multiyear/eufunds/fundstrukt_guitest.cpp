@@ -207,7 +207,7 @@ TEST_F(FundStruktWindow, VoivodeshipTicksAndTheStatesOfUsedItemsLevelsAndCategor
         EXPECT_TRUE(f.lblKlasUEUzyta->isVisible());
         EXPECT_FALSE(f.btnUsunKlasUE->isEnabled());
 
-        // A level in use; a free category is deleted after the question.
+        // A level in use; a free category is deleted after the question, answered "Tak".
         hands::ChooseTab(f.PageControl, f.tsPoziomy);
         hands::ClickRow(f.gridPoziomy, rowOf(m.qryPoziomy, "ID_POZIOM", priorytet), 0);
         EXPECT_TRUE(f.lblPoziomUzyty->isVisible());
@@ -220,6 +220,12 @@ TEST_F(FundStruktWindow, VoivodeshipTicksAndTheStatesOfUsedItemsLevelsAndCategor
         hands::Click(f.navKategorieEdit, ui::NavButton::Post);
         EXPECT_EQ(m.qryKategorieUE.FieldByName("KOD").AsString(), QStringLiteral("K2"));
         EXPECT_FALSE(f.lblKategoriaUzyta->isVisible());
+        // Enter on the question is its default "Nie": nothing is deleted.
+        dialogs.clear();
+        dialogs.pressEnter();
+        hands::Click(f.btnUsunKategoria);
+        EXPECT_EQ(dialogs.texts(), QStringList{kKlasUEDeleteQuestion});
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_KATEGORIE_UE")).toInt(), 2);
         dialogs.clear();
         dialogs.answer(ui::Button::Yes);
         hands::Click(f.btnUsunKategoria);

@@ -229,3 +229,27 @@ TEST_F(UchwalyWindow, MenuCommandsOpenBothLists)
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     }
 }
+
+// "Kasuj" asks first: Enter on the question (its default "Nie") deletes nothing, "Tak" deletes.
+TEST_F(UchwalyWindow, EnterOnTheDeleteQuestionKeepsTheResolution)
+{
+    const int id = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 5), 100, 3);
+    start();
+    TfrmUchwaly f(*dm, umBudget, cfg.FrmPath, false);
+    rights(f, true, false);
+    f.show();
+    hands::Activate(f);
+    current(id);
+    ASSERT_TRUE(f.btnKasuj->isEnabled());
+    const auto stored = [&] {
+        return desk()->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_UCHWALY WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), id}}).toInt();
+    };
+    dialogs.clear();
+    dialogs.pressEnter();
+    hands::Click(f.btnKasuj);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Czy na pewno chcesz usunąć tę uchwałę ?")});
+    EXPECT_EQ(stored(), 1);
+    dialogs.answer(ui::Button::Yes);
+    hands::Click(f.btnKasuj);
+    EXPECT_EQ(stored(), 0);
+}

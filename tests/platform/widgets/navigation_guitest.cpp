@@ -68,6 +68,7 @@ TEST(NavigatorBar, ButtonsFollowTheStateAndTheWindowsPermission)
     EXPECT_FALSE(nav.button(NavButton::Delete)->isVisible());
 }
 
+// The question before a delete: "Nie" and Enter (its default button) keep the row, "Tak" deletes it.
 TEST(NavigatorBar, ADeleteAsksFirst)
 {
     Names n;
@@ -78,6 +79,11 @@ TEST(NavigatorBar, ADeleteAsksFirst)
     dialogs.answer(Button::No);
     nav.click(NavButton::Delete);
     EXPECT_EQ(n.t.RecordCount(), 4);
+    dialogs.pressEnter();
+    nav.click(NavButton::Delete);
+    EXPECT_EQ(n.t.RecordCount(), 4);
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown().back().text, QStringLiteral("Usunąć bieżący rekord?"));
     dialogs.answer(Button::Yes);
     nav.click(NavButton::Delete);
     EXPECT_EQ(n.t.RecordCount(), 3);

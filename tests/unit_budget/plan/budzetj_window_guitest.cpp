@@ -504,6 +504,16 @@ void Activate(QWidget& w)
     for (int i = 0; i < 100 && QApplication::activeWindow() != &w; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// "+" on the positions' navigator, the position 600 60016 430 0 chosen and `amount` typed into
+// "Plan" by the keys; the row stays in insert.
+void TypeNewPosition(TfrmBudzetJ& f, unit_budget::TdtmBudzetJ& m, const QString& amount)
+{
+    hands::Click(f.navPoz, ui::NavButton::Insert);
+    ASSERT_EQ(f.Editor().memBudzet_J_POZ.State(), data::DataSetState::Insert);
+    ChooseRoadRepair(f, m);
+    hands::TypeInto(f.edPlan, amount);
+}
+
 // Types an amount into a number edit and leaves it.
 void Type(ui::DBNumberEdit* e, const QString& text)
 {
@@ -1106,10 +1116,7 @@ TEST_F(BudzetJWindow, AmountTypedAndPostedStraightAwayThenEscapeSaves)
         created = newVersionOnPositions(f);
         ASSERT_NE(created, 0);
         auto& mem = f.Editor().memBudzet_J_POZ;
-        hands::Click(f.navPoz, ui::NavButton::Insert);
-        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
-        ChooseRoadRepair(f, m());
-        hands::TypeInto(f.edPlan, QStringLiteral("1500,50"));
+        TypeNewPosition(f, m(), QStringLiteral("1500,50"));
         dialogs.clear();
         hands::PressEscape(f);
         EXPECT_TRUE(f.isVisible());
@@ -1138,6 +1145,48 @@ TEST_F(BudzetJWindow, AmountTypedAndPostedStraightAwayThenEscapeSaves)
                         {{QStringLiteral("S"), created}})
                   .toDouble(),
               1500.0);
+}
+
+// "Zapisz zmiany do bazy" with the only change a row still in edit (an amount typed into a stored
+// position, then a remark): the row is posted and stored, as it would be after a move.
+TEST_F(BudzetJWindow, TheSaveButtonStoresARowStillInEditWhenItIsTheOnlyChange)
+{
+    begin(plan.project);
+    int created = 0;
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        created = newVersionOnPositions(f);
+        ASSERT_NE(created, 0);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        TypeNewPosition(f, m(), QStringLiteral("1000"));
+        hands::Click(f.navPoz, ui::NavButton::Post);
+        hands::Click(f.btnZapisz);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        const QVariantMap v{{QStringLiteral("S"), created}};
+        ASSERT_EQ(committed(QStringLiteral("select sum(WARTOSC) from PB_BUDZET_J_POZ where IDSPRAW = :S"), v).toDouble(), 1000.0);
+
+        hands::TypeInto(f.edPlan, QStringLiteral("2500"));
+        EXPECT_EQ(mem.State(), data::DataSetState::Edit);
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(committed(QStringLiteral("select sum(WARTOSC) from PB_BUDZET_J_POZ where IDSPRAW = :S"), v).toDouble(), 2500.0);
+
+        // "Uwagi" shows the position's remark under the editors.
+        QToolButton* uwagi = nullptr;
+        for (QToolButton* b : f.tabBJPoz->findChildren<QToolButton*>())
+            if (b->toolTip() == QStringLiteral("Uwagi do pozycji")) uwagi = b;
+        ASSERT_NE(uwagi, nullptr);
+        hands::Click(uwagi);
+        hands::TypeInto(f.edUwagiPoz1, QStringLiteral("remont dachu"));
+        EXPECT_EQ(mem.State(), data::DataSetState::Edit);
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(committed(QStringLiteral("select u.UWAGI from PB_UWAGI u join PB_BUDZET_J_POZ p on p.IDD = u.IDD"
+                                           " where p.IDSPRAW = :S and u.ID_ZF is null"),
+                            v)
+                      .toString(),
+                  QStringLiteral("remont dachu"));
+    });
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S"), {{QStringLiteral("S"), created}}).toInt(), 1);
 }
 
 // "+" and the tick with nothing chosen: each classification field the settings require is named in
