@@ -11,6 +11,7 @@
 #include "support/Builders.h"
 #include "support/ReadOnlyWalk.h"
 
+#include "core/Profile.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
@@ -21,6 +22,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <tuple>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -66,6 +68,16 @@ protected:
         conn->commit();
         conn->close();
         start();
+        // What a window writes into files (a Bestia document, an exchange file) goes to this run's
+        // own folders, not beside the program.
+        core::TProfile ini;
+        ini.SetFileName(QDir(config.dir()).filePath(QStringLiteral("Tarvo.ini")));
+        for (const auto& [section, entry, folder] :
+             {std::tuple{"Eksport obcy", "BestiaDir", "Bestia"}, std::tuple{"Eksport wewn", "ExportDir", "Eksport"}}) {
+            ini.SetSection(QLatin1String(section));
+            ini.SetEntry(QLatin1String(entry));
+            ini.SetText(QDir(config.dir()).filePath(QLatin1String(folder)));
+        }
     }
 
     // Opens one way into a window, tries it and reads the database back.

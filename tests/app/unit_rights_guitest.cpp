@@ -178,8 +178,8 @@ TEST_F(UnitRights, AUnitOnlyReadChangesInNoWindowAndTheUnitWrittenWorks)
              inWindow<execution::TfrmHarmonogram>("MMb_harm_jed", [&](execution::TfrmHarmonogram& f) {
                  clickRowWith(f.gridJB, "SP1");
                  expectOff({f.btnVerInsert, f.btnHarmInsert, f.btnVerDelete, f.btnZatwierdzWersje, f.btnHarmDelete});
-                 // "-" of the schedules is not offered either: a click asks nothing and deletes nothing.
-                 hands::Click(f.btnHarmDelete);
+                 // "-" of the schedules is not offered either: clicked, it asks nothing and deletes nothing.
+                 if (f.btnHarmDelete->isVisible()) hands::Click(f.btnHarmDelete);
                  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
                  EXPECT_FALSE(f.actNowaWersja->isEnabled());
                  EXPECT_FALSE(f.actKopiaWersji->isEnabled());

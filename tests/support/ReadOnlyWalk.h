@@ -128,7 +128,10 @@ public:
     void walk(QWidget* w, int depth)
     {
         QPointer<QWidget> window(w);
-        const QString kind = QString::fromLatin1(w->metaObject()->className());
+        // A window of one class opened in another mode (the plan and the requests, the budget's and
+        // the forecast's resolutions) is another window: its title tells them apart.
+        const QString kind = QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"") + w->windowTitle() +
+                             QLatin1Char('"');
         stack_ << window;
         // Windows opened by what is tried here are handled as they show.
         QTimer watch;
@@ -155,7 +158,7 @@ public:
                     ++pages;
                     if (window && window->isVisible()) tryPage(window);
                 });
-            report << QStringLiteral("%1 \"%2\": %3 pages, %4 tries").arg(kind, name_).arg(pages).arg(tries - before);
+            report << QStringLiteral("%1: %2 pages, %3 tries").arg(kind).arg(pages).arg(tries - before);
         }
         if (window) close(window, depth);
         watch.stop();
@@ -360,6 +363,26 @@ private:
                 settle(w);
                 if (grid && alive() && QApplication::focusWidget() && QApplication::focusWidget() != grid)
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+            // The last row's cells take F2 and a key as the first's did.
+            const int last = grid && alive() ? grid->model()->rowCount() - 1 : 0;
+            for (int col = 0; last > 0 && col < columns && grid && alive(); ++col) {
+                if (auto* t = qobject_cast<QTableView*>(view); t && t->isColumnHidden(col)) continue;
+                const QModelIndex cell = view->model()->index(last, col);
+                if (!cell.isValid() || !(cell.flags() & Qt::ItemIsEditable)) continue;
+                ++tries;
+                view->setFocus();
+                view->setCurrentIndex(cell);
+                QTest::keyClick(view, Qt::Key_F2);
+                if (!grid) break;
+                if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()))) {
+                    editor->selectAll();
+                    QTest::keyClicks(editor, QStringLiteral("7"));
+                    QTest::keyClick(editor, Qt::Key_Return);
+                } else if (QWidget* other = view->indexWidget(view->currentIndex())) {
+                    QTest::keyClick(other, Qt::Key_Return);
+                }
+                settle(w);
             }
             if (grid && alive() && grid->model()->rowCount() > 0) {
                 ++tries;
