@@ -331,15 +331,16 @@ private:
             done_.insert(view);
             QPointer<QAbstractItemView> grid(view);
             const int columns = std::min(view->model()->columnCount(), 12);
-            for (int col = 0; col < columns && grid && alive(); ++col) {
-                if (auto* t = qobject_cast<QTableView*>(view); t && t->isColumnHidden(col)) continue;
-                const QModelIndex cell = view->model()->index(0, col);
-                if (!cell.isValid()) continue;
+            // F2 on a cell, what it opens given a key and Enter; then a key typed on the cell itself.
+            const auto tryCell = [&](int row, int col, bool typeOnCell) {
+                if (auto* t = qobject_cast<QTableView*>(view); t && t->isColumnHidden(col)) return;
+                const QModelIndex cell = view->model()->index(row, col);
+                if (!cell.isValid() || (!typeOnCell && !(cell.flags() & Qt::ItemIsEditable))) return;
                 ++tries;
                 view->setFocus();
                 view->setCurrentIndex(cell);
                 QTest::keyClick(view, Qt::Key_F2);
-                if (!grid) break;
+                if (!grid) return;
                 if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()))) {
                     editor->selectAll();
                     QTest::keyClicks(editor, QStringLiteral("7"));
@@ -348,13 +349,13 @@ private:
                     QTest::keyClick(other, Qt::Key_Return);
                 }
                 settle(w);
-                if (!grid || !alive()) break;
+                if (!typeOnCell || !grid || !alive()) return;
                 QTest::keyClicks(view, QStringLiteral("7"));
-                if (grid) {
+                if (grid)
                     if (QWidget* editor = view->indexWidget(view->currentIndex())) QTest::keyClick(editor, Qt::Key_Return);
-                }
                 settle(w);
-            }
+            };
+            for (int col = 0; col < columns && grid && alive(); ++col) tryCell(0, col, true);
             for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Insert}) {
                 if (!grid || !alive()) break;
                 ++tries;
@@ -364,26 +365,9 @@ private:
                 if (grid && alive() && QApplication::focusWidget() && QApplication::focusWidget() != grid)
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             }
-            // The last row's cells take F2 and a key as the first's did.
+            // The last row's cells that take typing are given F2 as the first's were.
             const int last = grid && alive() ? grid->model()->rowCount() - 1 : 0;
-            for (int col = 0; last > 0 && col < columns && grid && alive(); ++col) {
-                if (auto* t = qobject_cast<QTableView*>(view); t && t->isColumnHidden(col)) continue;
-                const QModelIndex cell = view->model()->index(last, col);
-                if (!cell.isValid() || !(cell.flags() & Qt::ItemIsEditable)) continue;
-                ++tries;
-                view->setFocus();
-                view->setCurrentIndex(cell);
-                QTest::keyClick(view, Qt::Key_F2);
-                if (!grid) break;
-                if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()))) {
-                    editor->selectAll();
-                    QTest::keyClicks(editor, QStringLiteral("7"));
-                    QTest::keyClick(editor, Qt::Key_Return);
-                } else if (QWidget* other = view->indexWidget(view->currentIndex())) {
-                    QTest::keyClick(other, Qt::Key_Return);
-                }
-                settle(w);
-            }
+            for (int col = 0; last > 0 && col < columns && grid && alive(); ++col) tryCell(last, col, false);
             if (grid && alive() && grid->model()->rowCount() > 0) {
                 ++tries;
                 hands::DoubleClickRow(grid, 0);
