@@ -177,7 +177,10 @@ TEST_F(UnitRights, AUnitOnlyReadChangesInNoWindowAndTheUnitWrittenWorks)
          [&] {
              inWindow<execution::TfrmHarmonogram>("MMb_harm_jed", [&](execution::TfrmHarmonogram& f) {
                  clickRowWith(f.gridJB, "SP1");
-                 expectOff({f.btnVerInsert, f.btnHarmInsert, f.btnVerDelete, f.btnZatwierdzWersje});
+                 expectOff({f.btnVerInsert, f.btnHarmInsert, f.btnVerDelete, f.btnZatwierdzWersje, f.btnHarmDelete});
+                 // "-" of the schedules is not offered either: clicked, it asks nothing and deletes nothing.
+                 if (f.btnHarmDelete->isVisible()) hands::Click(f.btnHarmDelete);
+                 EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
                  EXPECT_FALSE(f.actNowaWersja->isEnabled());
                  EXPECT_FALSE(f.actKopiaWersji->isEnabled());
                  EXPECT_FALSE(f.actNaTenDzien->isEnabled());
@@ -252,12 +255,16 @@ TEST_F(UnitRights, AUnitOnlyReadChangesInNoWindowAndTheUnitWrittenWorks)
         {"Przelewy", "2026", "XXV/171/2026", "SELECT COUNT(*) FROM PB_PRZELEWY WHERE ID_OD = :JB", 1,
          [&] {
              inWindow<execution::TfrmPrzelewy>("MMb_przelewy", [&](execution::TfrmPrzelewy& f) {
-                 // Transfers are made only from a unit written: the one read is not offered.
-                 EXPECT_EQ(f.TopBar->Lookup_JB->findData(sp1), -1);
-                 EXPECT_EQ(f.cbOd->findData(sp1), -1);
+                 // The unit read is listed and its transfers looked at; no transfer is made from it.
+                 ASSERT_NE(f.TopBar->Lookup_JB->findData(sp1), -1);
+                 hands::StepListTo(f.TopBar->Lookup_JB, sp1);
+                 expectOff({f.BtNew, f.BitBtnEdit, f.BtZatw, f.BtDelete, f.cbOd, f.cbDo});
+                 hands::Click(f.BtNew);
                  hands::StepListTo(f.TopBar->Lookup_JB, gops);
                  ASSERT_TRUE(f.BtNew->isEnabled());
                  hands::Click(f.BtNew);
+                 // A transfer is sent only from a unit written.
+                 EXPECT_EQ(f.cbOd->findData(sp1), -1);
              });
          }},
     };

@@ -288,14 +288,15 @@ bool IsHKlBKeyField(const QString& fieldName)
 
 // ---- TdtmParams ----
 
-TdtmParams::TdtmParams(TConfAccess& conf, TParamsPB& params)
-    : qryParams(conf.DB()), qryJstWyk(conf.DB()), conf_(conf), params_(params)
+TdtmParams::TdtmParams(TConfAccess& conf, TParamsPB& params, bool writable)
+    : qryParams(conf.DB()), qryJstWyk(conf.DB()), conf_(conf), params_(params), writable_(writable)
 {
     qryParams.Name = QStringLiteral("qryParams");
     // POSTPASS (the mail password) is left out: nothing here shows or writes it.
     qryParams.SetSql(QStringLiteral("SELECT IDJST, TYPJST, NAZWA, REGON, WK, PK, GK, GT, PT, WOJEWODZTWO, POWIAT, GMINA,"
                                     " TYPGMINY, RIOW, KODRIO, POP3PORT FROM PARAMS"));
     qryParams.SetUpdateTable(QStringLiteral("PARAMS"), QStringLiteral("IDJST;TYPJST"));
+    qryParams.SetReadOnly(!writable_);
     qryJstWyk.Name = QStringLiteral("qryJstWyk");
     qryJstWyk.SetSql(QStringLiteral("SELECT ID_JST, WK, PK, GK, GT, PT, REGON, NAZWA FROM S_JSTWYK ORDER BY WK, PK, GK, GT, PT"));
     qryJstWyk.SetReadOnly(true);
@@ -317,7 +318,7 @@ TParamsForm TdtmParams::Show()
 {
     qryParams.Open();
     qryJstWyk.Open();
-    if (qryParams.IsEmpty() || qryParams.FieldByName(QStringLiteral("POP3PORT")).IsNull()) {
+    if (writable_ && (qryParams.IsEmpty() || qryParams.FieldByName(QStringLiteral("POP3PORT")).IsNull())) {
         if (qryParams.IsEmpty())
             qryParams.Append();
         else
@@ -330,7 +331,7 @@ TParamsForm TdtmParams::Show()
         qryParams.FieldByName(QStringLiteral("POP3PORT")).SetAsInteger(110);
         qryParams.Post();  // commits: each edit of PARAMS is a transaction of its own
     }
-    idJst_ = qryParams.FieldByName(QStringLiteral("IDJST")).AsInteger();
+    idJst_ = qryParams.IsEmpty() ? 0 : qryParams.FieldByName(QStringLiteral("IDJST")).AsInteger();
 
     params_.Load();
 
@@ -357,7 +358,7 @@ TParamsForm TdtmParams::Show()
 
 void TdtmParams::SelectJst(int idJst)
 {
-    if (idJst == idJst_ || !qryJstWyk.Locate(QStringLiteral("ID_JST"), idJst)) return;
+    if (!writable_ || idJst == idJst_ || !qryJstWyk.Locate(QStringLiteral("ID_JST"), idJst)) return;
     try {
         qryParams.Edit();
         qryParams.FieldByName(QStringLiteral("IDJST")).SetAsInteger(idJst);
@@ -385,6 +386,7 @@ bool TdtmParams::run(const QString& sql, const QVariantMap& params)
 
 bool TdtmParams::Save(const TParamsForm& f)
 {
+    if (!writable_) return false;
     bool ok = true;
     const int level = std::clamp(f.HKlB, 0, kHKlBLevels - 1);
     const QVariantMap hk{{QStringLiteral("LIST"), HKlBKeyFieldList(level)}, {QStringLiteral("LEVEL"), level}};
@@ -436,14 +438,14 @@ bool TdtmParams::Save(const TParamsForm& f)
 
 QString TdtmParams::ExportDirEdited(const QString& text)
 {
-    if (text.isEmpty()) return params_.ExportDir;
+    if (text.isEmpty() || !writable_) return params_.ExportDir;
     params_.ExportDir = text;
     return text;
 }
 
 QString TdtmParams::BestiaDirEdited(const QString& text)
 {
-    if (text.isEmpty()) return params_.BestiaDir;
+    if (text.isEmpty() || !writable_) return params_.BestiaDir;
     params_.BestiaDir = text;
     return text;
 }

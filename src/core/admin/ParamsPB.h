@@ -155,8 +155,11 @@ struct TParamsForm {
 
 class TdtmParams {
 public:
-    TdtmParams(TConfAccess& conf, TParamsPB& params);
+    // `writable`: the operator writes the parameters (the right to them at read and write). Without
+    // it the window only shows: nothing initialises, selects, keeps or saves anything.
+    TdtmParams(TConfAccess& conf, TParamsPB& params, bool writable = true);
     ~TdtmParams();
+    bool Writable() const { return writable_; }
 
     // PARAMS (the columns this window edits; the mail password is never read) and the register.
     data::QueryDataSet qryParams;
@@ -182,6 +185,7 @@ private:
 
     TConfAccess& conf_;
     TParamsPB& params_;
+    bool writable_;
     int idJst_ = 0;
 };
 

@@ -377,6 +377,7 @@ void TdtmUzytkownicy::setupDataSets()
     }
     memSSecJBTyp.First();
     setUsers.Open();
+    SetRightsEditing(false);
 
     for (const SecMenuEntry& e : RightsCatalogue()) {
         if (QLatin1String(e.kodPoz) == kOperatorsRight) operatorsBit_ = e.bitPoz;
@@ -692,9 +693,16 @@ std::pair<QByteArray, QByteArray> TdtmUzytkownicy::CurrentStrings(int holder)
     return r;
 }
 
+void TdtmUzytkownicy::SetRightsEditing(bool on)
+{
+    rightsEditing_ = on && canEdit_;
+    for (data::MemTable* m : {&memSSecMenuUser, &memSSecMenuGrp, &memSSecJB, &memSSecJBTyp}) m->SetReadOnly(!rightsEditing_);
+}
+
 void TdtmUzytkownicy::fillMenuGrid(data::MemTable& mem, const std::function<void(data::MemTable&, const QVariantMap&)>& fill)
 {
     QScopedValueRollback guard(syncing_, true);
+    data::ProgramWrites load(mem);
     mem.DisableControls();
     mem.EmptyTable();
     for (qrySSecMenu.First(); !qrySSecMenu.Eof(); qrySSecMenu.Next()) {
@@ -746,6 +754,7 @@ void TdtmUzytkownicy::LoadUserRights()
         s.close();
     }
     QScopedValueRollback guard(syncing_, true);
+    data::ProgramWrites load(memSSecJB);
     memSSecJB.DisableControls();
     memSSecJB.EmptyTable();
     for (qryJedn.First(); !qryJedn.Eof(); qryJedn.Next()) {
@@ -861,7 +870,7 @@ void TdtmUzytkownicy::SaveUnitRights(int accountId, int unitId, const QByteArray
 bool TdtmUzytkownicy::SaveUserGridRights()
 {
     const int acc = loadedAccount_;
-    if (!canEdit_ || acc == 0) return false;
+    if (!canEdit_ || !rightsEditing_ || acc == 0) return false;
     const QVariant grupa = ctx_.DB->scalar(QStringLiteral("SELECT GRUPA FROM USER_ WHERE ID = :ID"), {{QStringLiteral("ID"), acc}});
     QByteArray rp = RightsTemplateEmpty(), wp = RightsTemplateEmpty();
     if (!grupa.isNull()) {
@@ -883,7 +892,7 @@ bool TdtmUzytkownicy::SaveUserGridRights()
 bool TdtmUzytkownicy::SaveUnitGridRights()
 {
     const int acc = loadedAccount_;
-    if (!canEdit_ || acc == 0) return false;
+    if (!canEdit_ || !rightsEditing_ || acc == 0) return false;
     if (memSSecJB.IsEditing()) memSSecJB.Post();
     auto at = [this](int row, const char* n) { return memSSecJB.ValueAt(row, memSSecJB.FieldByName(f(n)).Index()); };
     const bool ok = guarded([&] {
@@ -902,6 +911,7 @@ bool TdtmUzytkownicy::SaveUnitGridRights()
 
 void TdtmUzytkownicy::SetAllUnits(bool read, bool write)
 {
+    if (!rightsEditing_) return;  // the shortcuts belong to an edit
     memSSecJB.DisableControls();
     for (memSSecJB.First(); !memSSecJB.Eof(); memSSecJB.Next()) {
         memSSecJB.Edit();
@@ -915,6 +925,7 @@ void TdtmUzytkownicy::SetAllUnits(bool read, bool write)
 
 void TdtmUzytkownicy::ApplyUnitTypes()
 {
+    if (!rightsEditing_) return;
     if (memSSecJBTyp.IsEditing()) memSSecJBTyp.Post();
     QHash<QString, std::pair<bool, bool>> chosen;
     for (memSSecJBTyp.First(); !memSSecJBTyp.Eof(); memSSecJBTyp.Next())
@@ -996,7 +1007,7 @@ void TdtmUzytkownicy::LoadProfileRights()
 
 bool TdtmUzytkownicy::SaveProfileGridRights()
 {
-    if (!canEdit_ || !qryUserGrp.Active() || qryUserGrp.IsEmpty()) return false;
+    if (!canEdit_ || !rightsEditing_ || !qryUserGrp.Active() || qryUserGrp.IsEmpty()) return false;
     if (qryUserGrp.IsEditing()) qryUserGrp.Post();
     const int pid = qryUserGrp.FieldByName(QStringLiteral("ID")).AsInteger();
     const auto [r, w] = gridStrings(memSSecMenuGrp, RightsTemplateEmpty());
@@ -1037,7 +1048,7 @@ bool TdtmUzytkownicy::SaveProfileGridRights()
 
 bool TdtmUzytkownicy::DeleteProfile()
 {
-    if (!canEdit_ || !qryUserGrp.Active() || qryUserGrp.IsEmpty()) return false;
+    if (!canEdit_ || rightsEditing_ || !qryUserGrp.Active() || qryUserGrp.IsEmpty()) return false;
     const int pid = qryUserGrp.FieldByName(QStringLiteral("ID")).AsInteger();
     const int members = ctx_.DB->scalar(QStringLiteral("SELECT COUNT(*) FROM USER_ WHERE GRUPA = :P AND ISACTIVE > -10"),
                                         {{QStringLiteral("P"), pid}})
@@ -1046,6 +1057,7 @@ bool TdtmUzytkownicy::DeleteProfile()
         ui::dialogs().error(kProfileHasMembersMessage);
         return false;
     }
+    if (!ui::dialogs().confirmIrreversible(kDeleteProfileQuestion)) return false;
     const bool ok = guarded([&] { qryUserGrp.Delete(); });
     data::RefreshDataSet(qryUserGroups, QStringLiteral("ID"));
     LoadProfileRights();

@@ -38,6 +38,7 @@ inline const QString kUnitGroupingMessage = QStringLiteral(
     "Jeżeli brak uprawnień do odczytu dla funkcji: Wszystkie Jednostki,\nnależy odebrać uprawnienia do funkcji grupujących "
     "jednostki (szare tło).");
 inline const QString kDuplicateLoginMessage = QStringLiteral("Wybrany identyfikator użytkownika już istnieje w bazie.");
+inline const QString kDeleteProfileQuestion = QStringLiteral("Usunąć bieżący rekord?");
 inline const QString kProfileHasMembersMessage =
     QStringLiteral("Nie można usunąć grupy, do której należą użytkownicy.\nNajpierw zmień grupę tych użytkowników.");
 
@@ -124,6 +125,12 @@ public:
     QUrl PasswordMailUrl() const;
     bool SendPassword();
 
+    // ---- the rights grids ----
+    // The four rights tables take changes only while a rights edit is on ("Edytuj uprawnienia" to
+    // "Zapisz zmiany" or "Porzuć zmiany"); outside it they show the database and nothing saves them.
+    void SetRightsEditing(bool on);
+    bool RightsEditing() const { return rightsEditing_; }
+
     // ---- function and unit rights of the current account ----
     void LoadUserRights();
     TUnitTab UnitTab() const;
@@ -183,6 +190,7 @@ private:
     QString pendingPassword_;
     int operatorsBit_ = 0, allUnitsBit_ = 0;
     bool syncing_ = false;
+    bool rightsEditing_ = false;
     bool refreshing_ = false;
 };
 

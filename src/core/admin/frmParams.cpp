@@ -44,8 +44,8 @@ QCheckBox* TfrmParams::flagBox(const QString& caption, bool TParamsForm::*flag, 
     return box;
 }
 
-TfrmParams::TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent)
-    : ui::GuardedDialog(parent), dm_(conf, params), params_(params)
+TfrmParams::TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent, bool writable)
+    : ui::GuardedDialog(parent), dm_(conf, params, writable), params_(params)
 {
     setWindowTitle(QStringLiteral("Parametry"));
     auto* root = new QVBoxLayout(this);
@@ -90,6 +90,7 @@ TfrmParams::TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent)
         ui::connectGuarded(edit, &QLineEdit::textEdited, this, [this, edit, bestia] { folderEdited(edit, bestia); });
         ui::connectGuarded(pick, &QPushButton::clicked, this, [this, edit, bestia] { chooseFolder(edit, bestia); });
         (bestia ? edBestiaDir : edExportDir) = edit;
+        pickButtons_.push_back(pick);
     }
     static_cast<QVBoxLayout*>(folders->layout())->addStretch();
 
@@ -205,6 +206,18 @@ void TfrmParams::FormShow()
     dm_.qryJstWyk.Locate(QStringLiteral("ID_JST"), dm_.RememberedIdJst());
     GridJst->sync()->followDataSet();
     dm_.qryJstWyk.AfterScroll = [this](data::DataSet& ds) { dm_.SelectJst(ds.FieldByName(QStringLiteral("ID_JST")).AsInteger()); };
+    if (!dm_.Writable()) {
+        // Only shown: no switch, choice or folder takes a change, and nothing is offered to save.
+        for (const auto& [box, flag] : flagBoxes_) box->setEnabled(false);
+        for (QAbstractButton* b : rgHKlB->buttons()) b->setEnabled(false);
+        for (QWidget* w : pickButtons_) w->setEnabled(false);
+        for (QLineEdit* e : {edExportDir, edBestiaDir, edFtpRoot}) e->setReadOnly(true);
+        for (int i = 0; i < kFtpLevels; ++i) {
+            cbFtpLevel[i]->setEnabled(false);
+            edFtpOwn[i]->setReadOnly(true);
+        }
+        btnSave->hide();
+    }
 }
 
 void TfrmParams::ftpLevelChanged(int level)
@@ -244,6 +257,7 @@ TParamsForm TfrmParams::FormState() const
 
 bool TfrmParams::btnSaveClick()
 {
+    if (!dm_.Writable()) return false;
     const TParamsForm f = FormState();
     const bool ok = dm_.Save(f);
     for (int i = 0; i < kFtpLevels; ++i)
@@ -258,11 +272,11 @@ bool TfrmParams::CanClose(int)
     return true;
 }
 
-void ShowParams(TConfAccess& conf, const QString& iniFileName, const QString& mainPath, QWidget* parent)
+void ShowParams(TConfAccess& conf, const QString& iniFileName, const QString& mainPath, QWidget* parent, bool writable)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TParamsPB& params = CreateParamsPB(iniFileName, &conf, mainPath);
-    TfrmParams frm(conf, params, parent);
+    TfrmParams frm(conf, params, parent, writable);
     QApplication::restoreOverrideCursor();
     frm.exec();
 }

@@ -25,7 +25,8 @@ namespace tarvo::core {
 class TfrmParams : public ui::GuardedDialog {
     Q_OBJECT
 public:
-    TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent = nullptr);
+    // `writable`: the operator writes the parameters; without it the window only shows them.
+    TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent = nullptr, bool writable = true);
     ~TfrmParams() override;
 
     TdtmParams& Data() { return dm_; }
@@ -67,11 +68,13 @@ private:
     TdtmParams dm_;
     TParamsPB& params_;
     std::vector<std::pair<QCheckBox*, bool TParamsForm::*>> flagBoxes_;
+    std::vector<QWidget*> pickButtons_;  // the folder choosers
     bool shown_ = false;
 };
 
 // Opens the parameters window modally (hourglass, create, show, free). The shared settings
 // object is created first when it does not exist.
-void ShowParams(TConfAccess& conf, const QString& iniFileName, const QString& mainPath, QWidget* parent = nullptr);
+void ShowParams(TConfAccess& conf, const QString& iniFileName, const QString& mainPath, QWidget* parent = nullptr,
+                bool writable = true);
 
 }  // namespace tarvo::core

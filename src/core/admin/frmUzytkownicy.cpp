@@ -416,6 +416,7 @@ void TfrmUzytkownicy::buildMenuPage()
 
 void TfrmUzytkownicy::FormCreate()
 {
+    profilesHold_.Add(dm_.qryUserGrp);
     if (!dm_.CanEdit()) {
         // View only: nothing that changes anything is offered.
         for (QWidget* w : std::initializer_list<QWidget*>{btnNew, btnPost, BtDeleteUser, btnHaslo, UserRights.panel, UnitRights.panel,
@@ -451,6 +452,8 @@ void TfrmUzytkownicy::FormCreate()
     dm_.LoadProfileRights();
     fillGroupCombo();
     PageControl->setCurrentIndex(0);
+    // The unit shortcuts belong to a rights edit.
+    for (QWidget* w : std::initializer_list<QWidget*>{BtSelectNone, BtSelectRead, BtSelectRW, BtSetSelection}) w->setEnabled(false);
     RefreshAccountState();
 }
 
@@ -538,11 +541,15 @@ void TfrmUzytkownicy::BeginRightsEdit(TEditKind kind)
         b->discard->setEnabled(rights);
         b->edit->setEnabled(false);
     }
+    dm_.SetRightsEditing(rights);
     for (ui::DataGrid* g : {GridMenuRights, GridJBRights, GridJBTyp, GridGrpRights}) g->tableModel()->setEditable(rights);
     for (QPushButton* b : {BitBtnAcceptGrp, BitBtnCancelGrp, BitBtnClearGrp}) b->setEnabled(!rights);
     cbGroup->setEnabled(!rights);
     BitBtnEditGrp->setEnabled(false);
+    // The profile list, its editors and its commands wait for the edit to end.
     GridGrp->setEnabled(false);
+    profilesHold_.Set(true);
+    for (QPushButton* b : {btnNewGrp, btnPostGrp, btnDeleteGrp}) b->setEnabled(false);
     GridU->setEnabled(false);
     btnClose->setEnabled(false);
     for (QWidget* w : std::initializer_list<QWidget*>{BtSelectNone, BtSelectRead, BtSelectRW, BtSetSelection}) w->setEnabled(rights);
@@ -556,11 +563,16 @@ void TfrmUzytkownicy::EndRightsEdit()
         b->discard->setEnabled(false);
         b->edit->setEnabled(true);
     }
+    dm_.SetRightsEditing(false);
     for (ui::DataGrid* g : {GridMenuRights, GridJBRights, GridJBTyp, GridGrpRights}) g->tableModel()->setEditable(false);
     for (QPushButton* b : {BitBtnAcceptGrp, BitBtnCancelGrp, BitBtnClearGrp}) b->setEnabled(false);
+    // Outside an edit the grids show the database: the shortcuts that change them are off.
+    for (QWidget* w : std::initializer_list<QWidget*>{BtSelectNone, BtSelectRead, BtSelectRW, BtSetSelection}) w->setEnabled(false);
     cbGroup->setEnabled(false);
     BitBtnEditGrp->setEnabled(true);
     GridGrp->setEnabled(true);
+    profilesHold_.Set(false);
+    for (QPushButton* b : {btnNewGrp, btnPostGrp, btnDeleteGrp}) b->setEnabled(true);
     GridU->setEnabled(true);
     btnClose->setEnabled(true);
     fillGroupCombo();

@@ -4,6 +4,7 @@
 
 #include "core/admin/Uzytkownicy.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/ui/GuardedDialog.h"
 
 class QCheckBox;
@@ -114,6 +115,7 @@ private:
     void styleRightsGrid(ui::DataGrid* grid, bool shadeUnitGrouping);
 
     TdtmUzytkownicy& dm_;
+    data::ReadOnlyHold profilesHold_;  // the profile list during an edit
     TEditKind editing_ = TEditKind::None;
     int lockedPage_ = 0, lockedRightsPage_ = 0;
     int rememberedUser_ = 0, rememberedGroup_ = 0;

@@ -46,8 +46,16 @@ TfrmRichEditor::TfrmRichEditor(QWidget* parent) : ui::GuardedDialog(parent)
     ui::connectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TfrmRichEditor::showEvent(QShowEvent* event)
+{
+    const bool writable = !rtfDBEdit->Tresc->isReadOnly();
+    for (QPushButton* b : {btnParagraph, btnEuro}) b->setEnabled(writable);
+    ui::GuardedDialog::showEvent(event);
+}
+
 void TfrmRichEditor::InsertCodePageChar(unsigned char code)
 {
+    if (rtfDBEdit->Tresc->isReadOnly()) return;
     const char c = static_cast<char>(code);
     rtfDBEdit->Tresc->textCursor().insertText(text::decodeWin1250(&c, 1));
     rtfDBEdit->Tresc->setFocus();

@@ -19,8 +19,13 @@ public:
     QPushButton* btnParagraph = nullptr;    // "§"
     QPushButton* btnEuro = nullptr;         // "€"
 
-    // Types the character of a Central European code (167 "§", 128 "€") at the cursor.
+    // Types the character of a Central European code (167 "§", 128 "€") at the cursor; nothing
+    // when the text is only read.
     void InsertCodePageChar(unsigned char code);
+
+protected:
+    // The character buttons are offered only where the text takes typing.
+    void showEvent(QShowEvent* event) override;
 };
 
 // The shared window; exists between CreateRichEditorForm and the end of ShowRichEditorForm.

@@ -119,7 +119,9 @@ TMainForm::TMainForm(TCommandRegistry& registry, QWidget* parent)
         // first so that it is not the window's own, gone with it.
         Params();
         TMainConf conf(*dtmMain);
-        ShowParams(conf, Config.IniPath, Config.MainPath, this);
+        // Read only (level 3) shows the parameters and saves nothing.
+        const bool writable = Rights && WriteGranted(Rights->GetRightLevel(QStringLiteral("P_Par")));
+        ShowParams(conf, Config.IniPath, Config.MainPath, this, writable);
     });
     registry_.Register(QStringLiteral("ShowUzytkownicy"), [this](const QVariantList&) {
         if (!dtmMain) return;
@@ -803,7 +805,8 @@ void TMainForm::YearChanged()
 
 void TMainForm::EnsurePlanProjectResolution()
 {
-    if (dtmMain) dtmMain->EnsurePlanProjectResolution();
+    // The temporary resolution is made by an operator who writes the requests, whose plans it holds.
+    if (dtmMain) dtmMain->EnsurePlanProjectResolution(Rights && WriteGranted(Rights->GetRightLevel(QStringLiteral("P_W"))));
 }
 
 // ---------------------------------------------------------------- show, filter, calendar

@@ -388,7 +388,7 @@ void TdtmMain::ApplyUchwalyFilter()
     notifyUchwaly();
 }
 
-void TdtmMain::EnsurePlanProjectResolution()
+void TdtmMain::EnsurePlanProjectResolution(bool mayCreate)
 {
     // The temporary row is looked up past the list's filter: a filter that hides it must not
     // lead to a second one.
@@ -398,6 +398,7 @@ void TdtmMain::EnsurePlanProjectResolution()
         qryUchwaly.Locate(fields, key);  // current when the filter shows it
         return;
     }
+    if (!mayCreate) return;
     const QString year = qryLata.FieldByName(QStringLiteral("ROKB")).AsString().trimmed();
     const QDate date = PlanProjectDate(year);
     qryUchwaly.Append();

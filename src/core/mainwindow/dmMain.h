@@ -88,7 +88,9 @@ public:
     void ApplyUchwalyFilter();
 
     // Creates the temporary plan-project resolution of the current year once and makes it current.
-    void EnsurePlanProjectResolution();
+    // `mayCreate` false (an operator who only reads the requests): the existing one is made current,
+    // none is made.
+    void EnsurePlanProjectResolution(bool mayCreate = true);
     // Makes the latest resolution dated on or before `date` current (the earliest when all are later).
     void PositionAtDate(const QDate& date);
 

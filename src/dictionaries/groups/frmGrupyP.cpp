@@ -381,6 +381,15 @@ void TfrmGrupyP::FormShow()
     for (QWidget* w : std::initializer_list<QWidget*>{Tabs[0].navEdit, edKod, edNazwa, edDataOd, edDataDo, Tabs[0].parent})
         w->setEnabled(canWrite_);
     Tabs[0].navEdit->setEditingAllowed(canWrite_);
+    // Below the right to write them the groups of both tabs and their paragraphs are only looked
+    // at: nothing puts a group or an assignment into edit, the digit boxes and "WPF" neither.
+    rightsHold_.Add(dm_.qryPB_S_GRUPYP);
+    rightsHold_.Add(dm_.qryPB_GRUPY_P);
+    rightsHold_.Set(!canWrite_);
+    for (TTab& tb : Tabs)
+        for (QCheckBox* digit : tb.digits) digit->setEnabled(canWrite_);
+    Tabs[1].navEdit->setEditingAllowed(canWrite_);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnInsertRoot, btnNowaPodgrupa}) w->setEnabled(canWrite_);
     UpdateMemberButtons();
     // The standard groups are offered until they exist; an installation that never decided gets
     // the offer (and the main window's reminder) unless they are there already.
@@ -606,6 +615,10 @@ void TfrmGrupyP::NowaPodgrupa()
 void TfrmGrupyP::DigitClicked()
 {
     data::DataSet& g = dm_.qryPB_S_GRUPYP;
+    if (!canWrite_) {
+        state_.ShowDigits(g.Active() && !g.IsEmpty() ? text(g, "PAR4GSET") : QString());
+        return;
+    }
     if (!g.IsEditing() && g.Active() && !g.IsEmpty()) {
         const QString ticked = state_.Digits();
         if (!ui::runDataAction([&] { g.Edit(); })) {

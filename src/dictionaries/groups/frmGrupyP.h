@@ -6,6 +6,7 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/groups/GrupyPar.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/ui/GuardedDialog.h"
 #include <array>
 #include <functional>
@@ -138,6 +139,7 @@ private:
     TGrupyPContext ctx_;
     TGrupyPWindow state_;
     bool canWrite_ = false;
+    data::ReadOnlyHold rightsHold_;  // the groups and assignments below the right to write them
     bool shown_ = false;
     bool mirroring_ = false;
     int page_ = 0;

@@ -180,6 +180,12 @@ void TfrmZrFin::showEvent(QShowEvent* event)
         const bool writable = HasRightLevel(rights_, QStringLiteral("S_ZrF"), core::rlReadWrite);
         pnlZrFin->setEnabled(writable);
         navZrFin->setEditingAllowed(writable);
+        // Without the right the sources and their types are only looked at: no list, field or
+        // navigator of either page changes a row.
+        readOnly_.Add(dm_.qryZrFin);
+        readOnly_.Add(dm_.qryTypyZrFin);
+        readOnly_.Set(!writable);
+        navTypy->setEditingAllowed(writable);
         typeMoved();
     });
 }

@@ -5,6 +5,7 @@
 
 #include "platform/data/MemTable.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/ui/GuardedDialog.h"
 
 class QButtonGroup;
@@ -63,6 +64,7 @@ private:
     TdtmSlwB& dm_;
     core::TRights* rights_;
     data::MemTable memPochodzenie_{QStringLiteral("memPochodzenie")};
+    data::ReadOnlyHold readOnly_;  // both dictionaries, without the right to write them
     bool shown_ = false;
 };
 

@@ -177,11 +177,10 @@ bool TdtmZapotrzPrzel::Create()
     qryFilteredJB.SetParam(s("OD"), QDate(rok.toInt(), 1, 1));
     qryFilteredJB.SetParam(s("DO"), QDate(rok.toInt(), 12, 31));
     qryFilteredJB.SetReadOnly(true);
-    const core::TUnitRights levels = rights_ ? rights_->ReadUnitRights() : core::TUnitRights(core::rlReadWrite);
-    const bool transfers = window_ == TZapWindow::Transfers;
-    qryFilteredJB.OnFilterRecord = [levels, transfers](data::DataSet& d) {
-        const core::TRightLevel level = levels.Level(d.FieldByName("ID_JB").AsInteger());
-        return transfers ? level == core::rlReadWrite : level != core::rlNone;
+    unitLevels_ = rights_ ? rights_->ReadUnitRights() : core::TUnitRights(core::rlReadWrite);
+    // Both windows list the units the user reads; what is written is checked per unit.
+    qryFilteredJB.OnFilterRecord = [levels = unitLevels_](data::DataSet& d) {
+        return levels.Level(d.FieldByName("ID_JB").AsInteger()) != core::rlNone;
     };
     qryFilteredJB.Open();
     qryFilteredJB.SetFiltered(true);
@@ -697,9 +696,11 @@ int TdtmZapotrzPrzel::CurrentTransfer() const
 
 int TdtmZapotrzPrzel::TransferDemand() const { return CurrentDemand(); }
 
+bool TdtmZapotrzPrzel::MayMakeTransfer() { return unit_ && right(s("R_Prz")) == core::rlReadWrite && UnitWritable(unit_); }
+
 int TdtmZapotrzPrzel::NewTransfer()
 {
-    if (transferEdit_ || !unit_) return 0;
+    if (transferEdit_ || !MayMakeTransfer()) return 0;
     const int id = work_->NewTransfer(unit_);
     if (id) {
         Reload();
@@ -721,7 +722,8 @@ bool TdtmZapotrzPrzel::DeleteTransfer()
 bool TdtmZapotrzPrzel::SetTransferUnits(int idOd, int idDo)
 {
     const int id = CurrentTransfer();
-    if (!id || transferEdit_) return false;
+    // The sender stays a unit the user writes.
+    if (!id || transferEdit_ || !TransferButtons().units || !UnitWritable(idOd)) return false;
     const bool ok = work_->SetTransferUnits(id, idOd, idDo);
     Reload();
     qryPrzelewy.Locate(s("ID_PRZELEW"), id);
@@ -770,7 +772,7 @@ TTransferButtons TdtmZapotrzPrzel::TransferButtons()
     const int id = CurrentTransfer();
     if (!id) return b;
     const bool editable = qryPrzelewy.FieldByName("STATUS").AsInteger() != zsApproved && right(s("R_Prz")) == core::rlReadWrite &&
-                          unitRight(qryPrzelewy.FieldByName("ID_OD").AsInteger()) == core::rlReadWrite;
+                          UnitWritable(qryPrzelewy.FieldByName("ID_OD").AsInteger());
     b.edit = b.approve = b.remove = b.units = editable;
     if (right(s("R_Prz1")) == core::rlNone) b.approve = false;
     return b;

@@ -144,6 +144,9 @@ public:
 
     // ---- Transfers ----
     int CurrentTransfer() const;
+    // A transfer is made from, and sent by, a unit the user writes, with the transfers right written.
+    bool UnitWritable(int idJb) const { return unitLevels_.Level(idJb) == core::rlReadWrite; }
+    bool MayMakeTransfer();
     int NewTransfer();
     bool DeleteTransfer();
     // Stores the current transfer's sender and receiver and reads the transfers again, the
@@ -191,6 +194,7 @@ private:
     core::TRights* rights_;
     TZapWindow window_;
     std::unique_ptr<TZapotrzWork> work_;
+    core::TUnitRights unitLevels_{core::rlReadWrite};  // the user's level of every unit, read at creation
     TZapFigures figures_;
     int unit_ = 0;
     int month_ = 0;

@@ -798,13 +798,14 @@ void TfrmPrzelewy::fillSenderCombo(bool approved)
 {
     if (senderListOf_ == int(approved)) return;
     senderListOf_ = int(approved);
-    // An approved transfer shows its sender among every unit; any other is sent only from a unit
-    // the user writes (the window's own unit list).
+    // An approved transfer (or one the user cannot change) shows its sender among every unit; any
+    // other is sent only from a unit the user writes.
     data::DataSet& units = approved ? static_cast<data::DataSet&>(dm_.Slw().qryJB) : dm_.qryFilteredJB;
     QSignalBlocker block(cbOd);
     cbOd->clear();
     for (int row = 0; row < units.RecordCount(); ++row) {
         const auto value = [&](const char* field) { return units.ValueAt(row, units.FieldByName(QLatin1String(field)).Index()); };
+        if (!approved && !dm_.UnitWritable(value("ID_JB").toInt())) continue;
         cbOd->addItem(value("KOD_JB").toString() + QStringLiteral(" - ") + value("NAZWA").toString(), value("ID_JB").toInt());
     }
     fitToItems(cbOd);
@@ -829,7 +830,9 @@ void TfrmPrzelewy::UpdateControls()
     const data::DataSet& p = dm_.qryPrzelewy;
     const data::DataSet& z = dm_.qryZapotrz;
     const bool any = !p.IsEmpty();
-    fillSenderCombo(any && p.FieldByName("STATUS").AsInteger() == zsApproved);
+    const TTransferButtons b = dm_.TransferButtons();
+    // A transfer the user cannot change shows its sender among every unit.
+    fillSenderCombo(any && (p.FieldByName("STATUS").AsInteger() == zsApproved || !b.units));
     // The units of the transfer shown; none without one (no other transfer's units stay).
     cbOd->setCurrentIndex(any ? cbOd->findData(p.FieldByName("ID_OD").AsInteger()) : -1);
     cbDo->setCurrentIndex(any ? cbDo->findData(p.FieldByName("ID_DO").AsInteger()) : -1);
@@ -846,12 +849,11 @@ void TfrmPrzelewy::UpdateControls()
     lblStZatw->setText(demand ? money(z.FieldByName("c_ZATW").Value()) : QString());
     lblStPrzel->setText(demand ? money(z.FieldByName("c_PRZELANO_DRM").Value()) : QString());
     lblStBudzet->setText(demand ? money(z.FieldByName("c_Budzet").Value()) : QString());
-    const TTransferButtons b = dm_.TransferButtons();
     BitBtnEdit->setEnabled(!edit && b.edit);
     BtZatw->setEnabled(!edit && b.approve);
     BtZatw->setVisible(core::TRightLevel(dm_.ApproveRightLevel()) != core::rlNone);
     BtDelete->setEnabled(!edit && b.remove);
-    BtNew->setEnabled(!edit);
+    BtNew->setEnabled(!edit && dm_.MayMakeTransfer());
     cbOd->setEnabled(!edit && b.units);
     cbDo->setEnabled(!edit && b.units);
     switchEditMode(edit, {BitBtnSave, BitBtnCancel, edKwota, btnSetKwota}, {BitBtnClose, gridPrzelewy, navPrzelewy});

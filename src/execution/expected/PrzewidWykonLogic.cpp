@@ -78,7 +78,7 @@ TPWykButtons PWykButtons(const TPWykFacts& f)
     b.szacowanieBand = f.windowKind == 0 && !f.noInit;
     // Approving the document approves every unit's part of it.
     b.approve = f.hasDocuments && f.rights.R_PWz && f.allUnitsWritable;
-    b.uwagiReadOnly = !f.hasDocuments;
+    b.uwagiReadOnly = !f.hasDocuments || !f.rights.R_PWwrite;
     b.drukujVisible = f.page != ppWykonanie;
     b.drukujEnabled = b.drukujVisible && f.hasUnitDocuments;
     if (f.page == ppJednostkowe) {
@@ -90,8 +90,8 @@ TPWykButtons PWykButtons(const TPWykFacts& f)
         b.usun = withUnits && f.rights.R_PWuj;
         b.szacowanieUnit = f.docTyp == 1;
     }
-    b.positionsEditable = f.hasUnitDocuments && f.unitWritable;
-    b.uwagiJReadOnly = !b.positionsEditable;
+    b.positionsEditable = working && f.unitWritable && f.rights.R_PWe;
+    b.uwagiJReadOnly = !(f.hasUnitDocuments && f.unitWritable && f.rights.R_PWwrite);
     const bool editable = working && f.pageHasRows && f.rights.R_PWe && f.unitWritable;
     if (f.page == ppDochodyWydatki) {
         b.przeliczDWVisible = f.docTyp == 1;

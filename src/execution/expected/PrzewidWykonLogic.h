@@ -43,9 +43,12 @@ inline const QString kNoExecutions = QStringLiteral("Brak przewidywanych wykona≈
 inline const QString kNoUnitInExecution = QStringLiteral("Brak jednostki w przewidywanym wykonaniu!");
 TPWykLanding PWykLandingFor(bool hasDocument, bool unitFound, const QString& flow);
 
-// The levels of the rights codes that gate buttons (true: the level is not "none").
+// The levels of the rights codes that gate buttons (true: the level is not "none"), and whether
+// the user writes expected execution at all (R_PW at read and write): without it the window only
+// shows, its remarks too.
 struct TPWykRights {
     bool R_PWn = true, R_PWz = true, R_PWnj = true, R_PWoj = true, R_PWuj = true, R_PWe = true;
+    bool R_PWwrite = true;
 };
 
 struct TPWykFacts {

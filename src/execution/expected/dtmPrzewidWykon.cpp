@@ -352,6 +352,15 @@ bool TdtmPrzewidWykon::currentUnitWritable() const
     return CurrentUnitDocument() == 0 || UnitWritable(qryPB_PWYK_J.FieldByName("ID_JB").AsInteger());
 }
 
+bool TdtmPrzewidWykon::PositionsWritable()
+{
+    const int unitDoc = CurrentUnitDocument();
+    if (!unitDoc || !CurrentDocument() || !currentUnitWritable()) return false;
+    if (qryPB_PWYK_J.FieldByName("STATUS").AsInteger() != pwWorking || qryPB_PWYK.FieldByName("STATUS").AsInteger() == pwApproved)
+        return false;
+    return !rights_ || rights_->GetRightLevel(s("R_PWe")) != core::rlNone;
+}
+
 bool TdtmPrzewidWykon::AllUnitDocumentsWritable()
 {
     const int doc = CurrentDocument();
@@ -621,6 +630,9 @@ void TdtmPrzewidWykon::Odczyt_PozWyk()
     qryPB_PWYK_J_POZ.Close();
     qryPB_PWYK_J_POZ.SetParam(s("ID_PWYK_J"), unitDoc);
     qryPB_PWYK_J_POZ.Open();
+    // The working copy is read-only where its positions may not be changed; the load is the program's.
+    kbmPB_PWYK_J_POZ.SetReadOnly(!PositionsWritable());
+    data::ProgramWrites load(kbmPB_PWYK_J_POZ);
     TAllRows all(kbmPB_PWYK_J_POZ);
     kbmPB_PWYK_J_POZ.EmptyTable();
     // Positions added and not saved leave with the working copy, and the plans do not get them.
@@ -710,6 +722,8 @@ void TdtmPrzewidWykon::LoadPlanPositions(bool byPar, bool byTask, const QString&
 bool TdtmPrzewidWykon::Zapis_PozWyk(int idPwykJ)
 {
     DataSet& w = kbmPB_PWYK_J_POZ;
+    // Only the positions the user may change are written, and only into their own unit document.
+    if (idPwykJ != CurrentUnitDocument() || !PositionsWritable()) return false;
     if (w.IsEditing()) w.Post();
     db::Connection& conn = DB();
     if (!loadedPoz_) loadedPoz_ = std::make_unique<data::LoadedRows>(conn, s("PB_PWYK_J_POZ"), QStringList{s("ID_PWYK_J_POZ")}, QStringList{s("WARTOSC")});

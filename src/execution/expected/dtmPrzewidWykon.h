@@ -108,6 +108,10 @@ public:
     bool UnitWritable(int idJb) const;
     // Every unit document of the current document is of a unit the user may change.
     bool AllUnitDocumentsWritable();
+    // Whether the positions of the current unit document may be changed: a working unit document of
+    // a working document, of a unit the user may change (while the window shows), with the right to
+    // edit expected execution. Otherwise the working copy is read-only and nothing saves it.
+    bool PositionsWritable();
     // The flow filter of the working copy ("" shows nothing; letters shown, e.g. "DWS" or "PR").
     void SetWorkingFlows(const QString& flows);
 

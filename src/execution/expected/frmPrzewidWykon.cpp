@@ -98,8 +98,13 @@ TfrmPrzewidWykon::TfrmPrzewidWykon(TdtmPrzewidWykon& dm, int windowKind, const Q
     }
     if (core::TRights* r = dm_.SlwB().Rights()) {
         auto granted = [r](const char* code) { return r->GetRightLevel(s(code)) != core::rlNone; };
-        Rights = {granted("R_PWn"), granted("R_PWz"), granted("R_PWnj"), granted("R_PWoj"), granted("R_PWuj"), granted("R_PWe")};
+        Rights = {granted("R_PWn"), granted("R_PWz"), granted("R_PWnj"), granted("R_PWoj"), granted("R_PWuj"), granted("R_PWe"),
+                  r->GetRightLevel(s("R_PW")) == core::rlReadWrite};
     }
+    // Without the right to write expected execution the documents are only looked at.
+    documentsHold_.Add(dm_.qryPB_PWYK);
+    documentsHold_.Add(dm_.qryPB_PWYK_J);
+    documentsHold_.Set(!Rights.R_PWwrite);
 
     auto* root = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
@@ -607,7 +612,7 @@ void TfrmPrzewidWykon::SavePositions()
     data::MemTable& w = dm_.kbmPB_PWYK_J_POZ;
     if (w.IsEditing()) w.Post();
     const int unit = dm_.CurrentUnitDocument();
-    if (unit && dm_.UnitWritable(dm_.qryPB_PWYK_J.FieldByName("ID_JB").AsInteger())) dm_.Zapis_PozWyk(unit);
+    if (unit && dm_.PositionsWritable()) dm_.Zapis_PozWyk(unit);
     UpdateButtons();
 }
 
@@ -695,7 +700,8 @@ bool TfrmPrzewidWykon::eventFilter(QObject* watched, QEvent* event)
 
 bool TfrmPrzewidWykon::askSaveOnClose()
 {
-    if (!PWykPositionsChanged) return true;
+    // Positions the user may not change are not offered for saving.
+    if (!PWykPositionsChanged || !dm_.PositionsWritable()) return true;
     if (yes(kCloseQuestion, ui::DialogKind::Confirmation, s("Potwierdzenie"))) SavePositions();
     return true;
 }

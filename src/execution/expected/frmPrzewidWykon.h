@@ -5,6 +5,7 @@
 
 #include "execution/expected/PrzewidWykonLogic.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/ui/GuardedDialog.h"
 #include <functional>
 
@@ -156,6 +157,7 @@ private:
     bool askSaveOnClose();
 
     TdtmPrzewidWykon& dm_;
+    data::ReadOnlyHold documentsHold_;
     int kind_;
     QString openMode_;
     bool closing_ = false;

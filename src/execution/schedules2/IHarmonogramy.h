@@ -21,6 +21,8 @@ struct THarmEditState {
     bool levelsEnabled = false;      // the level boxes, "Zatwierdź" and "Brak" of "Szczegółowość"
     bool unapproveShown = false;     // "Odtwierdź": the service functions only
     bool harmRemarksEditable = false;
+    bool unitWritable = false;       // the unit's schedules, versions and positions take changes at all
+    bool harmDelete = false;         // "-" of the schedules: a schedule of a unit written
     bool naTenDzienEnabled = false;  // "Harmonogram na ten dzień"
     bool hasVersions = false;        // the pages "Dodatkowe informacje" and "Harmonogram", "&Drukuj"
     bool versionEditable = false;    // version remarks and positions grid

@@ -218,6 +218,8 @@ THarmEditState HarmEditRules(const THarmEditFacts& f)
     // Every command that writes a schedule or a version of the unit needs its write level.
     const bool unitWritable = f.unitLevel == core::rlReadWrite;
     s.harmRemarksEditable = f.hasSchedule && unitWritable;
+    s.unitWritable = unitWritable;
+    s.harmDelete = f.hasSchedule && unitWritable && !f.resolutionPage;
     const bool pageUsable = !f.resolutionPage || f.resolutionExists;
     s.naTenDzienEnabled = f.newRight && pageUsable && unitWritable;
     s.hasVersions = f.hasVersions;

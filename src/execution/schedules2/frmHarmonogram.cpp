@@ -205,6 +205,8 @@ int TfrmHarmonogram::Kind() const { return HarmPages && HarmPages->currentIndex(
 void TfrmHarmonogram::AttachData(IHarmonogramyData& data)
 {
     data_ = &data;
+    for (data::DataSet* ds : {data_->GetHarmSource(), data_->GetVersionSource(), data_->GetPositionSource()})
+        if (ds) unitHold_.Add(*ds);
     auto* root = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
     head->addWidget(new QLabel(QStringLiteral("Harmonogram jednostki"), this));
@@ -338,7 +340,7 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
         data::DataSet* harm = data_->GetHarmSource();
         data::DataSet* ver = data_->GetVersionSource();
         // A schedule with versions stays; one without goes after the navigator's own question.
-        if (harm->IsEmpty() || !ver->IsEmpty()) return;
+        if (harm->IsEmpty() || !ver->IsEmpty() || !data_->EditState(Kind()).harmDelete) return;
         navHarm->click(ui::NavButton::Delete);
         UnitChanged();
     });
@@ -602,9 +604,12 @@ void TfrmHarmonogram::ApplyState()
 {
     if (!data_ || !PageControl) return;
     const THarmEditState s = data_->EditState(Kind());
+    // A unit only read: its schedules, versions and positions are looked at, nothing takes a change.
+    unitHold_.Set(!s.unitWritable);
     edUwagiHarm->setUserReadOnly(!s.harmRemarksEditable);
     actNaTenDzien->setEnabled(s.naTenDzienEnabled);
     btnHarmInsert->setEnabled(s.naTenDzienEnabled);
+    btnHarmDelete->setEnabled(s.harmDelete);
     PageControl->setTabVisible(pgInformacje, s.hasVersions);
     PageControl->setTabVisible(pgHarmonogram, s.hasVersions);
     btnDrukuj->setEnabled(s.hasVersions);

@@ -6,6 +6,7 @@
 #include "execution/schedules2/Harmonogramy.h"
 #include "execution/schedules2/IHarmonogramy.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/ui/GuardedDialog.h"
 #include <array>
 #include <memory>
@@ -139,6 +140,7 @@ private:
 
     THarmonogramyWindowContext ctx_;
     IHarmonogramyData* data_ = nullptr;
+    data::ReadOnlyHold unitHold_;  // schedules, versions and positions of a unit only read
     std::vector<std::unique_ptr<Hook>> hooks_;
     int page_ = pgHarmonogramy;
     bool reverting_ = false;

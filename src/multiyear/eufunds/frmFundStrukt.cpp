@@ -355,6 +355,10 @@ void TfrmFundStrukt::showEvent(QShowEvent* event)
                                                           btnUsunKategoria})
             w->setVisible(writable_);
         for (ui::NavigatorBar* n : {navKlasUEEdit, navPoziomyEdit, navKategorieEdit}) n->setEditingAllowed(writable_);
+        // Without the right the dictionaries are only looked at: no field, list or grid changes a row.
+        for (data::DataSet* d : std::initializer_list<data::DataSet*>{&dm_.qryKlasUE, &dm_.qryPoziomy, &dm_.qryKategorieUE})
+            readOnly_.Add(*d);
+        readOnly_.Set(!writable_);
         dm_.qryKlasUE.First();
         dm_.qryPoziomy.First();
         dm_.qryKategorieUE.First();

@@ -5,6 +5,7 @@
 // editing navigators and "Usuń" hidden. The window binds the module's answers: what a root or an
 // item with children or EU projects may do, the row colours, the last modification.
 
+#include "platform/data/DataSet.h"
 #include "platform/ui/GuardedDialog.h"
 
 #include <functional>
@@ -108,6 +109,7 @@ private:
     TdtmFundStrukt& dm_;
     core::TRights* rights_;
     bool writable_ = false;
+    data::ReadOnlyHold readOnly_;  // the three dictionaries, without the right to write them
     bool shown_ = false;
 };
 

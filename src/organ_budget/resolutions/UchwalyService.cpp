@@ -178,6 +178,7 @@ void TUchwalyService::refreshTo(int id)
 
 int TUchwalyService::Save(const TNowaUchwala& r)
 {
+    if (!IsEditor || !IsEditor()) return 0;  // resolutions are made with the right to write them
     ui::DialogService& d = ui::dialogs();
     if (r.dataUod.isValid() && r.dataU.isValid() && r.dataUod < r.dataU &&
         !d.confirm(s("UWAGA !!! Data uchwały jest późniejsza niż data od której uchwała ma obowiązywać.\n"
@@ -245,7 +246,7 @@ bool TUchwalyService::Delete()
     data::QueryDataSet& list = List();
     if (!list.Active() || list.IsEmpty()) return false;
     const int id = list.FieldByName("ID_UCHWALY").AsInteger();
-    if (list.FieldByName("STATUS").AsInteger() == 9) return false;
+    if (list.FieldByName("STATUS").AsInteger() == 9 || !IsEditor || !IsEditor()) return false;
     ui::DialogService& d = ui::dialogs();
     if (!d.confirmIrreversible(s("Czy na pewno chcesz usunąć tę uchwałę ?"))) return false;
     db::Connection& c = main_.DB;

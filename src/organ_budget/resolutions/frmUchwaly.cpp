@@ -106,6 +106,7 @@ TfrmUchwaly::TfrmUchwaly(core::TdtmMain& main, int mode, const QString& frmPath,
     setWindowTitle(QStringLiteral("Uchwaly"));
     data::QueryDataSet& list = service_.List();
     if (!list.Active()) list.Open();
+    rightsHold_.Add(list);
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("Uchwała"), this));
@@ -345,6 +346,8 @@ void TfrmUchwaly::showHeader()
 void TfrmUchwaly::SetButProps()
 {
     const TUchwalyButtons b = service_.Buttons();
+    // Without the right to write resolutions the list and its description are only read.
+    rightsHold_.Set(!b.newBand);
     bndNowa->setEnabled(b.newBand);
     btnKasuj->setEnabled(b.kasuj);
     btnZatw->setEnabled(b.zatwierdz);

@@ -5,6 +5,7 @@
 
 #include "organ_budget/resolutions/UchwalyService.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/ui/GuardedDialog.h"
 #include <functional>
 
@@ -95,6 +96,7 @@ private:
 
     core::TdtmMain& main_;
     TUchwalyService service_;
+    data::ReadOnlyHold rightsHold_;  // the list, without the right to write resolutions
     QString frmPath_;
     bool mayDesign_;
     int designClicks_ = 0;

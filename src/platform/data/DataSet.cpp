@@ -818,7 +818,7 @@ std::vector<QVariant> DataSet::beginFill()
 {
     checkBrowseMode();
     if (writeChangesRow()) throw DataError(QStringLiteral("%1: wiersze można dodawać hurtem tylko do tabeli w pamięci.").arg(Name));
-    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    checkWritable();
     realizeRows();
     fire(BeforeScroll);
     // The master's values, converted once, as every new row of the range takes them.

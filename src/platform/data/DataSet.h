@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <memory_resource>
@@ -112,7 +113,16 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    bool CanModify() const { return canModify(); }
+    // Read-only to the user: no edit, insert, delete or fill of rows starts, whatever the dataset
+    // could write, so that the widgets, grids and navigators over it offer none. SetReadOnly is the
+    // dataset's own setting; a window that shows a dataset to an operator who may not write it
+    // holds it read-only for as long as it shows it (ReadOnlyHold), whatever that setting is. The
+    // links hear of a change as of a change of state; a row already in edit stays as it is (the
+    // window posts or cancels it).
+    void SetReadOnly(bool on);
+    bool ReadOnly() const { return readOnly_ || readOnlyHolds_ > 0; }
+    bool ReadOnlyHeld() const { return readOnlyHolds_ > 0; }
+    bool CanModify() const { return !ReadOnly() && canModify(); }
     // A row in edit or insert is never dropped unseen: what its editors still hold is written into
     // it, then it is posted when anything was written into it (a refused post throws and leaves
     // the row in edit with what was typed), else cancelled, as it holds nothing of the user's.
@@ -350,8 +360,13 @@ protected:
     void fillRow(std::vector<QVariant>& values, const std::vector<QVariant>& range);
     void endFill(bool added);
 
+    // The dataset's own read-only setting (SetReadOnly), without the holds of windows.
+    bool ReadOnlySetting() const { return readOnly_; }
+
 private:
     friend class Field;
+    friend class ReadOnlyHold;
+    friend class ProgramWrites;
     struct UniqueIndex;
     class MasterLink;
     class RowScope;
@@ -432,6 +447,10 @@ private:
     void checkBrowseMode();
     void settlePending();  // PostPending's steps for a row in edit or insert
     void settleDetailRows();  // the links told that the current row is left (details post theirs)
+    // Refuses a change of rows the dataset cannot make now: a read-only dataset, unless the program
+    // itself writes a memory table's rows (ProgramWrites).
+    void checkWritable() const;
+    void readOnlyChanged(bool wasReadOnly);
     void beginNewRow(bool append);
     void appendPlain();  // Append where nothing follows or hears of it (see Append)
     // The master's values for the range fields, of the fields' types, as a new row takes them.
@@ -524,6 +543,9 @@ private:
     quint64 version_ = 0;                        // changes whenever rows or what is shown change
     std::vector<std::vector<int>> lookupKeyIdx_;  // per lookup field: its key fields here
 
+    bool readOnly_ = false;
+    int readOnlyHolds_ = 0;   // windows holding the dataset read-only (ReadOnlyHold)
+    int programWrites_ = 0;   // the program writing a memory table's rows itself (ProgramWrites)
     DataSetState state_ = DataSetState::Inactive;
     int cur_ = -1;
     bool bof_ = true, eof_ = true, modified_ = false;
@@ -545,6 +567,43 @@ private:
     std::vector<int> detailFieldIdx_;
     bool fieldRange_ = false;
     bool rangePending_ = false;  // the master moved since the range was last shown
+};
+
+// Holds datasets read-only while it lives: a window or page that shows them to an operator without
+// the right to write them. The datasets' own settings come back when it lets go; a dataset that goes
+// first is simply forgotten. Set(false) lets go before the end and Set(true) takes them again, as a
+// window's state follows the row or the operator's right.
+class ReadOnlyHold {
+public:
+    ReadOnlyHold();
+    explicit ReadOnlyHold(std::initializer_list<DataSet*> dataSets, bool on = true);
+    ~ReadOnlyHold();
+    ReadOnlyHold(const ReadOnlyHold&) = delete;
+    ReadOnlyHold& operator=(const ReadOnlyHold&) = delete;
+
+    void Add(DataSet& dataSet);
+    void Set(bool on);
+    bool Held() const { return on_; }
+
+private:
+    class Watch;
+    static void hold(DataSet& dataSet, bool on);
+    std::vector<std::unique_ptr<Watch>> held_;
+    bool on_ = false;
+};
+
+// While it lives the program itself writes the rows of a memory table that is read-only to the
+// user: the load of a working copy, the keys a save gives its new rows. A dataset that writes to
+// the database is not opened by it.
+class ProgramWrites {
+public:
+    explicit ProgramWrites(DataSet& dataSet) : ds_(dataSet) { ++ds_.programWrites_; }
+    ~ProgramWrites() { --ds_.programWrites_; }
+    ProgramWrites(const ProgramWrites&) = delete;
+    ProgramWrites& operator=(const ProgramWrites&) = delete;
+
+private:
+    DataSet& ds_;
 };
 
 // Posts a pending edit (PostPending), reopens the dataset and returns to the same position in the result;

@@ -4,11 +4,85 @@
 
 namespace tarvo::data {
 
-// ---- editing ---------------------------------------------------------------------------------
-
 namespace {
 const std::vector<QVariant> kOutsideRange;  // the range values of a row outside a field range: none
 }
+
+// ---- read-only -------------------------------------------------------------------------------
+
+void DataSet::checkWritable() const
+{
+    // The program's own writes reach only rows that live here (a memory table's).
+    const bool programs = programWrites_ > 0 && !writeChangesRow();
+    if (!canModify() || (ReadOnly() && !programs))
+        throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+}
+
+void DataSet::SetReadOnly(bool on)
+{
+    const bool was = ReadOnly();
+    readOnly_ = on;
+    readOnlyChanged(was);
+}
+
+void DataSet::readOnlyChanged(bool wasReadOnly)
+{
+    if (ReadOnly() != wasReadOnly) forLinks([](DataLink* l) { l->stateChanged(); });
+}
+
+// One dataset of a hold: a link only to hear that the dataset is gone.
+class ReadOnlyHold::Watch : public DataLink {
+public:
+    explicit Watch(DataSet& ds) : ds_(&ds) { ds_->AddLink(this); }
+    ~Watch() override
+    {
+        Set(false);
+        if (ds_) ds_->RemoveLink(this);
+    }
+    void Set(bool on)
+    {
+        if (!ds_ || on == on_) return;
+        on_ = on;
+        hold(*ds_, on);
+    }
+
+private:
+    void dataSetDestroyed() override { ds_ = nullptr; }
+    DataSet* ds_;
+    bool on_ = false;
+};
+
+void ReadOnlyHold::hold(DataSet& ds, bool on)
+{
+    const bool was = ds.ReadOnly();
+    ds.readOnlyHolds_ += on ? 1 : -1;
+    ds.readOnlyChanged(was);
+}
+
+ReadOnlyHold::ReadOnlyHold() = default;
+
+ReadOnlyHold::ReadOnlyHold(std::initializer_list<DataSet*> dataSets, bool on)
+{
+    for (DataSet* ds : dataSets)
+        if (ds) Add(*ds);
+    Set(on);
+}
+
+ReadOnlyHold::~ReadOnlyHold() = default;
+
+void ReadOnlyHold::Add(DataSet& dataSet)
+{
+    held_.push_back(std::make_unique<Watch>(dataSet));
+    held_.back()->Set(on_);
+}
+
+void ReadOnlyHold::Set(bool on)
+{
+    on_ = on;
+    for (const auto& w : held_) w->Set(on);
+}
+
+// ---- editing ---------------------------------------------------------------------------------
 
 int DataSet::orderIndex(Row* row) const
 {
@@ -22,7 +96,7 @@ void DataSet::beginNewRow(bool append)
     checkBrowseMode();
     realizeRows();
     ++version_;
-    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    checkWritable();
     fire(BeforeInsert);
     fire(BeforeScroll);
     Row* r = newRow();
@@ -91,7 +165,7 @@ void DataSet::appendPlain()
     // beginNewRow's steps as they come out for such a table: the row is the last of order_, the
     // one shown, and current.
     ++version_;
-    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    checkWritable();
     realizeRows();
     Row* r = newRow();
     if (!placeNewRow(r)) giveCells(r);
@@ -144,7 +218,7 @@ void DataSet::Edit()
         Insert();
         return;
     }
-    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    checkWritable();
     // A failing before-edit handler or a row lock refused is an edit error like any other.
     Row* r = nullptr;
     EditStart start = EditStart::Unchanged;
@@ -349,7 +423,7 @@ void DataSet::Delete()
         return;
     }
     if (IsEmpty()) throw DataError(QStringLiteral("%1: nie można usunąć wiersza z pustego zbioru danych.").arg(Name));
-    if (!canModify()) throw DataError(QStringLiteral("%1: zbiór danych jest tylko do odczytu.").arg(Name));
+    checkWritable();
     if (state_ == DataSetState::Edit) {
         currentRow()->v.assign(oldValues_.begin(), oldValues_.end(), rowMemory_.get());
         staleRow_ = nullptr;

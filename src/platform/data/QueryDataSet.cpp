@@ -82,7 +82,7 @@ void QueryDataSet::SetUpdateTable(const QString& table, const QString& keyFields
 
 bool QueryDataSet::canModify() const
 {
-    return !readOnly_ && (!insertSql_.isEmpty() || !modifySql_.isEmpty() || !deleteSql_.isEmpty() || !updateTable_.isEmpty());
+    return (!insertSql_.isEmpty() || !modifySql_.isEmpty() || !deleteSql_.isEmpty() || !updateTable_.isEmpty());
 }
 
 void QueryDataSet::buildFields(const std::vector<tarvo::db::ColumnInfo>& cols)
@@ -151,7 +151,7 @@ void QueryDataSet::doOpen()
         for (int i = 0; i < detailNames().size(); ++i) SetParam(detailNames()[i], i < mv.size() ? mv[i] : QVariant());
     }
     walk_.reset();
-    if (fetchesAsWalked() && (!readOnly_ || !updateTable_.isEmpty()))
+    if (fetchesAsWalked() && (!ReadOnlySetting() || !updateTable_.isEmpty()))
         throw DataError(QStringLiteral("%1: zbiór czytany w trakcie przechodzenia musi być tylko do odczytu.").arg(Name));
     // A walk takes its statement with it, and SQL from outside is prepared in its own read-only
     // transaction each time; any other reading statement is kept prepared while its text stays.

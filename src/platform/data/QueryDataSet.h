@@ -60,7 +60,6 @@ public:
     void SetEditLocking(EditLocking mode) { locking_ = mode; }
     EditLocking Locking() const { return locking_; }
 
-    void SetReadOnly(bool on) { readOnly_ = on; }
     // Rows fetched as the dataset is walked forward instead of all at open, for a long read-only
     // answer read once in order (a print's master): the statement stays open while the dataset
     // is, and only the current row and the one before it are held. RecordCount() counts the rows
@@ -76,7 +75,7 @@ public:
     void SetOutsideSql(bool on)
     {
         outsideSql_ = on;
-        if (on) readOnly_ = true;
+        if (on) SetReadOnly(true);
     }
 
 protected:
@@ -115,7 +114,6 @@ private:
     QVariantMap params_;
     QString insertSql_, modifySql_, deleteSql_;
     QString updateTable_, updateKeys_;
-    bool readOnly_ = false;
     bool outsideSql_ = false;
     bool autoFields_ = false;
     EditLocking locking_ = EditLocking::PerEdit;

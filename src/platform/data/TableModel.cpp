@@ -206,7 +206,8 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
     if (!index.isValid()) return Qt::NoItemFlags;
     if (index.row() == footerRow()) return Qt::ItemIsEnabled;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const bool writable = cellWriter ? true : ds_->CanModify() && !ds_->FieldAt(cols_[index.column()]).Def().readOnly;
+    // A window's own writer takes what is typed, unless a window holds the dataset read-only.
+    const bool writable = cellWriter ? !ds_->ReadOnlyHeld() : ds_->CanModify() && !ds_->FieldAt(cols_[index.column()]).Def().readOnly;
     if (editable_ && writable && (!cellEditable || cellEditable(index.row(), index.column())))
         fl |= Qt::ItemIsEditable;
     return fl;

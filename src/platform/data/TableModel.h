@@ -58,7 +58,7 @@ public:
     // A window that holds a row's edits itself (a line saved as a whole by its own save) takes the
     // typed value of an editable cell here instead of the dataset, which may then be read-only:
     // what it throws is refused as a field's refusal is. Its cells show what it holds through
-    // cellRole.
+    // cellRole. A dataset a window holds read-only (ReadOnlyHold) takes nothing through it either.
     std::function<bool(int row, int column, const QVariant& value)> cellWriter;
 
     // Extra roles of a cell (colours, fonts): return an invalid QVariant to keep the default.

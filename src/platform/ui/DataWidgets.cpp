@@ -100,7 +100,7 @@ void DBLineEdit::refresh()
     // reaches the field, which refuses it with a message naming it; the box then shows the
     // field's text again. A limit at the width would cut the text silently.
     if (f && f->Size() > 0) setMaxLength(f->Size() + 1);
-    setReadOnly(!link_.canWrite());
+    showReadOnly(!link_.canWrite());
     updating_ = false;
 }
 
@@ -148,7 +148,7 @@ void DBNumberEdit::refresh()
     updating_ = true;
     data::Field* f = link_.field();
     show(f);
-    setReadOnly(!link_.canWrite());
+    showReadOnly(!link_.canWrite());
     updating_ = false;
 }
 
@@ -345,7 +345,7 @@ void DBDateEdit::refresh()
     data::Field* f = link_.field();
     const QDate d = f && !f->IsNull() ? f->AsDate() : kNullDate;
     if (d != date()) setDate(d);
-    setReadOnly(!link_.canWrite());
+    showReadOnly(!link_.canWrite());
     updating_ = false;
 }
 
@@ -375,7 +375,7 @@ void DBCheckBox::refresh()
         on = data::compareValues(f->Value(), want) == 0;
     }
     setChecked(on);
-    setEnabled(link_.canWrite() || (f && f->Owner().IsEditing()));
+    setEnabled(link_.canWrite() || (f && f->Owner().IsEditing() && !f->Owner().ReadOnly()));
     updating_ = false;
 }
 
@@ -401,7 +401,7 @@ void DBMemo::refresh()
     data::Field* f = link_.field();
     const QString t = f ? f->AsString() : QString();
     if (!writing_ && t != toPlainText()) setPlainText(t);
-    setReadOnly(!link_.canWrite());
+    showReadOnly(!link_.canWrite());
     updating_ = false;
 }
 
@@ -483,7 +483,7 @@ void DBLookupCombo::refresh()
         }
     }
     setCurrentIndex(found);
-    setEnabled(link_.canWrite() || (f && f->Owner().IsEditing()));
+    setEnabled(link_.canWrite() || (f && f->Owner().IsEditing() && !f->Owner().ReadOnly()));
     updating_ = false;
 }
 

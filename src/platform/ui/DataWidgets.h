@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -50,6 +51,9 @@ private:
 };
 
 // A widget of kind `Base` tied to one field; refresh() shows the field's current value.
+// A text widget is read-only while its field cannot be written, whatever the window asks: a
+// window's own setReadOnly is kept as its wish (windowReadOnly_) and the widget shows read-only
+// while either holds, also after the field's dataset changes its state.
 template <typename Base>
 class BoundWidget : public Base {
 public:
@@ -59,11 +63,45 @@ public:
     }
     void bind(data::DataSet* ds, const QString& field) { link_.bind(ds, field); }
     FieldLink& link() { return link_; }
+    // The window's wish (see above).
+    void setReadOnly(bool on)
+        requires requires(Base& b) { b.setReadOnly(on); }
+    {
+        windowReadOnly_ = on;
+        applying_ = true;
+        Base::setReadOnly(on || !link_.canWrite());
+        refresh();
+        applying_ = false;
+    }
 
 protected:
     virtual void refresh() = 0;
+    // Called by refresh: read-only while the window wishes it or the field cannot be written.
+    void showReadOnly(bool fieldReadOnly)
+        requires requires(Base& b) { b.setReadOnly(true); }
+    {
+        Base::setReadOnly(windowReadOnly_ || fieldReadOnly);
+    }
+    // A setReadOnly reaching the widget as its base class's (through a pointer to it) is the
+    // window's wish all the same.
+    void changeEvent(QEvent* e) override
+    {
+        Base::changeEvent(e);
+        if constexpr (requires(Base& b) { b.isReadOnly(); }) {
+            if (e->type() == QEvent::ReadOnlyChange && !updating_ && !applying_) {
+                windowReadOnly_ = this->isReadOnly();
+                applying_ = true;
+                refresh();
+                applying_ = false;
+            }
+        }
+    }
     FieldLink link_{[this] { refresh(); }};
-    bool updating_ = false;  // set while the widget is filled from the field
+    bool updating_ = false;        // set while the widget is filled from the field
+    bool windowReadOnly_ = false;  // the window's own wish (see above)
+
+private:
+    bool applying_ = false;
 };
 
 class DBLineEdit : public BoundWidget<QLineEdit> {

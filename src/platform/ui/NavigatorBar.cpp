@@ -107,7 +107,8 @@ void NavigatorBar::updateButtons()
     set(NavButton::Delete, writable && browsing && !empty);
     set(NavButton::Edit, writable && browsing && !empty);
     set(NavButton::Post, writable && editingNow);
-    set(NavButton::Cancel, writable && editingNow);
+    // A row already in edit can always be let go of, also once the dataset became read-only.
+    set(NavButton::Cancel, editing_ && editingNow);
     set(NavButton::Refresh, browsing);
 }
 

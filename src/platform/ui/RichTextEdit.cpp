@@ -57,6 +57,7 @@ DBRichEdit::DBRichEdit(QWidget* parent) : BoundWidget(parent)
 
 void DBRichEdit::setContent(const text::RtfDocument& content)
 {
+    if (isReadOnly()) return;  // a text only read takes no file either
     updating_ = true;
     fillTextDocument(*document(), content);
     updating_ = false;
@@ -91,7 +92,7 @@ void DBRichEdit::refresh()
         loadMemo(*document(), value);
         shown_ = value;
     }
-    setReadOnly(userReadOnly_ || !link_.canWrite());
+    showReadOnly(userReadOnly_ || !link_.canWrite());
     updating_ = false;
 }
 

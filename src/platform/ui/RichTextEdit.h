@@ -25,7 +25,8 @@ class DBRichEdit : public BoundWidget<QTextEdit> {
 public:
     explicit DBRichEdit(QWidget* parent = nullptr);
 
-    // Replaces the whole text (a file opened into the editor); the field gets it at once.
+    // Replaces the whole text (a file opened into the editor); the field gets it at once. A text
+    // only read stays as it is.
     void setContent(const text::RtfDocument& content);
     // Read-only by the user's choice, besides when the field cannot be written.
     void setUserReadOnly(bool on);

@@ -211,9 +211,10 @@ std::optional<QString> TBudzetJInfoPage::editMemo(const QString& caption, const 
     core::CreateRichEditorForm();
     core::frmRichEditor->setWindowTitle(caption);
     if (width > 0) core::frmRichEditor->resize(width, height);
-    core::frmRichEditor->rtfDBEdit->Tresc->bind(&memo, QStringLiteral("UWAGI"));
     // Without the unit's write level the text is only read.
-    core::frmRichEditor->rtfDBEdit->Tresc->setReadOnly(!writable);
+    memo.SetReadOnly(!writable);
+    core::frmRichEditor->rtfDBEdit->Tresc->bind(&memo, QStringLiteral("UWAGI"));
+    core::frmRichEditor->rtfDBEdit->Tresc->setUserReadOnly(!writable);
     core::frmRichEditor->btnSaveChanges->setVisible(writable);
     core::ShowRichEditorForm();
     if (!writable) return std::nullopt;

@@ -150,6 +150,7 @@ TEST_F(OperatorsTest, AProfileChangeReachesEveryMemberThroughTheXorRule)
     EXPECT_EQ(rights.GetRightLevel(QStringLiteral("P_BJ"), b), rlReadWrite);
 
     auto dm = module();
+    dm->SetRightsEditing(true);  // "Edytuj uprawnienia"
     dm->SetStateHidden(0, true);
     EXPECT_FALSE(dm->qryUsers.Locate(QStringLiteral("ID"), b));
     ASSERT_TRUE(dm->qryUserGrp.Locate(QStringLiteral("ID"), profile));
@@ -196,6 +197,7 @@ TEST_F(OperatorsTest, AUserInAProfileStoresOnlyTheDifferences)
     const int profile = addProfile(QStringLiteral("PLAN"), rightsWith({bj}), rightsWith({bj, bjn}));
     const int u = rdb.addAccount(AccountSpec(QStringLiteral("PLANISTA")).group(profile));
     auto dm = module();
+    dm->SetRightsEditing(true);  // "Edytuj uprawnienia"
     ASSERT_TRUE(dm->FindLogin(QStringLiteral("PLANISTA")));
     dm->LoadUserRights();
     EXPECT_TRUE(gridValue(dm->memSSecMenuUser, "P_BJ", "READ"));
@@ -229,6 +231,7 @@ TEST_F(OperatorsTest, TheSignedInAdministratorKeepsTheOperatorsRight)
     int menuRefreshes = 0;
     ctx.ApplyMenuRights = [&] { ++menuRefreshes; };
     auto dm = module();
+    dm->SetRightsEditing(true);  // "Edytuj uprawnienia"
     ASSERT_TRUE(dm->FindLogin(QStringLiteral("ADMIN")));
     dm->LoadUserRights();
     const int rows = count(QStringLiteral("SELECT COUNT(*) FROM S_SEC_R"));
@@ -278,6 +281,7 @@ TEST_F(OperatorsTest, UnitGroupingFunctionsNeedTheAllUnitsRead)
     const int profile = addProfile(QStringLiteral("WPI"), rightsWith({}), rightsWith({}));
     rdb.addAccount(AccountSpec(QStringLiteral("INWEST")));
     auto dm = module();
+    dm->SetRightsEditing(true);  // "Edytuj uprawnienia"
     ASSERT_TRUE(dm->FindLogin(QStringLiteral("INWEST")));
     dm->LoadUserRights();
     ASSERT_TRUE(dm->qryUserGrp.Locate(QStringLiteral("ID"), profile));
@@ -304,6 +308,7 @@ TEST_F(OperatorsTest, UnitRightsByUnitAndByTypeWithHistory)
         unit[n] = AddUnit(c, {.kod = QString::number(n), .typ = QLatin1String(type)});
     const int u = rdb.addAccount(AccountSpec(QStringLiteral("SZKOLY")));
     auto dm = module();
+    dm->SetRightsEditing(true);  // "Edytuj uprawnienia"
     ASSERT_TRUE(dm->FindLogin(QStringLiteral("SZKOLY")));
     dm->LoadUserRights();
     EXPECT_EQ(dm->UnitTab(), TUnitTab::WithRead);
@@ -448,6 +453,13 @@ TEST_F(OperatorsTest, AProfileWithMembersCannotBeDeleted)
     EXPECT_FALSE(dm->DeleteProfile());
     EXPECT_EQ(dialogs.texts().last(), kProfileHasMembersMessage);
     ASSERT_TRUE(dm->qryUserGrp.Locate(QStringLiteral("ID"), unused));
+    // A delete asks first, "Nie" the button Enter presses: a stray Enter deletes nothing.
+    dialogs.pressEnter();
+    EXPECT_FALSE(dm->DeleteProfile());
+    EXPECT_EQ(dialogs.texts().last(), kDeleteProfileQuestion);
+    EXPECT_EQ(dialogs.shown().back().defaultButton, ui::Button::No);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM USER_ WHERE ID = :B"), {{QStringLiteral("B"), unused}}), 1);
+    dialogs.answer(ui::Button::Yes);
     EXPECT_TRUE(dm->DeleteProfile());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM USER_ WHERE ID IN (:A, :B)"), {{QStringLiteral("A"), used}, {QStringLiteral("B"), unused}}), 1);
 }
@@ -477,6 +489,7 @@ TEST_F(OperatorsTest, GridRulesAndAWriteOnlyRightThatSavingDrops)
     const int u = rdb.addAccount(AccountSpec(QStringLiteral("PISARZ")));
     rdb.setRights(u, rightsWith({}), rightsWith({lata}));  // write without read: level 4
     auto dm = module();
+    dm->SetRightsEditing(true);  // "Edytuj uprawnienia"
     ASSERT_TRUE(dm->FindLogin(QStringLiteral("PISARZ")));
     dm->LoadUserRights();
     EXPECT_FALSE(gridValue(dm->memSSecMenuUser, "S_Lata", "READ"));

@@ -108,6 +108,67 @@ TEST(ParamsWindow, ControlsSaveTheScaleAndTheRemoteFolder)
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
+// An operator who only reads the parameters (level 3): every switch, choice, folder and field
+// shows and takes nothing, "Zapisz parametry" is not offered, another unit chosen in "Dane o JST"
+// rewrites nothing; the switches, the scale and the unit's row read back as they were.
+TEST(ParamsWindow, ReadOnlyTheWindowShowsAndSavesNothing)
+{
+    TestDatabase db;
+    auto conn = db.connect();
+    conn->execute(QStringLiteral("INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, REGON, NAZWA) VALUES"
+                                 " (21, '14', '65', '01', '1', '1', '000000021', 'Gmina Testowa')"));
+    conn->execute(QStringLiteral("INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, REGON, NAZWA) VALUES"
+                                 " (22, '14', '65', '02', '2', '1', '000000022', 'Gmina Druga')"));
+    conn->execute(QStringLiteral("UPDATE CONF SET PARNUM = 1 WHERE KOD = 'BlkMin'"));
+    conn->execute(QStringLiteral("UPDATE CONF SET PARNUM = 0 WHERE KOD = 'WnZad'"));
+    conn->commit();
+    const auto stored = [&] {
+        QStringList out;
+        db::Statement q(*conn, QStringLiteral("SELECT KOD, PARNUM, PARSTR FROM CONF WHERE KOD IN ('BlkMin', 'WnZad', 'UsrCap',"
+                                              " 'ZapHVO', 'UchTmp', 'HKlB') ORDER BY KOD"));
+        q.execute();
+        while (q.next()) out << q.value(0).toString().trimmed() + QLatin1Char('=') + q.value(1).toString() + q.value(2).toString();
+        out << QStringLiteral("PARAMS:") + conn->scalar(QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(MAX(IDJST), -1) || ':' ||"
+                                                                      " COALESCE(MAX(REGON), '-') FROM PARAMS")).toString();
+        conn->commit();
+        return out;
+    };
+    const QStringList before = stored();
+    TDirectConf conf(*conn);
+    const QString ini = db.dir() + QStringLiteral("/Tarvo.ini");
+    TParamsPB params(ini, &conf, db.dir() + QLatin1Char('/'));
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    {
+        TfrmParams frm(conf, params, nullptr, false);
+        frm.show();
+        hands::Activate(frm);
+        EXPECT_TRUE(frm.cbBlkMin->isChecked());
+        EXPECT_FALSE(frm.btnSave->isVisible());
+        for (QCheckBox* box : {frm.cbBlkMin, frm.cbWnZad, frm.cbUsrCap, frm.cbZapHVO, frm.cbUchTmp}) {
+            hands::Click(box);
+            EXPECT_FALSE(box->isEnabled());
+        }
+        EXPECT_TRUE(frm.cbBlkMin->isChecked());
+        EXPECT_FALSE(frm.cbWnZad->isChecked());
+        hands::Click(frm.rgHKlB->button(4));
+        EXPECT_FALSE(frm.rgHKlB->button(4)->isChecked());
+        hands::ChooseTab(frm.PageControl, 1);
+        EXPECT_TRUE(frm.edExportDir->isReadOnly());
+        hands::ChooseTab(frm.PageControl, 2);
+        hands::ClickRow(frm.GridJst, 1);
+        for (ui::DBLineEdit* e : frm.findChildren<ui::DBLineEdit*>()) {
+            if (!e->isVisible()) continue;
+            hands::Click(e);
+            QTest::keyClicks(e, QStringLiteral("9"));
+            EXPECT_TRUE(e->isReadOnly());
+        }
+        frm.close();
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stored(), before);
+}
+
 class OperatorsWindow : public AdminFixture {
 protected:
     void populate()
@@ -210,6 +271,128 @@ TEST_F(OperatorsWindow, WithoutTheOperatorsWriteNothingWritesIsOffered)
     frm.accept();
 }
 
+int rowOf(ui::DataGrid* grid, const QString& login);
+
+// The edit of the window bound to `field` of `ds`.
+ui::DBLineEdit* boundEdit(QWidget& w, const data::DataSet& ds, const char* field)
+{
+    for (ui::DBLineEdit* e : w.findChildren<ui::DBLineEdit*>())
+        if (e->link().dataSet() == &ds && e->link().field() && e->link().field()->FieldName() == QLatin1String(field)) return e;
+    ADD_FAILURE() << "no edit of " << field;
+    return nullptr;
+}
+
+// The edit of the profile page bound to `field` of the profile list.
+ui::DBLineEdit* profileEdit(TfrmUzytkownicy& w, TdtmUzytkownicy& dm, const char* field) { return boundEdit(w, dm.qryUserGrp, field); }
+
+// A view-only operator types into a profile's "Nazwa": the field takes nothing and says nothing;
+// the profile reads back as it was.
+TEST_F(OperatorsWindow, AViewOnlyOperatorTypesNothingIntoAProfile)
+{
+    populate();
+    rdb.setRights(adminId, rightsWith({bitOf("P_Oper")}), rightsWith({}));
+    rights.OpenUserRights(adminId);
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    hands::Activate(frm);
+    hands::ChooseTab(frm.PageControl, 2);
+    ui::DBLineEdit* name = profileEdit(frm, *dm, "POSITION_");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isReadOnly());
+    hands::Click(name);
+    QTest::keyClicks(name, QStringLiteral("Zmiana"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    frm.accept();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rdb.column(QStringLiteral("KSIEG"), QStringLiteral("POSITION_")).toString().trimmed(), QStringLiteral("Księgowość"));
+}
+
+// The unit shortcuts belong to a rights edit: once "Zapisz zmiany" ended one they are off and a
+// click on them changes no unit's ticks, so the next edit saved stores nothing; inside an edit they
+// tick every unit, and "Porzuć zmiany" shows the database again.
+TEST_F(OperatorsWindow, TheUnitShortcutsWorkOnlyInsideAnEdit)
+{
+    populate();
+    const int kowal = rdb.column(QStringLiteral("KOWAL"), QStringLiteral("ID")).toInt();
+    const QString unitRows = QStringLiteral("SELECT COUNT(*) FROM S_SEC_R WHERE USERID = :U AND TYP = 1");
+    const int before = count(unitRows, {{QStringLiteral("U"), kowal}});
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    hands::Activate(frm);
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("KOWAL")));
+    hands::ChooseTab(frm.PageControl, 1);
+    ASSERT_TRUE(frm.RightsPages->isTabVisible(1));
+    hands::ChooseTab(frm.RightsPages, 1);
+    const auto ticked = [&] {
+        int n = 0;
+        for (int r = 0; r < dm->memSSecJB.RecordCount(); ++r)
+            n += dm->memSSecJB.ValueAt(r, dm->memSSecJB.FieldByName(QStringLiteral("READ")).Index()).toBool() ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(ticked(), 0);
+    for (QPushButton* b : {frm.BtSelectNone, frm.BtSelectRead, frm.BtSelectRW, frm.BtSetSelection}) EXPECT_FALSE(b->isEnabled());
+    // Inside an edit the shortcut ticks every unit; discarded, the grid shows the database.
+    hands::Click(frm.UnitRights.edit);
+    ASSERT_TRUE(frm.BtSelectRW->isEnabled());
+    hands::Click(frm.BtSelectRW);
+    EXPECT_EQ(ticked(), dm->memSSecJB.RecordCount());
+    hands::Click(frm.UnitRights.discard);
+    EXPECT_EQ(ticked(), 0);
+    // An edit saved unchanged; the shortcuts after it change nothing.
+    hands::Click(frm.UnitRights.edit);
+    hands::Click(frm.UnitRights.save);
+    ASSERT_EQ(frm.Editing(), TfrmUzytkownicy::TEditKind::None);
+    for (QPushButton* b : {frm.BtSelectNone, frm.BtSelectRead, frm.BtSelectRW, frm.BtSetSelection}) {
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        hands::Click(b);
+    }
+    EXPECT_EQ(ticked(), 0);
+    hands::Click(frm.UnitRights.edit);
+    hands::Click(frm.UnitRights.save);
+    frm.accept();
+    EXPECT_EQ(count(unitRows, {{QStringLiteral("U"), kowal}}), before);
+}
+
+// During a profile's rights edit the profile list, its fields and its commands wait: "Nowa grupa",
+// "Zapisz" and "Usuń grupę" are off. Outside an edit "Usuń grupę" asks, "Nie" the default: Enter
+// deletes nothing, "Tak" deletes the profile.
+TEST_F(OperatorsWindow, AProfilesCommandsWaitForItsEditAndADeleteAsks)
+{
+    populate();
+    const int empty = addProfile(QStringLiteral("PUSTA"), rightsWith({}), rightsWith({}));
+    const QString profiles = QStringLiteral("SELECT COUNT(*) FROM USER_ WHERE ID = :P");
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    hands::Activate(frm);
+    hands::ChooseTab(frm.PageControl, 2);
+    hands::ClickRow(frm.GridGrp, rowOf(frm.GridGrp, QStringLiteral("PUSTA")));
+    ASSERT_EQ(dm->qryUserGrp.FieldByName(QStringLiteral("ID")).AsInteger(), empty);
+    dialogs.answer(ui::Button::Yes);
+    hands::Click(frm.GroupRights.edit);
+    ASSERT_EQ(frm.Editing(), TfrmUzytkownicy::TEditKind::Profile);
+    for (QWidget* w : std::initializer_list<QWidget*>{frm.btnNewGrp, frm.btnPostGrp, frm.btnDeleteGrp, frm.GridGrp})
+        EXPECT_FALSE(w->isEnabled());
+    EXPECT_TRUE(profileEdit(frm, *dm, "POSITION_")->isReadOnly());
+    hands::Click(frm.btnDeleteGrp);
+    EXPECT_EQ(count(profiles, {{QStringLiteral("P"), empty}}), 1);
+    hands::Click(frm.GroupRights.discard);
+    ASSERT_TRUE(frm.btnDeleteGrp->isEnabled());
+    dialogs.clear();
+    dialogs.pressEnter();
+    hands::Click(frm.btnDeleteGrp);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown().front().text, kDeleteProfileQuestion);
+    EXPECT_EQ(dialogs.shown().front().defaultButton, ui::Button::No);
+    EXPECT_EQ(count(profiles, {{QStringLiteral("P"), empty}}), 1);
+    dialogs.answer(ui::Button::Yes);
+    hands::Click(frm.btnDeleteGrp);
+    frm.accept();
+    EXPECT_EQ(count(profiles, {{QStringLiteral("P"), empty}}), 0);
+}
+
 // The row of the account list that shows `login`; -1 when none does.
 int rowOf(ui::DataGrid* grid, const QString& login)
 {
@@ -219,13 +402,7 @@ int rowOf(ui::DataGrid* grid, const QString& login)
 }
 
 // The edit of the account page bound to `field` of the account list.
-ui::DBLineEdit* editOf(TfrmUzytkownicy& w, TdtmUzytkownicy& dm, const char* field)
-{
-    for (ui::DBLineEdit* e : w.findChildren<ui::DBLineEdit*>())
-        if (e->link().dataSet() == &dm.qryUsers && e->link().field() && e->link().field()->FieldName() == QLatin1String(field)) return e;
-    ADD_FAILURE() << "no edit of " << field;
-    return nullptr;
-}
+ui::DBLineEdit* editOf(TfrmUzytkownicy& w, TdtmUzytkownicy& dm, const char* field) { return boundEdit(w, dm.qryUsers, field); }
 
 // A password set in this window is handed out only while it is in memory: "Drukuj hasło ..." and
 // "Wyślij hasło ..." go on right after a new account is saved (its random first password) and

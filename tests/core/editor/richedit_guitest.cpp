@@ -132,6 +132,32 @@ TEST(RichEditor, EditsChangeTheFieldAtOnceAndTheCallersCancelRestoresIt)
     }
 }
 
+// A text only read (its memo table read-only, as a unit only read gives it): the editor takes no
+// typing and "§" and "€" are off; a click on them writes nothing into the field.
+TEST(RichEditor, ATextOnlyReadTakesNeitherKeysNorTheCharacterButtons)
+{
+    auto t = remarks(QStringLiteral("uzasadnienie"));
+    t->SetReadOnly(true);
+    core::CreateRichEditorForm();
+    core::frmRichEditor->rtfDBEdit->SetDataSource(t.get());
+    core::frmRichEditor->rtfDBEdit->SetDataField(QStringLiteral("UWAGI"));
+    bool offered = true;
+    QTimer::singleShot(0, [&] {
+        ui::DBRichEdit* tresc = core::frmRichEditor->rtfDBEdit->Tresc;
+        EXPECT_TRUE(tresc->isReadOnly());
+        offered = core::frmRichEditor->btnParagraph->isEnabled() || core::frmRichEditor->btnEuro->isEnabled();
+        tresc->moveCursor(QTextCursor::End);
+        QTest::keyClicks(tresc, QStringLiteral(" nowa"));
+        QTest::mouseClick(core::frmRichEditor->btnParagraph, Qt::LeftButton);
+        QTest::mouseClick(core::frmRichEditor->btnEuro, Qt::LeftButton);
+        core::frmRichEditor->InsertCodePageChar(167);
+        core::frmRichEditor->btnClose->click();
+    });
+    EXPECT_EQ(core::ShowRichEditorForm(), 0);
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(fieldText(*t), QStringLiteral("uzasadnienie"));
+}
+
 TEST(RichEditor, SavingOverAnExistingFileWritesOnlyOnYes)
 {
     QTemporaryDir dir;

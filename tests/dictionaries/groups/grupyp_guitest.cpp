@@ -189,6 +189,45 @@ TEST_F(GrupyPWindowTest, WithoutTheWriteRightNothingIsAssigned)
     frm.reset();
 }
 
+// Read only (level 3): the "Czwarta cyfra" boxes and "WPF" of a print group take no click, a move
+// to another group posts nothing, the schedule tab's list opens no editor and the window closes
+// at once; the groups read back as they were.
+TEST_F(GrupyPWindowTest, ReadOnlyNoBoxOrCellStartsAnEditOfAGroup)
+{
+    start();
+    const QString groups = QStringLiteral("SELECT LIST(TRIM(KOD_GRPAR) || '=' || COALESCE(PAR4GSET, '') || '/' || COALESCE(WPF, '') || '/'"
+                                          " || TRIM(NAZWA), ' ') FROM (SELECT * FROM PB_S_GRUPY_PAR_X ORDER BY KOD_GRPAR)");
+    const QString before = committed(groups).toString();
+    auto f = open(core::rlRead);
+    hands::Activate(*f);
+    dictionaries::TdtmSlwB& m = module();
+    QAbstractButton* expenditure = f->Tabs[0].flow->button(1);
+    QTest::mouseClick(expenditure, Qt::LeftButton, {}, QPoint(6, expenditure->height() / 2));
+    ASSERT_EQ(column(f->Tabs[0].grid).value(0), QStringLiteral("W1"));
+    hands::ClickRow(f->Tabs[0].grid, 0);
+    for (QCheckBox* digit : f->Tabs[0].digits) {
+        EXPECT_FALSE(digit->isEnabled());
+        hands::Click(digit);
+    }
+    EXPECT_FALSE(f->cbWPF->isEnabled());
+    hands::Click(f->cbWPF);
+    EXPECT_FALSE(m.qryPB_S_GRUPYP.IsEditing());
+    hands::ClickRow(f->Tabs[0].grid, 1);
+    hands::ChooseTab(f->PageControl, 1);
+    ASSERT_EQ(f->PageControl->currentIndex(), 1);
+    ui::DataGrid* list = f->Tabs[1].grid;
+    list->setFocus();
+    hands::ClickRow(list, 0, list->tableModel()->columnOfField(QStringLiteral("NAZWA")));
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_FALSE(hands::EditorOpen(list));
+    for (QCheckBox* digit : f->Tabs[1].digits) hands::Click(digit);
+    EXPECT_FALSE(f->btnNowaPodgrupa->isEnabled());
+    hands::Click(f->btnZamknij);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(committed(groups).toString(), before);
+}
+
 // "grupy 2010": the groups from the file beside the program, then "OK" and the closing message;
 // without the file an error naming it, and nothing changes.
 TEST_F(GrupyPWindowTest, TheStandardGroupsButton)

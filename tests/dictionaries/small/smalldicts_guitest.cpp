@@ -115,7 +115,7 @@ TEST_F(SmallDictsWindows, BelowTheSourcesRightTheEditorsAreDisabledAndTheBuiltIn
         data::QueryDataSet& types = dtmSlwB()->qryTypyZrFin;
         ASSERT_TRUE(types.Locate(QStringLiteral("RODZAJ"), QStringLiteral("C")));
         EXPECT_FALSE(f.pnlTypy->isEnabled());
-        EXPECT_FALSE(ui::runDataAction([&] { types.Edit(); }));
+        EXPECT_FALSE(types.CanModify());
         EXPECT_EQ(types.State(), data::DataSetState::Browse);
         ASSERT_TRUE(types.Locate(QStringLiteral("KOD"), QStringLiteral("BG")));
         EXPECT_TRUE(f.pnlTypy->isEnabled());
@@ -125,6 +125,53 @@ TEST_F(SmallDictsWindows, BelowTheSourcesRightTheEditorsAreDisabledAndTheBuiltIn
     });
     EXPECT_EQ(command("MMb_zrfin"), core::TDispatcher::Result::Done);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Read only: "Typ:" and "Pochodzenie:" of a source take no choice and a move to the next source
+// stores nothing; on "Typy źródeł finansowania" the navigator's "+" and "✓" are off and the fields
+// take no typing. The sources and types read back as they were.
+TEST_F(SmallDictsWindows, ReadOnlyNoListFieldOrNavigatorOfEitherPageStoresASourceOrAType)
+{
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsOf({"S_ZrF"}), rightsOf({}));
+    AddFinancingSource(seed(), QStringLiteral("Z1"));
+    AddFinancingSource(seed(), QStringLiteral("Z2"));
+    seed().execute(QStringLiteral("UPDATE PB_S_ZRFIN SET POCHODZENIE = 1"));
+    seed().commit();
+    start(QStringLiteral("2010"), reader);
+    const QString stored = QStringLiteral("SELECT (SELECT LIST(TRIM(KOD_ZRFIN) || ':' || ID_TYP || ':' || COALESCE(POCHODZENIE, 0))"
+                                          " FROM PB_S_ZRFIN) || '|' || (SELECT COUNT(*) || ':' || LIST(TRIM(KOD)) FROM PB_S_TYPY_ZRFIN)"
+                                          " FROM RDB$DATABASE");
+    const QString before = committed(stored).toString();
+    WhenModalShown<TfrmZrFin>([&](TfrmZrFin& f) {
+        hands::Activate(f);
+        hands::ClickRow(f.gridZrFin, 0);
+        for (const char* name : {"edTyp", "edPochodzenie"}) {
+            auto* list = f.findChild<QComboBox*>(QLatin1String(name));
+            ASSERT_NE(list, nullptr) << name;
+            EXPECT_FALSE(list->isEnabled()) << name;
+            hands::Click(list);
+            QTest::keyClick(list, Qt::Key_Down);
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        }
+        hands::ClickRow(f.gridZrFin, 1);
+        EXPECT_FALSE(dtmSlwB()->qryZrFin.IsEditing());
+        hands::ChooseTab(f.PageControl, f.tsTypy);
+        ASSERT_TRUE(dtmSlwB()->qryTypyZrFin.Locate(QStringLiteral("KOD"), QStringLiteral("BG")));
+        for (ui::NavButton b : {ui::NavButton::Insert, ui::NavButton::Edit, ui::NavButton::Post, ui::NavButton::Delete}) {
+            EXPECT_FALSE(f.navTypy->button(b)->isEnabled()) << int(b);
+            if (f.navTypy->button(b)->isVisible()) hands::Click(f.navTypy, b);
+        }
+        auto* kod = f.findChild<QLineEdit*>(QStringLiteral("edTypKod"));
+        ASSERT_NE(kod, nullptr);
+        EXPECT_TRUE(kod->isReadOnly());
+        hands::Click(kod);
+        QTest::keyClicks(kod, QStringLiteral("X"));
+        EXPECT_FALSE(dtmSlwB()->qryTypyZrFin.IsEditing());
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command("MMb_zrfin"), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(committed(stored).toString(), before);
 }
 
 TEST_F(SmallDictsWindows, SortingByNipTwiceDescendsAndATypedDigitSearchesNip)

@@ -4,6 +4,9 @@
 
 #include "execution/expected/PWykFixture.h"
 
+#include "core/signin/SecMenuCatalog.h"
+#include "support/Builders.h"
+
 #include "core/mainwindow/CommandRegistry.h"
 #include "execution/expected/dtmPWykDruk.h"
 #include "execution/expected/frmPWykDruk.h"
@@ -379,6 +382,90 @@ TEST_F(PWykWindowGui, ARefusedAmountIsSaidAfterTheEditAndTheRetypedOneIsSaved)
     dialogs.clear();
     f.close();
     EXPECT_TRUE(dialogs.texts().isEmpty()) << "nothing was left unsaved: " << dialogs.texts().join(q("|")).toStdString();
+}
+
+// An operator without the right to edit expected execution (every other right granted): the
+// "Wykonanie" cell of both positions pages takes neither F2 nor typed keys, no command that writes
+// the positions is offered, and closing asks nothing and stores nothing. The same hands with the
+// right: the cell takes 7000 and the close question's "Tak" stores it.
+TEST_F(PWykWindowGui, WithoutTheRightToEditTheAmountsNoCellOrCloseQuestionStoresThem)
+{
+    plan3();
+    position(plan, "952", 0, 300, "P");
+    QByteArray read(20, char(0xFF)), write(20, char(0xFF));
+    for (const core::SecMenuEntry& e : core::RightsCatalogue())
+        if (QLatin1String(e.kodPoz) == QLatin1String("R_PWe")) {
+            core::SetRightsBit(read, e.bitPoz, false);
+            core::SetRightsBit(write, e.bitPoz, false);
+        }
+    const int reader = AddOperator(seed(), q("BEZPWE"), read, write);
+    seed().commit();
+    for (const bool right : {false, true}) {
+        SCOPED_TRACE(right ? "with the right" : "without the right");
+        execution::ReleaseDtmPrzewidWykon();
+        execution::PWykWorkingYear = q("2010");
+        start(q("2010"), right ? fullRights : reader);
+        dm->UserId = right ? fullRights : reader;
+        ASSERT_TRUE(execution::AcquireDtmPrzewidWykon());
+        TdtmPrzewidWykon& m = *execution::dtmPrzewidWykon();
+        m.SelectKind(0);
+        newDocument(m, right ? QDate(2010, 7, 31) : QDate(2010, 6, 30));
+        const int unitDocument = m.CurrentUnitDocument();
+        const QStringList before = stored(unitDocument);
+        dialogs.clear();
+        {
+            TfrmPrzewidWykon f(m, 0, q("0"));
+            f.show();
+            hands::Activate(f);
+            const struct {
+                int page;
+                QButtonGroup* flows;
+                int flow;
+                ui::DataGrid* grid;
+                QPushButton* save;
+                QPushButton* recalc;
+                const char* par;
+            } cases[] = {
+                {ppDochodyWydatki, f.rgFlowDW, 1, f.gridDW, f.btnZapiszDW, f.btnPrzeliczDW, "430"},
+                {ppPrzychodyRozchody, f.rgFlowPR, 0, f.gridPR, f.btnZapiszPR, f.btnPrzeliczPR, "952"},
+            };
+            for (const auto& c : cases) {
+                hands::ChooseTab(f.pgMain, c.page);
+                ASSERT_EQ(f.pgMain->currentIndex(), c.page);
+                QAbstractButton* flow = c.flows->button(c.flow);
+                QTest::mouseClick(flow, Qt::LeftButton, {}, QPoint(6, flow->height() / 2));
+                data::DataSet& rows = *c.grid->tableModel()->dataSet();
+                int row = -1;
+                for (int r = 0; r < rows.RecordCount(); ++r)
+                    if (rows.ValueAt(r, rows.FieldByName("PAR").Index()).toString().trimmed() == q(c.par)) row = r;
+                ASSERT_GE(row, 0) << c.par;
+                const int column = c.grid->tableModel()->columnOfField(q("WARTOSC"));
+                c.grid->setFocus();
+                hands::ClickRow(c.grid, row, column);
+                QTest::keyClick(c.grid, Qt::Key_F2);
+                EXPECT_EQ(hands::EditorOpen(c.grid), right) << c.par;
+                if (hands::EditorOpen(c.grid)) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                hands::TypeAtFocus(q("7000"));
+                if (QWidget* editor = c.grid->indexWidget(c.grid->currentIndex())) QTest::keyClick(editor, Qt::Key_Return);
+                hands::Settle();
+                const QString shown = c.grid->model()->index(row, column).data().toString();
+                EXPECT_EQ(shown.contains(q("7 000")), right) << c.par << " shows " << shown.toStdString();
+                EXPECT_EQ(c.save->isEnabled(), right);
+                EXPECT_EQ(c.recalc->isEnabled(), right);
+                EXPECT_EQ(f.btnDodajPoz->isEnabled() && f.btnDodajPoz->isVisible(), false);
+            }
+            EXPECT_FALSE(f.memoUwagiJ->isReadOnly());  // the remarks follow the unit and R_PW
+            dialogs.answer(ui::Button::Yes);
+            f.close();
+            EXPECT_EQ(dialogs.texts(), right ? QStringList{kCloseQuestion} : QStringList{}) << dialogs.texts().join(q("|")).toStdString();
+        }
+        // The database read back: without the right as it was; with it "Tak" stored both amounts.
+        QStringList expected = before;
+        if (right) expected = QStringList{q("001/0/D=500"), q("401/0/W=100"), q("430/0/W=7000"), q("952/0/P=7000")};
+        EXPECT_EQ(stored(unitDocument), expected);
+        // Nor does the module store for the window without the right.
+        if (!right) EXPECT_FALSE(m.Zapis_PozWyk(unitDocument));
+    }
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ TEST(PWykWindow, ButtonStatesWithRights)
         EXPECT_EQ(recalc, c.save);
         EXPECT_EQ(r.dodajPoz, c.add);
         EXPECT_EQ(r.dodajPozVisible, c.addShown);
-        EXPECT_EQ(r.positionsEditable, c.unit);
+        // The amounts take typing only where a save could store them.
+        EXPECT_EQ(r.positionsEditable, c.unitStatus == 1 && c.unit && c.rightE);
     }
     // "Wykonanie": approve with documents and R_PWz; printing hidden; "Szacowanie " for kind 0.
     TPWykFacts docs;
@@ -155,6 +156,9 @@ TEST(PWykWindow, ButtonStatesWithRights)
     docs.windowKind = 2;
     EXPECT_FALSE(PWykButtons(docs).szacowanieBand);
     EXPECT_TRUE(PWykButtons(TPWykFacts{}).uwagiReadOnly);
+    // Without the right to write expected execution the remarks are only read.
+    docs.rights.R_PWwrite = false;
+    EXPECT_TRUE(PWykButtons(docs).uwagiReadOnly);
 }
 
 TEST(PWykPrint, FlowsPartsAndEntryLetters)

@@ -80,6 +80,41 @@ TEST_F(UchwalyWindow, BudgetListDescriptionAndOrder)
     EXPECT_EQ(dm->qryUchwaly.RecordCount(), all);
 }
 
+// Without the right to write resolutions (read only) the description's fields take no typing: the
+// number typed into "Uchwała" neither shows in the list nor reaches the database.
+TEST_F(UchwalyWindow, ReadOnlyTheDescriptionTakesNoTyping)
+{
+    const int id = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 5), 100, 3);
+    start();
+    const QString stored = QStringLiteral("SELECT TRIM(NR_U) FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID");
+    const QString before = dm->DB.scalar(stored, {{QStringLiteral("ID"), id}}).toString();
+    {
+        TfrmUchwaly f(*dm, umBudget, cfg.FrmPath, false);
+        rights(f, false, false);
+        ASSERT_TRUE(dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), id));
+        f.show();
+        hands::Activate(f);
+        hands::ChooseTab(f.Pages, 1);
+        int typedInto = 0;
+        for (ui::DBLineEdit* e : f.findChildren<ui::DBLineEdit*>()) {
+            if (!e->isVisible()) continue;
+            EXPECT_TRUE(e->isReadOnly());
+            hands::Click(e);
+            QTest::keyClick(e, Qt::Key_End);
+            QTest::keyClicks(e, QStringLiteral("ROA"));
+            QTest::keyClick(e, Qt::Key_Tab);
+            ++typedInto;
+        }
+        EXPECT_GE(typedInto, 1);
+        EXPECT_FALSE(dm->qryUchwaly.IsEditing());
+        EXPECT_EQ(dm->qryUchwaly.FieldByName(QStringLiteral("NR_U")).AsString().trimmed(), before);
+        f.close();
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dm->DB.scalar(stored, {{QStringLiteral("ID"), id}}).toString(), before);
+    EXPECT_FALSE(dm->qryUchwaly.ReadOnlyHeld());  // the list is let go of with the window
+}
+
 TEST_F(UchwalyWindow, ForecastList)
 {
     AddResolution(seed(), {QStringLiteral("2011"), 1, QStringLiteral("PW"), 8, QDate(2010, 11, 15), 100, QStringLiteral("WPF/1")},

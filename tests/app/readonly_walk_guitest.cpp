@@ -1,0 +1,192 @@
+// Every window of the main window's commands and the windows opened from them, on the demo commune
+// in both its years, tried by the hands of an operator who may only read (ReadOnlyHands): one who
+// reads every function and every unit, and one who reads every function and one unit (SP1) alone.
+// Whatever the hands type, tick, step, click or answer "Tak" to, the database reads back unchanged
+// after each window (its own SQL: every table's checksum), and no command is offered that the data
+// then refuses as read only.
+
+#include "app/DemoCommune.h"
+
+#include "support/Accounts.h"
+#include "support/Builders.h"
+#include "support/ReadOnlyWalk.h"
+
+#include "core/Profile.h"
+#include "core/mainwindow/CommandRegistry.h"
+#include "core/mainwindow/MainForm.h"
+#include "core/mainwindow/dmMain.h"
+#include "core/signin/SecMenuCatalog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <tuple>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+class ReadOnlyWalk : public DemoCommune {
+protected:
+    // An operator who reads: the read bit of every function read and written or granted by its read
+    // bit, and the yes/no rights kept in the write bit that only open a window whose own read and
+    // write right governs what it writes, or which only reads ("Przewidywane wykonanie" under R_PW,
+    // the resolutions of the forecast under P_Uchw, the balance of requests under the unit rights,
+    // the structural funds under S_UE, the analyses); no other write bit: not the forecast's windows,
+    // whose command right is all their right, nor the exchange (sending or fetching writes).
+    // Without the all-units right it reads SP1 alone.
+    void signInReader(bool allUnits)
+    {
+        auto conn = db.connect();
+        const QSet<QString> opening = {QStringLiteral("R_PWk"), QStringLiteral("P_UchWPF"), QStringLiteral("P_BW"),
+                                       QStringLiteral("S_KlUE"), QStringLiteral("A_StanD"), QStringLiteral("A_HistP")};
+        // The list the organ budget's reports keep in the database, made by the window's first showing
+        // (an empty row): as it stands in a commune whose organ budget has been opened before.
+        if (conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CONF WHERE KOD = 'DrO12d'")).toInt() == 0)
+            conn->execute(QStringLiteral("INSERT INTO CONF (KOD, IDPAR) VALUES ('DrO12d', 0)"));
+        // The catalogue as the database holds it: the built-in entries and those the upgrade added.
+        QByteArray read = core::RightsTemplateEmpty(), write = core::RightsTemplateEmpty();
+        db::Statement entries(*conn, QStringLiteral("SELECT TRIM(KOD_POZ), TYP_U, BIT_POZ FROM S_SEC_MENU"));
+        entries.execute();
+        while (entries.next()) {
+            const QString code = entries.value(0).toString();
+            if (!allUnits && code == QLatin1String("I_JB")) continue;
+            const int typU = entries.value(1).toInt(), bit = entries.value(2).toInt();
+            if (typU == 1 || typU == 2) core::SetRightsBit(read, bit, true);
+            if (typU == 3 && opening.contains(code)) core::SetRightsBit(write, bit, true);
+        }
+        entries.close();
+        signInLogin = allUnits ? QStringLiteral("ODCZYT") : QStringLiteral("JEDNA");
+        const int oper = AddOperator(*conn, signInLogin, read, write);
+        if (!allUnits) {
+            const int sp1 = conn->scalar(QStringLiteral("SELECT ID_JB FROM PB_S_JB WHERE KOD_JB = 'SP1'")).toInt();
+            SetUnitRight(*conn, oper, sp1, true, false);
+        }
+        conn->commit();
+        conn->close();
+        start();
+        // What a window writes into files (a Bestia document, an exchange file) goes to this run's
+        // own folders, not beside the program.
+        core::TProfile ini;
+        ini.SetFileName(QDir(config.dir()).filePath(QStringLiteral("Tarvo.ini")));
+        for (const auto& [section, entry, folder] :
+             {std::tuple{"Eksport obcy", "BestiaDir", "Bestia"}, std::tuple{"Eksport wewn", "ExportDir", "Eksport"}}) {
+            ini.SetSection(QLatin1String(section));
+            ini.SetEntry(QLatin1String(entry));
+            ini.SetText(QDir(config.dir()).filePath(QLatin1String(folder)));
+        }
+    }
+
+    // Opens one way into a window, tries it and reads the database back.
+    void tryWay(const QString& way, const std::function<void()>& open)
+    {
+        SCOPED_TRACE(way.toStdString());
+        const auto before = TableChecksums(form->dtmMain->DB);
+        const int messagesBefore = int(hands.messages.size());
+        QElapsedTimer took;
+        took.start();
+        hands.throughWindowOf(open);
+        std::cout << way.toStdString() << " " << took.elapsed() << " ms" << std::endl;
+        QApplication::processEvents();
+        const QStringList changed = ChangedTables(before, TableChecksums(form->dtmMain->DB));
+        if (!changed.isEmpty()) faults << way + QStringLiteral(": stored in ") + changed.join(QStringLiteral(", "));
+        for (int i = messagesBefore; i < hands.messages.size(); ++i) {
+            const QString& m = hands.messages[i];
+            // A command offered that the data refuses: below the right nothing is offered.
+            if (m.contains(QStringLiteral("tylko do odczytu")) || IsQueryFailure(m)) faults << way + QStringLiteral(": ") + m;
+        }
+        ++ways;
+    }
+
+    // Every command of the main window, then the windows other windows open, in one year.
+    void walkYear(const char* year, const char* budget)
+    {
+        form->ChooseYear(QLatin1String(year));
+        ASSERT_EQ(form->dtmMain->CurrentYear(), QLatin1String(year));
+        for (const core::TCommandDef& c : core::CommandTable()) {
+            const QString opener = QLatin1String(c.opener);
+            const bool schedule = c.command() == QLatin1String("MMb_harm_jed") || c.command() == QLatin1String("MMb_harm_org");
+            // The password change writes the operator's own password, which reading rights allow.
+            if (!schedule && (opener.isEmpty() || !registry.IsRegistered(opener) || opener == QLatin1String("ChangePasswordDlg")))
+                continue;
+            tryWay(QLatin1String(year) + QLatin1Char(' ') + c.command(), [&] { form->ItemClick(c.command()); });
+        }
+        current(QLatin1String(year), QLatin1String(budget));
+        const QVariantList unitPlan = [&]() -> QVariantList {
+            db::Statement q(form->dtmMain->DB,
+                            QStringLiteral("SELECT FIRST 1 B.IDSPRAW, B.ID_JB FROM PB_BUDZET_J B JOIN PB_S_JB J ON J.ID_JB = B.ID_JB"
+                                           " WHERE B.ROK = :Y AND B.ID_UCHWALY >= 0 AND J.KOD_JB = 'SP1'"
+                                           " AND EXISTS (SELECT 1 FROM PB_BUDZET_J_POZ P WHERE P.IDSPRAW = B.IDSPRAW) ORDER BY B.IDSPRAW"));
+            q.bind(QStringLiteral("Y"), QLatin1String(year));
+            q.execute();
+            return q.next() ? QVariantList{q.value(0), q.value(1)} : QVariantList{};
+        }();
+        const std::vector<std::pair<const char*, QVariantList>> inner = {
+            {"ShowKontrolaB", {0, 0}},
+            {"ShowUEDruk", {}},
+            {"ShowBudzetJdruk", unitPlan},
+            {"ShowWPFBestia", {}},
+            {"ShowLimity", {}},
+            {"ShowHarmO", {}},
+            {"ShowHarmJ", {}},
+            {"ShowHarmDruk", {}},
+            {"ShowPrzewidWykonForUnit", {unitPlan.value(1), QStringLiteral("W"), QLatin1String(year)}},
+        };
+        for (const auto& [opener, args] : inner) {
+            if (QLatin1String(opener) == QLatin1String("ShowBudzetJdruk") && unitPlan.isEmpty()) continue;
+            tryWay(QLatin1String(year) + QLatin1Char(' ') + QLatin1String(opener),
+                   [&, opener = opener, args = args] { registry.Open(QLatin1String(opener), args); });
+        }
+    }
+
+    void expectNothingStored()
+    {
+        std::cout << "read-only walk: " << ways << " ways, " << hands.walked.size() << " windows, " << hands.tries << " tries\n"
+                  << hands.report.join(QLatin1Char('\n')).toStdString() << std::endl;
+        if (qEnvironmentVariableIsSet("TARVO_WALK_MESSAGES")) std::cout << hands.messages.join(QLatin1Char('\n')).toStdString() << std::endl;
+        EXPECT_GE(hands.walked.size(), 20) << hands.walked.join(QLatin1Char(' ')).toStdString();
+        faults << hands.faults;
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+
+    ReadOnlyHands hands;
+    QStringList faults;
+    int ways = 0;
+};
+
+}  // namespace
+
+TEST_F(ReadOnlyWalk, AnOperatorReadingEverythingStoresNothingInTheProjectYear)
+{
+    signInReader(true);
+    ASSERT_FALSE(HasFatalFailure());
+    walkYear("2027", "projekt/2027");
+    expectNothingStored();
+}
+
+TEST_F(ReadOnlyWalk, AnOperatorReadingEverythingStoresNothingInTheAdoptedYear)
+{
+    signInReader(true);
+    ASSERT_FALSE(HasFatalFailure());
+    walkYear("2026", "XXV/171/2026");
+    expectNothingStored();
+}
+
+TEST_F(ReadOnlyWalk, AnOperatorReadingOneUnitStoresNothingInTheProjectYear)
+{
+    signInReader(false);
+    ASSERT_FALSE(HasFatalFailure());
+    walkYear("2027", "projekt/2027");
+    expectNothingStored();
+}
+
+TEST_F(ReadOnlyWalk, AnOperatorReadingOneUnitStoresNothingInTheAdoptedYear)
+{
+    signInReader(false);
+    ASSERT_FALSE(HasFatalFailure());
+    walkYear("2026", "XXV/171/2026");
+    expectNothingStored();
+}
