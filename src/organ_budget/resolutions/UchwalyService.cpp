@@ -179,6 +179,10 @@ void TUchwalyService::refreshTo(int id)
 int TUchwalyService::Save(const TNowaUchwala& r)
 {
     ui::DialogService& d = ui::dialogs();
+    if (r.nrU.trimmed().isEmpty()) {
+        d.warning(kUchwalaNrEmpty);
+        return 0;
+    }
     if (r.dataUod.isValid() && r.dataU.isValid() && r.dataUod < r.dataU &&
         !d.confirm(s("UWAGA !!! Data uchwały jest późniejsza niż data od której uchwała ma obowiązywać.\n"
                      "(Prawo nie działa wstecz)\nCzy na pewno chcesz zapisać ?")))
