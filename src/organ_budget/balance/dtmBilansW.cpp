@@ -221,7 +221,9 @@ void TdtmBilansW::OpenWnioski()
 {
     TSqlLines sql{QStringLiteral("select wj.IDSPRAW, jb.KOD_JB, w.* from PB_WNIOSKI w join PB_WNIOSEK_J wj on w.ID_WNIOSKU=wj.ID_UCHWALY"
                                  " join PB_S_JB jb on w.ID_JB=jb.ID_JB"),
-                  QStringLiteral("where (w.DATA_W  between :DATA_OD and :DATA_DO) and (w.ID_UCHWALY is NULL or w.ID_UCHWALY=:IDUCHWALY) ")};
+                  QStringLiteral("where (w.DATA_W  between :DATA_OD and :DATA_DO) and (w.ID_UCHWALY is NULL or w.ID_UCHWALY=:IDUCHWALY) "),
+                  // Requests of the budget year only: one dated this year may be of the next year's budget.
+                  QStringLiteral("and w.ROKB = :ROKB ")};
     QVariantMap params;
     if (!TypyJB.isEmpty()) {
         QVariantList types;
@@ -258,6 +260,7 @@ void TdtmBilansW::OpenWnioski()
     qryWnioski.SetParam(QStringLiteral("DATA_OD"), Filter.od);
     qryWnioski.SetParam(QStringLiteral("DATA_DO"), Filter.doDnia);
     qryWnioski.SetParam(QStringLiteral("IDUCHWALY"), IdUchwaly());
+    qryWnioski.SetParam(QStringLiteral("ROKB"), CurrentYear());
     qryWnioski.Open();
 }
 

@@ -548,7 +548,9 @@ void TfrmBudzetORaporty::rgDrukClick(int kind)
     pgPar->setTabVisible(opWybor, v.pageWybor);
     cbPokazPozycje->setVisible(v.pokazPozycje);
     lblPokazPozycje->setVisible(v.pokazPozycje);  // no caption without its choice
-    cbJednostki->setVisible(v.jednostki);
+    // The choice goes with its caption: no "Jednostki" standing alone where the kind has no choice.
+    if (auto* form = qobject_cast<QFormLayout*>(cbJednostki->parentWidget()->layout())) form->setRowVisible(cbJednostki, v.jednostki);
+    else cbJednostki->setVisible(v.jednostki);
     cbRodzajeZad->setVisible(v.rodzajeZadan);
     cbWPI->setVisible(v.wpi);
     const std::map<TOptionPage, int> pages = {{TOptionPage::Dochody, opDochody}, {TOptionPage::Wydatki, opWydatki},
@@ -765,7 +767,8 @@ void TfrmBudzetORaporty::collect()
     TBudzetODrukChoices& c = druk_->Choices;
     c.kind = druk_->ReportKind;
     c.level = rgPoziomK->checkedId() < 0 ? 1 : rgPoziomK->checkedId();
-    c.uklWyk = cbUklWyk->isVisible() && cbUklWyk->isChecked();
+    // Options read as chosen, on whichever page stands in front: a box counts where it is offered.
+    c.uklWyk = !cbUklWyk->isHidden() && cbUklWyk->isChecked();
     c.ubRok = cbUbRok->isChecked();
     c.wgNadrz = cbWgNadrz->isChecked();
     c.pokazPozycje = cbPokazPozycje->currentIndex();

@@ -180,6 +180,10 @@ int TUchwalyService::Save(const TNowaUchwala& r)
 {
     if (!IsEditor || !IsEditor()) return 0;  // resolutions are made with the right to write them
     ui::DialogService& d = ui::dialogs();
+    if (r.nrU.trimmed().isEmpty()) {
+        d.warning(kUchwalaNrEmpty);
+        return 0;
+    }
     if (r.dataUod.isValid() && r.dataU.isValid() && r.dataUod < r.dataU &&
         !d.confirm(s("UWAGA !!! Data uchwały jest późniejsza niż data od której uchwała ma obowiązywać.\n"
                      "(Prawo nie działa wstecz)\nCzy na pewno chcesz zapisać ?")))

@@ -60,6 +60,8 @@ inline const QString kForecastWriteFailed = QStringLiteral("Bąd zapisu do bazy 
 inline const QString kUnfinishedResolutions =
     QStringLiteral("UWAGA !!! \nIstnieją uchwały które nie zostały jeszcze zakończone (uchwalone).\n"
                    "Należy zakończyć projekt i wszystkie autokorekty.");
+// A new resolution without its number (it would print "do uchwały nr " with nothing after it).
+inline const QString kUchwalaNrEmpty = QStringLiteral("Należy podać numer uchwały!");
 inline const QString kAdoptSchedulesQuestion = QStringLiteral("Czy zatwierdzić również harmonogram?");
 // Our own texts for the refusals the checks under lock add.
 inline const QString kManyFinalVersions =

@@ -376,6 +376,8 @@ void TfrmUchwaly::btnZapiszClick()
 {
     if (service_.Save({dateOf(edNowaData), dateOf(edNowaOd), edNowaNr->text(), cbNowaTyp->currentData().toInt()}) > 0)
         bndNowa->setExpanded(false);
+    else if (edNowaNr->text().trimmed().isEmpty())
+        edNowaNr->setFocus();  // refused for want of its number
     SetButProps();
 }
 

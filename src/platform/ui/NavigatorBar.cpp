@@ -1,5 +1,6 @@
 #include "platform/ui/NavigatorBar.h"
 
+#include "platform/data/MemTable.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
@@ -80,6 +81,18 @@ void NavigatorBar::setButtonsVisible(std::initializer_list<NavButton> shown)
 
 void NavigatorBar::setButtonVisible(NavButton b, bool on) { buttons_[int(b)]->setVisible(on); }
 
+void NavigatorBar::setReload(std::function<void()> reload)
+{
+    reload_ = std::move(reload);
+    updateButtons();
+}
+
+bool NavigatorBar::canRefresh() const
+{
+    // A memory table's rows are not read back by a reopen: closing empties it.
+    return reload_ || !dynamic_cast<const data::MemTable*>(ds_);
+}
+
 void NavigatorBar::setEditingAllowed(bool on)
 {
     editing_ = on;
@@ -109,7 +122,7 @@ void NavigatorBar::updateButtons()
     set(NavButton::Post, writable && editingNow);
     // A row already in edit can always be let go of, also once the dataset became read-only.
     set(NavButton::Cancel, editing_ && editingNow);
-    set(NavButton::Refresh, browsing);
+    set(NavButton::Refresh, browsing && canRefresh());
 }
 
 void NavigatorBar::click(NavButton b)
@@ -133,7 +146,10 @@ void NavigatorBar::click(NavButton b)
         case NavButton::Edit: ds.Edit(); break;
         case NavButton::Post: ds.Post(); break;
         case NavButton::Cancel: ds.Cancel(); break;
-        case NavButton::Refresh: data::RefreshDataSet(ds); break;
+        case NavButton::Refresh:
+            if (reload_) reload_();
+            else if (canRefresh()) data::RefreshDataSet(ds);
+            break;
         }
     });
     updateButtons();

@@ -2,6 +2,10 @@
 // A navigator bar over a dataset: first, prior, next, last, insert, delete, edit, post, cancel
 // and refresh. The window decides which buttons show and whether editing is allowed; the bar
 // enables a shown button only when its operation makes sense in the dataset's state.
+// Refresh reopens a dataset read from the database. Rows that live only in memory (a memory
+// table an editor loaded and saves together) would be lost by a reopen: over such a table the
+// button works only through its owner's reload (setReload), which reads the rows again from the
+// database once what is unsaved has been dealt with; without one it stays off.
 
 #include "platform/data/DataSet.h"
 
@@ -34,6 +38,9 @@ public:
     // Asks before a delete (default on).
     void setConfirmDelete(bool on) { confirmDelete_ = on; }
 
+    // The owner's way to read the rows again, run by the refresh button in place of a reopen.
+    void setReload(std::function<void()> reload);
+
     // Called before a button's operation runs; returning false (or throwing data::Abort) skips it.
     std::function<bool(NavButton)> BeforeAction;
 
@@ -48,8 +55,11 @@ private:
     void stateChanged() override { updateButtons(); }
     void dataSetDestroyed() override;
     void updateButtons();
+    // Refresh is offered: a reload of the owner, or a reopen that reads the rows again.
+    bool canRefresh() const;
 
     data::DataSet* ds_ = nullptr;
+    std::function<void()> reload_;
     std::array<QToolButton*, kNavButtonCount> buttons_{};
     bool editing_ = true;
     bool confirmDelete_ = true;

@@ -406,6 +406,8 @@ void TBudzetJPositionsPage::bindPositionEditors()
             insertPosition();
             return false;
         };
+    // The rows live in the editor's memory tables: "Odśwież" reads the flow again through it.
+    for (ui::NavigatorBar* nav : {w_.navPoz, w_.navPozPR, w_.navZadK}) nav->setReload([this] { ReloadPositions(); });
     w_.navZadK->BeforeAction = [this, &k](ui::NavButton b) {
         if (b != ui::NavButton::Insert) return true;
         if (!w_.editor_->CheckNoEditInProgress()) return false;
@@ -658,6 +660,18 @@ bool TBudzetJPositionsPage::SavePositions()
     // The editor posts a row still in edit first: it may be the only change there is.
     if (!w_.editor_->Loaded) return true;
     return w_.editor_->SavePositions();
+}
+
+void TBudzetJPositionsPage::ReloadPositions()
+{
+    if (!w_.editor_->CheckNoEditInProgress()) return;
+    if (w_.editor_->Loaded && w_.editor_->Modified) {
+        const ui::Button answer = ui::dialogs().ask(ui::DialogKind::Confirmation, kReloadQuestion,
+                                                    {ui::Button::Yes, ui::Button::No, ui::Button::Cancel}, ui::Button::Yes);
+        if (answer != ui::Button::Yes && answer != ui::Button::No) return;
+        if (answer == ui::Button::Yes && !SavePositions()) return;
+    }
+    LoadPositions();
 }
 
 void TBudzetJPositionsPage::syncFlowRadios()

@@ -26,6 +26,12 @@ namespace tarvo::unit_budget {
 class TdtmBudzetJ;
 class TfrmBudzetJ;
 
+// "Odśwież" of the position and source navigators with changes not yet saved.
+inline const QString kReloadQuestion = QStringLiteral(
+    "Zmiany pozycji nie zostały zapisane do bazy danych.\r"
+    "Czy zapisać je przed ponownym wczytaniem pozycji z bazy?\r"
+    "(\"Nie\" wczytuje pozycje z bazy bez tych zmian.)");
+
 class TBudzetJPositionsPage {
 public:
     TBudzetJPositionsPage(TfrmBudzetJ& w, TdtmBudzetJ& dm);
@@ -41,6 +47,9 @@ public:
     void LoadPositions();
     bool SavePositions();
     bool SwitchFlow(const QString& flow);
+    // The flow read again from the database ("Odśwież" of the navigators): changes not yet saved
+    // are saved or dropped as the user answers, or the reload is given up.
+    void ReloadPositions();
     void TaskViewClicked(bool on);
     void TaskViewChosen(int row);
 

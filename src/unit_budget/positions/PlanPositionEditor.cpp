@@ -84,6 +84,16 @@ void FloatFieldSetText(data::Field& f, const QString& value)
         ui::dialogs().warning(kOutOfRange);
         throw data::Abort();
     }
+    if (t.value.units() < 0) {
+        if (f.FieldName() == QLatin1String("ZMIANA_P")) {
+            ui::dialogs().warning(kNegativeIncrease);
+            throw data::Abort();
+        }
+        if (f.FieldName() == QLatin1String("ZMIANA_M")) {
+            ui::dialogs().warning(kNegativeDecrease);
+            throw data::Abort();
+        }
+    }
     f.SetValue(t.value.toDouble());
 }
 

@@ -55,6 +55,11 @@ QString KodZadFR(const QString& kodZadania);
 // ---- Amounts typed by the user ----
 inline const QString kNotANumber = QStringLiteral("Wpisana wartość nie jest liczbą.");
 inline const QString kOutOfRange = QStringLiteral("Wartość wykracza poza dopuszczalny zakres.");
+// An increase or a decrease is entered as a positive amount, each in its own field.
+inline const QString kNegativeIncrease =
+    QStringLiteral("Kwota w polu \"Zwiększenie\" nie może być ujemna. Zmniejszenie należy wpisać w polu \"Zmniejszenie\".");
+inline const QString kNegativeDecrease =
+    QStringLiteral("Kwota w polu \"Zmniejszenie\" nie może być ujemna. Zwiększenie należy wpisać w polu \"Zwiększenie\".");
 struct TAmountText {
     enum class Status { Ok, NotANumber, OutOfRange };
     Status status = Status::Ok;

@@ -166,8 +166,10 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : ui
     cbFootVer->addItems(logic_.ReportList.footVariants);
     cbFootVer->setCurrentIndex(logic_.controls.footVer);
     memNag0->setPlainText(logic_.memNag.FieldByName("Nag0").AsString());
-    chGminna->setVisible(logic_.Env().typJst.trimmed() == QLatin1String("M"));
-    chPowiatowa->setVisible(chGminna->isVisible());
+    // The budget parts are offered to a city with county rights only (the window is not shown yet).
+    const bool parts = logic_.Env().typJst.trimmed() == QLatin1String("M");
+    chGminna->setVisible(parts);
+    chPowiatowa->setVisible(parts);
     rgDruk->button(0)->setChecked(true);
     applyKind();
 
@@ -275,7 +277,8 @@ void TfrmBudzetJdruk::ShowSql(const QString& name)
 void TfrmBudzetJdruk::ReadControls()
 {
     TPrintOptions& c = logic_.controls;
-    c.grosze = chGrosze->isVisible() && chGrosze->isChecked();
+    // Options read as chosen, on whichever page stands in front: a box counts where the kind offers it.
+    c.grosze = !chGrosze->isHidden() && chGrosze->isChecked();
     c.drukujKodZ = chKodyZ->isChecked();
     c.drukZadPuste = chZadPuste->isChecked();
     c.footVer = cbFootVer->currentIndex() < 0 ? 0 : cbFootVer->currentIndex();

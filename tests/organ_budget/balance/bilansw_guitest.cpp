@@ -10,6 +10,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "organ_budget/OrganBudget.h"
 #include "organ_budget/balance/frmBilansW.h"
+#include "platform/data/TableModel.h"
 #include "platform/report/Report.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
@@ -135,6 +136,42 @@ TEST_F(BilansWWindow, ChooseRequestsBalanceAndPicture)
     EXPECT_TRUE(shown);
     EXPECT_EQ(frmBilansW(), nullptr);
     EXPECT_EQ(dtmBilansW(), nullptr);
+}
+
+// A request dated in the budget year but written for the next year's budget is not offered:
+// the list holds the working requests of the year's budget dated this year, as the database has them.
+TEST_F(BilansWWindow, ARequestOfTheNextBudgetYearIsNotListed)
+{
+    seedBalance();
+    const int next = AddRequest(seed(), {seeded.unitAll, QStringLiteral("2012"), QStringLiteral("WN/1/2012"), 1, 2, QDate(2011, 3, 1)});
+    AddRequestVersion(seed(), next, seeded.unitAll, QStringLiteral("2012"));
+    start();
+    current(kp);
+    QStringList expected;
+    {
+        auto other = desk();
+        db::Statement q(*other, QStringLiteral("SELECT NR_W FROM PB_WNIOSKI WHERE ROKB = '2011' AND STATUS = 1"
+                                               " AND DATA_W BETWEEN '2011-01-01' AND CURRENT_DATE ORDER BY NR_W"));
+        q.execute();
+        while (q.next()) expected << q.value(0).toString().trimmed();
+        other->close();
+    }
+    ASSERT_EQ(expected, (QStringList{QStringLiteral("WN/1/2011"), QStringLiteral("WN/2/2011")}));
+    core::TCommandRegistry registry;
+    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [] { return false; }});
+    bool shown = false;
+    WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
+        shown = true;
+        data::TableModel& model = *f.gridWnioski->tableModel();
+        const int column = model.columnOfField(QStringLiteral("NR_W"));
+        ASSERT_GE(column, 0);
+        QStringList listed;
+        for (int row = 0; row < model.rowCount(); ++row) listed << model.data(model.index(row, column)).toString().trimmed();
+        EXPECT_EQ(listed, expected);
+        f.reject();
+    });
+    registry.Open(QStringLiteral("ShowBilansW"), {});
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(BilansWWindow, VerifyButtonOnlyAtLevelTwoAndServicePanel)

@@ -14,7 +14,9 @@
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QRegularExpression>
+#include <cmath>
 #include <functional>
 
 using namespace tarvo;
@@ -51,13 +53,7 @@ protected:
     // adds to it before the module starts.
     void changeFixture(const std::function<void()>& more = {})
     {
-        groups();
-        pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
-        const int before = plan(seeded.unitAll, pb, 9);
-        position(before, 1000, QStringLiteral("401"));
-        position(before, 500, QStringLiteral("411"));
-        position(before, 300, QStringLiteral("421"));
-        position(before, 2000, QStringLiteral("097"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
+        adoptedBudget();
         kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2);
         const int change = plan(seeded.unitAll, kp, 0);
         position(change, 100, QStringLiteral("401"));
@@ -65,6 +61,17 @@ protected:
         position(change, 0, QStringLiteral("401"), 0, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("1"));
         position(change, 300, QStringLiteral("097"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
         begin(kp, change, more);
+    }
+    // The groups and the budget of 2011 adopted on 10 January: 401 1000, 411 500, 421 300, income 097 2000.
+    void adoptedBudget()
+    {
+        groups();
+        pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+        const int before = plan(seeded.unitAll, pb, 9);
+        position(before, 1000, QStringLiteral("401"));
+        position(before, 500, QStringLiteral("411"));
+        position(before, 300, QStringLiteral("421"));
+        position(before, 2000, QStringLiteral("097"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
     }
     // A budget project of 2011 (current) with one unit plan.
     void projectFixture(const std::function<void()>& more = {})
@@ -621,6 +628,78 @@ TEST_F(KlasyfDb, EveryStatementOfTheClassificationKindsIsPrepared)
         }
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.mid(0, 5).join(QLatin1Char('\n')).toStdString() << "\n(" << failures.size() << " failures)";
+}
+
+// "Wszystkie " under a second change: each position prints once, with its plan before (the
+// adopted budget and first change), the change of this resolution and the plan after; the
+// section's, the flow's and the whole print's totals carry the same three figures, and the lines
+// add up to them. The figures by the database, summed by position.
+TEST_F(KlasyfDb, AllPositionsOfASecondChangePrintEachPositionOnceWithItsPlanBeforeChangeAndAfter)
+{
+    adoptedBudget();
+    kp = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 1), 1, 2);
+    const int first = plan(seeded.unitAll, kp, 9);
+    position(first, 100, QStringLiteral("401"));
+    position(first, -40, QStringLiteral("411"));
+    const int kp2 = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 15), 1, 2);
+    const int second = plan(seeded.unitAll, kp2, 0);
+    position(second, 50, QStringLiteral("401"));
+    position(second, -30, QStringLiteral("421"));
+    begin(kp2, second, {});
+
+    // By position: the adopted rows before the change, and the change's own.
+    struct Figures {
+        double before = 0, change = 0;
+    };
+    QMap<QString, Figures> byPosition;  // paragraph with its digit
+    {
+        auto other = desk();
+        db::Statement q(*other, QStringLiteral(
+            "SELECT poz.PAR || poz.PAR4, SUM(CASE WHEN bj.IDSPRAW = :V THEN 0 ELSE poz.WARTOSC END),"
+            " SUM(CASE WHEN bj.IDSPRAW = :V THEN poz.WARTOSC ELSE 0 END)"
+            " FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+            " WHERE poz.PRZEPLYW = 'W' AND (bj.IDSPRAW = :V OR (bj.STATUS = 9 AND u.ROKB = '2011' AND u.ID_UCHWALY <> :U"
+            " AND (u.DATA_U < :D OR (u.DATA_U = :D AND u.KOLEJ_U < 1))))"
+            " GROUP BY poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB"));
+        q.bindAll({{QStringLiteral("V"), second}, {QStringLiteral("U"), kp2}, {QStringLiteral("D"), QDate(2011, 4, 15)}});
+        q.execute();
+        while (q.next()) byPosition[q.value(0).toString()] = {q.value(1).toDouble(), q.value(2).toDouble()};
+        other->close();
+    }
+    ASSERT_EQ(byPosition.size(), 3);
+    EXPECT_EQ(byPosition.value(QStringLiteral("4010")).before, 1100.0);
+    // Whole units with a blank between thousands, as the template prints without "w groszach".
+    const auto whole = [](double v) {
+        QString digits = QString::number(qint64(std::llround(std::abs(v))));
+        for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(' '));
+        return v < 0 ? QLatin1Char('-') + digits : digits;
+    };
+
+    auto d = druk(rkWydatkiKlas, QString());
+    d->Choices.pokazPozycje = 1;  // "Wszystkie "
+    const QString text = printed(*d, QStringLiteral("budzeto_klasyf_all_second_change"));
+    QMap<QString, QStringList> lines;
+    Figures total;
+    for (const QString& l : text.split(QLatin1Char('\n'))) {
+        const QStringList cells = l.trimmed().split(QRegularExpression(QStringLiteral("\\s{2,}")));
+        if (cells.size() == 6 && cells[0] == QLatin1String("801") && cells[1] == QLatin1String("80101")) {
+            EXPECT_FALSE(lines.contains(cells[2])) << "printed twice: " << l.toStdString();
+            lines[cells[2]] = cells.mid(3);
+        }
+    }
+    for (auto it = byPosition.cbegin(); it != byPosition.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const Figures& f = it.value();
+        EXPECT_EQ(lines.value(it.key()), (QStringList{whole(f.before), whole(f.change), whole(f.before + f.change)})) << text.toStdString();
+        total.before += f.before;
+        total.change += f.change;
+    }
+    EXPECT_EQ(lines.size(), byPosition.size()) << text.toStdString();
+    const QString totals = QStringLiteral("\\s+") + QRegularExpression::escape(whole(total.before)) + QStringLiteral("\\s+") +
+                           QRegularExpression::escape(whole(total.change)) + QStringLiteral("\\s+") +
+                           QRegularExpression::escape(whole(total.before + total.change)) + QStringLiteral("\\n");
+    for (const char* label : {"Dział 801 razem", "Wydatki razem", "Ogółem"})
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(label) + totals))) << label << "\n" << text.toStdString();
 }
 
 // The printed text of each kind for a change and for a plan, against its golden file.

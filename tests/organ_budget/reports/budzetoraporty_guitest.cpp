@@ -23,6 +23,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFormLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,6 +213,73 @@ TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)
 
 // The option pages' grids: each choice governs its grid's list, a grid without marks gives the row
 // under its cursor, and a filter reaches the plan before only with its "Uwzględnij w kwotach planu".
+// A box ticked on "Nagłówek" counts when "Drukuj" is clicked with the kind's page in front:
+// "układ wykonawczy do uchwały " builds the executive layout (its list of resolutions read from
+// the base resolution on). The caption "Jednostki" stands only with its list (kinds
+// 8 to 12), and the window's header gives the resolution's date as the program writes dates.
+TEST_F(BudzetORaportyWindow, AnOptionCountsWhateverPageIsInFrontAndNoCaptionStandsAlone)
+{
+    const int kp = seedChangeAndStart();
+    {
+        // A template of the executive layout for the changes of expenditure.
+        QFile ini(reports.filePath(QStringLiteral("FRM_O.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(ini.readAll());
+        ini.close();
+        const qsizetype section = text.indexOf(QStringLiteral("[zF2]\n"));
+        ASSERT_GE(section, 0);
+        const QString first = QStringLiteral("Frf_p0=g\n");
+        const qsizetype after = text.indexOf(first, section);
+        ASSERT_GT(after, section);
+        text.insert(after + first.size(), QStringLiteral("Frf1=BO_Klas\nFrf_o1=Zmiany wydatków w układzie wykonawczym\nFrf_p1=gU\n"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text.toUtf8());
+    }
+    const auto committed = [this](const QString& sql, const QVariantMap& params) {
+        auto other = desk();
+        const QVariant v = other->scalar(sql, params);
+        other->close();
+        return v;
+    };
+    const QDate dataU = committed(QStringLiteral("select DATA_U from PB_UCHWALY where ID_UCHWALY = :U"), {{QStringLiteral("U"), kp}}).toDate();
+    onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
+        EXPECT_TRUE(f.lblUchwala->text().endsWith(QStringLiteral(" z dnia ") + dataU.toString(QStringLiteral("dd.MM.yyyy"))))
+            << f.lblUchwala->text().toStdString();
+        bool printed = false;
+        t.ShowReportFn = [&](report::Report&, bool) { printed = true; };
+        hands::Click(t.rgDrukButtons->button(rkWydatkiKlas));
+        ASSERT_EQ(t.pgPar->currentIndex(), TfrmBudzetORaporty::opWydatki);
+        hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opNaglowek);
+        ASSERT_TRUE(t.cbUklWyk->isVisible());
+        hands::Click(t.cbUklWyk);
+        ASSERT_TRUE(t.cbUklWyk->isChecked());
+        ASSERT_EQ(t.gridFmt->rowCount(), 1);  // the executive layout's template
+        hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opWydatki);
+        ASSERT_FALSE(t.cbUklWyk->isVisible());
+        hands::Click(t.btnDruk);
+        EXPECT_TRUE(printed);
+        TBudzetODruk& d = t.Druk();
+        EXPECT_TRUE(d.Choices.uklWyk);
+        ASSERT_TRUE(d.qryUWdet.ds.Active());
+        EXPECT_TRUE(d.qryUWdet.ds.Locate(QStringLiteral("ID_UCHWALY"), committed(QStringLiteral(
+            "select ID_UCHWALY from PB_UCHWALY where ROKB = '2011' and PODTYP < 3 and STATUS = 9 and DATA_U < :D order by DATA_U desc rows 1"),
+            {{QStringLiteral("D"), dataU}})));
+
+        // "Jednostki": the caption with its list, or neither.
+        auto* form = qobject_cast<QFormLayout*>(t.cbJednostki->parentWidget()->layout());
+        ASSERT_NE(form, nullptr);
+        QWidget* caption = form->labelForField(t.cbJednostki);
+        ASSERT_NE(caption, nullptr);
+        for (int kind : {int(rkWydatkiKlas), int(rkWydatkiJedKlas), int(rkDochodyKlas)}) {
+            SCOPED_TRACE(kind);
+            hands::Click(t.rgDrukButtons->button(kind));
+            const bool offered = kind == rkWydatkiJedKlas;
+            EXPECT_EQ(t.cbJednostki->isHidden(), !offered);
+            EXPECT_EQ(caption->isHidden(), !offered);
+        }
+    });
+}
+
 TEST_F(BudzetORaportyWindow, OptionPagesGridsChoicesAndBoxesReachThePrint)
 {
     AddTaskGroup(seed(), TaskGroupSpec{QStringLiteral("D1"), QStringLiteral("Dochody z majątku"), 2, QStringLiteral("D")});

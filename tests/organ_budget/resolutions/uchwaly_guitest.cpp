@@ -238,6 +238,37 @@ TEST_F(UchwalyWindow, AnEmptyEntryIntoForceTakesTheResolutionDate)
     EXPECT_EQ(stored.value.toDate(), QDate(2011, 3, 7));
 }
 
+// "Nowa uchwała" without its number: "Zapisz" is refused with a message naming the number, the
+// band stays open with the focus in "Numer" and nothing is stored; with a number typed it is stored.
+TEST_F(UchwalyWindow, ANewResolutionWithoutItsNumberIsRefused)
+{
+    resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    start();
+    TfrmUchwaly f(*dm, umBudget, cfg.FrmPath, false);
+    rights(f, true, true);
+    f.show();
+    hands::Activate(f);
+    const auto count = [&] {
+        return core::QueryValue(dm->DB, QStringLiteral("SELECT COUNT(*) AS wartosc FROM PB_UCHWALY WHERE ROKB = '2011'")).value.toInt();
+    };
+    const int before = count();
+    f.bndNowa->setExpanded(true);
+    for (const QString& typed : {QString(), QStringLiteral("   ")}) {
+        dialogs.clear();
+        hands::TypeInto(f.edNowaNr, typed);
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(dialogs.texts(), QStringList{kUchwalaNrEmpty});
+        EXPECT_TRUE(f.bndNowa->isExpanded());
+        EXPECT_EQ(count(), before);
+    }
+    dialogs.clear();
+    hands::TypeInto(f.edNowaNr, QStringLiteral("XII/5/2011"));
+    hands::Click(f.btnZapisz);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(core::QueryValue(dm->DB, QStringLiteral("SELECT COUNT(*) AS wartosc FROM PB_UCHWALY WHERE NR_U = 'XII/5/2011'")).value.toInt(), 1);
+}
+
 TEST_F(UchwalyWindow, MenuCommandsOpenBothLists)
 {
     resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 100, 8);

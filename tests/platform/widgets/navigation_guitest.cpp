@@ -114,6 +114,30 @@ TEST(NavigatorBar, BeforeActionMaySkipTheOperation)
     EXPECT_EQ(asked, (std::vector<NavButton>{NavButton::Next, NavButton::Edit, NavButton::Next}));
 }
 
+// A memory table's rows live only in memory: the refresh button, which reopens what it shows,
+// is off over one unless its owner gives the reload; the click then runs the owner's reload and
+// the rows stay.
+TEST(NavigatorBar, RefreshOverAMemoryTableRunsItsOwnersReloadOrIsOff)
+{
+    Names n;
+    NavigatorBar nav;
+    nav.setDataSet(&n.t);
+    EXPECT_FALSE(enabled(nav, NavButton::Refresh));
+    nav.click(NavButton::Refresh);
+    EXPECT_EQ(n.t.RecordCount(), 4);
+    int reloads = 0;
+    nav.setReload([&] { ++reloads; });
+    EXPECT_TRUE(enabled(nav, NavButton::Refresh));
+    nav.click(NavButton::Refresh);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(n.t.RecordCount(), 4);
+    // Not while a row is in edit.
+    nav.click(NavButton::Edit);
+    EXPECT_FALSE(enabled(nav, NavButton::Refresh));
+    nav.click(NavButton::Cancel);
+    EXPECT_TRUE(enabled(nav, NavButton::Refresh));
+}
+
 TEST(LocateEdit, FindsTheFirstRowBeginningWithTheTypedTextIgnoringCase)
 {
     Names n;

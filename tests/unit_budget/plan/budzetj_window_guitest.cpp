@@ -11,6 +11,8 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "unit_budget/plan/frmBudzetJ.h"
+#include "unit_budget/positions/BudzetJPositionsPage.h"
+#include "unit_budget/positions/PlanPositionRules.h"
 #include "core/editor/frmRichEditor.h"
 #include "platform/text/Rtf.h"
 #include "platform/ui/RichTextEdit.h"
@@ -1871,6 +1873,122 @@ TEST_F(BudzetJWindow, TheComparedVersionTypedGivesTheChangeAgainstIt)
 
 // The totals of the percentage columns are the ratios of their columns' totals, not sums of the
 // rows' percentages; the looked-up amounts show as amounts.
+// "Odśwież" of the position navigator reads the flow again from the database, never an empty
+// grid: with a change not yet saved it asks first; "Anuluj" keeps the typed amount on screen,
+// "Tak" saves it and reads the rows back, "Nie" reads them back without the change. The sources'
+// navigator refreshes the same way.
+TEST_F(BudzetJChangeWindow, RefreshOfThePositionsAsksAboutUnsavedChangesAndNeverEmptiesTheGrid)
+{
+    const auto stored = [&] {
+        return committed(QStringLiteral("select WARTOSC from PB_BUDZET_J_POZ where IDD = :D"), {{QStringLiteral("D"), plan.kPlus}}).toDouble();
+    };
+    ASSERT_EQ(stored(), 200.0);
+    const auto storedRows = [&] {
+        return committed(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"),
+                         {{QStringLiteral("S"), plan.correctionV1}})
+            .toInt();
+    };
+    begin(plan.correction);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.correctionV1));
+        ClickTab(f, f.tabBJPoz);
+        ASSERT_EQ(f.Editor().CurrentFlow, QLatin1String("W"));
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        const int rows = storedRows();
+        ASSERT_EQ(mem.RecordCount(), rows);
+        const auto typeIncrease = [&](const QString& text) {
+            const int row = GridRow(f.dbgrBJPoz, {{"ROZDZIAL", QStringLiteral("60016")}, {"PAR", QStringLiteral("430")}});
+            ASSERT_GE(row, 0);
+            ClickRow(f.dbgrBJPoz, row);
+            hands::Click(f.navPoz, ui::NavButton::Edit);
+            TypeAmount(f.edZw, text);
+            hands::Click(f.navPoz, ui::NavButton::Post);
+            ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        };
+        typeIncrease(QStringLiteral("1716001"));
+        ASSERT_TRUE(f.navPoz->button(ui::NavButton::Refresh)->isEnabled());
+
+        // "Anuluj": nothing read, the typed amount stays and is still to be saved.
+        dialogs.clear();
+        dialogs.answer(ui::Button::Cancel);
+        hands::Click(f.navPoz, ui::NavButton::Refresh);
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kReloadQuestion});
+        EXPECT_EQ(mem.RecordCount(), rows);
+        EXPECT_EQ(Cell(f.dbgrBJPoz, GridRow(f.dbgrBJPoz, {{"PAR", QStringLiteral("430")}}), "ZMIANA_P"), Amount(1716001));
+        EXPECT_TRUE(f.Editor().Modified);
+        EXPECT_EQ(stored(), 200.0);
+
+        // "Tak": saved, then read back; the grid holds the stored rows.
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.navPoz, ui::NavButton::Refresh);
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kReloadQuestion});
+        EXPECT_EQ(stored(), 1716001.0);
+        EXPECT_EQ(mem.RecordCount(), storedRows());
+        EXPECT_EQ(f.dbgrBJPoz->tableModel()->footerRow(), rows);
+        EXPECT_EQ(Cell(f.dbgrBJPoz, GridRow(f.dbgrBJPoz, {{"PAR", QStringLiteral("430")}}), "ZMIANA_P"), Amount(1716001));
+        EXPECT_FALSE(f.Editor().Modified);
+
+        // "Nie": read back without the change.
+        typeIncrease(QStringLiteral("5"));
+        dialogs.clear();
+        dialogs.answer(ui::Button::No);
+        hands::Click(f.navPoz, ui::NavButton::Refresh);
+        EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kReloadQuestion});
+        EXPECT_EQ(stored(), 1716001.0);
+        EXPECT_EQ(mem.RecordCount(), rows);
+        EXPECT_EQ(Cell(f.dbgrBJPoz, GridRow(f.dbgrBJPoz, {{"PAR", QStringLiteral("430")}}), "ZMIANA_P"), Amount(1716001));
+
+        // Nothing changed: read back at once, no question; the sources' navigator does the same.
+        dialogs.clear();
+        hands::Click(f.navPoz, ui::NavButton::Refresh);
+        ClickBox(f.chkEdZadK);
+        ASSERT_TRUE(f.navZadK->isVisible());
+        hands::Click(f.navZadK, ui::NavButton::Refresh);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(mem.RecordCount(), rows);
+    });
+    EXPECT_EQ(stored(), 1716001.0);
+}
+
+// A negative amount in "Zwiększenie" or "Zmniejszenie" of the change layout is refused with a
+// message naming the field (a decrease has a field of its own); the row keeps its amount and
+// nothing negative is stored.
+TEST_F(BudzetJChangeWindow, ANegativeIncreaseOrDecreaseIsRefusedNamingItsField)
+{
+    begin(plan.correction);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.correctionV1));
+        ClickTab(f, f.tabBJPoz);
+        auto& mem = f.Editor().memBudzet_J_POZ;
+        const int row = GridRow(f.dbgrBJPoz, {{"ROZDZIAL", QStringLiteral("60016")}, {"PAR", QStringLiteral("430")}});
+        ASSERT_GE(row, 0);
+        ClickRow(f.dbgrBJPoz, row);
+        const struct {
+            QLineEdit* edit;
+            const char* field;
+            QString message;
+        } cases[] = {{f.edZw, "ZMIANA_P", unit_budget::kNegativeIncrease}, {f.edZm, "ZMIANA_M", unit_budget::kNegativeDecrease}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.field);
+            const double before = mem.FieldByName(c.field).AsFloat();
+            dialogs.clear();
+            hands::Click(f.navPoz, ui::NavButton::Edit);
+            TypeAmount(c.edit, QStringLiteral("-5000"));
+            hands::Click(f.navPoz, ui::NavButton::Post);
+            EXPECT_EQ(dialogs.texts(), QStringList{c.message});
+            EXPECT_TRUE(c.message.contains(QStringLiteral("\"Zwiększenie\"")) && c.message.contains(QStringLiteral("\"Zmniejszenie\"")));
+            EXPECT_DOUBLE_EQ(mem.FieldByName(c.field).AsFloat(), before);
+            if (mem.IsEditing()) hands::Click(f.navPoz, ui::NavButton::Cancel);
+        }
+        hands::Click(f.btnZapisz);
+    });
+    EXPECT_EQ(committed(QStringLiteral("select WARTOSC from PB_BUDZET_J_POZ where IDD = :D"), {{QStringLiteral("D"), plan.kPlus}}).toDouble(),
+              200.0);
+}
+
 TEST_F(BudzetJChangeWindow, PercentageTotalsAreRatiosOfTheColumnTotals)
 {
     // Version 2 of the project compared with version 1, its rows also on last year's plan.

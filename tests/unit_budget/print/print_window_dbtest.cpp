@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <cmath>
+#include <set>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -162,6 +163,63 @@ TEST_F(PrintWindowDb, KindsToPdfTotalsEqualTheSums)
             EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\s1\\s*/\\s*\\d+\\n")))) << text.toStdString();
         }
     }
+}
+
+// "Wszystkie " under a second change: every position prints once, on one line, with the sum of
+// its rows of the earlier adopted versions and of the change (its plan after the change), and the
+// lines of a chapter add up to the chapter's total. The figures by the database: the adopted
+// versions of the resolutions before the change and the printed version, summed by position.
+TEST_F(PrintWindowDb, AllPositionsOfASecondChangePrintEachPositionOnceWithItsPlanAfter)
+{
+    db::Connection& c = seed();
+    c.execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 9 WHERE IDSPRAW = :V"), {{QStringLiteral("V"), plan.correctionV1}});
+    const int second = AddResolution(c, {QStringLiteral("2011"), 1, QStringLiteral("KP"), 2, QDate(2011, 4, 20), 1, QStringLiteral("V/1/2011")});
+    const int secondV = AddPlanVersion(c, {.idJb = plan.unitPlan, .rok = QStringLiteral("2011"), .status = 1, .idUchwaly = second});
+    AddPosition(c, position(secondV, "600", "60016", "430", plan.taskW, 300));
+    AddPosition(c, position(secondV, "801", "80101", "421", 0, -100));
+    c.commit();
+
+    // The positions by hand: each one's rows before the change and of the change, summed.
+    std::multiset<std::pair<QString, QString>> expected;  // paragraph with its digit, amount
+    QMap<QString, double> chapters;
+    {
+        auto other = desk();
+        db::Statement q(*other, QStringLiteral(
+            "SELECT poz.ROZDZIAL, poz.PAR || poz.PAR4, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz"
+            " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+            " WHERE poz.PRZEPLYW = 'W' AND bj.ID_JB = :JB AND (bj.IDSPRAW = :V OR (bj.STATUS = 9 AND u.ROKB = '2011'"
+            " AND u.ID_UCHWALY <> :U AND (u.DATA_U < :D OR (u.DATA_U = :D AND u.KOLEJ_U < 1))))"
+            " GROUP BY poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA"));
+        q.bindAll({{QStringLiteral("JB"), plan.unitPlan}, {QStringLiteral("V"), secondV}, {QStringLiteral("U"), second},
+                   {QStringLiteral("D"), QDate(2011, 4, 20)}});
+        q.execute();
+        while (q.next()) {
+            expected.insert({q.value(1).toString(), WholeUnits(q.value(2).toDouble())});
+            chapters[q.value(0).toString()] += q.value(2).toDouble();
+        }
+        other->close();
+    }
+    // Road repairs: 1000 in the budget, 200 in the first change, 300 in this one.
+    EXPECT_EQ(expected.count({QStringLiteral("4300"), QStringLiteral("1 500")}), 1u);
+
+    TBudzetJdrukLogic w(env(second), secondV, plan.unitPlan);
+    ASSERT_TRUE(w.Open());
+    w.ChooseKind(1);
+    w.controls.pokazPozycje = 1;  // "Wszystkie "
+    report::Report r;
+    ASSERT_TRUE(w.Print(r));
+    const QString pdf = buildDir() + QStringLiteral("/unit_print_all_second_change.pdf");
+    r.ExportPdf(pdf);
+    const QString text = pdfText(pdf);
+    std::multiset<std::pair<QString, QString>> printed;
+    static const QRegularExpression line(QStringLiteral("^\\s+(\\d{4})\\s.*?\\s(-?\\d{1,3}(?: \\d{3})*)\\s*$"));
+    for (const QString& l : text.split(QLatin1Char('\n')))
+        if (const auto m = line.match(l); m.hasMatch()) printed.insert({m.captured(1), m.captured(2)});
+    EXPECT_EQ(printed, expected) << text.toStdString();
+    for (auto it = chapters.cbegin(); it != chapters.cend(); ++it)
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Rozdział ") + it.key() + QStringLiteral("\\s+") +
+                                                     QRegularExpression::escape(WholeUnits(it.value())) + QStringLiteral("\\n"))))
+            << it.key().toStdString() << " " << text.toStdString();
 }
 
 TEST_F(PrintWindowDb, MissingTemplateNamesTheFileAndPrintsNothing)

@@ -6,10 +6,14 @@
 
 #include "dictionaries/dtmSlwB.h"
 
+#include "platform/data/NumberFormat.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportPreview.h"
+#include "support/WindowHands.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColor>
@@ -25,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -132,6 +137,53 @@ TEST_F(PrintWindowGui, TheLevelBandAndItsTaskBoxesFollowTheKindAndTheLevel)
             }
         }
     });
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// "w groszach" ticked on "Formatka" counts when "Drukuj" is clicked with another page in front:
+// the preview's total has its grosze. The figure by the database: the change's expenditure.
+// A city with county rights is offered both budget parts.
+TEST_F(PrintWindowGui, GroszeTickedStayChosenWhateverPageIsInFront)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    const double total = committed(QStringLiteral("select sum(WARTOSC) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"),
+                                   {{QStringLiteral("S"), plan.correctionV1}})
+                             .toDouble();
+    TBudzetJdrukEnv env = printEnv(plan.correction);
+    env.typJst = QStringLiteral("M");
+    TBudzetJdrukLogic logic(env, plan.correctionV1, plan.unitPlan);
+    ASSERT_TRUE(logic.Open());
+    TfrmBudzetJdruk w(logic);
+    w.show();
+    hands::Activate(w);
+    EXPECT_FALSE(w.chGminna->isHidden());
+    EXPECT_FALSE(w.chPowiatowa->isHidden());
+    hands::Click(w.rgDruk->button(1));
+    const auto page = [&](const char* caption) {
+        for (int i = 0; i < w.pages->count(); ++i)
+            if (w.pages->tabText(i) == QLatin1String(caption)) return i;
+        return -1;
+    };
+    hands::ChooseTab(w.pages, page("Formatka"));
+    ASSERT_TRUE(w.chGrosze->isVisible());
+    hands::Click(w.chGrosze);
+    ASSERT_TRUE(w.chGrosze->isChecked());
+    hands::ChooseTab(w.pages, page("Nagłówek"));
+    ASSERT_FALSE(w.chGrosze->isVisible());
+    QList<QStringList> lines;
+    QTimer::singleShot(0, [&] {
+        if (auto* preview = qobject_cast<report::ReportPreview*>(QApplication::activeModalWidget())) {
+            lines = preview->report().Prepared().pageLines(0);
+            preview->accept();
+        }
+    });
+    hands::Click(w.btnDruk);
+    ASSERT_FALSE(lines.isEmpty()) << "the preview showed";
+    QString razem;
+    for (const QStringList& l : lines)
+        if (!l.isEmpty() && l.first() == QLatin1String("Razem")) razem = l.last();
+    EXPECT_EQ(razem, data::formatNumber(total, QStringLiteral("### ### ### ### ##0.00")));
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
