@@ -1926,7 +1926,8 @@ TEST_F(BudzetJChangeWindow, RefreshOfThePositionsAsksAboutUnsavedChangesAndNever
         EXPECT_EQ(dialogs.texts(), QStringList{unit_budget::kReloadQuestion});
         EXPECT_EQ(stored(), 1716001.0);
         EXPECT_EQ(mem.RecordCount(), storedRows());
-        EXPECT_EQ(f.dbgrBJPoz->tableModel()->footerRow(), rows);
+        EXPECT_EQ(f.dbgrBJPoz->tableModel()->rowCount(), rows);
+        ASSERT_NE(f.dbgrBJPoz->footer(), nullptr);
         EXPECT_EQ(Cell(f.dbgrBJPoz, GridRow(f.dbgrBJPoz, {{"PAR", QStringLiteral("430")}}), "ZMIANA_P"), Amount(1716001));
         EXPECT_FALSE(f.Editor().Modified);
 
