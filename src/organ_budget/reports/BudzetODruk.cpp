@@ -6,6 +6,7 @@
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/tasks/TaskVersionAt.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/report/Report.h"
@@ -424,7 +425,8 @@ QString TBudzetODruk::uniqueParam(const QString& prefix) { return QStringLiteral
 QStringList TBudzetODruk::TaskJoin() const
 {
     return {QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
-            QStringLiteral(" and (:DATAH between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ) ")};
+            QStringLiteral(" and (:DATAH between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)")
+                + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATAH")) + QStringLiteral(") ")};
 }
 
 QString TBudzetODruk::BeforeCondition(const QString& prefix) const
@@ -1129,7 +1131,8 @@ void TBudzetODruk::SetZrFin()
                          QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
                          QStringLiteral(" JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY "), QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "),
                          QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
-                         QStringLiteral(" AND (:DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO) AND (zad.ID_UCHWALY>=0) ) "),
+                         QStringLiteral(" AND (:DATA_U BETWEEN zad.DATAH_OD AND zad.DATAH_DO) AND (zad.ID_UCHWALY>=0)")
+                             + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATA_U")) + QStringLiteral(") "),
                          QStringLiteral(" WHERE ")});
     // The WHERE line of its own: sum columns put before it may hold sub-selects with their WHERE.
     int where = -1;

@@ -582,7 +582,7 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode, const TSqlLines
                    QStringLiteral(", dz.NAZWA DZIAL_N "));
         bool joined = false;
         for (const QString& l : fromBody) {
-            if (!joined && l.contains(QLatin1String("WHERE"), Qt::CaseInsensitive)) {
+            if (!joined && l.trimmed().startsWith(QLatin1String("WHERE"), Qt::CaseInsensitive)) {
                 g0.sql.Add(QStringLiteral(" JOIN S_DZIAL dz ON poz.DZIAL = dz.DZIAL "));
                 joined = true;
             }

@@ -1,5 +1,7 @@
 #include "organ_budget/reports/BudzetOParagrafy.h"
 
+#include "dictionaries/tasks/TaskVersionAt.h"
+
 namespace tarvo::organ_budget {
 
 namespace {
@@ -163,7 +165,8 @@ void TBudzetOParagrafy::buildSources(TBudzetODruk& d)
         return l;
     };
     const QStringList taskJoin = {QStringLiteral("  JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
-                                  QStringLiteral("  AND (:DATAH BETWEEN zad.DATAH_OD AND zad.DATAH_DO) AND (zad.ID_UCHWALY>=0) ) ")};
+                                  QStringLiteral("  AND (:DATAH BETWEEN zad.DATAH_OD AND zad.DATAH_DO) AND (zad.ID_UCHWALY>=0)")
+                                      + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATAH")) + QStringLiteral(") ")};
 
     TReportQuery& f = d.qryBOZrF;
     f.Reset({QStringLiteral(" SELECT poz.PRZEPLYW, "), QStringLiteral("        zk.ID_ZF AS ID_ZRFIN, szrf.KOD_ZRFIN, ")});
@@ -242,7 +245,8 @@ void TBudzetOParagrafy::buildGroupChanges(TBudzetODruk& d)
     g.sql.Add(changeColumns(QStringLiteral("poz.WARTOSC"), inGroup, QStringLiteral(" , "), QStringLiteral(" ")));
     g.sql.Add(groupJoins());
     g.sql.Add({QStringLiteral(" LEFT OUTER JOIN PB_ZADANIA zad ON (zad.ID_ZADANIA=poz.ID_ZADANIA "),
-               QStringLiteral(" and (:DATA_U between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ) "),
+               QStringLiteral(" and (:DATA_U between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0)")
+                   + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATA_U")) + QStringLiteral(") "),
                QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "), QStringLiteral(" JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
                QStringLiteral(" WHERE :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO "), QStringLiteral(" AND poz.PRZEPLYW=sgrp.PRZEPLYW ")});
     if (d.Controls.rodzajeZadan == 1 && d.Selections) {

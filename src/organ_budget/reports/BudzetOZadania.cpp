@@ -2,6 +2,7 @@
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/tasks/TaskRowsSql.h"
+#include "dictionaries/tasks/TaskVersionAt.h"
 
 namespace tarvo::organ_budget {
 
@@ -73,7 +74,8 @@ void buildNames(TBudzetODruk& d)
     d.qryBOrJB.Reset({QStringLiteral(" SELECT jb.ID_JB, jb.KOD_JB, jb.NAZWA FROM PB_S_JB jb "), QStringLiteral(" WHERE jb.ID_JB = :ID_JB ")});
     d.qryBOrZad.Reset({QStringLiteral(" SELECT zad.ID_ZADANIA, zad.KOD_Z, zad.NAZWA FROM PB_ZADANIA zad "),
                        QStringLiteral(" WHERE zad.ID_ZADANIA = :ID_ZADANIA "),
-                       QStringLiteral(" AND (:DATA_U between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ")});
+                       QStringLiteral(" AND (:DATA_U between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ")
+                           + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATA_U"))});
     for (auto [q, key] : {std::pair{&d.qryBOrJB, QStringLiteral("ID_JB")}, std::pair{&d.qryBOrZad, QStringLiteral("ID_ZADANIA")}}) {
         q->master = &d.qryBOr.ds;
         q->masterFields = key;
@@ -160,7 +162,8 @@ void buildMultiYear(TBudzetODruk& d, int kind, const QStringList& filters)
                kind == rkWPI ? QStringLiteral(" zad.STATUS_WPI=1 ") : QStringLiteral(" zad.STATUS_WPI<>1 "),
                // Property tasks only, as in the layout by plan positions.
                QStringLiteral(" AND zad.RODZAJ='M' "),
-               QStringLiteral(" AND (:DATA_U between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ")});
+               QStringLiteral(" AND (:DATA_U between zad.DATAH_OD and zad.DATAH_DO) and (zad.ID_UCHWALY>=0) ")
+                   + dictionaries::LatestTaskVersionAt(QStringLiteral("zad"), QStringLiteral(":DATA_U"))});
     r.sql.Add(filters);
     r.sql.Add({QStringLiteral(" AND zk.RODZAJ IN ('U', 'P') "),
                QStringLiteral(" AND ") + dictionaries::EveryTasksOwnRows(QStringLiteral("zk")) + QLatin1Char(' '),

@@ -279,6 +279,48 @@ TEST_F(BudzetOZadaniaDb, EachTaskRowOfThePrintCarriesOnlyItsOwnPositions)
     EXPECT_EQ(printed.count(QStringLiteral("60016")), 1) << printed.toStdString();
 }
 
+// A task whose register holds two versions valid on the resolution's day (rows written before the
+// register kept versions apart, or taken in from another installation) prints once, under its
+// latest version: its row, its positions and its plan before each counted once, as the plans'
+// own rows give them.
+TEST_F(BudzetOZadaniaDb, ATaskWithTwoVersionsValidOnTheDayPrintsOnceUnderItsLatest)
+{
+    TaskSpec again{seeded.unitAll, QStringLiteral("I1"), QStringLiteral("Zakup samochodu osobowego")};
+    again.idZadania = inw;
+    again.idZhist = 2;
+    again.rodzaj = QStringLiteral("M");
+    AddTask(seed(), again);
+    seed().commit();
+    const auto sum = [&](int resolution) {
+        return seed()
+            .scalar(QStringLiteral("SELECT COALESCE(SUM(p.WARTOSC), 0) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
+                                   " WHERE p.ID_ZADANIA = :Z AND b.ID_UCHWALY = :U"),
+                    {{QStringLiteral("Z"), inw}, {QStringLiteral("U"), resolution}})
+            .toDouble();
+    };
+    const double planBefore = sum(pb), changed = sum(kp);
+    ASSERT_EQ(planBefore, 500.0);
+    ASSERT_EQ(changed, -100.0);
+
+    // The one-year property tasks by positions: one task row, one position, the latest name.
+    auto d = driver(rkZadaniaInw, QStringLiteral("g_"));
+    d->BuildDatasets();
+    EXPECT_EQ(rows(d->qryBOr.ds, {QStringLiteral("KOD_Z")}), QStringList{QStringLiteral("I1")});
+    d->qryBOr.ds.First();
+    EXPECT_EQ(rows(d->qryBO.ds, {QStringLiteral("KOD_Z"), QStringLiteral("WARTOSC")}), QStringList{QStringLiteral("I1 %1").arg(changed)});
+    EXPECT_EQ(d->qryBOrZad.ds.RecordCount(), 1);
+    EXPECT_EQ(d->qryBOrZad.ds.FieldByName("NAZWA").AsString().trimmed(), again.nazwa);
+
+    // The task list: the change once, with the plan before of the earlier resolution once.
+    auto list = driver(rkZadania, QStringLiteral("g"));
+    list->BuildDatasets();
+    data::DataSet& z = list->qryBOZad.ds;
+    QStringList got;
+    for (z.First(); !z.Eof(); z.Next())
+        got << QStringLiteral("%1 %2 %3").arg(z.FieldByName("KOD_Z").AsString().trimmed()).arg(num(z, "WARTOSC")).arg(num(z, "Plan"));
+    EXPECT_EQ(got, QStringList{QStringLiteral("I1 %1 %2").arg(changed).arg(planBefore)});
+}
+
 TEST_F(BudzetOZadaniaDb, WithTheProgrammeLetterTheTasksComeByProgrammeFirst)
 {
     for (const QString& letters : {QStringLiteral("g_"), QStringLiteral("g_P")}) {
