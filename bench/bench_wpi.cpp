@@ -74,7 +74,7 @@ Setup& setup()
 // The datasets the module opens, in its order.
 std::vector<data::QueryDataSet*> opened(multiyear::TdtmWPI& w)
 {
-    return {&w.qryLimityZ, &w.qryPlanySuma, &w.qryNakPoniesioneSuma, &w.qryBudzetJSuma, &w.qryListZadWPI, &w.qryZmianyL,
+    return {&w.qryLimityZ, &w.qryLimityRokB, &w.qryPlanySuma, &w.qryNakPoniesioneSuma, &w.qryBudzetJSuma, &w.qryListZadWPI, &w.qryZmianyL,
             &w.qryPlanyL, &w.qryPlanySumaLata, &w.qryNakPoniesione, &w.qryNakPoniesioneLata, &w.qryBudzetJ, &w.qrySlGrPar,
             &w.qryGrParZmiany, &w.qryGrParPlany, &w.qryGrParSumaLata, &w.qryGrParSuma, &w.qryTypyWPF};
 }
@@ -757,8 +757,8 @@ std::vector<multiyear::TUndertakingRow> handUndertakings(db::Connection& conn, m
     }
     const size_t taskCount = tasks.size();
 
-    // The source rows: the limits as at R, the unit plans' amounts added to the budget year's row
-    // of their code or a row of their own, the contracts' payments.
+    // The source rows: the limits as at R, the unit plans' amounts of a code without a budget-year
+    // limit in a row of their own (summed by code), the contracts' payments.
     struct Row {
         std::int32_t task, rok, name;
         std::int64_t kwota;
@@ -766,7 +766,8 @@ std::vector<multiyear::TUndertakingRow> handUndertakings(db::Connection& conn, m
     std::vector<Row> rows;
     rows.reserve(size_t(f[4].count) + taskCount);
     FlatTable<SourceKey> rowAt(size_t(f[4].count) + taskCount);
-    FlatTable<SourceKey> budgetRowAt(taskCount * 4);  // the budget year's first row of a task and code
+    FlatTable<SourceKey> limitedAt(taskCount * 4);    // a task's code with a budget-year limit
+    FlatTable<SourceKey> budgetRowAt(taskCount * 4);  // the unit plans' budget-year row of a task and code
     int last = b;
     {
         const bench::BareStatement& st = *f[4].statement;
@@ -783,7 +784,7 @@ std::vector<multiyear::TUndertakingRow> handUndertakings(db::Connection& conn, m
             const std::uint32_t at = rowAt.findOrInsert({std::int32_t(*t), rok, source.limitName}, std::uint32_t(rows.size()));
             if (at == rows.size()) rows.push_back({std::int32_t(*t), rok, source.limitName, 0});
             rows[at].kwota += kwota;
-            if (rok == b) budgetRowAt.insert({std::int32_t(*t), rok, source.code}, at);
+            if (rok == b) limitedAt.insert({std::int32_t(*t), rok, source.code}, at);
             last = std::max(last, rok);
         });
     }
@@ -797,6 +798,7 @@ std::vector<multiyear::TUndertakingRow> handUndertakings(db::Connection& conn, m
             std::sort(sums.begin(), sums.end(), [&](const auto& x, const auto& y) { return sources[x.first].planName < sources[y.first].planName; });
             for (const auto& [zf, kwota] : sums) {
                 const SourceKey code{std::int32_t(t), b, sources[zf].code};
+                if (limitedAt.find(code)) continue;
                 if (const std::uint32_t* at = budgetRowAt.find(code)) rows[*at].kwota += kwota;
                 else {
                     budgetRowAt.insert(code, std::uint32_t(rows.size()));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tarvo::multiyear {
 
@@ -250,7 +251,8 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
     }
     // A task's row of a year and source (its number), and a task's budget-year row of a code.
     const auto rowKey = [](int id, int rok, int n) { return quint64(quint32(id)) << 32 | quint64(quint32(rok)) << 16 | quint64(quint16(n)); };
-    std::unordered_map<quint64, size_t> budgetRowOf;  // (task, code) -> the row's place in its part
+    std::unordered_set<quint64> limitedCodes;          // (task, code) with a budget-year limit row
+    std::unordered_map<quint64, size_t> budgetRowOf;  // (task, code) -> the unit plans' row's place in its part
 
     // The limits by year and source as at R (the sources of the same code and short name one
     // row), in the order of task, year, code and short name; the later years' sum makes the
@@ -286,12 +288,13 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
         }
         std::sort(rows.begin(), rows.end(), [](const TLimitRow& a, const TLimitRow& b) { return std::tie(a.id, a.rok, a.rank) < std::tie(b.id, b.rok, b.rank); });
         for (TLimitRow& r : rows) {
-            if (r.rok == in.rok) budgetRowOf.emplace(rowKey(r.id, 0, r.code), r.part->sources.size());
+            if (r.rok == in.rok) limitedCodes.insert(rowKey(r.id, 0, r.code));
             r.part->sources.push_back(std::move(r.source));
         }
     }
     // The unit plans' amounts of the budget year, which the module read by unit, task and source
-    // as it opened: added to the budget-year row of the source's code, or a row of their own.
+    // as it opened, where the task has no budget-year limit of the source's code: the limit of
+    // that year is the same money the unit plans spend, so the year counts it once.
     {
         const QString rokB = m.RokText();
         for (TUndertakingTask* task : taskOf) {
@@ -307,6 +310,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
             });
             TUndertakingPart* part = partOf.value(task->id);
             for (const auto& [zf, suma] : sums) {
+                if (limitedCodes.count(rowKey(task->id, 0, zf->code))) continue;
                 const auto [at, added] = budgetRowOf.emplace(rowKey(task->id, 0, zf->code), part->sources.size());
                 if (added) part->sources.push_back({task->id, rokB, zf->kod, zf->nazwa, suma});
                 else part->sources[at->second].kwota += suma;

@@ -136,29 +136,41 @@ Decimal amountOf(const QVariant& v)
     return v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromDouble(v.toDouble(), 2);
 }
 
-// A line's limit before R (the earlier resolutions of R's kinds), as the limits page sums it.
-Decimal limitBefore(db::Connection& db, const TdtmWPI& m, int idZadania, const QString& rok, int idZf)
+// The lines of the limits page (R's kinds' rows of PB_ZADANIA_K by year and source) and of the
+// group page (PB_GRPAR_WPF by year and group).
+struct TLineTable {
+    const char* table;
+    const char* amount;
+    const char* id;
+    const char* rows;  // the further condition of the page's rows
+};
+const TLineTable kLimitLines{"PB_ZADANIA_K", "KWOTA", "ID_ZF", " and k.IDD = 0 and k.RODZAJ in ('P', 'Z')"};
+const TLineTable kGroupLines{"PB_GRPAR_WPF", "WARTOSC", "ID_GRPAR", ""};
+
+// A line's amount before R (the earlier resolutions of R's kinds), as its page sums it.
+Decimal lineBefore(db::Connection& db, const TdtmWPI& m, const TLineTable& l, int idZadania, const QString& rok, int id)
 {
     const auto [a, b] = ResolutionKindsOf(m.Mode());
-    return amountOf(db.scalar(s("select sum(cast(k.KWOTA as numeric(18,2))) from PB_ZADANIA_K k where k.ID_ZADANIA = :Z and k.ROK = :ROK"
-                                " and k.ID_ZF = :ZF and k.IDD = 0 and k.RODZAJ in ('P', 'Z') and k.ID_UCHWALY <> :IDUCHWALY and ") +
-                                  AsAtResolution(s("k"), s("KWOTA")).condition,
+    return amountOf(db.scalar(QStringLiteral("select sum(cast(k.%1 as numeric(18,2))) from %2 k where k.ID_ZADANIA = :Z and k.ROK = :ROK"
+                                             " and k.%3 = :ID%4 and k.ID_UCHWALY <> :IDUCHWALY and ")
+                                      .arg(QLatin1String(l.amount), QLatin1String(l.table), QLatin1String(l.id), QLatin1String(l.rows)) +
+                                  AsAtResolution(s("k"), QLatin1String(l.amount)).condition,
                               {{s("Z"), idZadania},
                                {s("ROK"), rok.trimmed()},
-                               {s("ZF"), idZf},
+                               {s("ID"), id},
                                {s("IDUCHWALY"), m.IdUchwaly()},
                                {s("DATAROZP"), m.DataRozp().isValid() ? QVariant(m.DataRozp()) : QVariant()},
                                {s("TYPSPR1"), a},
                                {s("TYPSPR2"), b}}));
 }
 
-// The same figure as the page shows it on the line.
-Decimal shownBefore(const TdtmWPI& m, const QString& rok, int idZf)
+// The same figure as the page shows it on the line (`d`: qryPlanyL or qryGrParPlany, the amount
+// before R in `field`).
+Decimal shownBefore(const data::DataSet& d, const char* idField, const char* field, const QString& rok, int id)
 {
-    const data::DataSet& d = m.qryPlanyL;
     if (!d.Active()) return zero();
     for (int i = 0; i < d.RecordCount(); ++i)
-        if (sameLine(d, i, rok, idZf)) return amountOf(d.ValueAt(i, d.FieldByName("KWOTA").Index()));
+        if (sameLine(d, i, rok, id, idField)) return amountOf(d.ValueAt(i, d.FieldByName(field).Index()));
     return zero();
 }
 
@@ -280,8 +292,8 @@ TWpiSave SaveLimit(TdtmWPI& m, int idZadania, const std::optional<TLimitLine>& o
             // A line moved to another year or source under R: R takes from the old line what the
             // earlier resolutions gave it and gives the new line that with R's change. What those
             // resolutions decided (adopted ones among them) stays as they decided it.
-            const Decimal before = limitBefore(db, m, idZadania, rok, idZf);
-            if (before != shownBefore(m, rok, idZf)) rowChanged();
+            const Decimal before = lineBefore(db, m, kLimitLines, idZadania, rok, idZf);
+            if (before != shownBefore(m.qryPlanyL, "ID_ZF", "KWOTA", rok, idZf)) rowChanged();
             sortBudgetYearFirst(keys, m.RokText());
             if (before == zero()) {
                 for (const QVariantList& k : keys) rows.Delete(k);
@@ -343,19 +355,42 @@ TWpiSave DeleteLimit(TdtmWPI& m, int idZadania, const QString& rok, int idZf)
     return r;
 }
 
-TWpiSave SaveGroup(TdtmWPI& m, int idZadania, const TGroupLine& line)
+TWpiSave SaveGroup(TdtmWPI& m, int idZadania, const TGroupLine& line, const std::optional<TGroupLine>& old)
 {
     if (line.rok.trimmed().isEmpty() || line.idGrpar == 0) {
         ui::dialogs().warning(kWpiMissingGroup);
         return TWpiSave::Refused;
     }
+    const bool moved = old && !sameKey(old->rok, old->idGrpar, line.rok, line.idGrpar);
     const TWpiSave r = transaction(m, [&](db::Connection& db) {
-        // R's row of the year and group as the page read it.
+        // R's rows of the years and groups as the page read them.
         const QStringList keys{s("ID_ZADANIA"), s("ID_GRPAR"), s("ID_UCHWALY"), s("ROK")};
         data::LoadedRows rows(db, s("PB_GRPAR_WPF"), keys, {s("WARTOSC")});
         const QVariantList key{idZadania, line.idGrpar, m.IdUchwaly(), line.rok.trimmed()};
         loadGroupRow(rows, m, key);
-        const QVariantList now{(line.zw - line.zm).toDouble()};
+        Decimal value = line.zw - line.zm;
+        if (moved) {
+            // A line moved to another year or group takes its whole amount along: R's row of the
+            // old line takes back what the earlier resolutions gave it (the old line then stands
+            // at 0 after R), and the new line gets that with R's change, added to what R already
+            // gives the new year and group. The earlier resolutions' rows stay as decided.
+            const QVariantList oldKey{idZadania, old->idGrpar, m.IdUchwaly(), old->rok.trimmed()};
+            loadGroupRow(rows, m, oldKey);
+            const Decimal before = lineBefore(db, m, kGroupLines, idZadania, old->rok, old->idGrpar);
+            if (before != shownBefore(m.qryGrParPlany, "ID_GRPAR", "PRZED", old->rok, old->idGrpar)) rowChanged();
+            if (before == zero()) {
+                if (rows.Contains(oldKey)) rows.Delete(oldKey);
+            } else if (rows.Contains(oldKey)) {
+                rows.Update(oldKey, {(-before).toDouble()});
+            } else {
+                rows.Insert({(-before).toDouble()}, {{s("ID_ZADANIA"), idZadania}, {s("ID_GRPAR"), old->idGrpar}, {s("ID_UCHWALY"), m.IdUchwaly()},
+                                                     {s("ROK"), old->rok.trimmed()}},
+                            keys);
+            }
+            value += before;
+            if (rows.Contains(key)) value += amountOf(rows.Value(key, 0));
+        }
+        const QVariantList now{value.toDouble()};
         if (rows.Contains(key)) rows.Update(key, now);
         else rows.Insert(now, {{s("ID_ZADANIA"), idZadania}, {s("ID_GRPAR"), line.idGrpar}, {s("ID_UCHWALY"), m.IdUchwaly()}, {s("ROK"), line.rok.trimmed()}},
                          keys);
@@ -400,6 +435,7 @@ void RefreshCosts(TdtmWPI& m)
 
 void RefreshLimits(TdtmWPI& m)
 {
+    reread(&m.qryLimityRokB);
     reread(&m.qryPlanySuma);
     reread(m.dsZmianyL);
     reread(m.dsPlanyL, s("ROK;ID_ZF"));

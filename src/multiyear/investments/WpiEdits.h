@@ -67,7 +67,10 @@ struct TGroupLine {
     int idGrpar = 0;
     Decimal zw = Decimal(0, 2), zm = Decimal(0, 2);
 };
-TWpiSave SaveGroup(TdtmWPI& m, int idZadania, const TGroupLine& line);
+// Stores R's change of the line. An edit of a line (`old`) moved to another year or group moves
+// the line's amount under R as a limits line moves; where R already changes the new year and
+// group, the moved amount is added to that change.
+TWpiSave SaveGroup(TdtmWPI& m, int idZadania, const TGroupLine& line, const std::optional<TGroupLine>& old = std::nullopt);
 // Likewise for R's row of the group split.
 TWpiSave DeleteGroup(TdtmWPI& m, int idZadania, const QString& rok, int idGrpar);
 

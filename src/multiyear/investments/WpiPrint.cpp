@@ -140,20 +140,6 @@ std::vector<TWpiReportRow> ReadWpiReport(db::Connection& db, const TWpiReportQue
          p, [&](db::Statement& st) {
              if (auto h = heads.find(st.value(0).toInt()); h != heads.end()) h->second.naklady = decimalOf(st.value(1));
          });
-    // The unit plans' amounts of the budget year by task, unit and source (the task report only);
-    // they meet the lines by the source's id.
-    QHash<QString, Decimal> budget;
-    if (!q.programy)
-        each(db, s("select k.ID_ZADANIA, bj.ID_JB, k.ID_ZF, sum(cast(k.KWOTA as numeric(18,2))) from PB_BUDZET_J bj"
-                   " join PB_BUDZET_J_POZ p on p.IDSPRAW = bj.IDSPRAW join PB_ZADANIA_K k on k.IDD = p.IDD and k.ID_ZADANIA = p.ID_ZADANIA"
-                   " where bj.ROK = :ROK and ") +
-                     CountedUnitPlan(s("bj")) +
-                     s(" and exists (select 1 from PB_ZADANIA z where z.ID_ZADANIA = k.ID_ZADANIA and z.STATUS_WPI = 1) group by 1, 2, 3"),
-             p, [&](db::Statement& st) {
-                 budget.insert(QStringLiteral("%1/%2/%3").arg(st.value(0).toInt()).arg(st.value(1).toInt()).arg(st.value(2).toInt()),
-                               decimalOf(st.value(3)));
-             });
-
     // The lines: a head in a year, its sources one under another.
     const QString picture = q.grosze ? s("### ### ### ### ##0.00") : s("### ### ### ### ##0");
     std::map<std::pair<int, QString>, TWpiReportRow> lines;
@@ -177,9 +163,9 @@ std::vector<TWpiReportRow> ReadWpiReport(db::Connection& db, const TWpiReportQue
              }
              const QString nazwaZf = st.value(3).toString().trimmed();
              if (nazwaZf == QLatin1String("zzzz")) return;
-             Decimal amount = decimalOf(st.value(4));
-             if (!q.programy && rok == rokB)
-                 amount += budget.value(QStringLiteral("%1/%2/%3").arg(id).arg(h->second.idJb).arg(st.value(2).toInt()), zero());
+             // A source's amount of the budget year is its plan row's alone: the unit plans that
+             // spend it are the same money.
+             const Decimal amount = decimalOf(st.value(4));
              line.cZrfin += nazwaZf + s(":\n") + data::formatNumber(amount, picture) + QLatin1Char('\n');
              line.kwotaP += amount;
          });

@@ -4,6 +4,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/tasks/frmZadania.h"
 
+#include <QSet>
 #include <stdexcept>
 
 namespace tarvo::multiyear {
@@ -230,6 +231,7 @@ TdtmWPI::TdtmWPI(core::TdtmMain& main, dictionaries::TdtmSlwB& slw, bool pobUmZZ
       qryPlanySuma(main.DB),
       qryBudzetJ(main.DB),
       qryBudzetJSuma(main.DB),
+      qryLimityRokB(main.DB),
       qrySlGrPar(main.DB),
       qryGrParPlany(main.DB),
       qryGrParZmiany(main.DB),
@@ -380,6 +382,12 @@ void TdtmWPI::setupDataSets()
     define(qryBudzetJ, "qryBudzetJ", budgetSql(mode_, true));
     follow(qryBudzetJ, QStringLiteral("ID_JB;ID_ZADANIA"));
     define(qryBudzetJSuma, "qryBudzetJSuma", budgetSql(mode_, false));
+    // A limit meets the unit plans' sources by the financing source's code, as the prints join them.
+    define(qryLimityRokB, "qryLimityRokB",
+           QStringLiteral("select distinct k.ID_ZADANIA + 0 as ID_ZADANIA, bz.ID_ZRFIN as ID_ZF from PB_ZADANIA_K k"
+                          " join PB_S_ZRFIN lz on lz.ID_ZRFIN = k.ID_ZF join PB_S_ZRFIN bz on bz.KOD_ZRFIN = lz.KOD_ZRFIN"
+                          " where k.ROK = :ROK and ") +
+               AsAtResolution(QStringLiteral("k"), QStringLiteral("KWOTA")).condition + kLimitRows);
 
     // The paragraph-group split.
     define(qrySlGrPar, "qrySlGrPar",
@@ -492,7 +500,7 @@ void TdtmWPI::setupDataSets()
         q->AfterOpen = [this](DataSet&) { RebuildTotals(); };
 
     // The totals follow their sources whenever these are read again.
-    for (data::QueryDataSet* q : {&qryPlanySuma, &qryNakPoniesioneSuma, &qryBudzetJSuma, &qryLimityZ})
+    for (data::QueryDataSet* q : {&qryPlanySuma, &qryNakPoniesioneSuma, &qryBudzetJSuma, &qryLimityRokB, &qryLimityZ})
         q->AfterOpen = [this](DataSet&) { RebuildTotals(); };
 }
 
@@ -539,6 +547,7 @@ void TdtmWPI::Open()
     kbmLataNak.Open();
     kbmLataPlany.Open();
 
+    qryLimityRokB.Open();
     qryPlanySuma.Open();
     qryNakPoniesioneSuma.Open();
     qryBudzetJSuma.Open();
@@ -597,7 +606,7 @@ void TdtmWPI::Close()
 {
     for (data::QueryDataSet* q : contractQueries()) q->Close();
     for (data::QueryDataSet* q : {&qryTypyWPF, &qryLimityZ, &qryGrParSuma, &qryGrParSumaLata, &qryGrParPlany, &qryGrParZmiany, &qrySlGrPar,
-                                  &qryBudzetJ, &qryNakPoniesioneLata, &qryNakPoniesione, &qryPlanySumaLata, &qryPlanyL, &qryZmianyL,
+                                  &qryBudzetJ, &qryLimityRokB, &qryNakPoniesioneLata, &qryNakPoniesione, &qryPlanySumaLata, &qryPlanyL, &qryZmianyL,
                                   &qryListZadWPI, &qryBudzetJSuma, &qryNakPoniesioneSuma, &qryNakPoniesioneZ, &qryPlanySuma})
         q->Close();
     kbmLataNak.Close();
@@ -607,12 +616,19 @@ void TdtmWPI::Close()
 
 // ---- totals -----------------------------------------------------------------------------------
 
-void TdtmWPI::TTotals::read(const DataSet* planSums, const DataSet* nakladySums, const DataSet* budzetSums)
+void TdtmWPI::TTotals::read(const DataSet* planSums, const DataSet* nakladySums, const DataSet* budzetSums, const DataSet* limited)
 {
     plan.clear();
     naklady.clear();
     budzet.clear();
+    budzetBezLimitu.clear();
     budzetZf.clear();
+    QSet<qint64> limitedSources;  // (task, source)
+    if (limited && limited->Active()) {
+        const DataSet& d = *limited;
+        const int id = columnOf(d, "ID_ZADANIA"), zf = columnOf(d, "ID_ZF");
+        for (int i = 0; i < d.RecordCount(); ++i) limitedSources.insert(unitTaskKey(d.ValueAt(i, zf).toInt(), d.ValueAt(i, id).toInt()));
+    }
     if (planSums && planSums->Active()) {
         const DataSet& d = *planSums;
         const int id = columnOf(d, "ID_ZADANIA"), p = columnOf(d, "PRZED"), zw = columnOf(d, "ZWIEKSZENIE"),
@@ -637,17 +653,17 @@ void TdtmWPI::TTotals::read(const DataSet* planSums, const DataSet* nakladySums,
             const Decimal suma = decimalAt(d, i, s);
             if (zf >= 0) budzetZf[key].push_back({d.ValueAt(i, zf).toInt(), suma});
             if (own >= 0 && d.ValueAt(i, own).toInt() != 1) continue;
-            auto it = budzet.find(key);
-            if (it == budzet.end()) budzet.insert(key, suma);
-            else *it += suma;
+            budzet[key] += suma;
+            if (zf < 0 || !limitedSources.contains(unitTaskKey(d.ValueAt(i, zf).toInt(), d.ValueAt(i, id).toInt())))
+                budzetBezLimitu[key] += suma;
         }
     }
 }
 
 void TdtmWPI::RebuildTotals()
 {
-    tasks_.read(&qryPlanySuma, &qryNakPoniesioneSuma, &qryBudzetJSuma);
-    contracts_.read(&qryUmowyLSuma, &qryNakUmowySuma, &qryUmowyBS);
+    tasks_.read(&qryPlanySuma, &qryNakPoniesioneSuma, &qryBudzetJSuma, &qryLimityRokB);
+    contracts_.read(&qryUmowyLSuma, &qryNakUmowySuma, &qryUmowyBS, nullptr);
     limity_.clear();
     if (dsLimity && dsLimity->Active()) {
         const DataSet& d = *dsLimity;
@@ -683,8 +699,9 @@ void TdtmWPI::CalcTotals(DataSet& list) const
     const int id = intOf(list, "ID_ZADANIA");
     const TAsAt plan = t.plan.value(id, kNoPlan);
     const Decimal naklady = t.naklady.value(id, Decimal(0, 2));
-    const Decimal budzet = t.budzet.value(unitTaskKey(intOf(list, "ID_JB"), id), Decimal(0, 2));
-    const Decimal laczne = naklady + plan.po() + budzet;
+    const qint64 key = unitTaskKey(intOf(list, "ID_JB"), id);
+    const Decimal budzet = t.budzet.value(key, Decimal(0, 2));
+    const Decimal laczne = naklady + plan.po() + t.budzetBezLimitu.value(key, Decimal(0, 2));
     const data::Field& wartosc = list.FieldByName("WARTOSC_K");
     list.FieldByName("C_PLAN").SetAsDecimal(plan.przed);
     list.FieldByName("C_ZW").SetAsDecimal(plan.zw);

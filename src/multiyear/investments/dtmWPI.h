@@ -118,6 +118,9 @@ public:
     data::QueryDataSet qryPlanySuma;
     data::QueryDataSet qryBudzetJ;
     data::QueryDataSet qryBudzetJSuma;
+    // The financing sources (ID_ZF) of each task whose code has a limit of the budget year as at R:
+    // the unit plans' amounts of those sources are that year's limit spent, counted once.
+    data::QueryDataSet qryLimityRokB;
     data::QueryDataSet qrySlGrPar;
     data::QueryDataSet qryGrParPlany;
     data::QueryDataSet qryGrParZmiany;
@@ -187,7 +190,9 @@ public:
     void RebuildTotals();
     // Fills the calculated totals of the current row of `list` (C_PLAN, C_ZW, C_ZM, C_PO,
     // C_NAKLADY, C_BUDZET, C_LACZNIE, C_ROZNICA) from the totals of its kind (the contract list's
-    // own, or the tasks'); the list needs ID_ZADANIA, ID_JB and WARTOSC_K.
+    // own, or the tasks'); the list needs ID_ZADANIA, ID_JB and WARTOSC_K. C_LACZNIE counts each
+    // year once: the costs of the years before, the limits from the budget year on, and the unit
+    // plans' amounts only of the sources that have no limit of the budget year.
     void CalcTotals(data::DataSet& list) const;
     // Adds the calculated total fields to a list that shows them.
     static void AddTotalFields(data::DataSet& list);
@@ -228,8 +233,11 @@ private:
         QHash<int, TAsAt> plan;
         QHash<int, Decimal> naklady;
         QHash<qint64, Decimal> budzet;
+        QHash<qint64, Decimal> budzetBezLimitu;  // of the sources without a budget-year limit
         QHash<qint64, std::vector<TSourceSum>> budzetZf;
-        void read(const data::DataSet* plan, const data::DataSet* naklady, const data::DataSet* budzet);
+        // `limited`: ID_ZADANIA and ID_ZF of the sources with a budget-year limit (none: every
+        // budget amount is outside the limits, as the contracts' plan starts after the year).
+        void read(const data::DataSet* plan, const data::DataSet* naklady, const data::DataSet* budzet, const data::DataSet* limited);
     };
     TTotals tasks_, contracts_;
     QHash<int, Decimal> limity_;

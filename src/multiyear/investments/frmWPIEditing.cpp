@@ -378,7 +378,9 @@ void TfrmWPI::saveGroups()
     if (!groups_.active) return;
     const TGroupLine line{groups_.inserting ? cbGrRok->currentText().trimmed() : groups_.rok,
                           groups_.inserting ? cbGrKod->currentData().toInt() : groups_.id, groups_.zw, groups_.zm};
-    if (SaveGroup(dm_, currentTask(), line) != TWpiSave::Saved) return;
+    std::optional<TGroupLine> old;
+    if (!groups_.inserting) old = TGroupLine{groups_.oldRok, groups_.oldId};
+    if (SaveGroup(dm_, currentTask(), line, old) != TWpiSave::Saved) return;
     endLine(groups_);
     endEdit(pnlGrPar);
     FillTotals();

@@ -94,7 +94,9 @@ TBudzetJStates BudzetJStates(const TBudzetJFacts& f)
     const bool unit5 = f.unitLevel == core::rlReadWrite;
     const bool own = HasOwnVersions(f.mode, f.resolution);
 
-    st.newVersion = Yes(s, slNew) && unit5 && own;
+    // An adopted resolution has decided the units' plans: no version is added or made final under it.
+    const bool adoptedPlan = f.mode == bmPlans && f.resolution.exists && f.resolution.status == 9;
+    st.newVersion = Yes(s, slNew) && unit5 && own && !adoptedPlan;
     st.showArchivedBox = Yes(s, slArchived);
     st.requestHeaderEditable = s[slGeneral] == core::rlReadWrite && unit5;
     st.newRequest = f.mode == bmWnioski && Yes(s, slNew) && unit5;
@@ -116,7 +118,7 @@ TBudzetJStates BudzetJStates(const TBudzetJFacts& f)
             st.approveVersion = !f.version.approved && Yes(s, slApprove) && unit5;
             // Archiving and making final change the version: they need the unit's write level too.
             st.archiveVersion = unit5;
-            st.makeFinal = unit5 && f.version.status != bsFinal;
+            st.makeFinal = unit5 && f.version.status != bsFinal && !adoptedPlan;
         }
     }
 

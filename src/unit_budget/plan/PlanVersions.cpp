@@ -7,6 +7,7 @@
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/data/RowState.h"
 #include "platform/db/Decimal.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
@@ -89,10 +90,18 @@ bool TdtmBudzetJ::unitMayChange()
     return false;
 }
 
-TCommandResult TdtmBudzetJ::changeStatus(const std::vector<std::pair<QString, QVariantMap>>& statements)
+TCommandResult TdtmBudzetJ::changeStatus(const std::vector<std::pair<QString, QVariantMap>>& statements, bool resolutionOpen)
 {
     const int version = CurrentVersion();
     db_.commit();
+    if (resolutionOpen) try {
+        requireResolutionOpen();
+    } catch (const data::StateChanged& e) {
+        db_.rollback();
+        ui::dialogs().warning(e.text());
+        refreshVersions(version);
+        return TCommandResult::Refused;
+    }
     for (const auto& [sql, params] : statements) {
         const db::SqlResult r = core::ExecSql(db_, sql, params);
         if (!r.ok()) {
@@ -200,7 +209,8 @@ TCommandResult TdtmBudzetJ::CmdMakeFinal()
           {{QStringLiteral("OPER"), main_.UserId},
            {QStringLiteral("AT"), at},
            {QStringLiteral("IDSPRAW"), version},
-           {QStringLiteral("OLD"), status}}}});
+           {QStringLiteral("OLD"), status}}}},
+        IsPlanMode());
     if (r == TCommandResult::Done && qryBudzetJ_Poz.Active()) data::RefreshDataSet(qryBudzetJ_Poz);
     return r;
 }
@@ -317,6 +327,12 @@ TCommandResult TdtmBudzetJ::CmdCopyVersion()
             const QHash<int, int> newIdd = copyPositions(source, id);
             CopyPlanZrFin(source, id, newIdd);
             db_.commit();
+        } catch (const data::StateChanged& e) {
+            wait.hide();
+            db_.rollback();
+            ui::dialogs().warning(e.text());
+            refreshVersions(source);
+            return TCommandResult::Refused;
         } catch (const std::exception& e) {
             wait.hide();
             db_.rollback();
@@ -444,6 +460,12 @@ int TdtmBudzetJ::CopyPreviousYearPlan()
         wait.hide();
         CopyPreviousYearZrFin(id);
         db_.commit();
+    } catch (const data::StateChanged& e) {
+        wait.hide();
+        db_.rollback();
+        ui::dialogs().warning(e.text());
+        refreshVersions(0);
+        return 0;
     } catch (const std::exception& e) {
         wait.hide();
         db_.rollback();

@@ -5,6 +5,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
 #include "platform/data/DataError.h"
+#include "platform/data/RowState.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDebug>
@@ -603,8 +604,17 @@ void TdtmBudzetJ::wniosekPosted(data::DataSet& d)
 
 // ---- Versions ----
 
+void TdtmBudzetJ::requireResolutionOpen()
+{
+    // The resolution as it stands now (its table behind the view), locked until the end: another
+    // desk may have adopted it since the window read it.
+    data::RequireRowState(db_, QStringLiteral("PB_UCHWALY_N"), {ModeParentKey[bmPlans]}, {CurrentUchwala()}, {QStringLiteral("STATUS")},
+                          [](const QVariantMap& row) { return row.value(QStringLiteral("STATUS")).toInt() != 9; }, kResolutionClosed);
+}
+
 int TdtmBudzetJ::insertVersion(int idJb, int parent)
 {
+    if (IsPlanMode()) requireResolutionOpen();
     const QString table = ModeVersionTable[mode_];
     const QDateTime at = now();
     return db_
@@ -633,6 +643,11 @@ int TdtmBudzetJ::NewVersion()
         db_.commit();
         id = insertVersion(unit, parent);
         db_.commit();
+    } catch (const data::StateChanged& e) {
+        db_.rollback();
+        ui::dialogs().warning(e.text());
+        refreshVersions(CurrentVersion());
+        return 0;
     } catch (const db::DbError& e) {
         db_.rollback();
         ui::dialogs().error(e.text());

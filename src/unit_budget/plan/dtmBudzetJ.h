@@ -360,11 +360,17 @@ private:
     QStringList copyStatements() const;
     QDateTime now() const;
     QDate today() const { return now().date(); }
-    // Inserts a version row without committing; the new IDSPRAW.
+    // Locks the current resolution's row for the rest of the transaction; data::StateChanged
+    // (kResolutionClosed) once it is adopted: its plan is decided, no unit version is added or
+    // made final under it any more.
+    void requireResolutionOpen();
+    // Inserts a version row without committing; the new IDSPRAW. A plan version only while its
+    // resolution is not adopted (requireResolutionOpen).
     int insertVersion(int idJb, int parent);
     // A status change of the current version by statements that name its old status, in one
-    // transaction; 0 rows -> kVersionStateChanged.
-    TCommandResult changeStatus(const std::vector<std::pair<QString, QVariantMap>>& statements);
+    // transaction; 0 rows -> kVersionStateChanged. `resolutionOpen`: refused under an adopted
+    // resolution (requireResolutionOpen).
+    TCommandResult changeStatus(const std::vector<std::pair<QString, QVariantMap>>& statements, bool resolutionOpen = false);
     // Archive and make final change a version only at unit level 5.
     bool unitMayChange();
     void refreshVersions(int keepIdSpraw);

@@ -386,10 +386,7 @@ TCommandResult TdtmBudzetJ::includeOrExclude(bool include)
     bool refusedTasks = false;
     try {
         db_.commit();
-        // The resolution as it stands now (its table behind the view), locked until the end:
-        // another desk may have adopted it since the window read it.
-        data::RequireRowState(db_, QStringLiteral("PB_UCHWALY_N"), {ModeParentKey[bmPlans]}, {CurrentUchwala()}, {QStringLiteral("STATUS")},
-                              [](const QVariantMap& row) { return row.value(QStringLiteral("STATUS")).toInt() != 9; }, kResolutionClosed);
+        requireResolutionOpen();
         if (include) {
             AddWniosekToPlans(id);
             if (FailAfterMerge) throw db::DbError::plain(QStringLiteral("include stopped on purpose"));

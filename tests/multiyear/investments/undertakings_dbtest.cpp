@@ -157,11 +157,12 @@ TEST_F(UndertakingsDb, TheClassificationLinesOfATaskComeFromItsUnitPlansOfTheYea
     }
 }
 
-// The unit plans' financing rows of the budget year join the task's source of that year, or make a
-// row of their own; only the task's own unit's plans of the year in state 0 or 9 count. A task whose
-// pending proposal has left the forecast is still listed with its plans' amounts, though the
-// module's own totals leave it out.
-TEST_F(UndertakingsDb, TheUnitPlansAmountsOfTheYearJoinTheirSourcesOrMakeRowsOfTheirOwn)
+// The unit plans' financing rows of the budget year make a row of their own where the task has no
+// limit of that year for their source's code; where it has one, the limit is the year's money and
+// the plans that spend it are not added again. Only the task's own unit's plans of the year in
+// state 0 or 9 count. A task whose pending proposal has left the forecast is still listed with its
+// plans' amounts, though the module's own totals leave it out.
+TEST_F(UndertakingsDb, TheUnitPlansAmountsOfTheYearStandWhereTheirSourceHasNoLimitOfTheYear)
 {
     const int zf2 = test::AddFinancingSource(seed(), QStringLiteral("ZF2"));
     test::TaskSpec proposal;
@@ -180,8 +181,8 @@ TEST_F(UndertakingsDb, TheUnitPlansAmountsOfTheYearJoinTheirSourcesOrMakeRowsOfT
         int idZf;
         double kwota;
     } financed[] = {
-        {seeded.unitAll, "2011", 0, ue, zf, 10},        // joins the limit of 2011
-        {seeded.unitAll, "2011", 9, ue, zf, 1},         // an adopted plan counts too
+        {seeded.unitAll, "2011", 0, ue, zf, 10},        // spends the limit of 2011
+        {seeded.unitAll, "2011", 9, ue, zf, 1},         // ... as an adopted plan may
         {seeded.unitAll, "2011", 0, ue, zf2, 20},       // a source of its own
         {seeded.unitAll, "2011", 0, ue, zf2, 5},        // ... summed with its other rows
         {seeded.unitAll, "2011", 1, ue, zf, 900},       // a plan in another state
@@ -203,7 +204,7 @@ TEST_F(UndertakingsDb, TheUnitPlansAmountsOfTheYearJoinTheirSourcesOrMakeRowsOfT
         out.sort();
         return out;
     };
-    EXPECT_EQ(sources(in.ue, ue), (QStringList{"2011/ZF1:111.00", "2011/ZF2:25.00", "2012/ZF1:250.00"}));
+    EXPECT_EQ(sources(in.ue, ue), (QStringList{"2011/ZF1:100.00", "2011/ZF2:25.00", "2012/ZF1:250.00"}));
     EXPECT_EQ(sources(in.inne, inne), (QStringList{"2011/ZF1:7.00", "2012/ZF1:30.00"}));
     const auto budzet = [](const TUndertakingPart& part, int id) {
         for (const TUndertakingTask& t : part.tasks)

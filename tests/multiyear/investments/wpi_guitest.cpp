@@ -460,6 +460,98 @@ TEST_F(WpiWindow, ALineMovedToAnotherYearUnderTheResolutionLeavesTheAdoptedRows)
     EXPECT_EQ(rValue(QStringLiteral("select count(*) from PB_ZADANIA_K where ID_ZADANIA = :Z and ID_UCHWALY = :U and ROK = '2013'")).toInt(), 1);
 }
 
+// A split line moved to another group or year under the resolution takes its whole amount along:
+// the old group's year stands at 0 after the resolution, the new one holds what the old one held,
+// and the split's total is the total before the move, each amount counted once. Where the
+// resolution already changes the new group's year, the moved amount is added to that change. The
+// adopted rows stay as adopted.
+TEST_F(WpiWindow, ASplitLineMovedToAnotherGroupOrYearCountsItsAmountOnce)
+{
+    test::ParagraphGroupSpec g;
+    g.kod = QStringLiteral("WB");
+    g.nazwa = QStringLiteral("Wydatki bieżące");
+    const int current = test::AddParagraphGroup(seed(), g);
+    seed().execute(QStringLiteral("UPDATE PB_S_GRUPY_PAR_X SET WPF = 'T'"));
+    const auto split = [&](int idGrpar, int idUchwaly, const char* rok, double wartosc) {
+        seed().execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :U, :R, :W)"),
+                       {{QStringLiteral("Z"), zad}, {QStringLiteral("G"), idGrpar}, {QStringLiteral("U"), idUchwaly},
+                        {QStringLiteral("R"), QLatin1String(rok)}, {QStringLiteral("W"), wartosc}});
+    };
+    split(group, adopted, "2012", 500);
+    split(group, r, "2012", 200);
+    split(current, r, "2013", 40);
+    seed().commit();
+    const QString adoptedRows = QStringLiteral("select list(ID_GRPAR || ':' || ROK || ':' || cast(WARTOSC as numeric(18,2)), ' ') from"
+                                               " (select ID_GRPAR, ROK, WARTOSC from PB_GRPAR_WPF where ID_ZADANIA = :Z and ID_UCHWALY <> :U"
+                                               " order by ID_GRPAR, ROK)");
+    const QString adoptedBefore = rValue(adoptedRows).toString();
+    // As at the resolution: the rows of the two resolutions of a group and year, or all.
+    const auto asAtR = [&](int idGrpar, const QString& rok) {
+        QString sql = QStringLiteral("select coalesce(sum(cast(WARTOSC as numeric(18,2))), 0) from PB_GRPAR_WPF where ID_ZADANIA = :Z");
+        if (idGrpar) sql += QStringLiteral(" and ID_GRPAR = %1 and ROK = '%2'").arg(idGrpar).arg(rok);
+        return rValue(sql).value<Decimal>();
+    };
+    const Decimal totalBefore = asAtR(0, {});
+    const struct {
+        const char* name;
+        const char* field;  // the cell whose chooser moves the line
+        QVariant to;
+        int toGroup;
+        const char* toYear;
+        Decimal after;  // of the new group's year
+    } cases[] = {
+        // 500 + 200 move from WM to WB in 2012.
+        {"to another group", "KOD_GRPAR", current, current, "2012", money(700)},
+        // ... and on to 2013, where the resolution already gives WB 40.
+        {"to another year with a change of its own", "ROK", QStringLiteral("2013"), current, "2013", money(740)},
+    };
+    int fromGroup = group;
+    QString fromYear = QStringLiteral("2012");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+            [&] {
+                hands::Activate(f);
+                ASSERT_TRUE(f.WPIEditable());
+                hands::ChooseTab(f.pgWPI, f.tabGrPar);
+                ui::DataGrid* grid = f.grdGrPar;
+                data::TableModel* m = grid->tableModel();
+                int line = -1;
+                for (int i = 0; i < m->rowCount(); ++i)
+                    if (m->index(i, m->columnOfField(QStringLiteral("ROK"))).data().toString().trimmed() == fromYear &&
+                        m->index(i, m->columnOfField(QStringLiteral("KOD_GRPAR"))).data().toString().trimmed() ==
+                            (fromGroup == group ? QStringLiteral("WM") : QStringLiteral("WB")))
+                        line = i;
+                ASSERT_GE(line, 0);
+                const int cell = m->columnOfField(QLatin1String(c.field));
+                hands::DoubleClickRow(grid, line, cell);
+                auto* box = qobject_cast<QComboBox*>(grid->indexWidget(m->index(line, cell)));
+                ASSERT_NE(box, nullptr) << "the double click opened no chooser";
+                hands::StepListTo(box, c.to);
+                QTest::keyClick(box, Qt::Key_Return);
+                hands::Settle();
+                EXPECT_TRUE(f.GroupsEditing());
+                hands::Click(f.navGrPar.post);
+                EXPECT_FALSE(f.GroupsEditing());
+                EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+                // The yearly totals as the database sums the split as at the resolution.
+                EXPECT_EQ(f.lblParPOS->text(), data::formatNumber(asAtR(0, {}), data::kMoneyFormat));
+            }();
+            if (f.GroupsEditing()) dialogs.answer(ui::Button::Yes);
+            hands::Click(f.btnZamknij);
+        });
+        EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+        EXPECT_EQ(asAtR(fromGroup, fromYear), money(0));
+        EXPECT_EQ(asAtR(c.toGroup, QLatin1String(c.toYear)), c.after);
+        EXPECT_EQ(asAtR(0, {}), totalBefore);
+        EXPECT_EQ(rValue(adoptedRows).toString(), adoptedBefore);
+        fromGroup = c.toGroup;
+        fromYear = QLatin1String(c.toYear);
+    }
+    // By hand: 500 + 200 + 40 before and after the moves.
+    EXPECT_EQ(totalBefore, money(740));
+}
+
 // A unit's plan of an adopted resolution beside a version made final under it afterwards (until
 // it is archived): "Budżet na rok bieżący" counts the unit's plan of that resolution once, the
 // adopted one, and the final plan of an open resolution, as the database sums the counted plans.
@@ -500,6 +592,73 @@ TEST_F(WpiWindow, TheBudgetYearCountsAUnitsPlanOnceUnderAnAdoptedResolution)
     });
     EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
     EXPECT_EQ(expected, QStringLiteral("1 250,00"));
+}
+
+// The budget year counts once: a source whose code has a limit of the year stands in
+// "Łączne koszty finansowe" and in the printed list with that limit, its unit plans' amount (the
+// same money spent) not added again; a source the unit plans alone finance adds its amount. The
+// window's total, its difference and the printed task total of the year are what the database
+// sums that way; "Budżet na rok bieżący" still shows the unit plans whole.
+TEST_F(WpiWindow, TheTotalCostAndThePrintCountTheBudgetYearOnce)
+{
+    const int zf2 = test::AddFinancingSource(seed(), QStringLiteral("ZF2"));
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET TYP_WPF = (SELECT ID FROM PB_S_TYPY_WPF WHERE KOD = 'zad.inw.') WHERE ID_ZADANIA = :Z"),
+                   {{QStringLiteral("Z"), zad}});
+    row(zad, QStringLiteral("P"), QStringLiteral("2011"), zf, 600, adopted);
+    row(zad, QStringLiteral("P"), QStringLiteral("2011"), zf, 50, r);
+    row(zad, QStringLiteral("P"), QStringLiteral("2012"), zf, 1000, adopted);
+    const int plan = test::AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2011"), 0});
+    for (const auto& [source, kwota] : {std::pair{zf, 650.0}, std::pair{zf2, 300.0}}) {
+        const int idd = test::AddPosition(seed(), {plan, zad, QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("605")});
+        test::AddPositionSource(seed(), {idd, zad, source, kwota, QStringLiteral("2011")});
+    }
+    seed().commit();
+    const auto money_ = [&](const QString& sql) { return rValue(sql).value<Decimal>(); };
+    const Decimal costs = money_(QStringLiteral("select coalesce(sum(cast(KWOTA as numeric(18,2))), 0) from PB_ZADANIA_K where ID_ZADANIA = :Z"
+                                                " and IDD = 0 and RODZAJ = 'U' and ROK < '2011'"));
+    const QString limits = QStringLiteral("select coalesce(sum(cast(KWOTA as numeric(18,2))), 0) from PB_ZADANIA_K where ID_ZADANIA = :Z"
+                                          " and IDD = 0 and RODZAJ in ('P', 'Z') and ROK >= '2011'");
+    // The unit plans' amounts of the year by source, of the sources without a limit of the year.
+    const QString plans = QStringLiteral(
+        "select coalesce(sum(cast(k.KWOTA as numeric(18,2))), 0) from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD"
+        " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW where k.ID_ZADANIA = :Z and bj.ROK = '2011' and bj.STATUS in (0, 9)");
+    const QString unlimited = QStringLiteral(
+        " and not exists (select 1 from PB_ZADANIA_K l join PB_S_ZRFIN lz on lz.ID_ZRFIN = l.ID_ZF join PB_S_ZRFIN bz"
+        " on bz.KOD_ZRFIN = lz.KOD_ZRFIN where bz.ID_ZRFIN = k.ID_ZF and l.ID_ZADANIA = k.ID_ZADANIA and l.IDD = 0"
+        " and l.RODZAJ in ('P', 'Z') and l.ROK = '2011')");
+    const Decimal total = costs + money_(limits) + money_(plans + unlimited);
+    const Decimal year = money_(limits + QStringLiteral(" and ROK = '2011'")) + money_(plans + unlimited);
+    const auto shown = [](const Decimal& d) { return data::formatNumber(d, data::kMoneyFormat); };
+    const QString pdf = test::buildDir() + QStringLiteral("/frmWPI_rok_raz.pdf");
+    QFile::remove(pdf);
+    const auto ask = report::ReportPreview::askPdfPath;
+    report::ReportPreview::askPdfPath = [pdf](QWidget*, const QString&) { return pdf; };
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        [&] {
+            hands::Activate(f);
+            EXPECT_EQ(f.edKodZ->text(), QStringLiteral("INW1"));
+            EXPECT_EQ(f.edBJSum->text(), shown(money_(plans)));
+            EXPECT_EQ(f.edPlanSum->text(), shown(money_(limits)));
+            EXPECT_EQ(f.edLKoszt->text(), shown(total));
+            EXPECT_EQ(f.edRoznica->text(), shown(total - money(5000)));
+            hands::Click(f.sbtnUstawWydruk);
+            hands::Click(f.cbxGrosze);
+            WhenModalShown<report::ReportPreview>([&](report::ReportPreview& p) {
+                hands::Click(p.pdfButton());
+                p.close();
+            });
+            hands::Click(f.sbtnDrukuj);
+        }();
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    report::ReportPreview::askPdfPath = ask;
+    // Figured by hand: 400 + (650 + 1 000) + 300, and the year 650 + 300.
+    EXPECT_EQ(total, money(2350));
+    EXPECT_EQ(year, money(950));
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(shown(year))) << text.toStdString();
+    EXPECT_FALSE(text.contains(shown(year + money(650)))) << text.toStdString();
 }
 
 TEST_F(WpiWindow, UnderAnAdoptedResolutionTheGridsAreOnlyRead)

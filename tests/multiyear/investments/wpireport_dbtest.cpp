@@ -1,6 +1,6 @@
 // The task and programme report of the investment plan up to 2010, read from a real database: the
 // plan rows of every resolution from the budget year on, a task without them kept with an empty
-// entry in the budget year, the unit plans' amounts added in the task report only, the filter bar's
+// entry in the budget year, a source's budget year its plan row's alone, the filter bar's
 // choices bound, and the text of both prints through the shipped template "WPI.fr3".
 
 #include "WpiFixture.h"
@@ -82,10 +82,10 @@ TEST_F(WpiReportDb, TheLinesOfTheTaskAndProgrammeReports)
         TWpiReportQuery q;
         QStringList expected;
     } cases[] = {
-        // The budget year adds the unit plan's 50 to the plan row's 100; the hall has no plan row
-        // and keeps an empty entry in 2010.
+        // The budget year is the plan row's 100, the unit plan's 50 spending it not added again;
+        // the hall has no plan row and keeps an empty entry in 2010.
         {"tasks", tasks,
-         {"Przebudowa drogi|2010|150.00|120.00|ZF1:/150/", "Przebudowa drogi|2011|300.00|120.00|ZF1:/300/", "Sala gimnastyczna|2010|0.00|0.00|"}},
+         {"Przebudowa drogi|2010|100.00|120.00|ZF1:/100/", "Przebudowa drogi|2011|300.00|120.00|ZF1:/300/", "Sala gimnastyczna|2010|0.00|0.00|"}},
         // The programme report: its tasks with a programme, without the unit plan.
         {"programmes", programmes, {"Drogi gminne|2010|100.00|120.00|ZF1:/100/", "Drogi gminne|2011|300.00|120.00|ZF1:/300/"}},
     };

@@ -2260,3 +2260,67 @@ TEST_F(BudzetJWindow, UnapprovingATaskChangeMakesTheEarlierVersionValidAgain)
         EXPECT_TRUE(f.btnZatwierdzZad->isEnabled());
     });
 }
+
+// An adopted resolution has decided the units' plans (the adopted versions, the others archived):
+// no version is added under it and none is made final beside the adopted one. Where another desk
+// adopts the resolution while the window is open, "Nowa wersja" and "Wersja ostateczna" are
+// refused with the message and the versions stay as they were; opened under the adopted
+// resolution, the commands that would add or make final a version are off.
+TEST_F(BudzetJWindow, UnderAResolutionAdoptedMeanwhileNoVersionIsAddedOrMadeFinal)
+{
+    const auto versions = [&] {
+        return committed(QStringLiteral("select list(WERSJA || ':' || STATUS, ' ') from (select WERSJA, STATUS from PB_BUDZET_J"
+                                        " where ID_JB = :J and ID_UCHWALY = :U order by WERSJA)"),
+                         {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("U"), plan.correction}})
+            .toString();
+    };
+    const auto adopt = [&] {
+        seed().execute(QStringLiteral("update PB_UCHWALY_N set STATUS = 9 where ID_UCHWALY = :U"), {{QStringLiteral("U"), plan.correction}});
+        seed().commit();
+    };
+    // The correction's working version open in the window; its resolution adopted meanwhile.
+    begin(plan.correction);
+    const QString open = versions();
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        hands::Activate(f);
+        ASSERT_TRUE(toVersion(plan.correctionV1));
+        f.UpdateStates();
+        ASSERT_TRUE(f.btnNowaWersja->isEnabled());
+        ASSERT_TRUE(f.btnOstateczna->isEnabled());
+        adopt();
+        for (QPushButton* b : {f.btnNowaWersja, f.btnOstateczna}) {
+            SCOPED_TRACE(b->text().toStdString());
+            dialogs.clear();
+            dialogs.answer(ui::Button::Yes);
+            hands::Click(b);
+            EXPECT_TRUE(dialogs.texts().contains(unit_budget::kResolutionClosed)) << dialogs.texts().join('|').toStdString();
+            EXPECT_EQ(versions(), open);
+        }
+    });
+    EXPECT_EQ(open, QStringLiteral("1:1"));
+}
+
+TEST_F(BudzetJWindow, UnderAnAdoptedResolutionTheVersionCommandsAreOff)
+{
+    seed().execute(QStringLiteral("update PB_UCHWALY_N set STATUS = 9 where ID_UCHWALY = :U"), {{QStringLiteral("U"), plan.correction}});
+    seed().execute(QStringLiteral("update PB_BUDZET_J set STATUS = 9 where IDSPRAW = :S"), {{QStringLiteral("S"), plan.correctionV1}});
+    seed().commit();
+    const auto versions = [&] {
+        return committed(QStringLiteral("select list(WERSJA || ':' || STATUS, ' ') from (select WERSJA, STATUS from PB_BUDZET_J"
+                                        " where ID_JB = :J and ID_UCHWALY = :U order by WERSJA)"),
+                         {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("U"), plan.correction}})
+            .toString();
+    };
+    begin(plan.correction);
+    const QString adopted = versions();
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        hands::Activate(f);
+        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabPlany);
+        for (QPushButton* b : {f.btnNowaWersja, f.btnKopiujWersje, f.btnPrzepisz, f.btnOstateczna}) {
+            EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+            if (b->isVisible()) hands::Click(b);
+        }
+    });
+    EXPECT_EQ(versions(), adopted);
+    EXPECT_EQ(adopted, QStringLiteral("1:9"));
+}

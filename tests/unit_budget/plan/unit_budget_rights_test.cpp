@@ -190,6 +190,32 @@ TEST(UnitBudgetRights, PlanVersionCommandsByState)
     }
 }
 
+// Under an adopted resolution the units' plans are decided: a plan version is neither added nor
+// made final (archiving stays); a request's own versions are not the resolution's.
+TEST(UnitBudgetRights, AnAdoptedResolutionAddsAndMakesFinalNoPlanVersion)
+{
+    const TResolutionFacts adopted{true, QStringLiteral("KP"), 9, 2};
+    struct Case {
+        int mode;
+        TResolutionFacts r;
+        bool newVersion, makeFinal;
+    };
+    const Case cases[] = {
+        {bmPlans, kOwnDraft, true, true},
+        {bmPlans, adopted, false, false},
+        {bmWnioski, adopted, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.r.status);
+        TBudzetJFacts f = Facts(c.mode, c.r, Levels());
+        f.version = {true, bsWorking, false};
+        const TBudzetJStates st = BudzetJStates(f);
+        EXPECT_EQ(st.newVersion, c.newVersion);
+        EXPECT_EQ(st.makeFinal, c.makeFinal);
+        EXPECT_EQ(st.archiveVersion, c.mode == bmPlans);
+    }
+}
+
 TEST(UnitBudgetRights, PositionsFollowTheFlowRight)
 {
     struct Case {
