@@ -643,6 +643,59 @@ TEST_F(WpiWindow, CostsAreTypedInTheirCellsWithTheirDateAndABadDateIsRefused)
     EXPECT_EQ(stored("cast(KWOTA as numeric(18,2))").value<Decimal>(), money(475));
 }
 
+TEST_F(WpiWindow, ACostBeyondTheMoneyRangeIsRefusedNamingItsFieldAndNothingIsStored)
+{
+    const int zf2 = test::AddFinancingSource(seed(), QStringLiteral("ZF2"));
+    const auto costs = [&] {
+        return committed(QStringLiteral("select count(*) from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"),
+                         {{QStringLiteral("Z"), zad}});
+    };
+    const auto costOf = [&](int idZf) {
+        return committed(QStringLiteral("select cast(KWOTA as numeric(18,2)) from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"
+                                        " and ID_ZF = :F"),
+                         {{QStringLiteral("Z"), zad}, {QStringLiteral("F"), idZf}});
+    };
+    const QVariant before = costOf(zf);
+    const QString refusal = QStringLiteral("Kwota w polu \"Kwota\" wykracza poza dopuszczalny zakres");
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.pgWPI, f.tabNaklady);
+        ui::DataGrid* grid = f.grdNaklady;
+        const int kwota = grid->tableModel()->columnOfField(QStringLiteral("KWOTAD"));
+        ASSERT_GE(kwota, 0);
+        // In the cell of the stored cost: refused with the field named, the editor again; 450 then taken.
+        hands::RefuseThenRetype(grid, 0, kwota, QStringLiteral("1000000000000"), refusal, QStringLiteral("450"), dialogs);
+        EXPECT_EQ(costOf(zf), before) << "stored before the save";
+        hands::Click(f.navNaklady.post);
+        EXPECT_FALSE(f.CostsEditing()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+
+        // A new cost typed beyond the range: refused, the row stays in its editors with the text.
+        hands::Click(f.navNaklady.insert);
+        hands::StepListTo(f.cbNakRok, QStringLiteral("2010"));
+        hands::StepListTo(f.cbNakKod, zf2);
+        hands::TypeInto(f.edNakKwota, QStringLiteral("99 999 999 999 999 999"));
+        dialogs.clear();
+        hands::Click(f.navNaklady.post);
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_TRUE(dialogs.texts().front().startsWith(refusal)) << dialogs.texts().front().toStdString();
+        EXPECT_TRUE(f.CostsEditing());
+        EXPECT_TRUE(f.pnlNaklady->isVisible());
+        EXPECT_EQ(f.edNakKwota->text(), QStringLiteral("99 999 999 999 999 999"));
+        EXPECT_TRUE(costOf(zf2).isNull()) << "a refused cost was stored";
+        // The largest amount of the range is taken.
+        hands::TypeInto(f.edNakKwota, QStringLiteral("999 999 999 999,99"));
+        dialogs.clear();
+        hands::Click(f.navNaklady.post);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(f.CostsEditing());
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    EXPECT_EQ(costOf(zf).value<Decimal>(), money(450));
+    EXPECT_EQ(costOf(zf2).value<Decimal>(), Decimal(99999999999999, 2));
+    EXPECT_EQ(costs().toInt(), 2);
+}
+
 TEST_F(WpiWindow, TheContractsPageShowsTheAccountingContractsReadOnly)
 {
     test::AddAccountingStub(seed());
