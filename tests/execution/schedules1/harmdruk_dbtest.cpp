@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -270,6 +271,55 @@ TEST_F(HarmDruk, PrintsWithoutEarlierSchedulesCopyEverySourceRow)
             ASSERT_TRUE(druk->PreparePrint());
             EXPECT_EQ(printed(druk->memPrint), c.rows);
         }
+    }
+}
+
+// Two units' tasks share the code "SZK", and one of them was renamed before the resolution's
+// date: each line carries its own task's code and the name of its version valid at that date,
+// in the general print and in the print by unit.
+TEST_F(HarmDruk, EveryTaskLineCarriesItsOwnTasksNameValidAtTheResolutionsDate)
+{
+    const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);
+    const Unit a = unit(QStringLiteral("A1"), o), b = unit(QStringLiteral("B1"), o);
+    TaskSpec before{a.id, QStringLiteral("SZK"), QStringLiteral("Szkoła (nazwa dawna)")};
+    before.datahDo = QDate(2010, 1, 31);
+    const int first = AddTask(seed(), before);
+    TaskSpec renamed{a.id, QStringLiteral("SZK"), QStringLiteral("Szkoła Podstawowa nr 1")};
+    renamed.idZadania = first;
+    renamed.idZhist = 2;
+    renamed.datahOd = QDate(2010, 2, 1);
+    AddTask(seed(), renamed);
+    const int second = AddTask(seed(), {b.id, QStringLiteral("SZK"), QStringLiteral("Szkoła Podstawowa w Dąbrówce")});
+    line(version(a.plan, 1, 0), position(a.plan, 120, QStringLiteral("430"), QStringLiteral("60016"), QStringLiteral("W"), first), 10, 10);
+    line(version(b.plan, 1, 0), position(b.plan, 240, QStringLiteral("430"), QStringLiteral("60016"), QStringLiteral("W"), second), 20, 20);
+    open(o);
+    organ->CountOrganSchedule();
+    const QDate date = dm->qryUchwaly.FieldByName("DATA_U").Value().toDate();
+    ASSERT_TRUE(date.isValid());
+    const auto taskAt = [&](int task) {
+        return committed(QStringLiteral("SELECT TRIM(KOD_Z) || '|' || NAZWA FROM PB_ZADANIA WHERE ID_ZADANIA = :Z AND ID_UCHWALY >= 0"
+                                        " AND :D BETWEEN DATAH_OD AND DATAH_DO"),
+                         {{QStringLiteral("Z"), task}, {QStringLiteral("D"), date}})
+            .toString();
+    };
+    ASSERT_EQ(taskAt(first), QStringLiteral("SZK|Szkoła Podstawowa nr 1"));
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "by unit" : "in general");
+        THarmPrintSource src = organSource(split);
+        src.taskDate = date;
+        auto druk = print(src);
+        druk->Options.pokazPozycje = 1;
+        ASSERT_TRUE(druk->PreparePrint());
+        QMap<int, QString> tasks;
+        TAllRows all(druk->memPrint);
+        for (int r = 0; r < druk->memPrint.RecordCount(); ++r) {
+            druk->memPrint.MoveToIndex(r);
+            tasks[druk->memPrint.FieldByName("ID_ZADANIA").AsInteger()] =
+                druk->memPrint.FieldByName("KOD_ZAD").AsString() + QLatin1Char('|') + druk->memPrint.FieldByName("ZADANIE").AsString();
+        }
+        EXPECT_EQ(tasks.size(), 2);
+        EXPECT_EQ(tasks.value(first), taskAt(first));
+        EXPECT_EQ(tasks.value(second), taskAt(second));
     }
 }
 
