@@ -677,7 +677,8 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
         if (dm_.DeleteTransfer()) reloadAll();
     });
     ui::connectGuarded(BtZatw, &QPushButton::clicked, this, [this] {
-        if (storeRemarks() && dm_.ApproveTransfer()) reloadAll();
+        storeRemarks();
+        if (dm_.ApproveTransfer()) reloadAll();
     });
     connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetKwota, edKwota},
                        {[this] { EnterEditMode(); }, [this] { return dm_.SaveTransfer(); }, [this] { dm_.DiscardTransfer(); },
@@ -725,7 +726,10 @@ void TfrmPrzelewy::buildTransfersPage()
     navPrzelewy->setDataSet(&dm_.qryPrzelewy);
     navPrzelewy->setButtonsVisible({ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last});
     // Remarks typed for the transfer shown are stored before another is shown.
-    navPrzelewy->BeforeAction = [this](ui::NavButton) { return storeRemarks(); };
+    navPrzelewy->BeforeAction = [this](ui::NavButton) {
+        storeRemarks();
+        return true;
+    };
     ll->addWidget(navPrzelewy, 3, 0, 1, 2);
     BtNew = new QPushButton(s("Nowy przelew"), list);
     BtZatw = new QPushButton(s("Zatwierdź przelew"), list);
@@ -872,26 +876,21 @@ void TfrmPrzelewy::showDemand()
     refreshDayViews(Calendar->selectedDate());
 }
 
-bool TfrmPrzelewy::storeRemarks()
+void TfrmPrzelewy::storeRemarks()
 {
-    if (!remarksTyped_) return true;
-    // Only for the transfer they were typed for.
-    if (!remarksOf_ || remarksOf_ != dm_.CurrentTransfer()) {
-        remarksTyped_ = false;
-        return true;
-    }
+    if (!remarksTyped_) return;
     remarksTyped_ = false;
-    if (dm_.SetTransferRemarks(memoUwagi->toPlainText())) return true;
-    // Refused: what was typed stays on screen.
-    remarksTyped_ = true;
-    return false;
+    // For the transfer they were typed for; a refusal (approved or held at another desk
+    // meanwhile) is told by the module and stores nothing.
+    if (remarksOf_ && remarksOf_ == dm_.CurrentTransfer()) dm_.SetTransferRemarks(memoUwagi->toPlainText());
 }
 
 bool TfrmPrzelewy::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == memoUwagi && event->type() == QEvent::FocusOut && remarksTyped_) {
         ui::RunGuarded(this, [&] {
-            if (storeRemarks()) reloadAll();
+            storeRemarks();
+            reloadAll();
         });
     }
     return ui::GuardedDialog::eventFilter(watched, event);
@@ -937,7 +936,8 @@ void TfrmPrzelewy::UpdateControls()
 
 void TfrmPrzelewy::EnterEditMode()
 {
-    if (!storeRemarks() || !dm_.EnterTransferEditMode()) return;
+    storeRemarks();
+    if (!dm_.EnterTransferEditMode()) return;
     editMode_ = true;
     UpdateControls();
 }
@@ -950,7 +950,12 @@ void TfrmPrzelewy::LeaveEditMode()
 
 void TfrmPrzelewy::keyPressEvent(QKeyEvent* e) { ui::RunGuarded(this, [&] { QDialog::keyPressEvent(e); }); }
 
-bool TfrmPrzelewy::CanClose(int) { return !dm_.TransferEditMode() && storeRemarks(); }
+bool TfrmPrzelewy::CanClose(int)
+{
+    if (dm_.TransferEditMode()) return false;
+    storeRemarks();
+    return true;
+}
 
 // ---- Openers ----
 

@@ -163,9 +163,8 @@ protected:
 private:
     void buildTransfersPage();
     void buildDemandsPage();
-    // Stores the remarks typed for the transfer they were shown for; true when nothing was
-    // pending or they were stored.
-    bool storeRemarks();
+    // Stores the remarks typed for the transfer they were shown for, when any are pending.
+    void storeRemarks();
     void showDemand();
     void reloadAll();
     void refreshDayViews(const QDate& day);
