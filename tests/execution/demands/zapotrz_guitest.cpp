@@ -645,6 +645,8 @@ TEST_F(ZapotrzGui, TransfersWindowShowsTheDemandsLinesAndRemarksAndKeepsTheTrans
         EXPECT_TRUE(f.memoUwagi->isReadOnly());
 
         hands::ChooseTab(f.Pages, f.Pages->widget(1));
+        EXPECT_EQ(WindowFaults(&f).join(QLatin1Char('\n')).toStdString(), "");
+        hands::Screenshot(f, "frmPrzelewy_zapotrzebowania.png");
         const data::TableModel* m = f.gridZapotrzPoz->tableModel();
         ASSERT_EQ(m->rowCount(), int(expected.size()));
         for (int r = 0; r < int(expected.size()); ++r) {
