@@ -596,7 +596,15 @@ TEST_F(DemoCommune, TheEuProjectListsItsTaskAndTakesALimitByEnter)
         hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("120000"));
         hands::Press(f, Qt::Key_Return);
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(f.gridN0->model()->rowCount(), 1);
+        // A row per year and source from the budget year on that the project or a resolution
+        // entered before it (the forecast's adopted one among them) gives the task a limit.
+        EXPECT_EQ(f.gridN0->model()->rowCount(),
+                  int(scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT k.ROK, k.ID_ZF FROM PB_ZADANIA_K k"
+                                            " JOIN PB_UCHWALY_N u ON u.ID_UCHWALY = k.ID_UCHWALY"
+                                            " JOIN PB_ZADANIA z ON z.ID_ZADANIA = k.ID_ZADANIA AND z.ID_UE IS NOT NULL"
+                                            " WHERE k.IDD = 0 AND k.RODZAJ IN ('P', 'Z') AND k.ROK >= '2027' AND (u.NR_U = 'projekt/2027'"
+                                            " OR u.DATAROZP < (SELECT DATAROZP FROM PB_UCHWALY_N WHERE NR_U = 'projekt/2027')))"),
+                             {})));
         hands::Screenshot(f, "demo_frmUE_limity.png");
         hands::Click(f.btnZamknij);
     });

@@ -504,6 +504,24 @@ bool TZapotrzWork::SetTransferUnits(int idPrzelew, int idOd, int idDo)
            }) == TZapResult::Done;
 }
 
+bool TZapotrzWork::SetTransferRemarks(int idPrzelew, const QString& uwagi)
+{
+    return guarded([&] {
+               requireNotApproved("PB_PRZELEWY", "ID_PRZELEW", idPrzelew, kTransferClosedForSave);
+               const int n = conn_.execute(s("UPDATE PB_PRZELEWY SET UWAGI = :U WHERE ID_PRZELEW = :P AND STATUS <> 20"),
+                                           {{s("U"), uwagi.isEmpty() ? QVariant() : QVariant(uwagi)}, {s("P"), idPrzelew}});
+               return n == 1 ? TZapResult::Done : TZapResult::Refused;
+           }) == TZapResult::Done;
+}
+
+QHash<int, QString> TZapotrzWork::TransferRemarks(int unit) const
+{
+    QHash<int, QString> out;
+    each(conn_, "SELECT ID_PRZELEW, UWAGI FROM PB_PRZELEWY WHERE (ID_OD = :J OR ID_DO = :J) AND ROK = :R AND UWAGI IS NOT NULL",
+         {{s("J"), unit}, {s("R"), rok_}}, [&](const db::Statement& st) { out.insert(st.value(0).toInt(), st.value(1).toString()); });
+    return out;
+}
+
 namespace {
 
 // The current demand's unit figures the transfer check compares with.

@@ -95,6 +95,10 @@ public:
     bool DeleteTransfer(int idPrzelew);
     // Sets the paying and receiving units of a working transfer.
     bool SetTransferUnits(int idPrzelew, int idOd, int idDo);
+    // Sets the remarks of a working transfer.
+    bool SetTransferRemarks(int idPrzelew, const QString& uwagi);
+    // The remarks of the unit's transfers of the year, by transfer.
+    QHash<int, QString> TransferRemarks(int unit) const;
     // Checks the rows in view (user's `used`/`wartosc` over figures re-read under the lock) against
     // the current demand's figures and writes what changed since `loaded` (the rows as the editor
     // loaded them), as SaveDemand does.

@@ -12,6 +12,8 @@
 #include "platform/ui/DialogService.h"
 
 #include <QSet>
+#include <algorithm>
+#include <tuple>
 
 namespace tarvo::execution {
 
@@ -118,7 +120,10 @@ void TdtmZapotrzPrzel::setupTables()
     addFields(qryPrzelewy, {{"ID_PRZELEW", FieldType::Integer}, {"ID_OD", FieldType::Integer},      {"ID_DO", FieldType::Integer},
                             {"STATUS", FieldType::Integer},     {"DATA", FieldType::Date},          {"WYSLANE", FieldType::Date},
                             {"PRZEPLYW", FieldType::String},    {"c_Zapotrz", FieldType::Decimal},  {"c_Przelano", FieldType::Decimal},
-                            {"c_Wartosc", FieldType::Decimal},  {"c_STATUS", FieldType::String}});
+                            {"c_Wartosc", FieldType::Decimal},  {"c_STATUS", FieldType::String}, {"UWAGI", FieldType::Memo}});
+    addFields(qryZapotrzPoz, {{"ID_ZAPOTRZEB_POZ", FieldType::Integer}, {"ID_ZAPOTRZEB", FieldType::Integer},
+                              {"DZIAL", FieldType::String}, {"ROZDZIAL", FieldType::String}, {"PRZEPLYW", FieldType::String},
+                              {"DZIEN", FieldType::Date}, {"WARTOSC", FieldType::Decimal}, {"c_PRZELANO", FieldType::Decimal}});
     addFields(memPrzelewyPoz, {{"ID_PRZELEW_POZ", FieldType::Integer}, {"ID_PRZELEW", FieldType::Integer},
                                {"ID_ZAPOTRZEB", FieldType::Integer},   {"ID_ZAPOTRZEB_POZ", FieldType::Integer},
                                {"USED", FieldType::Boolean},           {"NUMER_ZAP", FieldType::String},
@@ -128,7 +133,8 @@ void TdtmZapotrzPrzel::setupTables()
                                {"BUDZET", FieldType::Decimal},         {"ZAPOTRZEB", FieldType::Decimal},
                                {"ZREALIZOWANE", FieldType::Decimal},   {"WARTOSC", FieldType::Decimal},
                                {"PRZELEWY", FieldType::Decimal},       {"C_PRZELANO_PLAN", FieldType::Decimal}});
-    for (data::DataSet* t : std::initializer_list<data::DataSet*>{&qryZapotrz, &memZapotrzPoz, &memZapPozDays, &qryPrzelewy, &memPrzelewyPoz})
+    for (data::DataSet* t :
+         std::initializer_list<data::DataSet*>{&qryZapotrz, &memZapotrzPoz, &memZapPozDays, &qryPrzelewy, &memPrzelewyPoz, &qryZapotrzPoz})
         t->Open();
 
     // The editing tables show the chosen flow; the day rows follow the current line; the transfer
@@ -147,6 +153,7 @@ void TdtmZapotrzPrzel::setupTables()
     memPrzelewyPoz.OnFilterRecord = [this](data::DataSet& d) { return transferEdit_ || d.FieldByName("USED").AsBoolean(); };
     qryZapotrz.AfterScroll = [this](data::DataSet&) {
         if (window_ == TZapWindow::Demands && !demandEdit_) RebuildDemandEditor();
+        if (window_ == TZapWindow::Transfers) FillDemandLinesInView();
     };
     qryPrzelewy.AfterScroll = [this](data::DataSet&) {
         if (window_ == TZapWindow::Transfers && !transferEdit_) RebuildTransferEditor();
@@ -262,6 +269,35 @@ void TdtmZapotrzPrzel::fillDemands()
     if (!keep || !qryZapotrz.Locate(s("ID_ZAPOTRZEB"), keep)) qryZapotrz.First();
     qryZapotrz.AfterScroll = std::move(scroll);
     if (window_ == TZapWindow::Demands) RebuildDemandEditor();
+    else FillDemandLinesInView();
+}
+
+void TdtmZapotrzPrzel::FillDemandLinesInView()
+{
+    qryZapotrzPoz.EmptyTable();
+    const int id = CurrentDemand();
+    if (!id) return;
+    const QString flow = CurrentFlowLetter();
+    const QString demand = QString::number(id) + QLatin1Char('|');
+    std::vector<TDayRow> lines = work_->StoredLines(id);
+    std::stable_sort(lines.begin(), lines.end(), [](const TDayRow& a, const TDayRow& b) {
+        return std::tie(a.dzial, a.rozdzial) < std::tie(b.dzial, b.rozdzial);
+    });
+    for (const TDayRow& l : lines) {
+        if (l.przeplyw != flow || l.wartosc.units() == 0) continue;
+        qryZapotrzPoz.Append();
+        qryZapotrzPoz.FieldByName("ID_ZAPOTRZEB_POZ").SetValue(l.id);
+        qryZapotrzPoz.FieldByName("ID_ZAPOTRZEB").SetValue(id);
+        qryZapotrzPoz.FieldByName("DZIAL").SetValue(l.dzial);
+        qryZapotrzPoz.FieldByName("ROZDZIAL").SetValue(l.rozdzial);
+        qryZapotrzPoz.FieldByName("PRZEPLYW").SetValue(l.przeplyw);
+        qryZapotrzPoz.FieldByName("DZIEN").SetValue(l.dzien);
+        qryZapotrzPoz.FieldByName("WARTOSC").SetAsDecimal(l.wartosc);
+        qryZapotrzPoz.FieldByName("c_PRZELANO")
+            .SetAsDecimal(TZapFigures::get(figures_.demandPaidChapter, demand + ChapterKey(l.przeplyw, l.dzial, l.rozdzial)));
+        qryZapotrzPoz.Post();
+    }
+    qryZapotrzPoz.First();
 }
 
 int TdtmZapotrzPrzel::CurrentDemand() const
@@ -654,6 +690,7 @@ void TdtmZapotrzPrzel::fillTransfers()
     const QString flow = CurrentFlowLetter();
     const Decimal przelano = TZapFigures::get(figures_.demandPaid, QString::number(CurrentDemand()) + QLatin1Char('|') + flow);
     if (unit_) {
+        const QHash<int, QString> remarks = work_->TransferRemarks(unit_);
         db::Statement st(slwB_.DB(), s("SELECT DISTINCT P.ID_PRZELEW, P.ID_OD, P.ID_DO, P.STATUS, P.DATA, P.WYSLANE, ZP.PRZEPLYW"
                                        " FROM PB_PRZELEWY P"
                                        " LEFT JOIN PB_PRZELEWY_ZAPOTRZEB PZ ON PZ.ID_PRZELEW = P.ID_PRZELEW"
@@ -680,6 +717,7 @@ void TdtmZapotrzPrzel::fillTransfers()
             qryPrzelewy.FieldByName("c_Wartosc").SetAsDecimal(
                 TZapFigures::get(figures_.transferTotal, QString::number(id) + QLatin1Char('|') + flow));
             qryPrzelewy.FieldByName("c_STATUS").SetValue(TransferStatusText(status));
+            qryPrzelewy.FieldByName("UWAGI").SetValue(remarks.value(id));
             qryPrzelewy.Post();
         }
         st.close();
@@ -725,6 +763,16 @@ bool TdtmZapotrzPrzel::SetTransferUnits(int idOd, int idDo)
     // The sender stays a unit the user writes.
     if (!id || transferEdit_ || !TransferButtons().units || !UnitWritable(idOd)) return false;
     const bool ok = work_->SetTransferUnits(id, idOd, idDo);
+    Reload();
+    qryPrzelewy.Locate(s("ID_PRZELEW"), id);
+    return ok;
+}
+
+bool TdtmZapotrzPrzel::SetTransferRemarks(const QString& uwagi)
+{
+    const int id = CurrentTransfer();
+    if (!id || transferEdit_ || !TransferButtons().units) return false;
+    const bool ok = work_->SetTransferRemarks(id, uwagi);
     Reload();
     qryPrzelewy.Locate(s("ID_PRZELEW"), id);
     return ok;

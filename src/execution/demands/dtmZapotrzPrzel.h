@@ -75,6 +75,10 @@ public:
     data::MemTable memZapPozDays;       // demand editor: the day amounts of the lines
     data::MemTable qryPrzelewy;         // the unit's transfers, one row per flow of their lines
     data::MemTable memPrzelewyPoz;      // transfer editor: the lines of the approved demands in view
+    // The transfers window's "Pozycje zapotrzebowania:": the current demand's stored lines of the
+    // chosen flow with an amount, each with what approved transfers paid on the demand's lines of
+    // its chapter (c_PRZELANO); sorted by section and chapter.
+    data::MemTable qryZapotrzPoz;
 
     // ---- Choices ----
     int Unit() const { return unit_; }
@@ -152,6 +156,11 @@ public:
     // Stores the current transfer's sender and receiver and reads the transfers again, the
     // current one staying current: the window shows what was stored.
     bool SetTransferUnits(int idOd, int idDo);
+    // Stores the current transfer's remarks ("Uwagi do przelewu:") where the user may change the
+    // transfer; false (nothing stored) otherwise or when it was approved meanwhile.
+    bool SetTransferRemarks(const QString& uwagi);
+    // Refills qryZapotrzPoz for the current demand.
+    void FillDemandLinesInView();
     void RebuildTransferEditor();
     TTransferButtons TransferButtons();
     TTransferInfo TransferInfoRow() const;

@@ -659,13 +659,52 @@ bool TfrmZapotrzebowania::CanClose(int) { return !dm_.DemandEditMode(); }
 TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm)
 {
     setWindowTitle(s("Przelewy"));
-    resize(900, 600);
+    resize(900, 640);
     auto* root = new QVBoxLayout(this);
     TopBar = new TZapTopBar(dm_, this);
     root->addWidget(TopBar);
     Pages = new QTabWidget(this);
     root->addWidget(Pages, 1);
+    buildTransfersPage();
+    buildDemandsPage();
 
+    BitBtnClose = TopBar->addCloseButton(this, root);
+    TopBar->connectChoices(this, [this](bool) { reloadAll(); });
+    ui::connectGuarded(BtNew, &QPushButton::clicked, this, [this] {
+        if (dm_.NewTransfer()) reloadAll();
+    });
+    ui::connectGuarded(BtDelete, &QPushButton::clicked, this, [this] {
+        if (dm_.DeleteTransfer()) reloadAll();
+    });
+    ui::connectGuarded(BtZatw, &QPushButton::clicked, this, [this] {
+        storeRemarks();
+        if (dm_.ApproveTransfer()) reloadAll();
+    });
+    connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetKwota, edKwota},
+                       {[this] { EnterEditMode(); }, [this] { return dm_.SaveTransfer(); }, [this] { dm_.DiscardTransfer(); },
+                        [this](const Decimal& v) { dm_.SetTransferAmount(v); }, [this] { LeaveEditMode(); }, [this] { reloadAll(); },
+                        [this] { UpdateControls(); }});
+    for (QComboBox* c : {cbOd, cbDo})
+        ui::connectGuarded(c, &QComboBox::activated, this, [this] {
+            dm_.SetTransferUnits(cbOd->currentData().toInt(), cbDo->currentData().toInt());
+            reloadAll();
+        });
+    ui::connectGuarded(CheckBoxAllJB, &QCheckBox::toggled, this, [this] { reloadAll(); });
+    ui::connectGuarded(Calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) { refreshDayViews(d); });
+    dm_.qryPrzelewy.AfterScroll = [this, scroll = std::move(dm_.qryPrzelewy.AfterScroll)](data::DataSet& d) {
+        if (scroll) scroll(d);
+        UpdateControls();
+    };
+    dm_.qryZapotrz.AfterScroll = [this, scroll = std::move(dm_.qryZapotrz.AfterScroll)](data::DataSet& d) {
+        if (scroll) scroll(d);
+        showDemand();
+    };
+    fillUnitCombos();
+    reloadAll();
+}
+
+void TfrmPrzelewy::buildTransfersPage()
+{
     auto* page = new QWidget(Pages);
     auto* l = new QGridLayout(page);
     auto* list = new QGroupBox(s("Przelewy:"), page);
@@ -686,6 +725,11 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
     navPrzelewy = new ui::NavigatorBar(list);
     navPrzelewy->setDataSet(&dm_.qryPrzelewy);
     navPrzelewy->setButtonsVisible({ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last});
+    // Remarks typed for the transfer shown are stored before another is shown.
+    navPrzelewy->BeforeAction = [this](ui::NavButton) {
+        storeRemarks();
+        return true;
+    };
     ll->addWidget(navPrzelewy, 3, 0, 1, 2);
     BtNew = new QPushButton(s("Nowy przelew"), list);
     BtZatw = new QPushButton(s("Zatwierdź przelew"), list);
@@ -699,6 +743,12 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
     lblHarm = figure(4, "Harmonogram (miesięcznie):");
     lblZrealizowane = figure(5, "Zrealizowane:");
     lblPlan = figure(6, "Plan na dzień:");
+    ll->addWidget(new QLabel(s("Uwagi do przelewu:"), list), 7, 0, 1, 4);
+    memoUwagi = new QPlainTextEdit(list);
+    memoUwagi->setMaximumHeight(60);
+    memoUwagi->installEventFilter(this);
+    ll->addWidget(memoUwagi, 8, 0, 1, 4);
+    connect(memoUwagi, &QPlainTextEdit::textChanged, this, [this] { remarksTyped_ = true; });
     l->addWidget(list, 0, 0);
     auto* purpose = new QGroupBox(s("Przeznaczenie przelewu:"), page);
     auto* pl = new QGridLayout(purpose);
@@ -725,9 +775,13 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
     l->addWidget(purpose, 0, 1);
     l->setColumnStretch(1, 2);
     Pages->addTab(page, s("Przelewy"));
+}
 
+void TfrmPrzelewy::buildDemandsPage()
+{
     auto* demands = new QWidget(Pages);
     auto* dl = new QGridLayout(demands);
+    auto* left = new QVBoxLayout;
     auto* stats = new QGroupBox(s("Statystyki:"), demands);
     auto* stl = new QGridLayout(stats);
     const auto stat = [&](int row, const char* caption) { return figureLabel(stl, stats, row, caption, 1); };
@@ -735,50 +789,35 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
     lblStZatw = stat(1, "Zapotrzebowania na ten miesiąc:");
     lblStPrzel = stat(2, "Przelewy w tym miesiącu:");
     lblStBudzet = stat(3, "Roczny budżet jednostki:");
-    dl->addWidget(stats, 0, 0);
+    left->addWidget(stats);
     gridZapotrz = new ui::DataGrid(&dm_.qryZapotrz, demands);
     columns(gridZapotrz, dm_.qryZapotrz, {{"c_NUMER", "Numer"}, {"OKRES", "M-c"}, {"c_WARTOSC", "Kwota"}, {"c_PRZELANO", "Zrealizowane"}});
-    dl->addWidget(new QLabel(s("Zapotrzebowania:"), demands), 1, 0);
-    dl->addWidget(gridZapotrz, 2, 0);
+    left->addWidget(new QLabel(s("Zapotrzebowania:"), demands));
+    left->addWidget(gridZapotrz, 1);
+    gridZapotrzPoz = new ui::DataGrid(&dm_.qryZapotrzPoz, demands);
+    columns(gridZapotrzPoz, dm_.qryZapotrzPoz, {{"DZIAL", "Dział"}, {"ROZDZIAL", "Rozdział"}, {"WARTOSC", "Kwota"}, {"c_PRZELANO", "Zrealizowane"}});
+    left->addWidget(new QLabel(s("Pozycje zapotrzebowania:"), demands));
+    left->addWidget(gridZapotrzPoz, 1);
+    left->addWidget(new QLabel(s("Uwagi do zapotrzebowania:"), demands));
+    memoUwagiZap = new QPlainTextEdit(demands);
+    memoUwagiZap->setReadOnly(true);
+    memoUwagiZap->setMaximumHeight(50);
+    left->addWidget(memoUwagiZap);
+    dl->addLayout(left, 0, 0);
+    auto* right = new QVBoxLayout;
     Calendar = new ui::MonthCalendar(demands);
     Calendar->setSelectedDate(QDate::currentDate());
-    dl->addWidget(Calendar, 0, 1);
+    right->addWidget(Calendar);
     CheckBoxAllJB = new QCheckBox(s("Pokaż kalendarz dla wszystkich jednostek"), demands);
-    dl->addWidget(CheckBoxAllJB, 1, 1);
+    right->addWidget(CheckBoxAllJB);
     gridNaDzien = dayGrid(demands);
     gridDoDnia = dayGrid(demands);
-    dl->addWidget(gridNaDzien, 2, 1);
-    dl->addWidget(gridDoDnia, 3, 1);
+    right->addWidget(new QLabel(s("Na dzień:"), demands));
+    right->addWidget(gridNaDzien, 1);
+    right->addWidget(new QLabel(s("Do dnia:"), demands));
+    right->addWidget(gridDoDnia, 1);
+    dl->addLayout(right, 0, 1);
     Pages->addTab(demands, s("Zapotrzebowania"));
-
-    BitBtnClose = TopBar->addCloseButton(this, root);
-    TopBar->connectChoices(this, [this](bool) { reloadAll(); });
-    ui::connectGuarded(BtNew, &QPushButton::clicked, this, [this] {
-        if (dm_.NewTransfer()) reloadAll();
-    });
-    ui::connectGuarded(BtDelete, &QPushButton::clicked, this, [this] {
-        if (dm_.DeleteTransfer()) reloadAll();
-    });
-    ui::connectGuarded(BtZatw, &QPushButton::clicked, this, [this] {
-        if (dm_.ApproveTransfer()) reloadAll();
-    });
-    connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetKwota, edKwota},
-                       {[this] { EnterEditMode(); }, [this] { return dm_.SaveTransfer(); }, [this] { dm_.DiscardTransfer(); },
-                        [this](const Decimal& v) { dm_.SetTransferAmount(v); }, [this] { LeaveEditMode(); }, [this] { reloadAll(); },
-                        [this] { UpdateControls(); }});
-    for (QComboBox* c : {cbOd, cbDo})
-        ui::connectGuarded(c, &QComboBox::activated, this, [this] {
-            dm_.SetTransferUnits(cbOd->currentData().toInt(), cbDo->currentData().toInt());
-            reloadAll();
-        });
-    ui::connectGuarded(CheckBoxAllJB, &QCheckBox::toggled, this, [this] { reloadAll(); });
-    ui::connectGuarded(Calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) { refreshDayViews(d); });
-    dm_.qryPrzelewy.AfterScroll = [this, scroll = std::move(dm_.qryPrzelewy.AfterScroll)](data::DataSet& d) {
-        if (scroll) scroll(d);
-        UpdateControls();
-    };
-    fillUnitCombos();
-    reloadAll();
 }
 
 TfrmPrzelewy::~TfrmPrzelewy() = default;
@@ -821,14 +860,45 @@ void TfrmPrzelewy::refreshDayViews(const QDate& day)
 void TfrmPrzelewy::reloadAll()
 {
     UpdateControls();
+    showDemand();
+}
+
+void TfrmPrzelewy::showDemand()
+{
+    const data::DataSet& z = dm_.qryZapotrz;
+    const bool demand = !z.IsEmpty();
+    lblStHarm->setText(demand ? money(z.FieldByName("c_Harm").Value()) : QString());
+    lblStZatw->setText(demand ? money(z.FieldByName("c_ZATW").Value()) : QString());
+    lblStPrzel->setText(demand ? money(z.FieldByName("c_PRZELANO_DRM").Value()) : QString());
+    lblStBudzet->setText(demand ? money(z.FieldByName("c_Budzet").Value()) : QString());
+    memoUwagiZap->setPlainText(demand ? z.FieldByName("UWAGI").AsString() : QString());
     Calendar->SetBoldDays(CheckBoxAllJB->isChecked() ? dm_.AllUnitsDays() : dm_.DemandDays());
     refreshDayViews(Calendar->selectedDate());
+}
+
+void TfrmPrzelewy::storeRemarks()
+{
+    if (!remarksTyped_) return;
+    remarksTyped_ = false;
+    // For the transfer they were typed for; a refusal (approved or held at another desk
+    // meanwhile) is told by the module and stores nothing.
+    if (remarksOf_ && remarksOf_ == dm_.CurrentTransfer()) dm_.SetTransferRemarks(memoUwagi->toPlainText());
+}
+
+bool TfrmPrzelewy::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == memoUwagi && event->type() == QEvent::FocusOut && remarksTyped_) {
+        ui::RunGuarded(this, [&] {
+            storeRemarks();
+            reloadAll();
+        });
+    }
+    return ui::GuardedDialog::eventFilter(watched, event);
 }
 
 void TfrmPrzelewy::UpdateControls()
 {
     const data::DataSet& p = dm_.qryPrzelewy;
-    const data::DataSet& z = dm_.qryZapotrz;
     const bool any = !p.IsEmpty();
     const TTransferButtons b = dm_.TransferButtons();
     // A transfer the user cannot change shows its sender among every unit.
@@ -844,11 +914,15 @@ void TfrmPrzelewy::UpdateControls()
     // While the transfer is edited its total follows "Użyj", saved or not.
     lblLacznie->setText(s("Łącznie: ") +
                         (!any ? QString() : edit ? money(dm_.EditedTransferTotal()) : money(p.FieldByName("c_Wartosc").Value())));
-    const bool demand = !z.IsEmpty();
-    lblStHarm->setText(demand ? money(z.FieldByName("c_Harm").Value()) : QString());
-    lblStZatw->setText(demand ? money(z.FieldByName("c_ZATW").Value()) : QString());
-    lblStPrzel->setText(demand ? money(z.FieldByName("c_PRZELANO_DRM").Value()) : QString());
-    lblStBudzet->setText(demand ? money(z.FieldByName("c_Budzet").Value()) : QString());
+    // The remarks of the transfer shown, unless the user is typing them.
+    const int shown = any ? p.FieldByName("ID_PRZELEW").AsInteger() : 0;
+    if (!remarksTyped_ || shown != remarksOf_) {
+        QSignalBlocker block(memoUwagi);
+        memoUwagi->setPlainText(any ? p.FieldByName("UWAGI").AsString() : QString());
+        remarksOf_ = shown;
+        remarksTyped_ = false;
+    }
+    memoUwagi->setReadOnly(edit || !b.units);
     BitBtnEdit->setEnabled(!edit && b.edit);
     BtZatw->setEnabled(!edit && b.approve);
     BtZatw->setVisible(core::TRightLevel(dm_.ApproveRightLevel()) != core::rlNone);
@@ -862,6 +936,7 @@ void TfrmPrzelewy::UpdateControls()
 
 void TfrmPrzelewy::EnterEditMode()
 {
+    storeRemarks();
     if (!dm_.EnterTransferEditMode()) return;
     editMode_ = true;
     UpdateControls();
@@ -875,7 +950,12 @@ void TfrmPrzelewy::LeaveEditMode()
 
 void TfrmPrzelewy::keyPressEvent(QKeyEvent* e) { ui::RunGuarded(this, [&] { QDialog::keyPressEvent(e); }); }
 
-bool TfrmPrzelewy::CanClose(int) { return !dm_.TransferEditMode(); }
+bool TfrmPrzelewy::CanClose(int)
+{
+    if (dm_.TransferEditMode()) return false;
+    storeRemarks();
+    return true;
+}
 
 // ---- Openers ----
 

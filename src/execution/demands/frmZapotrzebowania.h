@@ -141,21 +141,31 @@ public:
     QComboBox *cbOd = nullptr, *cbDo = nullptr;
     QPushButton *BtNew = nullptr, *BtZatw = nullptr, *BtDelete = nullptr;
     QLabel *lblHarm = nullptr, *lblZrealizowane = nullptr, *lblPlan = nullptr, *lblLacznie = nullptr;
+    QPlainTextEdit* memoUwagi = nullptr;  // "Uwagi do przelewu:"
     ui::DataGrid* gridPoz = nullptr;
     QLineEdit* edKwota = nullptr;
     QPushButton* btnSetKwota = nullptr;
     QPushButton *BitBtnSave = nullptr, *BitBtnCancel = nullptr, *BitBtnEdit = nullptr, *BitBtnClose = nullptr;
     ui::DataGrid* gridZapotrz = nullptr;
     QLabel *lblStHarm = nullptr, *lblStZatw = nullptr, *lblStPrzel = nullptr, *lblStBudzet = nullptr;
+    ui::DataGrid* gridZapotrzPoz = nullptr;   // "Pozycje zapotrzebowania:"
+    QPlainTextEdit* memoUwagiZap = nullptr;   // "Uwagi do zapotrzebowania:", read only
     ui::MonthCalendar* Calendar = nullptr;
-    QTableWidget *gridNaDzien = nullptr, *gridDoDnia = nullptr;
+    QTableWidget *gridNaDzien = nullptr, *gridDoDnia = nullptr;  // "Na dzień:", "Do dnia:"
     QCheckBox* CheckBoxAllJB = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool CanClose(int result) override;
+    // The transfer's remarks are stored when the user leaves them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildTransfersPage();
+    void buildDemandsPage();
+    // Stores the remarks typed for the transfer they were shown for, when any are pending.
+    void storeRemarks();
+    void showDemand();
     void reloadAll();
     void refreshDayViews(const QDate& day);
     void fillUnitCombos();
@@ -164,6 +174,8 @@ private:
     TdtmZapotrzPrzel& dm_;
     bool editMode_ = false;
     int senderListOf_ = -1;  // the "Od:" list holds: 1 every unit (an approved transfer), 0 the units written
+    int remarksOf_ = 0;          // the transfer whose remarks the memo shows
+    bool remarksTyped_ = false;  // changed by the user since shown
 };
 
 // The openers: acquire the module, show the window modally, release everything (also on errors).

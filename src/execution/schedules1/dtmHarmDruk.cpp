@@ -5,6 +5,7 @@
 #include "execution/DataSetScope.h"
 #include "execution/schedules1/HarmSchema.h"
 #include "execution/schedules1/dtmHarmJ.h"
+#include "platform/db/Connection.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/WaitWindow.h"
@@ -223,7 +224,6 @@ bool TdtmHarmDruk::groupPasses(DataSet& d) const
 
 void TdtmHarmDruk::Create()
 {
-    if (!slwB_.qryPB_SL_ZADANIA.Active()) slwB_.qryPB_SL_ZADANIA.Open();
     fillList(qryParGrp, memParGrp, s("ID_GRPAR"), {s("ID_GRPAR"), s("PRZEPLYW"), s("KOD_GRPAR"), s("NAZWA")});
     fillList(qryZad, memZad, s("ID_GRZ"), {s("ID_GRZ"), s("KOD"), s("NAZWA"), s("PRZEPLYW")});
     fillList(qryZadGrp, memZadGrp, s("ID_GRZ"), {s("ID_GRZ"), s("KOD"), s("NAZWA"), s("PRZEPLYW")});
@@ -232,10 +232,17 @@ void TdtmHarmDruk::Create()
         l->OnFilterRecord = [this](DataSet& d) { return groupPasses(d); };
         l->SetFiltered(true);
     }
-    DataSet& z = slwB_.qryPB_SL_ZADANIA;
-    const int fId = z.FieldByName("ID_ZADANIA").Index(), fKod = z.FieldByName("KOD_Z").Index(), fNazwa = z.FieldByName("NAZWA").Index();
-    for (int r = 0; r < z.RecordCount(); ++r)
-        tasks_.insert(z.ValueAt(r, fId).toInt(), {z.ValueAt(r, fKod).toString(), z.ValueAt(r, fNazwa).toString()});
+    // Each task's code and name by its id, from its approved version valid at the resolution's date
+    // (the newest of them), else from its newest approved version: read for this print, whatever
+    // date the shared task list was read at.
+    {
+        db::Statement q(slwB_.DB(), s("SELECT ID_ZADANIA, KOD_Z, NAZWA FROM PB_ZADANIA WHERE ID_UCHWALY >= 0 ORDER BY ID_ZADANIA,"
+                                      " CASE WHEN CAST(:D AS DATE) BETWEEN DATAH_OD AND DATAH_DO THEN 1 ELSE 0 END, ID_ZHIST"));
+        q.bind(s("D"), source_.taskDate.isValid() ? QVariant(source_.taskDate) : QVariant());
+        q.execute();
+        while (q.next()) tasks_.insert(q.value(0).toInt(), {trimmed(q.value(1)), q.value(2).toString()});
+        q.close();
+    }
     for (qryJedn.First(); !qryJedn.Eof(); qryJedn.Next())
         units_.insert(qryJedn.FieldByName("ID_JB").AsInteger(),
                       {qryJedn.FieldByName("KOD_JB").AsString().trimmed(), qryJedn.FieldByName("NAZWA").AsString()});

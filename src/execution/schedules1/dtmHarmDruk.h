@@ -9,6 +9,7 @@
 #include "platform/data/QueryDataSet.h"
 #include "unit_budget/print/PrintOptions.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -43,6 +44,7 @@ struct THarmPrintSource {
     QString typSpr;      // of the current resolution
     QString unitId;      // unit window: the unit printed
     QStringList keyFields, keyFieldsRozdz;  // PRZEPLYW and the key fields of HKlB
+    QDate taskDate;  // the current resolution's DATA_U: the tasks' codes and names are those valid then
 };
 
 struct THarmDrukOptions {

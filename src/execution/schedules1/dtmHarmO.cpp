@@ -163,15 +163,19 @@ QString ChosenScheduleVersionSql(const QString& plan, const QString& adopted)
 
 QString PrevLinesSql(bool unitOnly)
 {
+    // Each earlier adopted resolution's lines once: those of the unit plan it adopted (its other
+    // versions are archived) in one schedule version of that plan, the adopted one before a final
+    // one. The budget resolution's schedule is the base the changes add to and counts as well.
     QString sql = s("SELECT B.ID_JB, H.ID_HARM, P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA, P.WARTOSC, P.PRZEPLYW");
     for (int i = 0; i < kMonths; ++i) sql += s(", L.") + mName(i);
     sql += s(" FROM PB_UCHWALY U"
-             " JOIN PB_BUDZET_J B ON B.ID_UCHWALY = U.ID_UCHWALY"
-             " JOIN PB_HARM_J H ON H.ID_BUDZET_J = B.IDSPRAW AND H.STATUS IN (9, 0)"
+             " JOIN PB_BUDZET_J B ON B.ID_UCHWALY = U.ID_UCHWALY AND B.STATUS = 9"
+             " JOIN PB_HARM_J H ON H.ID_BUDZET_J = B.IDSPRAW AND H.ID_HARM = (SELECT FIRST 1 C.ID_HARM FROM PB_HARM_J C"
+             "   WHERE C.ID_BUDZET_J = B.IDSPRAW AND C.STATUS IN (9, 0) ORDER BY C.STATUS DESC, C.WERSJA DESC NULLS LAST, C.ID_HARM DESC)"
              " JOIN PB_HARM_J_POZ L ON L.ID_HARM = H.ID_HARM"
-             " JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ"
+             " JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ AND P.IDSPRAW = B.IDSPRAW"
              " WHERE U.STATUS = 9 AND U.ROKB = :ROKB AND U.DATA_UOD < :DATA_UOD");
-    if (unitOnly) sql += s(" AND B.ID_JB = :ID_JB AND U.PODTYP <> 0");
+    if (unitOnly) sql += s(" AND B.ID_JB = :ID_JB");
     sql += s(" ORDER BY P.DZIAL, P.ROZDZIAL, P.PAR, P.PAR4, P.ID_ZADANIA");
     return sql;
 }

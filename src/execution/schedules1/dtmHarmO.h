@@ -55,9 +55,10 @@ int ChooseScheduleVersion(const std::vector<THarmVersionFacts>& versions, bool r
 // while `adopted` (an SQL expression, 1 or 0) tells whether the resolution is adopted.
 QString ChosenScheduleVersionSql(const QString& plan, const QString& adopted);
 
-// The earlier adopted schedules of a year, as the prints add them: the lines of final or adopted
-// versions of unit plans of adopted resolutions in force before `:DATA_UOD`, with each line's unit.
-// `unitOnly` limits them to the unit `:ID_JB` and leaves out budget resolutions.
+// The earlier adopted schedules of a year, as the prints add them: the lines of the adopted unit
+// plans of adopted resolutions in force before `:DATA_UOD` (the budget resolution among them), one
+// schedule version per plan (adopted, else final), with each line's unit. `unitOnly` limits them
+// to the unit `:ID_JB`.
 QString PrevLinesSql(bool unitOnly);
 
 class TdtmHarmO {

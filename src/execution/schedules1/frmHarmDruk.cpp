@@ -273,6 +273,17 @@ void TfrmHarmDruk::BtPrintClick()
 
 // ---- opener ------------------------------------------------------------------------------------
 
+namespace {
+
+// The date of the current resolution (DATA_U), at which the print reads the tasks.
+QDate ResolutionDate(core::TdtmMain& main)
+{
+    data::DataSet& u = main.qryUchwaly;
+    return u.Active() && !u.IsEmpty() ? u.FieldByName("DATA_U").Value().toDate() : QDate();
+}
+
+}  // namespace
+
 THarmPrintSource CurrentHarmPrintSource()
 {
     THarmPrintSource src;
@@ -290,6 +301,7 @@ THarmPrintSource CurrentHarmPrintSource()
         src.typSpr = dm.TypSpr();
         src.keyFields = dm.KeyFields();
         src.keyFieldsRozdz = dm.KeyFieldsRozdz();
+        src.taskDate = ResolutionDate(dm.SlwB().Main());
         return src;
     }
     if (TfrmHarmJ* j = frmHarmJ()) {
@@ -316,6 +328,7 @@ THarmPrintSource CurrentHarmPrintSource()
         src.keyFields = dm.KeyFields();
         core::TMainConf conf(main);
         src.keyFieldsRozdz = core::HKlBKeyFieldsRozdz(conf).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        src.taskDate = ResolutionDate(main);
     }
     return src;
 }

@@ -27,7 +27,9 @@ inline const QString kSumBudgetYear = QStringLiteral(
     " AND (RODZAJ = 'P' OR RODZAJ = 'Z') GROUP BY ID_ZADANIA");
 
 // The limits of a task under R: its rows of R (increases and decreases apart), and one placeholder
-// per year and source that has task-level amounts only under earlier resolutions. C_PRZED is the
+// per year and source that has task-level amounts only under earlier resolutions. Earlier
+// resolutions are those of every kind: the budget's and the forecast's (PW, KW), under which the
+// investment plan keeps the undertakings' limits. C_PRZED is the
 // amount before R of that year and source; KWOTA_ZAPIS the stored amount of R's row (what a write
 // of the row compares with), null for a placeholder.
 inline const QString kLimits = QStringLiteral(
@@ -37,7 +39,7 @@ inline const QString kLimits = QStringLiteral(
     " CAST(CASE WHEN z.KWOTA < 0 THEN -z.KWOTA ELSE 0 END AS NUMERIC(18, 2)) AS C_ZM,"
     " CAST(COALESCE((SELECT SUM(p.KWOTA) FROM PB_ZADANIA_K p WHERE p.ID_ZADANIA = z.ID_ZADANIA AND p.ROKB = z.ROKB"
     "   AND p.ROK = z.ROK AND p.ID_ZF = z.ID_ZF AND p.IDD = 0 AND (p.RODZAJ = 'P' OR p.RODZAJ = 'Z')"
-    "   AND p.ID_UCHWALY IN (SELECT u.ID_UCHWALY FROM PB_UCHWALY u WHERE u.DATAROZP < :DATAROZP)), 0) AS NUMERIC(18, 2)) AS C_PRZED"
+    "   AND p.ID_UCHWALY IN (SELECT u.ID_UCHWALY FROM PB_UCHWALY_N u WHERE u.DATAROZP < :DATAROZP)), 0) AS NUMERIC(18, 2)) AS C_PRZED"
     " FROM PB_ZADANIA_K z JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN = z.ID_ZF"
     " WHERE z.ID_ZADANIA = :ID_ZADANIA AND z.ROK >= :ROKB AND (z.RODZAJ = 'P' OR z.RODZAJ = 'Z') AND z.IDD = 0"
     " AND z.ID_UCHWALY = :ID_UCHWALY"
@@ -47,7 +49,7 @@ inline const QString kLimits = QStringLiteral(
     " CAST(0 AS NUMERIC(18, 2)), CAST(0 AS NUMERIC(18, 2)), CAST(SUM(z.KWOTA) AS NUMERIC(18, 2))"
     " FROM PB_ZADANIA_K z JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN = z.ID_ZF"
     " WHERE z.ID_ZADANIA = :ID_ZADANIA AND z.ROK >= :ROKB AND (z.RODZAJ = 'P' OR z.RODZAJ = 'Z') AND z.IDD = 0"
-    " AND z.ID_UCHWALY IN (SELECT u.ID_UCHWALY FROM PB_UCHWALY u WHERE u.DATAROZP < :DATAROZP)"
+    " AND z.ID_UCHWALY IN (SELECT u.ID_UCHWALY FROM PB_UCHWALY_N u WHERE u.DATAROZP < :DATAROZP)"
     " AND NOT EXISTS (SELECT 1 FROM PB_ZADANIA_K c WHERE c.ID_ZADANIA = z.ID_ZADANIA AND c.ROK = z.ROK AND c.ID_ZF = z.ID_ZF"
     "   AND c.IDD = 0 AND c.ID_UCHWALY = :ID_UCHWALY)"
     " GROUP BY z.ID_ZADANIA, z.ROKB, z.ROK, z.ID_ZF");
@@ -61,7 +63,7 @@ inline const QString kIncurred = QStringLiteral(
 inline const QString kPerYear = QStringLiteral(
     "SELECT k.ROK, CAST(SUM(k.KWOTA) AS NUMERIC(18, 2)) AS KWOTA,"
     " CAST(SUM(CASE WHEN u.DATAROZP < :DATAROZP THEN k.KWOTA ELSE 0 END) AS NUMERIC(18, 2)) AS C_PRZED"
-    " FROM PB_ZADANIA_K k JOIN PB_UCHWALY u ON u.ID_UCHWALY = k.ID_UCHWALY"
+    " FROM PB_ZADANIA_K k JOIN PB_UCHWALY_N u ON u.ID_UCHWALY = k.ID_UCHWALY"
     " WHERE k.ID_ZADANIA = :ID_ZADANIA AND k.ROKB <= :ROKB AND k.ROK >= :ROKB AND k.IDD = 0"
     " AND (k.RODZAJ = 'P' OR k.RODZAJ = 'Z') AND u.DATAROZP <= :DATAROZP GROUP BY k.ROK ORDER BY k.ROK");
 
@@ -84,6 +86,6 @@ inline const QString kTaskCurrent = QStringLiteral(
     " AND ID_UCHWALY = :U AND ROK >= :ROKB");
 inline const QString kTaskBefore = QStringLiteral(
     "SELECT CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE ID_ZADANIA = :T AND (RODZAJ = 'P' OR RODZAJ = 'Z') AND IDD = 0"
-    " AND ROK >= :ROKB AND ID_UCHWALY IN (SELECT u.ID_UCHWALY FROM PB_UCHWALY u WHERE u.DATAROZP < :D)");
+    " AND ROK >= :ROKB AND ID_UCHWALY IN (SELECT u.ID_UCHWALY FROM PB_UCHWALY_N u WHERE u.DATAROZP < :D)");
 
 }  // namespace tarvo::multiyear::eusql

@@ -1,6 +1,7 @@
 #include "multiyear/investments/WpiRules.h"
 
 #include "platform/data/NumberFormat.h"
+#include "unit_budget/positions/PlanPositionRules.h"
 
 #include <algorithm>
 
@@ -106,6 +107,22 @@ std::optional<Decimal> ParseAmount(const QString& text)
     const std::optional<Decimal> d = Decimal::parse(t, 2);
     if (!d) return std::nullopt;
     return d;
+}
+
+TWpiTypedAmount CheckTypedAmount(const QString& text, const QString& field)
+{
+    TWpiTypedAmount r;
+    if (text.trimmed().isEmpty()) return r;
+    const unit_budget::TAmountText t = unit_budget::ParseAmountText(text);
+    switch (t.status) {
+    case unit_budget::TAmountText::Status::NotANumber: r.refusal = unit_budget::kNotANumber; return r;
+    case unit_budget::TAmountText::Status::OutOfRange:
+        r.refusal = QStringLiteral("Kwota w polu \"%1\" wykracza poza dopuszczalny zakres (do 999 999 999 999,99).").arg(field);
+        return r;
+    case unit_budget::TAmountText::Status::Ok: break;
+    }
+    r.value = t.value.rescaled(2);
+    return r;
 }
 
 void TChangeEditor::Enter(const Decimal& zw, const Decimal& zm, const Decimal& po) { remembered_ = Remembered{zw, zm, po}; }

@@ -57,6 +57,14 @@ QColor DifferenceColour(const Decimal& roznica, const QColor& windowText);
 
 // A typed amount ("1 200,50", "-50"); nothing for an empty or unreadable text.
 std::optional<Decimal> ParseAmount(const QString& text);
+// A typed amount as the page's editors take it: empty text gives nothing and no refusal; letters
+// give the number's one message; an amount beyond the plans' money range (as a plan position's,
+// 10^12 and more) a refusal naming the field it was typed into.
+struct TWpiTypedAmount {
+    std::optional<Decimal> value;
+    QString refusal;  // empty when taken
+};
+TWpiTypedAmount CheckTypedAmount(const QString& text, const QString& field);
 
 // The cell editors of the columns "Zwiększenie", "Zmniejszenie" and "Plan po zmianie" of a limits
 // or group line. Entering one remembers the line's increase, decrease and after; Enter takes the

@@ -221,9 +221,10 @@ bool TfrmWPI::writeCell(const TInpGrid* grid, TChangeLine& line, int column, con
     case TLineCell::After: changed = TChangeColumn::After; break;
     case TLineCell::None: return false;
     }
-    // Empty text gives back what the line held; other text must be an amount.
+    // Empty text gives back what the line held; other text must be an amount of the money range.
     const QString typed = value.toString();
-    if (!typed.trimmed().isEmpty() && !ParseAmount(typed)) throw data::Refusal(kWpiNotANumber);
+    const char* field = changed == TChangeColumn::Increase ? "Zwiększenie" : changed == TChangeColumn::Decrease ? "Zmniejszenie" : "Plan po zmianie";
+    if (const TWpiTypedAmount a = CheckTypedAmount(typed, QString::fromUtf8(field)); !a.refusal.isEmpty()) throw data::Refusal(a.refusal);
     line.editor.Enter(line.zw, line.zm, line.plan + line.zw - line.zm);
     const TChangeValues v = line.editor.Accept(changed, typed, line.plan);
     line.zw = v.zw;
@@ -483,11 +484,12 @@ bool TfrmWPI::writeCostCell(int column, const QVariant& value)
         return true;
     }
     case TCostCell::Amount: {
-        // Empty text keeps the amount; other text must be an amount; a negative one is 0.
-        if (typed.trimmed().isEmpty()) return true;
-        const std::optional<Decimal> v = ParseAmount(typed);
-        if (!v) throw data::Refusal(kWpiNotANumber);
-        now.kwota = *v < zero() ? zero() : *v;
+        // Empty text keeps the amount; other text must be an amount of the money range; a
+        // negative one is 0.
+        const TWpiTypedAmount a = CheckTypedAmount(typed, s("Kwota"));
+        if (!a.refusal.isEmpty()) throw data::Refusal(a.refusal);
+        if (!a.value) return true;
+        now.kwota = *a.value < zero() ? zero() : *a.value;
         return true;
     }
     case TCostCell::None: break;
@@ -545,7 +547,13 @@ void TfrmWPI::saveCosts()
                 return;
             }
         }
-        now = TCostRow{cbNakRok->currentText().trimmed(), cbNakKod->currentData().toInt(), ParseAmount(edNakKwota->text()), data, QString()};
+        // An amount that is no number or lies beyond the money range is refused; the row stays.
+        const TWpiTypedAmount kwota = CheckTypedAmount(edNakKwota->text(), s("Kwota"));
+        if (!kwota.refusal.isEmpty()) {
+            ui::dialogs().warning(kwota.refusal);
+            return;
+        }
+        now = TCostRow{cbNakRok->currentText().trimmed(), cbNakKod->currentData().toInt(), kwota.value, data, QString()};
     }
     std::optional<TCostRow> old;
     if (!costs_.inserting) old = costs_.old;

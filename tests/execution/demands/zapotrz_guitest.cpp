@@ -585,6 +585,117 @@ TEST_F(ZapotrzGui, TransfersWindowShowsALongUnitNameWholeWithinTheScreen)
     EXPECT_EQ(committed(QStringLiteral("SELECT ID_OD FROM PB_PRZELEWY")).toInt(), unit);
 }
 
+// "Zapotrzebowania": the current demand's stored lines of the flow in view with an amount, each
+// with what approved transfers paid on the demand's lines of its chapter, its remarks (read only)
+// and the two day grids under their captions. "Uwagi do przelewu:" typed for a working transfer
+// is stored when left, and shows again for it; an approved transfer's remarks are only read.
+TEST_F(ZapotrzGui, TransfersWindowShowsTheDemandsLinesAndRemarksAndKeepsTheTransfersRemarks)
+{
+    const int march = AddDemand(seed(), {unit, QStringLiteral("2011"), 3, 20, QStringLiteral("1")});
+    const int m10 = AddDemandLine(seed(), march, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 10), 800);
+    AddDemandLine(seed(), march, QStringLiteral("854"), QStringLiteral("85401"), QDate(2011, 3, 20), 200);
+    AddDemandLine(seed(), march, QStringLiteral("854"), QStringLiteral("85495"), QDate(2011, 3, 15), 0);
+    AddDemandLine(seed(), march, QStringLiteral("756"), QStringLiteral("75615"), QDate(2011, 3, 15), 50, QStringLiteral("D"));
+    seed().execute(QStringLiteral("UPDATE PB_ZAPOTRZEB SET UWAGI = :U WHERE ID_ZAPOTRZEB = :Z"),
+                   {{QStringLiteral("U"), QStringLiteral("Wynagrodzenia nauczycieli za marzec")}, {QStringLiteral("Z"), march}});
+    const int paidOne = AddTransfer(seed(), unit, unit, QStringLiteral("2011"), 20);
+    AddTransferLine(seed(), paidOne, m10, 300);
+    seed().execute(QStringLiteral("UPDATE PB_PRZELEWY SET UWAGI = :U WHERE ID_PRZELEW = :P"),
+                   {{QStringLiteral("U"), QStringLiteral("Przelew zatwierdzony")}, {QStringLiteral("P"), paidOne}});
+    seed().commit();
+    // What the demand's lines of expenditure hold, by the test's own reading.
+    struct Line {
+        QString dzial, rozdzial;
+        double kwota, zrealizowane;
+    };
+    std::vector<Line> expected;
+    {
+        auto other = desk();
+        db::Statement st(*other, QStringLiteral(
+                                     "SELECT zp.DZIAL, zp.ROZDZIAL, zp.WARTOSC, (SELECT SUM(pz.WARTOSC) FROM PB_PRZELEWY_ZAPOTRZEB pz"
+                                     " JOIN PB_PRZELEWY p ON p.ID_PRZELEW = pz.ID_PRZELEW AND p.STATUS = 20"
+                                     " JOIN PB_ZAPOTRZEB_POZ x ON x.ID_ZAPOTRZEB_POZ = pz.ID_ZAPOTRZEB_POZ"
+                                     " WHERE x.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB AND x.PRZEPLYW = zp.PRZEPLYW AND x.DZIAL = zp.DZIAL"
+                                     " AND x.ROZDZIAL = zp.ROZDZIAL) FROM PB_ZAPOTRZEB_POZ zp"
+                                     " WHERE zp.ID_ZAPOTRZEB = :Z AND zp.PRZEPLYW = 'W' AND zp.WARTOSC <> 0 ORDER BY zp.DZIAL, zp.ROZDZIAL, zp.DZIEN"));
+        st.bind(QStringLiteral("Z"), march);
+        st.execute();
+        while (st.next())
+            expected.push_back({st.value(0).toString().trimmed(), st.value(1).toString().trimmed(), st.value(2).toDouble(), st.value(3).toDouble()});
+        st.close();
+        other->close();
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    const auto money = [](double v) { return data::formatNumber(v, QStringLiteral("###,###,###,##0.00")); };
+    const auto remarksOf = [&](const QString& where) {
+        return committed(QStringLiteral("SELECT UWAGI FROM PB_PRZELEWY WHERE ") + where, {{QStringLiteral("P"), paidOne}}).toString();
+    };
+    openSigned();
+    bool seen = false;
+    WhenModalShown<TfrmPrzelewy>([&](TfrmPrzelewy& f) {
+        seen = true;
+        hands::Activate(f);
+        EXPECT_EQ(WindowFaults(&f).join(QLatin1Char('\n')).toStdString(), "");
+        hands::TypeIntoList(f.TopBar->ComboMonth, QStringLiteral("marzec"));
+        ASSERT_EQ(f.Module().CurrentDemand(), march);
+
+        // The approved transfer: its remarks shown, not to be changed.
+        ASSERT_EQ(f.Module().CurrentTransfer(), paidOne);
+        EXPECT_EQ(f.memoUwagi->toPlainText(), remarksOf(QStringLiteral("ID_PRZELEW = :P")));
+        EXPECT_TRUE(f.memoUwagi->isReadOnly());
+
+        hands::ChooseTab(f.Pages, f.Pages->widget(1));
+        EXPECT_EQ(WindowFaults(&f).join(QLatin1Char('\n')).toStdString(), "");
+        hands::Screenshot(f, "frmPrzelewy_zapotrzebowania.png");
+        const data::TableModel* m = f.gridZapotrzPoz->tableModel();
+        ASSERT_EQ(m->rowCount(), int(expected.size()));
+        for (int r = 0; r < int(expected.size()); ++r) {
+            const auto cell = [&](const char* field) { return m->index(r, m->columnOfField(QLatin1String(field))).data().toString(); };
+            EXPECT_EQ(cell("DZIAL"), expected[size_t(r)].dzial);
+            EXPECT_EQ(cell("ROZDZIAL"), expected[size_t(r)].rozdzial);
+            EXPECT_EQ(cell("WARTOSC"), money(expected[size_t(r)].kwota));
+            EXPECT_EQ(cell("c_PRZELANO"), money(expected[size_t(r)].zrealizowane));
+        }
+        EXPECT_EQ(f.memoUwagiZap->toPlainText(),
+                  committed(QStringLiteral("SELECT UWAGI FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{QStringLiteral("Z"), march}}).toString());
+        EXPECT_TRUE(f.memoUwagiZap->isReadOnly());
+        QStringList captions;
+        for (const QLabel* l : f.findChildren<QLabel*>()) captions << l->text();
+        for (const char* c : {"Pozycje zapotrzebowania:", "Uwagi do zapotrzebowania:", "Na dzień:", "Do dnia:", "Uwagi do przelewu:"})
+            EXPECT_TRUE(captions.contains(QString::fromUtf8(c))) << c;
+
+        // A new working transfer: its remarks typed, then left by a click on the transfer list.
+        hands::ChooseTab(f.Pages, f.Pages->widget(0));
+        hands::Click(f.BtNew);
+        const int fresh = f.Module().CurrentTransfer();
+        ASSERT_NE(fresh, paidOne);
+        ASSERT_FALSE(f.memoUwagi->isReadOnly());
+        hands::Click(f.memoUwagi);
+        hands::TypeAtFocus(QStringLiteral("Na wynagrodzenia"));
+        EXPECT_TRUE(committed(QStringLiteral("SELECT UWAGI FROM PB_PRZELEWY WHERE ID_PRZELEW = :P"), {{QStringLiteral("P"), fresh}}).isNull());
+        hands::ClickRow(f.gridPrzelewy, 0, 0);
+        EXPECT_EQ(committed(QStringLiteral("SELECT UWAGI FROM PB_PRZELEWY WHERE ID_PRZELEW = :P"), {{QStringLiteral("P"), fresh}}).toString(),
+                  QStringLiteral("Na wynagrodzenia"));
+        // The other transfer shows its own remarks; back on the new one, what was stored.
+        ASSERT_EQ(f.Module().CurrentTransfer(), paidOne);
+        EXPECT_EQ(f.memoUwagi->toPlainText(), remarksOf(QStringLiteral("ID_PRZELEW = :P")));
+        ASSERT_TRUE(f.Module().qryPrzelewy.Locate(QStringLiteral("ID_PRZELEW"), fresh));
+        EXPECT_EQ(f.memoUwagi->toPlainText(), QStringLiteral("Na wynagrodzenia"));
+        // Typed again and the window closed by Escape: stored, not lost.
+        hands::Click(f.memoUwagi);
+        QTest::keyClick(f.memoUwagi, Qt::Key_End, Qt::ControlModifier);
+        hands::TypeAtFocus(QStringLiteral(" i pochodne"));
+        QTest::keyClick(f.memoUwagi, Qt::Key_Escape);
+        hands::Settle();
+        EXPECT_FALSE(f.isVisible());
+        if (f.isVisible()) f.close();
+    });
+    EXPECT_EQ(clickMenu(QStringLiteral("MMb_przelewy")), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(remarksOf(QStringLiteral("ID_PRZELEW <> :P")), QStringLiteral("Na wynagrodzenia i pochodne"));
+    EXPECT_EQ(remarksOf(QStringLiteral("ID_PRZELEW = :P")), QStringLiteral("Przelew zatwierdzony"));
+}
+
 // "Skasuj zapotrzebowanie" asks first: Enter on the question (its default "Nie") deletes nothing,
 // "Tak" deletes the demand with its lines.
 TEST_F(ZapotrzGui, EnterOnTheDeleteQuestionKeepsTheDemand)

@@ -17,6 +17,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "support/ModalShown.h"
+#include "support/PdfText.h"
 #include "support/WindowHands.h"
 
 #include <QAbstractButton>
@@ -324,6 +325,45 @@ TEST_F(PWykWindowGui, ThePrintWindowPreparesTheChosenEntry)
         f.cbGminna->setChecked(false);
         f.PrintClick();
         EXPECT_EQ(dtmPWykDruk()->qryWykPoz_O.RecordCount(), 0);
+    }
+    EXPECT_TRUE(ReleaseDtmPWykDruk());
+}
+
+// The printed header is the three lines of "Nagłówek" as typed, each once and in their order, and
+// the value column is headed by the window's kind: "Zaangażowanie" for commitments, "Wykonanie"
+// for the others.
+TEST_F(PWykWindowGui, ThePrintsHeaderIsTheThreeLinesTypedAndTheValueColumnFollowsTheKind)
+{
+    plan3();
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    ASSERT_TRUE(AcquireDtmPWykDruk());
+    for (const int kind : {0, 2}) {
+        SCOPED_TRACE(kind);
+        TfrmPWykDruk f(kind, m, *dtmPWykDruk());
+        f.show();
+        f.showReports = false;
+        hands::Activate(f);
+        hands::ChooseTab(f.pages, 0);  // "Nagłówek"
+        for (auto* band : f.findChildren<ui::CollapsibleBand*>()) band->setExpanded(true);
+        hands::TypeInto(f.edNag[1], q("Gmina Zielona Laka"));
+        hands::TypeInto(f.edNag[2], q("Szkola Podstawowa nr 1"));
+        hands::ChooseTab(f.pages, 1);  // "Formatka": the first entry, classification
+        hands::Click(f.btnDrukuj);
+        ASSERT_FALSE(f.LastReport().IsEmpty());
+        const QString pdf = buildDir() + q("/pwyk_naglowek_%1.pdf").arg(kind);
+        f.LastReport().ExportPdf(pdf);
+        const QString text = PdfText(pdf);
+        QStringList lines;
+        for (const QString& l : text.split(QLatin1Char('\n'))) {
+            const QString t = l.simplified();
+            if (!t.isEmpty()) lines << t;
+        }
+        ASSERT_GE(lines.size(), 4) << text.toStdString();
+        EXPECT_EQ(lines.mid(0, 3), (QStringList{q("Przewidywane wykonanie"), q("Gmina Zielona Laka"), q("Szkola Podstawowa nr 1")}))
+            << text.toStdString();
+        EXPECT_EQ(text.count(q("Przewidywane"), Qt::CaseInsensitive), 1) << text.toStdString();
+        EXPECT_TRUE(lines[3].endsWith(kind == 2 ? q("Zaangażowanie") : q("Wykonanie"))) << lines[3].toStdString();
     }
     EXPECT_TRUE(ReleaseDtmPWykDruk());
 }

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -75,13 +76,15 @@ protected:
     }
     // An adopted change resolution in force before the current one, with an adopted schedule of
     // the unit whose M1 is `m1` for each position given.
-    void earlierAdopted(int unitId, int podtyp, const std::vector<std::pair<QString, double>>& positions)
+    // The resolution and its adopted plan.
+    std::pair<int, int> earlierAdopted(int unitId, int podtyp, const std::vector<std::pair<QString, double>>& positions)
     {
         const int r = uchwala({QStringLiteral("2010"), 9, podtyp == 0 ? QStringLiteral("PB") : QStringLiteral("KP"), podtyp,
                                QDate(2010, 3, 1), 1, QStringLiteral("5/2010")});
         const int plan = AddPlanVersion(seed(), {unitId, QStringLiteral("2010"), 9, 1, QStringLiteral("W"), r});
         const int h = version(plan, 1, 9);
         for (const auto& [par, m1] : positions) line(h, position(plan, m1 * 12, par), m1, m1);
+        return {r, plan};
     }
     THarmPrintSource unitSource(int unitId)
     {
@@ -144,22 +147,41 @@ protected:
     std::unique_ptr<data::QueryDataSet> prev;
 };
 
-TEST_F(HarmDruk, UnitPrintWithEveryPositionAddsTheEarlierAdoptedSchedules)
+TEST_F(HarmDruk, UnitPrintWithEveryPositionAddsEachEarlierAdoptedScheduleOnce)
 {
     const Unit u = unit(QStringLiteral("A1"), 0);
-    earlierAdopted(u.id, 2, {{QStringLiteral("430"), 5}, {QStringLiteral("421"), 7}});
-    earlierAdopted(u.id, 0, {{QStringLiteral("430"), 1000}});  // a budget resolution: not added
+    const auto [change, changePlan] = earlierAdopted(u.id, 2, {{QStringLiteral("430"), 5}, {QStringLiteral("421"), 7}});
+    earlierAdopted(u.id, 0, {{QStringLiteral("430"), 1000}});  // the budget resolution's schedule: the base
+    // Beside the adopted schedules, what would count them twice: a final version of the change's
+    // adopted plan, and the final schedule of the plan version the change's adoption archived.
+    const QVariant idd430 = seed().scalar(QStringLiteral("SELECT IDD FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :P AND PAR = '430'"),
+                                          {{QStringLiteral("P"), changePlan}});
+    line(version(changePlan, 2, 0), idd430.toInt(), 70000, 70000);
+    const int archived = AddPlanVersion(seed(), {u.id, QStringLiteral("2010"), 10, 2, QStringLiteral("W"), change});
+    line(version(archived, 1, 0), position(archived, 12 * 30000.0), 30000, 30000);
     open(0);
     unitLines();
     addLine(u.id, QStringLiteral("60016"), QStringLiteral("430"), 100);
     addLine(u.id, QStringLiteral("75023"), QStringLiteral("097"), 3, QStringLiteral("D"));
     const QString id = QString::number(u.id);
+    // January of each paragraph in the adopted schedules of the adopted plans of the earlier
+    // adopted resolutions of the unit.
+    const auto adoptedM1 = [&](const char* par) {
+        return committed(QStringLiteral("SELECT SUM(L.M1) FROM PB_HARM_J_POZ L JOIN PB_HARM_J H ON H.ID_HARM = L.ID_HARM AND H.STATUS = 9"
+                                        " JOIN PB_BUDZET_J B ON B.IDSPRAW = H.ID_BUDZET_J AND B.STATUS = 9 AND B.ID_JB = :J"
+                                        " JOIN PB_UCHWALY_N U ON U.ID_UCHWALY = B.ID_UCHWALY AND U.STATUS = 9"
+                                        " JOIN PB_BUDZET_J_POZ P ON P.IDD = L.ID_BUDZET_J_POZ WHERE P.PAR = :PAR"),
+                         {{QStringLiteral("J"), u.id}, {QStringLiteral("PAR"), QLatin1String(par)}})
+            .toDouble();
+    };
+    ASSERT_EQ(adoptedM1("430"), 1005.0);
 
     auto druk = print(unitSource(u.id));
     EXPECT_EQ(druk->Options.pokazPozycje, 0);
     ASSERT_TRUE(druk->PreparePrint());
-    EXPECT_EQ(printed(druk->memPrint), (QStringList{id + "|600|60016|421|7|T|T|T", id + "|600|60016|430|105|T|T|T",
-                                                    id + "|750|75023|097|3|T|T|T"}));
+    EXPECT_EQ(printed(druk->memPrint),
+              (QStringList{id + "|600|60016|421|" + QString::number(adoptedM1("421")) + "|T|T|T",
+                           id + "|600|60016|430|" + QString::number(adoptedM1("430") + 100) + "|T|T|T", id + "|750|75023|097|3|T|T|T"}));
     // Filtered by the print's flow: expenditure.
     EXPECT_EQ(druk->memPrint.RecordCount(), 2);
     EXPECT_EQ(druk->memPrint.FieldByName("KOD_JEDN").AsString(), QStringLiteral("A1"));
@@ -249,6 +271,55 @@ TEST_F(HarmDruk, PrintsWithoutEarlierSchedulesCopyEverySourceRow)
             ASSERT_TRUE(druk->PreparePrint());
             EXPECT_EQ(printed(druk->memPrint), c.rows);
         }
+    }
+}
+
+// Two units' tasks share the code "SZK", and one of them was renamed before the resolution's
+// date: each line carries its own task's code and the name of its version valid at that date,
+// in the general print and in the print by unit.
+TEST_F(HarmDruk, EveryTaskLineCarriesItsOwnTasksNameValidAtTheResolutionsDate)
+{
+    const int o = AddOrganVersion(seed(), resolution, QStringLiteral("2010"), 1);
+    const Unit a = unit(QStringLiteral("A1"), o), b = unit(QStringLiteral("B1"), o);
+    TaskSpec before{a.id, QStringLiteral("SZK"), QStringLiteral("Szkoła (nazwa dawna)")};
+    before.datahDo = QDate(2010, 1, 31);
+    const int first = AddTask(seed(), before);
+    TaskSpec renamed{a.id, QStringLiteral("SZK"), QStringLiteral("Szkoła Podstawowa nr 1")};
+    renamed.idZadania = first;
+    renamed.idZhist = 2;
+    renamed.datahOd = QDate(2010, 2, 1);
+    AddTask(seed(), renamed);
+    const int second = AddTask(seed(), {b.id, QStringLiteral("SZK"), QStringLiteral("Szkoła Podstawowa w Dąbrówce")});
+    line(version(a.plan, 1, 0), position(a.plan, 120, QStringLiteral("430"), QStringLiteral("60016"), QStringLiteral("W"), first), 10, 10);
+    line(version(b.plan, 1, 0), position(b.plan, 240, QStringLiteral("430"), QStringLiteral("60016"), QStringLiteral("W"), second), 20, 20);
+    open(o);
+    organ->CountOrganSchedule();
+    const QDate date = dm->qryUchwaly.FieldByName("DATA_U").Value().toDate();
+    ASSERT_TRUE(date.isValid());
+    const auto taskAt = [&](int task) {
+        return committed(QStringLiteral("SELECT TRIM(KOD_Z) || '|' || NAZWA FROM PB_ZADANIA WHERE ID_ZADANIA = :Z AND ID_UCHWALY >= 0"
+                                        " AND :D BETWEEN DATAH_OD AND DATAH_DO"),
+                         {{QStringLiteral("Z"), task}, {QStringLiteral("D"), date}})
+            .toString();
+    };
+    ASSERT_EQ(taskAt(first), QStringLiteral("SZK|Szkoła Podstawowa nr 1"));
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "by unit" : "in general");
+        THarmPrintSource src = organSource(split);
+        src.taskDate = date;
+        auto druk = print(src);
+        druk->Options.pokazPozycje = 1;
+        ASSERT_TRUE(druk->PreparePrint());
+        QMap<int, QString> tasks;
+        TAllRows all(druk->memPrint);
+        for (int r = 0; r < druk->memPrint.RecordCount(); ++r) {
+            druk->memPrint.MoveToIndex(r);
+            tasks[druk->memPrint.FieldByName("ID_ZADANIA").AsInteger()] =
+                druk->memPrint.FieldByName("KOD_ZAD").AsString() + QLatin1Char('|') + druk->memPrint.FieldByName("ZADANIE").AsString();
+        }
+        EXPECT_EQ(tasks.size(), 2);
+        EXPECT_EQ(tasks.value(first), taskAt(first));
+        EXPECT_EQ(tasks.value(second), taskAt(second));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "multiyear/eufunds/dtmUE.h"
 #include "multiyear/eufunds/frmUE.h"
 #include "multiyear/ResolutionState.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"
@@ -127,6 +128,44 @@ TEST_F(EuProjectWindow, UnderAChangeAnIncreaseTypedOnAPlaceholderIsStoredOnce)
     });
     EXPECT_EQ(command(change), core::TDispatcher::Result::Done);
     EXPECT_EQ(rowsOfChange(), QStringList{QStringLiteral("2010 100")});
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(EuProjectWindow, UnderAChangeTheLimitsBeforeItCountTheForecastResolutionsToo)
+{
+    // The undertaking's limit of 2011 set by a forecast resolution (PW) before the change, beside
+    // the plan's 250 of 2010, and a forecast change (KW) dated after it, which does not count yet.
+    const int wpf = AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("PW"), 0, QDate(2010, 2, 1)}, QStringLiteral("PB_UCHWALY_N"));
+    const int later = AddResolution(seed(), {QStringLiteral("2010"), 1, QStringLiteral("KW"), 0, QDate(2010, 4, 1)}, QStringLiteral("PB_UCHWALY_N"));
+    seedLimits();
+    AddPositionSource(seed(), {0, task, zf, 300, QStringLiteral("2011"), wpf, QStringLiteral("P"), QStringLiteral("2010")});
+    AddPositionSource(seed(), {0, task, zf, 40, QStringLiteral("2011"), later, QStringLiteral("Z"), QStringLiteral("2010")});
+    start();
+    // Before the change: every resolution's task-level limits of the budget year on, entered before it.
+    const auto before = [&](const QString& rok) {
+        return committed(QStringLiteral("SELECT CAST(SUM(k.KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K k"
+                                        " JOIN PB_UCHWALY_N u ON u.ID_UCHWALY = k.ID_UCHWALY"
+                                        " WHERE k.ID_ZADANIA = :T AND k.IDD = 0 AND k.RODZAJ IN ('P', 'Z') AND k.ROK %1"
+                                        " AND u.DATAROZP < (SELECT DATAROZP FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U)")
+                             .arg(rok),
+                         {{QStringLiteral("T"), task}, {QStringLiteral("U"), change}})
+            .value<Decimal>();
+    };
+    const Decimal total = before(QStringLiteral(">= '2010'")), of2011 = before(QStringLiteral("= '2011'"));
+    ASSERT_EQ(total, Decimal::fromDouble(550, 2));
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        showPlanOfTheProject(f);
+        // One placeholder per year and source, each with what stood before the change.
+        data::DataSet& rows = f.Module().qryZadaniaKUE;
+        ASSERT_EQ(rows.RecordCount(), 2);
+        ASSERT_TRUE(rows.Locate(QStringLiteral("ROK"), QStringLiteral("2011")));
+        EXPECT_EQ(rows.FieldByName("C_PRZED").Value().value<Decimal>(), of2011);
+        EXPECT_EQ(f.edSumaPrzedZad->text(), data::formatNumber(total, data::kMoneyFormat));
+        EXPECT_EQ(f.edSumaPoZad->text(), data::formatNumber(total, data::kMoneyFormat));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(change), core::TDispatcher::Result::Done);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 

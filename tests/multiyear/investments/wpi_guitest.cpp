@@ -167,6 +167,52 @@ TEST_F(WpiWindow, ALimitAndItsSplitAreTypedComparedAndShownAgainAfterReopening)
     EXPECT_EQ(dtmWPI(), nullptr);
 }
 
+// "Porównaj z limitami" names the years after the budget year shown at the top of the window
+// whose split differs from the limits after the resolution; the budget year itself is never named.
+TEST_F(WpiWindow, TheComparisonNamesTheYearsAfterTheBudgetYearWhoseSplitDiffers)
+{
+    seed().execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :U, :R, :W)"),
+                   {{QStringLiteral("Z"), zad}, {QStringLiteral("G"), group}, {QStringLiteral("U"), adopted}, {QStringLiteral("R"), QStringLiteral("2011")},
+                    {QStringLiteral("W"), 500}});
+    for (const auto& [rok, wartosc] : {std::pair{"2012", 900}, std::pair{"2013", 700}})
+        seed().execute(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, :G, :U, :R, :W)"),
+                       {{QStringLiteral("Z"), zad}, {QStringLiteral("G"), group}, {QStringLiteral("U"), adopted}, {QStringLiteral("R"), QLatin1String(rok)},
+                        {QStringLiteral("W"), wartosc}});
+    seed().commit();
+    for (const char* rok : {"2011", "2012", "2013"}) row(zad, QStringLiteral("P"), QLatin1String(rok), zf, 700, adopted);
+    // The years whose limits after R and whose split after R differ, by the test's own reading.
+    const auto differing = [&]() {
+        QStringList years;
+        auto other = desk();
+        db::Statement st(*other, QStringLiteral(
+                                     "SELECT y.ROK FROM (SELECT ROK FROM PB_ZADANIA_K WHERE ID_ZADANIA = :Z AND IDD = 0 AND RODZAJ IN ('P', 'Z')"
+                                     " UNION SELECT ROK FROM PB_GRPAR_WPF WHERE ID_ZADANIA = :Z) y"
+                                     " WHERE COALESCE((SELECT SUM(KWOTA) FROM PB_ZADANIA_K WHERE ID_ZADANIA = :Z AND IDD = 0 AND RODZAJ IN ('P', 'Z') AND ROK = y.ROK), 0)"
+                                     " <> COALESCE((SELECT SUM(WARTOSC) FROM PB_GRPAR_WPF WHERE ID_ZADANIA = :Z AND ROK = y.ROK), 0) ORDER BY y.ROK"));
+        st.bind(QStringLiteral("Z"), zad);
+        st.execute();
+        while (st.next()) years << st.value(0).toString().trimmed();
+        st.close();
+        other->close();
+        return years;
+    };
+    ASSERT_EQ(differing(), (QStringList{QStringLiteral("2011"), QStringLiteral("2012")}));
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        const QString budgetYear = f.lblBudzet->text().section(QLatin1Char(' '), -1);
+        ASSERT_EQ(budgetYear, QStringLiteral("2011"));
+        QString expected = QStringLiteral("Niezgodność z planami limitów dla:\n     ");
+        for (const QString& y : differing())
+            if (y != budgetYear) expected += QStringLiteral("\n     ") + y;
+        hands::ChooseTab(f.pgWPI, f.tabGrPar);
+        dialogs.clear();
+        hands::Click(f.btnSprawdzLimity);
+        EXPECT_EQ(dialogs.texts(), QStringList{expected});
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+}
+
 // An existing line is edited in its grid's own cells: a click and a double click open the cell's
 // editor over the cell, typing goes into the focused editor, Enter hands it over, the navigator
 // saves; a text that is no amount is refused with its message and the editor opens again; Escape
@@ -800,6 +846,59 @@ TEST_F(WpiWindow, CostsAreTypedInTheirCellsWithTheirDateAndABadDateIsRefused)
               1);
     EXPECT_EQ(stored("DATA").toDate(), QDate(2010, 6, 15));
     EXPECT_EQ(stored("cast(KWOTA as numeric(18,2))").value<Decimal>(), money(475));
+}
+
+TEST_F(WpiWindow, ACostBeyondTheMoneyRangeIsRefusedNamingItsFieldAndNothingIsStored)
+{
+    const int zf2 = test::AddFinancingSource(seed(), QStringLiteral("ZF2"));
+    const auto costs = [&] {
+        return committed(QStringLiteral("select count(*) from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"),
+                         {{QStringLiteral("Z"), zad}});
+    };
+    const auto costOf = [&](int idZf) {
+        return committed(QStringLiteral("select cast(KWOTA as numeric(18,2)) from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z"
+                                        " and ID_ZF = :F"),
+                         {{QStringLiteral("Z"), zad}, {QStringLiteral("F"), idZf}});
+    };
+    const QVariant before = costOf(zf);
+    const QString refusal = QStringLiteral("Kwota w polu \"Kwota\" wykracza poza dopuszczalny zakres");
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.pgWPI, f.tabNaklady);
+        ui::DataGrid* grid = f.grdNaklady;
+        const int kwota = grid->tableModel()->columnOfField(QStringLiteral("KWOTAD"));
+        ASSERT_GE(kwota, 0);
+        // In the cell of the stored cost: refused with the field named, the editor again; 450 then taken.
+        hands::RefuseThenRetype(grid, 0, kwota, QStringLiteral("1000000000000"), refusal, QStringLiteral("450"), dialogs);
+        EXPECT_EQ(costOf(zf), before) << "stored before the save";
+        hands::Click(f.navNaklady.post);
+        EXPECT_FALSE(f.CostsEditing()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+
+        // A new cost typed beyond the range: refused, the row stays in its editors with the text.
+        hands::Click(f.navNaklady.insert);
+        hands::StepListTo(f.cbNakRok, QStringLiteral("2010"));
+        hands::StepListTo(f.cbNakKod, zf2);
+        hands::TypeInto(f.edNakKwota, QStringLiteral("99 999 999 999 999 999"));
+        dialogs.clear();
+        hands::Click(f.navNaklady.post);
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_TRUE(dialogs.texts().front().startsWith(refusal)) << dialogs.texts().front().toStdString();
+        EXPECT_TRUE(f.CostsEditing());
+        EXPECT_TRUE(f.pnlNaklady->isVisible());
+        EXPECT_EQ(f.edNakKwota->text(), QStringLiteral("99 999 999 999 999 999"));
+        EXPECT_TRUE(costOf(zf2).isNull()) << "a refused cost was stored";
+        // The largest amount of the range is taken.
+        hands::TypeInto(f.edNakKwota, QStringLiteral("999 999 999 999,99"));
+        dialogs.clear();
+        hands::Click(f.navNaklady.post);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(f.CostsEditing());
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    EXPECT_EQ(costOf(zf).value<Decimal>(), money(450));
+    EXPECT_EQ(costOf(zf2).value<Decimal>(), Decimal(99999999999999, 2));
+    EXPECT_EQ(costs().toInt(), 2);
 }
 
 TEST_F(WpiWindow, TheContractsPageShowsTheAccountingContractsReadOnly)
