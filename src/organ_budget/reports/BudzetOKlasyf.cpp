@@ -249,7 +249,7 @@ TSqlLines positions(TBudzetODruk& d, int kind)
     s.Add({QStringLiteral(" poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, "), QStringLiteral(" poz.IDD as IDD, ")});
     if (has(param, 'R')) s.Add(rodzajColumn(QStringLiteral(", ")));
     else s.Add(QStringLiteral(" zad.RODZAJ, "));
-    s.Add(d.Choices.wgNadrz ? QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_PARENT KOD_JB, poz.ID_ZADANIA, jb.ID_PARENT ID_JB, zad.NAZWA ")
+    s.Add(d.ByParentUnit() ? QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_PARENT KOD_JB, poz.ID_ZADANIA, jb.ID_PARENT ID_JB, zad.NAZWA ")
                             : QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_JB, poz.ID_ZADANIA, bj.ID_JB, zad.NAZWA "));
     const QStringList plans = {QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
                                QStringLiteral(" JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY ")};
@@ -355,9 +355,15 @@ void buildTaskKindsByGroup(TBudzetODruk& d, const TKlasFilters& f)
 
 void unitPlanBefore(TBudzetODruk& d, bool taskLevel)
 {
+    // By parent unit the sums stand under the parent, as the positions do.
+    const QString unit = d.PlanUnitColumn();
+    const auto byUnit = [&](QString text) {
+        return text.replace(QStringLiteral("SELECT bj.ID_JB,"), QStringLiteral("SELECT ") + unit + QStringLiteral(" ID_JB,"))
+            .replace(QStringLiteral("BY bj.ID_JB,"), QStringLiteral("BY ") + unit + QLatin1Char(','));
+    };
     const auto set = [&](TReportQuery& q, const QString& select, const QString& group, const char* field, const QString& key) {
-        if (!select.isEmpty()) q.sql.Replace(QStringLiteral("SELECT"), select);
-        q.sql.Add(group);
+        if (!select.isEmpty()) q.sql.Replace(QStringLiteral("SELECT"), byUnit(select));
+        q.sql.Add(byUnit(group));
         if (!field) return;
         data::FieldDef& def = d.qryBO.ds.FieldByName(field).Def();
         def.keyFields = key;
@@ -808,13 +814,15 @@ void SetKolumnowy(TBudzetODruk& d, const QString& flow)
     if (!has(param, 'C')) return;
     // The year's amounts: last year's plans joined with "uwzględnij dane z ub.roku" add nothing.
     const bool lastYearRows = d.Choices.ubRok;
+    // By parent unit the lines stand under the parent, as the positions of the other layouts do.
+    const bool parent = d.ByParentUnit();
     TSqlLines s{(lastYearRows ? QStringLiteral(" SELECT SUM(") + TBudzetODruk::YearAmount() + QStringLiteral(") AS WARTOSC, poz.PRZEPLYW ")
                               : QStringLiteral(" SELECT SUM(poz.WARTOSC) AS WARTOSC, poz.PRZEPLYW ")),
                 QStringLiteral(" , poz.DZIAL "),
                 QStringLiteral(" , poz.ROZDZIAL "),
                 QStringLiteral(" , poz.PAR, poz.PAR4 "),
                 QStringLiteral(" , poz.ID_ZADANIA, zad.KOD_Z, zad.GRUPA_WZP, zad.NAZWA "),
-                QStringLiteral(" , jb.KOD_JB, bj.ID_JB "),
+                parent ? QStringLiteral(" , jb.KOD_PARENT KOD_JB, jb.ID_PARENT ID_JB ") : QStringLiteral(" , jb.KOD_JB, bj.ID_JB "),
                 QStringLiteral(" , 0 as ID_UCHWALY "),
                 QStringLiteral(" , 0 as IDD, ")};
     const bool r = has(param, 'R');
@@ -828,9 +836,9 @@ void SetKolumnowy(TBudzetODruk& d, const QString& flow)
     // that stands for a sub-select.
     s.Add({QStringLiteral(" GROUP BY "), QStringLiteral("  poz.PRZEPLYW "), QStringLiteral(" , poz.DZIAL "), QStringLiteral(" , poz.ROZDZIAL "),
            QStringLiteral(" , poz.PAR, poz.PAR4 "), QStringLiteral(" , poz.ID_ZADANIA, zad.KOD_Z, zad.GRUPA_WZP, zad.NAZWA "),
-           QStringLiteral(" , jb.KOD_JB, bj.ID_JB") + (r ? QStringLiteral(", 15") : QString())});
+           (parent ? QStringLiteral(" , jb.KOD_PARENT, jb.ID_PARENT") : QStringLiteral(" , jb.KOD_JB, bj.ID_JB")) + (r ? QStringLiteral(", 15") : QString())});
     s.Add(QStringLiteral(" ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, ") + (r ? QStringLiteral("RODZAJ, ") : QString()) +
-          QStringLiteral("poz.PAR, poz.PAR4, zad.KOD_Z, jb.KOD_JB "));
+          QStringLiteral("poz.PAR, poz.PAR4, zad.KOD_Z, ") + (parent ? QStringLiteral("jb.KOD_PARENT ") : QStringLiteral("jb.KOD_JB ")));
     d.qryBO.sql = s;
 }
 

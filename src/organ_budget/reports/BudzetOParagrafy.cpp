@@ -100,7 +100,7 @@ TKindBuild TBudzetOParagrafy::buildParagraphs(TBudzetODruk& d)
                QStringLiteral("                       WHERE sgrp.KOD_0='B000') "), QStringLiteral("      THEN 'B' ELSE 'M' END AS RODZAJ, ")});
     else
         s.Add(QStringLiteral(" zad.RODZAJ, "));
-    s.Add(d.Choices.wgNadrz ? QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_PARENT KOD_JB, poz.ID_ZADANIA, jb.ID_PARENT ID_JB, zad.NAZWA ")
+    s.Add(d.ByParentUnit() ? QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_PARENT KOD_JB, poz.ID_ZADANIA, jb.ID_PARENT ID_JB, zad.NAZWA ")
                             : QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_JB, poz.ID_ZADANIA, bj.ID_JB, zad.NAZWA "));
     s.Add(QStringLiteral(" FROM PB_BUDZET_J_POZ poz "));
     s.Add(d.TaskJoin());
