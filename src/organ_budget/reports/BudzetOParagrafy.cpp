@@ -122,7 +122,7 @@ TKindBuild TBudzetOParagrafy::buildParagraphs(TBudzetODruk& d)
     planP.keyFields = QStringLiteral("PRZEPLYW;PAR;PAR4");
     planP.lookupKeyFields = planP.keyFields;
     d.qryBOPoZSum.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW "));
-    d.qryBOPoZJB.sql.Add(QStringLiteral(" GROUP BY bj.ID_JB, poz.PRZEPLYW "));
+    d.qryBOPoZJB.sql.Add(QStringLiteral(" GROUP BY %1, poz.PRZEPLYW ").arg(d.PlanUnitColumn()));
     d.qryBOPoZD.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.PRZEPLYW "));
     d.qryBOPoZR.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW "));
     d.qryBOPoZKodZ.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, poz.PRZEPLYW "));

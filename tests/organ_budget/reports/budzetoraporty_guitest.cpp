@@ -469,8 +469,8 @@ TEST_F(BudzetORaportyWindow, EachUnitsLineCarriesItsOwnPlanBeforeAndByParentTheP
             for (bo.First(); !bo.Eof(); bo.Next()) {
                 const int unit = bo.FieldByName("ID_JB").AsInteger();
                 plan[unit] = bo.FieldByName("Plan").AsFloat();
-                if (!bo.FieldByName("PlanOnce").IsNull()) {
-                    once[unit] += bo.FieldByName("PlanOnce").AsFloat();
+                if (const data::Field* shown = bo.FindField("PlanOnce"); shown && !shown->IsNull()) {
+                    once[unit] += shown->AsFloat();
                     ++onceRows[unit];
                 }
             }
