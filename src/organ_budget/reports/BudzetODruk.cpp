@@ -1025,9 +1025,16 @@ void TBudzetODruk::buildDetails(const std::array<TReportQuery*, 7>& queries, int
     const bool units = kind == rkDochodyJedKlas || kind == rkWydatkiJedKlas;
     const QString prefix = units ? QStringLiteral("bj.ID_JB, ") : QString();
     const QString linkPrefix = units ? QStringLiteral("ID_JB;") : QString();
+    // By parent unit the details stand under the parent, as the positions they follow.
+    const QString unit = PlanUnitColumn();
     for (const DetailShape& s : detailShapes(queries, IsTaskLevel(Param(), Choices.level))) {
-        const QString cols = (s.unitPrefix ? prefix : QString()) + s.columns;
-        s.q->Reset({QStringLiteral(" SELECT ") + cols + QStringLiteral(", SUM(poz.WARTOSC) as ") + amount + QLatin1Char(' ')});
+        QString cols = (s.unitPrefix ? prefix : QString()) + s.columns;
+        QString selected = cols;
+        if (unit != QLatin1String("bj.ID_JB")) {
+            selected.replace(QStringLiteral("bj.ID_JB"), unit + QStringLiteral(" ID_JB"));
+            cols.replace(QStringLiteral("bj.ID_JB"), unit);
+        }
+        s.q->Reset({QStringLiteral(" SELECT ") + selected + QStringLiteral(", SUM(poz.WARTOSC) as ") + amount + QLatin1Char(' ')});
         s.q->sql.Add(tail);
         s.q->sql.Add(QStringLiteral(" GROUP BY ") + cols + QLatin1Char(' '));
         if (s.ordered) s.q->sql.Add(QStringLiteral(" ORDER BY ") + cols + QLatin1Char(' '));
