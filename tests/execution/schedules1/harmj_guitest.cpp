@@ -93,7 +93,7 @@ TEST_F(HarmJGui, ASchemeGoesToTheMarkedLinesAsChosenWhetherOrNotTheWindowIsOnScr
     ASSERT_EQ(harm->memQryPoz.RecordCount(), 2);
     form->BtAll->click();  // "Wszystkie": every displayed line marked
     ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), a));
-    form->hide();  // the window off the screen (another window over the desk, a scripted run)
+    form->hide();  // the window off the screen, as a scripted run may leave it
     // "jednakowe kwoty co miesiąc" chosen by keys on the scheme list.
     form->SchemaCombo->setCurrentIndex(execution::kManualSchema);
     form->SchemaCombo->setFocus();
