@@ -696,12 +696,14 @@ void TfrmHarmJ::ReflectLine()
     reflecting_ = false;
 }
 
+bool TfrmHarmJ::schemeToMarkedLines() const { return !pnlSelect->isHidden() && cbMulti->isChecked(); }
+
 void TfrmHarmJ::SchemaComboChange()
 {
     if (dm_.NoVersions()) return;
     const int sid = SchemaCombo->currentIndex();
     fillStartList(sid);
-    const bool marked = pnlSelect->isVisible() && cbMulti->isChecked();
+    const bool marked = schemeToMarkedLines();
     dm_.GenerateSchema(sid, StartCombo->currentIndex(), RemainderCombo->currentIndex(), ticks(), marked);
     ReflectLine();
 }
@@ -709,7 +711,7 @@ void TfrmHarmJ::SchemaComboChange()
 void TfrmHarmJ::SchemaChange()
 {
     if (dm_.NoVersions() || reflecting_) return;
-    const bool marked = pnlSelect->isVisible() && cbMulti->isChecked();
+    const bool marked = schemeToMarkedLines();
     dm_.GenerateSchema(SchemaCombo->currentIndex(), StartCombo->currentIndex(), RemainderCombo->currentIndex(), ticks(), marked);
     ReflectLine();
 }

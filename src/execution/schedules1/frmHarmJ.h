@@ -144,6 +144,9 @@ private:
     void applyEditorState();
     void fillStartList(int schema);
     TMonthTicks ticks() const;
+    // A scheme goes to every marked line while the selection panel is offered and the
+    // multi-record box ticked: the user's choice, whether or not the window is on screen.
+    bool schemeToMarkedLines() const;
     void monthTyped(int month);
     void shareTyped(int month);
     void saveRemarks(QPlainTextEdit* memo);

@@ -143,7 +143,12 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
     memNag.First();
 
     // The position dataset: plan-before lookups, the calculated columns, the flows filter.
-    AddPlanFields(qryBO.ds, &qryBOPoZ.ds, nullptr, nullptr, QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA"));
+    AddPlanFields(qryBO.ds, &qryBOPoZ.ds, nullptr, nullptr, QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;ID_JB"));
+    {
+        FieldDef once = FieldDef::calculated(QStringLiteral("PlanOnce"), FieldType::Decimal);
+        once.displayFormat = QStringLiteral("### ### ### ### ##0");
+        qryBO.ds.AddField(once);
+    }
     const std::pair<const char*, TReportQuery*> lookups[] = {{"PlanP", &qryBOPoZP},     {"PlanR", &qryBOPoZR},   {"PlanD", &qryBOPoZD},
                                                              {"PlanJB", &qryBOPoZJB},   {"PlanSum", &qryBOPoZSum},
                                                              {"PlanKodZ", &qryBOPoZKodZ}, {"PlanPJB", &qryBOPoZPJB}};
@@ -165,6 +170,10 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
             options.countsResolution = [this, current](int id) { return id == current || IsUOnList(id); };
         }
         CalcPlanFields(ds, options);
+        // A row without a position of its own (a summed line) stands for its whole position.
+        const data::Field& idd = ds.FieldByName("IDD");
+        const bool first = !firstRowsKnown_ || idd.IsNull() || idd.AsInteger() == 0 || firstRows_.contains(idd.AsInteger());
+        ds.FieldByName("PlanOnce").SetValue(first ? ds.FieldByName("Plan").Value() : QVariant());
     };
     qryBO.ds.OnFilterRecord = [this](data::DataSet& ds) {
         if (!ReportFlows.isEmpty()) {
@@ -635,15 +644,17 @@ void TBudzetODruk::buildPlanBefore()
         }
         q.sql.Add(where);
     };
+    const QString unit = PlanUnitColumn();
     build(qryBOPoZ,
-          QStringLiteral(" SELECT poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "),
+          QStringLiteral(" SELECT poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, %1 ID_JB, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ ").arg(unit),
           {}, false);
-    qryBOPoZ.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, bj.ID_JB, poz.PRZEPLYW "));
+    if (ByParentUnit()) qryBOPoZ.sql.InsertBefore(QStringLiteral("WHERE"), {QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB ")});
+    qryBOPoZ.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.ID_ZADANIA, %1, poz.PRZEPLYW ").arg(unit));
     build(qryBOPoZP,
           QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), {}, true);
     build(qryBOPoZR, QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), planB, true);
     build(qryBOPoZD, QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), planB, true);
-    build(qryBOPoZJB, QStringLiteral(" SELECT bj.ID_JB, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), {}, true);
+    build(qryBOPoZJB, QStringLiteral(" SELECT %1 ID_JB, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ ").arg(unit), {}, true);
     build(qryBOPoZSum, QStringLiteral(" SELECT poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "), {}, true);
     build(qryBOPoZKodZ,
           QStringLiteral(" SELECT 0 as ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "),
@@ -663,7 +674,8 @@ void TBudzetODruk::buildPlanBefore()
 
 void TBudzetODruk::setPlanLookups()
 {
-    const std::pair<const char*, QString> keys[] = {{"Plan", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA")},
+    // The plan before of a position is the unit's own: two units may share a line.
+    const std::pair<const char*, QString> keys[] = {{"Plan", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4;ID_ZADANIA;ID_JB")},
                                                    {"PlanP", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL;PAR;PAR4")},
                                                    {"PlanR", QStringLiteral("PRZEPLYW;DZIAL;ROZDZIAL")},
                                                    {"PlanD", QStringLiteral("PRZEPLYW;DZIAL")},
@@ -780,7 +792,7 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
     // 1. The plan before by unit (or by parent unit).
     qryBOPoZPJB.Reset();
     qryBOPoZPJB.sql = WithoutGroupLines(qryBOPoZP.sql);
-    if (Choices.wgNadrz) {
+    if (ByParentUnit()) {
         qryBOPoZPJB.sql.Replace(QStringLiteral("SELECT"), QStringLiteral(" SELECT jb.ID_PARENT ID_JB, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW, SUM(poz.WARTOSC) as PlanPoZ "));
         qryBOPoZPJB.sql.Add(QStringLiteral(" GROUP BY jb.ID_PARENT, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, poz.PRZEPLYW "));
     } else {
@@ -796,7 +808,7 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
     };
     if (!b.ownGrouping) {
         qryBOPoZSum.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW "));
-        qryBOPoZJB.sql.Add(QStringLiteral(" GROUP BY bj.ID_JB, poz.PRZEPLYW "));
+        qryBOPoZJB.sql.Add(QStringLiteral(" GROUP BY %1, poz.PRZEPLYW ").arg(PlanUnitColumn()));
         qryBOPoZD.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.PRZEPLYW "));
         qryBOPoZR.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW "));
         if (!qryBOPoZZad.sql.Contains(QStringLiteral("GROUP")))
@@ -882,11 +894,11 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
                 q->ds.Open();
             }
         Apply(qryBO);
+        firstRowsKnown_ = false;
         qryBO.ds.Open();
-        if (ListsUnitsFirst(ReportKind, param)) {
-            TotalOfListedUnits();
-            qryBO.ds.RecalcFields();
-        }
+        if (ListsUnitsFirst(ReportKind, param)) TotalOfListedUnits();
+        MarkFirstRowsOfPositions();
+        qryBO.ds.RecalcFields();
     } else if (qryBOPR.sql.Count() > 0) {
         SetParamsSQL(qryBOPR);
         Apply(qryBOPR);
@@ -898,6 +910,30 @@ bool ListsUnitsFirst(int kind, const QString& param)
 {
     return kind == rkDochodyJedKlas || kind == rkWydatkiJedKlas || kind == rkDWJedKlas || kind == rkDWJedPar ||
            (kind == rkJednostki && param.contains(QLatin1Char('J')));
+}
+
+void TBudzetODruk::MarkFirstRowsOfPositions()
+{
+    firstRows_.clear();
+    firstRowsKnown_ = false;
+    data::DataSet& bo = qryBO.ds;
+    // The investment kinds show the positions of one task at a time: each row stands alone.
+    if (!bo.Active() || InvestmentTaskFilter != 0) return;
+    const data::Field* idd = bo.FindField("IDD");
+    if (!idd) return;
+    std::vector<int> key;
+    for (const char* f : {"PRZEPLYW", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA", "ID_JB"})
+        if (const data::Field* field = bo.FindField(f)) key.push_back(field->Index());
+    QSet<QString> seen;
+    for (int row = 0; row < bo.RecordCount(); ++row) {
+        QStringList values;
+        for (int i : key) values << bo.ValueAt(row, i).toString().trimmed();
+        if (!seen.contains(values.join(QChar(0x1f)))) {
+            seen.insert(values.join(QChar(0x1f)));
+            firstRows_.insert(bo.ValueAt(row, idd->Index()).toLongLong());
+        }
+    }
+    firstRowsKnown_ = true;
 }
 
 void TBudzetODruk::TotalOfListedUnits()
@@ -916,8 +952,7 @@ void TBudzetODruk::TotalOfListedUnits()
         if (std::find(ids.begin(), ids.end(), u.toInt()) == ids.end()) ids.push_back(u.toInt());
     }
     // Each flow's sum over its own units, the flow and the ids bound.
-    const bool byParent = Choices.wgNadrz && (ReportKind == rkDochodyJedKlas || ReportKind == rkWydatkiJedKlas);
-    const QString column = byParent ? QStringLiteral("jb.ID_PARENT") : QStringLiteral("bj.ID_JB");
+    const QString column = PlanUnitColumn();
     QStringList terms;
     QVariantMap params;
     for (const auto& [f, ids] : units) {
@@ -992,9 +1027,16 @@ void TBudzetODruk::buildDetails(const std::array<TReportQuery*, 7>& queries, int
     const bool units = kind == rkDochodyJedKlas || kind == rkWydatkiJedKlas;
     const QString prefix = units ? QStringLiteral("bj.ID_JB, ") : QString();
     const QString linkPrefix = units ? QStringLiteral("ID_JB;") : QString();
+    // By parent unit the details stand under the parent, as the positions they follow.
+    const QString unit = PlanUnitColumn();
     for (const DetailShape& s : detailShapes(queries, IsTaskLevel(Param(), Choices.level))) {
-        const QString cols = (s.unitPrefix ? prefix : QString()) + s.columns;
-        s.q->Reset({QStringLiteral(" SELECT ") + cols + QStringLiteral(", SUM(poz.WARTOSC) as ") + amount + QLatin1Char(' ')});
+        QString cols = (s.unitPrefix ? prefix : QString()) + s.columns;
+        QString selected = cols;
+        if (unit != QLatin1String("bj.ID_JB")) {
+            selected.replace(QStringLiteral("bj.ID_JB"), unit + QStringLiteral(" ID_JB"));
+            cols.replace(QStringLiteral("bj.ID_JB"), unit);
+        }
+        s.q->Reset({QStringLiteral(" SELECT ") + selected + QStringLiteral(", SUM(poz.WARTOSC) as ") + amount + QLatin1Char(' ')});
         s.q->sql.Add(tail);
         s.q->sql.Add(QStringLiteral(" GROUP BY ") + cols + QLatin1Char(' '));
         if (s.ordered) s.q->sql.Add(QStringLiteral(" ORDER BY ") + cols + QLatin1Char(' '));

@@ -20,6 +20,8 @@
 #include "platform/data/QueryDataSet.h"
 #include "platform/data/ReadOnlyQuery.h"
 
+#include <QSet>
+
 #include <array>
 #include <functional>
 #include <map>
@@ -193,6 +195,11 @@ public:
     QStringList ExecutionList, ComparisonList;  // condition lines for the detail builders
     QVariantMap ListParams;                     // values of the generated list parameters
     QString ChapterColumn() const { return NoChapterLevel ? QString() : QStringLiteral("poz.ROZDZIAL, "); }
+    // "wg. jednostki nadrzędnej" where the kind offers it: each unit's positions and plan before
+    // stand under its parent unit (jb.ID_PARENT), an option the kind does not offer never applies.
+    bool ByParentUnit() const { return Choices.wgNadrz && ParentUnitOffered(ReportKind); }
+    // The unit a plan-before sum is grouped by: the unit of the plan, or its parent.
+    QString PlanUnitColumn() const { return ByParentUnit() ? QStringLiteral("jb.ID_PARENT") : QStringLiteral("bj.ID_JB"); }
     QString ChapterKey() const { return NoChapterLevel ? QString() : QStringLiteral(";ROZDZIAL"); }
     QStringList TaskJoin() const;
     // The unit plans a print counts, as lists bound on the positions' own IDSPRAW (read once per
@@ -261,6 +268,10 @@ public:
     // reopened once the positions are open. A total counts the lines it stands under, whatever the
     // choices of unit types, units and positions left out.
     void TotalOfListedUnits();
+    // The printed lines of a position (flow, classification, task and unit) show its plan before
+    // once: `PlanOnce` is `Plan` on the position's first row in the print's order, empty on its
+    // other rows (the rows of other resolutions, or rows split apart by the order).
+    void MarkFirstRowsOfPositions();
     // Binds the report links, variables and functions.
     void Bind(report::Report& r);
     // Report links a kind pointed at its own datasets in this print; bound after the defaults.
@@ -298,6 +309,8 @@ private:
     QString linkedCondition_ = QStringLiteral("(1=0)"), earlierCondition_ = QStringLiteral("(1=0)"),
             earlierLinkedUnitsCondition_ = QStringLiteral("(1=0)"), executiveCondition_ = QStringLiteral("(1=0)");
     std::map<QString, QString> lastYearConditions_;
+    QSet<qint64> firstRows_;  // IDD of the first row of each printed position
+    bool firstRowsKnown_ = false;
     std::vector<int> planIds(const QString& sql, const QVariantMap& values);
 };
 

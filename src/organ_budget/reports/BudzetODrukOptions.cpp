@@ -54,6 +54,10 @@ QString PrintFlows(int kind) { return kind == rkDochodyJedKlas ? QStringLiteral(
 
 // ---- Option controls ----
 
+// The classification and paragraph kinds, and the classification kinds by unit, whose positions
+// print under the parent unit on request.
+bool ParentUnitOffered(int kind) { return oneOf(kind, {0, 1, 2, 3, 8, 9}); }
+
 TOptionVisibility OptionVisibility(const TKindFacts& f)
 {
     TOptionVisibility v;
@@ -62,7 +66,7 @@ TOptionVisibility OptionVisibility(const TKindFacts& f)
     v.ubRok = v.ukryjZerowe = v.levelBand = classification;
     v.drukujPar = k == rkJednostki;
     v.uklWyk = oneOf(k, {0, 2}) && f.podtyp >= 3 && !isPlan(f.typSpr);
-    v.wgNadrz = oneOf(k, {0, 1, 2, 3});
+    v.wgNadrz = ParentUnitOffered(k);
     v.zeStanem = k == rkDWKlas;
     v.pageWybor = classification || k == rkDWKlas;
     v.pokazPozycje = !isPlan(f.typSpr);

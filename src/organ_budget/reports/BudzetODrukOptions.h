@@ -80,6 +80,8 @@ struct TOptionVisibility {
     TOptionPage page = TOptionPage::None;  // the kind's own option page, shown and activated
 };
 TOptionVisibility OptionVisibility(const TKindFacts& f);
+// "wg. jednostki nadrzędnej" is offered for the kind.
+bool ParentUnitOffered(int kind);
 
 // ---- Detail levels ("Poziom klasyfikacji") ----
 struct TDetailLevel {

@@ -14,7 +14,15 @@ bool unitKind(int kind) { return kind == rkDochodyJedKlas || kind == rkWydatkiJe
 bool incomeKind(int kind) { return kind == rkDochodyKlas || kind == rkDochodyJedKlas; }
 bool has(const QString& param, char letter) { return param.contains(QLatin1Char(letter)); }
 
-QString unitColumn(int mode) { return mode == gpmUnits ? QStringLiteral(" jb.KOD_JB, ") : QString(); }
+// The code the group datasets of the unit kinds sum under: the unit's, or by parent unit the
+// parent's (jbp, joined after the unit by parentJoin), as the positions print.
+QString unitCode(const TBudzetODruk& d) { return d.ByParentUnit() ? QStringLiteral("jbp.KOD_JB") : QStringLiteral("jb.KOD_JB"); }
+QStringList parentJoin(const TBudzetODruk& d)
+{
+    if (!d.ByParentUnit()) return {};
+    return {QStringLiteral(" JOIN PB_S_JB jbp ON jbp.ID_JB=jb.ID_PARENT ")};
+}
+QString unitColumn(const TBudzetODruk& d, int mode) { return mode == gpmUnits ? QLatin1Char(' ') + unitCode(d) + QStringLiteral(", ") : QString(); }
 QString unitKey(int mode) { return mode == gpmUnits ? QStringLiteral(" KOD_JB; ") : QString(); }
 
 // The sgrp join of the classification statements: groups of kind 0 valid at DATA_U.
@@ -36,9 +44,9 @@ QString bothCondition(const TBudzetODruk& d)
     return QStringLiteral(" AND (") + d.LinkedCondition() + QStringLiteral(" OR ") + d.EarlierCondition(false) + QStringLiteral(") ");
 }
 
-QString groupLine(int mode, bool noChapter)
+QString groupLine(const TBudzetODruk& d, int mode, bool noChapter)
 {
-    return (mode == gpmUnits ? QStringLiteral(" GROUP BY jb.KOD_JB, poz.PRZEPLYW, poz.DZIAL, ") : QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, ")) +
+    return (mode == gpmUnits ? QStringLiteral(" GROUP BY ") + unitCode(d) + QStringLiteral(", poz.PRZEPLYW, poz.DZIAL, ") : QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, ")) +
            (noChapter ? QString() : QStringLiteral("poz.ROZDZIAL, ")) + kGroupCols;
 }
 
@@ -249,7 +257,7 @@ TSqlLines positions(TBudzetODruk& d, int kind)
     s.Add({QStringLiteral(" poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, "), QStringLiteral(" poz.IDD as IDD, ")});
     if (has(param, 'R')) s.Add(rodzajColumn(QStringLiteral(", ")));
     else s.Add(QStringLiteral(" zad.RODZAJ, "));
-    s.Add(d.Choices.wgNadrz ? QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_PARENT KOD_JB, poz.ID_ZADANIA, jb.ID_PARENT ID_JB, zad.NAZWA ")
+    s.Add(d.ByParentUnit() ? QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_PARENT KOD_JB, poz.ID_ZADANIA, jb.ID_PARENT ID_JB, zad.NAZWA ")
                             : QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_JB, poz.ID_ZADANIA, bj.ID_JB, zad.NAZWA "));
     const QStringList plans = {QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "),
                                QStringLiteral(" JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY ")};
@@ -289,7 +297,7 @@ TSqlLines classificationBody(TBudzetODruk& d, int kind)
     const QString param = d.Param();
     TSqlLines b{QStringLiteral(" SUM(CASE "), QStringLiteral("  WHEN ") + kInSet, QStringLiteral("  THEN poz.WARTOSC ELSE 0 END) WARTOSC, poz.PRZEPLYW, "),
                 QStringLiteral(" poz.DZIAL, ") + d.ChapterColumn() + QLatin1Char(' ')};
-    if (unitKind(kind)) b.Add(QStringLiteral(" jb.KOD_JB, "));
+    if (unitKind(kind)) b.Add(QLatin1Char(' ') + unitCode(d) + QStringLiteral(", "));
     b.Add(QStringLiteral(" ") + kGroupCols);
     if (has(param, 'M'))
         b.Add({QStringLiteral(", SUM(case when zad.TYP_PG = 'P' "), QStringLiteral("  AND ") + kInSet,
@@ -299,7 +307,9 @@ TSqlLines classificationBody(TBudzetODruk& d, int kind)
     b.Add(groupJoin());
     b.Add({QStringLiteral(" JOIN PB_BUDZET_J_POZ poz ON grp.PAR=poz.PAR "), QStringLiteral(" JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW ")});
     b.Add(d.TaskJoin());
-    b.Add({QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "), QStringLiteral(" JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
+    b.Add(QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB "));
+    if (unitKind(kind)) b.Add(parentJoin(d));
+    b.Add({QStringLiteral(" JOIN PB_UCHWALY uchw ON bj.ID_UCHWALY = uchw.ID_UCHWALY "),
            QStringLiteral(" WHERE 1=1 "), QStringLiteral(" AND poz.PRZEPLYW=:PRZEPLYW "), QStringLiteral(" AND sgrp.PRZEPLYW=:PRZEPLYW "),
            QStringLiteral(" AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO ")});
     return b;
@@ -355,9 +365,15 @@ void buildTaskKindsByGroup(TBudzetODruk& d, const TKlasFilters& f)
 
 void unitPlanBefore(TBudzetODruk& d, bool taskLevel)
 {
+    // By parent unit the sums stand under the parent, as the positions do.
+    const QString unit = d.PlanUnitColumn();
+    const auto byUnit = [&](QString text) {
+        return text.replace(QStringLiteral("SELECT bj.ID_JB,"), QStringLiteral("SELECT ") + unit + QStringLiteral(" ID_JB,"))
+            .replace(QStringLiteral("BY bj.ID_JB,"), QStringLiteral("BY ") + unit + QLatin1Char(','));
+    };
     const auto set = [&](TReportQuery& q, const QString& select, const QString& group, const char* field, const QString& key) {
-        if (!select.isEmpty()) q.sql.Replace(QStringLiteral("SELECT"), select);
-        q.sql.Add(group);
+        if (!select.isEmpty()) q.sql.Replace(QStringLiteral("SELECT"), byUnit(select));
+        q.sql.Add(byUnit(group));
         if (!field) return;
         data::FieldDef& def = d.qryBO.ds.FieldByName(field).Def();
         def.keyFields = key;
@@ -518,8 +534,8 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode, const TSqlLines
     const QString param = d.Param();
     const bool noChapter = d.NoChapterLevel;
     const TSqlLines body = d.qryBOx.sql;
-    const QString uCol = unitColumn(mode);
-    const QString grLine = groupLine(mode, noChapter);
+    const QString uCol = unitColumn(d, mode);
+    const QString grLine = groupLine(d, mode, noChapter);
     const QString chapterKey = d.ChapterKey();
     const QStringList twin = twinColumn(param);
     const QString linked = linkedCondition(d);
@@ -736,7 +752,7 @@ void SetQryBOxU(TBudzetODruk& d, const QString& flow, int mode, const TSqlLines&
     u.sql.Add(stateColumns(param, QStringLiteral(" "), QStringLiteral(", ")));
     u.sql.Add(body.Lines());
     u.sql.Add({QStringLiteral(" AND bj.ROK = :RokU "), QStringLiteral(" AND bj.STATUS = :StatusU "), QStringLiteral(" AND uchw.DATA_U <= :Data_U "),
-               groupLine(mode, noChapter)});
+               groupLine(d, mode, noChapter)});
     if (has(param, 'M')) u.sql.Add(noChapter ? QStringLiteral(" ORDER BY 9, 10, 12, 1 ") : QStringLiteral(" ORDER BY 9, 10, 11, 12, 1 "));
     else u.sql.Add(noChapter ? QStringLiteral(" ORDER BY 6, 7, 9, 1 ") : QStringLiteral(" ORDER BY 6, 7, 8, 9, 1 "));
     link(u, d.qryBOx,
@@ -772,15 +788,16 @@ void SetQryBOxPWyk(TBudzetODruk& d, const QString& flow, int kind, const QString
     params.insert(docs.params);
     rest << QStringLiteral(" FROM PB_GRUPY_PAR grp ") << groupJoin() << QStringLiteral(" JOIN PB_PWYK_J_POZ poz ON grp.PAR=poz.PAR ")
          << QStringLiteral(" JOIN PB_PWYK_J bj ON poz.ID_PWYK_J = bj.ID_PWYK_J ") << d.TaskJoin() << QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB ")
-         << QStringLiteral(" WHERE 1=1 ") << QStringLiteral(" AND poz.PRZEPLYW=:PRZEPLYW ") << QStringLiteral(" AND ") + docs.condition + QLatin1Char(' ')
+         << (units ? parentJoin(d) : QStringList()) << QStringLiteral(" WHERE 1=1 ") << QStringLiteral(" AND poz.PRZEPLYW=:PRZEPLYW ")
+         << QStringLiteral(" AND ") + docs.condition + QLatin1Char(' ')
          << filterLines;
     TReportQuery& q = d.qryBOxPWyk;
     q.Reset({QStringLiteral(" SELECT SUM(CASE "), QStringLiteral("  WHEN ") + kInSet, QStringLiteral("  THEN poz.WARTOSC ELSE 0 END) WARTOSC, poz.PRZEPLYW, "),
              QStringLiteral(" poz.DZIAL, ") + c});
-    if (units) q.sql.Add(QStringLiteral(" jb.KOD_JB, "));
+    if (units) q.sql.Add(QLatin1Char(' ') + unitCode(d) + QStringLiteral(", "));
     q.sql.Add(QStringLiteral(" ") + kGroupCols);
     q.sql.Add(rest);
-    const QString lead = units ? QStringLiteral("jb.KOD_JB, poz.PRZEPLYW, poz.DZIAL, ") : QStringLiteral("poz.PRZEPLYW, poz.DZIAL, ");
+    const QString lead = units ? unitCode(d) + QStringLiteral(", poz.PRZEPLYW, poz.DZIAL, ") : QStringLiteral("poz.PRZEPLYW, poz.DZIAL, ");
     q.sql.Add({QStringLiteral(" GROUP BY ") + lead + c + kGroupCols, QStringLiteral(" ORDER BY ") + lead + c + QStringLiteral("sgrp.KOD_GRPAR ")});
     d.SetParamsSQL(q);
     q.params.insert(params);
@@ -808,13 +825,15 @@ void SetKolumnowy(TBudzetODruk& d, const QString& flow)
     if (!has(param, 'C')) return;
     // The year's amounts: last year's plans joined with "uwzględnij dane z ub.roku" add nothing.
     const bool lastYearRows = d.Choices.ubRok;
+    // By parent unit the lines stand under the parent, as the positions of the other layouts do.
+    const bool parent = d.ByParentUnit();
     TSqlLines s{(lastYearRows ? QStringLiteral(" SELECT SUM(") + TBudzetODruk::YearAmount() + QStringLiteral(") AS WARTOSC, poz.PRZEPLYW ")
                               : QStringLiteral(" SELECT SUM(poz.WARTOSC) AS WARTOSC, poz.PRZEPLYW ")),
                 QStringLiteral(" , poz.DZIAL "),
                 QStringLiteral(" , poz.ROZDZIAL "),
                 QStringLiteral(" , poz.PAR, poz.PAR4 "),
                 QStringLiteral(" , poz.ID_ZADANIA, zad.KOD_Z, zad.GRUPA_WZP, zad.NAZWA "),
-                QStringLiteral(" , jb.KOD_JB, bj.ID_JB "),
+                parent ? QStringLiteral(" , jb.KOD_PARENT KOD_JB, jb.ID_PARENT ID_JB ") : QStringLiteral(" , jb.KOD_JB, bj.ID_JB "),
                 QStringLiteral(" , 0 as ID_UCHWALY "),
                 QStringLiteral(" , 0 as IDD, ")};
     const bool r = has(param, 'R');
@@ -828,9 +847,9 @@ void SetKolumnowy(TBudzetODruk& d, const QString& flow)
     // that stands for a sub-select.
     s.Add({QStringLiteral(" GROUP BY "), QStringLiteral("  poz.PRZEPLYW "), QStringLiteral(" , poz.DZIAL "), QStringLiteral(" , poz.ROZDZIAL "),
            QStringLiteral(" , poz.PAR, poz.PAR4 "), QStringLiteral(" , poz.ID_ZADANIA, zad.KOD_Z, zad.GRUPA_WZP, zad.NAZWA "),
-           QStringLiteral(" , jb.KOD_JB, bj.ID_JB") + (r ? QStringLiteral(", 15") : QString())});
+           (parent ? QStringLiteral(" , jb.KOD_PARENT, jb.ID_PARENT") : QStringLiteral(" , jb.KOD_JB, bj.ID_JB")) + (r ? QStringLiteral(", 15") : QString())});
     s.Add(QStringLiteral(" ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, ") + (r ? QStringLiteral("RODZAJ, ") : QString()) +
-          QStringLiteral("poz.PAR, poz.PAR4, zad.KOD_Z, jb.KOD_JB "));
+          QStringLiteral("poz.PAR, poz.PAR4, zad.KOD_Z, ") + (parent ? QStringLiteral("jb.KOD_PARENT ") : QStringLiteral("jb.KOD_JB ")));
     d.qryBO.sql = s;
 }
 

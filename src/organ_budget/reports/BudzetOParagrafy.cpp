@@ -102,7 +102,7 @@ TKindBuild TBudzetOParagrafy::buildParagraphs(TBudzetODruk& d)
                QStringLiteral("                       WHERE sgrp.KOD_0='B000') "), QStringLiteral("      THEN 'B' ELSE 'M' END AS RODZAJ, ")});
     else
         s.Add(QStringLiteral(" zad.RODZAJ, "));
-    s.Add(d.Choices.wgNadrz ? QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_PARENT KOD_JB, poz.ID_ZADANIA, jb.ID_PARENT ID_JB, zad.NAZWA ")
+    s.Add(d.ByParentUnit() ? QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_PARENT KOD_JB, poz.ID_ZADANIA, jb.ID_PARENT ID_JB, zad.NAZWA ")
                             : QStringLiteral(" zad.KOD_Z, zad.GRUPA_WZP, jb.KOD_JB, poz.ID_ZADANIA, bj.ID_JB, zad.NAZWA "));
     s.Add(QStringLiteral(" FROM PB_BUDZET_J_POZ poz "));
     s.Add(d.TaskJoin());
@@ -124,7 +124,7 @@ TKindBuild TBudzetOParagrafy::buildParagraphs(TBudzetODruk& d)
     planP.keyFields = QStringLiteral("PRZEPLYW;PAR;PAR4");
     planP.lookupKeyFields = planP.keyFields;
     d.qryBOPoZSum.sql.Add(QStringLiteral(" GROUP BY poz.PRZEPLYW "));
-    d.qryBOPoZJB.sql.Add(QStringLiteral(" GROUP BY bj.ID_JB, poz.PRZEPLYW "));
+    d.qryBOPoZJB.sql.Add(QStringLiteral(" GROUP BY %1, poz.PRZEPLYW ").arg(d.PlanUnitColumn()));
     d.qryBOPoZD.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.PRZEPLYW "));
     d.qryBOPoZR.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW "));
     d.qryBOPoZKodZ.sql.Add(QStringLiteral(" GROUP BY poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, zad.KOD_Z, poz.PRZEPLYW "));

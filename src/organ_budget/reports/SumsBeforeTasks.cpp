@@ -199,9 +199,9 @@ QString groupPartSummed(const QStringList& lines)
     for (int i = group + 1; i < lines.size(); ++i)
         if (!clause(lines[i]).startsWith(QLatin1String("ORDER BY"))) return {};
 
-    // The joins by the alias each introduces: the plan, unit and resolution go with the
-    // positions, the groups, task and section are joined to the sums.
-    static const QStringList innerAliases = {QStringLiteral("bj"), QStringLiteral("jb"), QStringLiteral("uchw")};
+    // The joins by the alias each introduces: the plan, unit (and its parent unit, jbp) and
+    // resolution go with the positions, the groups, task and section are joined to the sums.
+    static const QStringList innerAliases = {QStringLiteral("bj"), QStringLiteral("jb"), QStringLiteral("jbp"), QStringLiteral("uchw")};
     static const QStringList outerAliases = {QStringLiteral("sgrp"), QStringLiteral("zad"), QStringLiteral("dz")};
     QStringList innerJoins, outerJoins, planJoin;
     QStringList* current = nullptr;

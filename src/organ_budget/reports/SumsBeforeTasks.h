@@ -31,8 +31,8 @@ QString SumsBeforeTaskJoin(const TSqlLines& sql, const QStringList& taskJoin);
 // paragraph groups, the task and the section's name to those sums.
 //
 // `sql` rewritten so, part by part of a UNION ALL: each part FROM PB_GRUPY_PAR grp, its group
-// definitions (sgrp), JOIN PB_BUDZET_J_POZ poz ON grp.PAR=poz.PAR, the plan (bj), unit (jb),
-// resolution (uchw), task (zad) and section (dz) joins, WHERE 1=1 and conditions each led by AND,
+// definitions (sgrp), JOIN PB_BUDZET_J_POZ poz ON grp.PAR=poz.PAR, the plan (bj), unit (jb), its
+// parent unit (jbp), resolution (uchw), task (zad) and section (dz) joins, WHERE 1=1 and conditions each led by AND,
 // GROUP BY and an ORDER BY. The conditions that choose plans alone (the lists on poz.IDSPRAW,
 // the plan's own columns) are tested on the plans, read first, whose positions are then read
 // through the plans' index. The sums stand as `poz`, a plan, unit or resolution column named

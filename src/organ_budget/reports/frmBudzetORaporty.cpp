@@ -767,12 +767,14 @@ void TfrmBudzetORaporty::collect()
     TBudzetODrukChoices& c = druk_->Choices;
     c.kind = druk_->ReportKind;
     c.level = rgPoziomK->checkedId() < 0 ? 1 : rgPoziomK->checkedId();
-    // Options read as chosen, on whichever page stands in front: a box counts where it is offered.
-    c.uklWyk = !cbUklWyk->isHidden() && cbUklWyk->isChecked();
-    c.ubRok = cbUbRok->isChecked();
-    c.wgNadrz = cbWgNadrz->isChecked();
-    c.pokazPozycje = cbPokazPozycje->currentIndex();
-    c.tylkoZeZmianami = cbJednostki->currentIndex() == 1;
+    // Options read as chosen, on whichever page stands in front: an option counts only where the
+    // kind offers it; one hidden for the kind keeps its choice for later but never applies.
+    const auto offered = [](const QWidget* w) { return !w->isHidden(); };
+    c.uklWyk = offered(cbUklWyk) && cbUklWyk->isChecked();
+    c.ubRok = offered(cbUbRok) && cbUbRok->isChecked();
+    c.wgNadrz = offered(cbWgNadrz) && cbWgNadrz->isChecked();
+    c.pokazPozycje = offered(cbPokazPozycje) ? cbPokazPozycje->currentIndex() : 0;
+    c.tylkoZeZmianami = offered(cbJednostki) && cbJednostki->currentIndex() == 1;
     c.czescGminna = cbTypPG_G->isChecked();
     c.czescPowiatowa = cbTypPG_P->isChecked();
     c.unitTypesInPlan = cbTypyJPlan->isChecked();
@@ -780,8 +782,8 @@ void TfrmBudzetORaporty::collect()
     c.taskKindsInPlan = (income ? cbRodzZDPlan : cbRodzZWPlan)->isChecked();
     c.taskGroupsInPlan = (income ? cbGrZDPlan : cbGrZWPlan)->isChecked();
     c.parGroupsInPlan = cbGrParDPlan->isChecked();
-    c.zeStanem = cbZeStanem->isChecked();
-    c.zadaniaWPI = cbWPI->isChecked();
+    c.zeStanem = offered(cbZeStanem) && cbZeStanem->isChecked();
+    c.zadaniaWPI = offered(cbWPI) && cbWPI->isChecked();
     c.stanNaDzien = dateOf(edStanNaDzien);
     c.wykNaDzien = dateOf(edWykNaDzien);
     c.pwykNaDzien = dateOf(edPWykNaDzien);

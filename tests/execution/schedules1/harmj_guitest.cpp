@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -74,6 +75,50 @@ TEST_F(HarmJGui, ThePlanTabSavesTheDetailsTabNeitherSavesNorReloads)
     form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgPlan);
     EXPECT_EQ(months(h, a).value(0), 100);
     EXPECT_TRUE(harm->LinesSaved());
+    form->close();
+}
+
+// With the multi-record box ticked and every line marked, a scheme chosen on the combo goes to
+// every marked line, whether or not the window is on the screen at that moment; unticked, to the
+// current line alone. The stored months read back by SQL.
+TEST_F(HarmJGui, ASchemeGoesToTheMarkedLinesAsChosenWhetherOrNotTheWindowIsOnScreen)
+{
+    const int a = position(1200, QStringLiteral("430"));
+    const int b = position(600, QStringLiteral("421"));
+    const int h = version();
+    open();
+    auto form = showForm();
+    form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgHarm);
+    ASSERT_TRUE(form->cbMulti->isChecked());
+    ASSERT_EQ(harm->memQryPoz.RecordCount(), 2);
+    form->BtAll->click();  // "Wszystkie": every displayed line marked
+    ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), a));
+    form->hide();  // the window off the screen, as a scripted run may leave it
+    // "jednakowe kwoty co miesiąc" chosen by keys on the scheme list.
+    form->SchemaCombo->setCurrentIndex(execution::kManualSchema);
+    form->SchemaCombo->setFocus();
+    for (int i = execution::kManualSchema; i > 0; --i) QTest::keyClick(form->SchemaCombo, Qt::Key_Up);
+    ASSERT_EQ(form->SchemaCombo->currentIndex(), 0);
+    form->show();
+    QApplication::processEvents();
+    form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgPlan);  // saves
+    const double twelfthA = committed(QStringLiteral("SELECT WARTOSC / 12 FROM PB_BUDZET_J_POZ WHERE IDD = :P"), {{QStringLiteral("P"), a}}).toDouble();
+    const double twelfthB = committed(QStringLiteral("SELECT WARTOSC / 12 FROM PB_BUDZET_J_POZ WHERE IDD = :P"), {{QStringLiteral("P"), b}}).toDouble();
+    EXPECT_EQ(months(h, a), QList<double>(12, twelfthA));
+    EXPECT_EQ(months(h, b), QList<double>(12, twelfthB));
+
+    // Unticked, the next scheme goes to the current line only.
+    form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgHarm);
+    form->cbMulti->click();
+    ASSERT_FALSE(form->cbMulti->isChecked());
+    ASSERT_TRUE(harm->memQryPoz.Locate(QStringLiteral("IDD"), b));
+    const int quarterly = 2;  // "jednakowe kwoty co kwartał"
+    form->SchemaCombo->setFocus();
+    for (int i = 0; i < quarterly; ++i) QTest::keyClick(form->SchemaCombo, Qt::Key_Down);
+    ASSERT_EQ(form->SchemaCombo->currentIndex(), quarterly);
+    form->HarmPageControl->setCurrentIndex(TfrmHarmJ::pgPlan);
+    EXPECT_EQ(months(h, a), QList<double>(12, twelfthA));
+    EXPECT_NE(months(h, b), QList<double>(12, twelfthB));
     form->close();
 }
 

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <functional>
+#include <map>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -351,6 +352,30 @@ TEST_F(KlasyfDb, ByParentUnitThePositionsPrintUnderTheParent)
         ASSERT_TRUE(bo.Locate(QStringLiteral("PAR"), QStringLiteral("421")));
         EXPECT_EQ(bo.FieldByName("KOD_JB").AsString().trimmed(), wgNadrz ? QStringLiteral("JB01") : QStringLiteral("JB11"));
         EXPECT_EQ(bo.FieldByName("ID_JB").AsInteger(), wgNadrz ? seeded.unitAll : child);
+        // The group sums of the units' kind stand under the same unit code as the positions: the
+        // change's increases ('P') and the state before ('S') of group W02 (paragraph 421) by unit.
+        std::map<QString, double> sums, expected;
+        data::DataSet& x = d->qryBOx.ds;
+        ASSERT_TRUE(x.Active());
+        for (x.First(); !x.Eof(); x.Next())
+            if (x.FieldByName("KOD_GRPAR").AsString().trimmed() == QLatin1String("W02"))
+                sums[x.FieldByName("TYP").AsString().trimmed() + QLatin1Char('|') + x.FieldByName("KOD_JB").AsString().trimmed()] +=
+                    x.FieldByName("WARTOSC").AsFloat();
+        auto other = desk();
+        const QString code = wgNadrz ? QStringLiteral("p.KOD_JB") : QStringLiteral("j.KOD_JB");
+        db::Statement q(*other, QStringLiteral(
+            "SELECT 'P', %1, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+            " JOIN PB_S_JB j ON j.ID_JB = bj.ID_JB JOIN PB_S_JB p ON p.ID_JB = j.ID_PARENT"
+            " WHERE poz.PAR = '421' AND poz.WARTOSC >= 0 AND bj.IDSPRAW IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :V) GROUP BY %1"
+            " UNION ALL SELECT 'S', %1, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+            " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY JOIN PB_S_JB j ON j.ID_JB = bj.ID_JB JOIN PB_S_JB p ON p.ID_JB = j.ID_PARENT"
+            " WHERE poz.PAR = '421' AND bj.STATUS = 9 AND u.ROKB = '2011' AND u.DATA_U < :D GROUP BY %1").arg(code));
+        q.bindAll({{QStringLiteral("V"), version}, {QStringLiteral("D"), QDate(2011, 3, 1)}});
+        q.execute();
+        while (q.next()) expected[q.value(0).toString() + QLatin1Char('|') + q.value(1).toString().trimmed()] += q.value(2).toDouble();
+        q.close();
+        other->close();
+        EXPECT_EQ(sums, expected);
     }
 }
 

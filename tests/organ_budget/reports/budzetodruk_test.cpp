@@ -125,7 +125,7 @@ TEST(OrganPrintKinds, OptionControlsFollowTheKindAndTheResolution)
         const bool classification = k == 0 || k == 2 || k == 8 || k == 9;
         EXPECT_EQ(v(k, "KP").levelBand, classification) << k;
         EXPECT_EQ(v(k, "KP").ubRok, classification) << k;
-        EXPECT_EQ(v(k, "KP").wgNadrz, k <= 3) << k;
+        EXPECT_EQ(v(k, "KP").wgNadrz, k <= 3 || k == 8 || k == 9) << k;
         EXPECT_EQ(v(k, "KP").pageWybor, classification || k == 12) << k;
         EXPECT_EQ(v(k, "KP").jednostki, k >= 8 && k <= 12) << k;
         EXPECT_FALSE(v(k, "PB").jednostki) << k;

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -36,6 +37,9 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <functional>
+#include <map>
+#include <set>
+#include <tuple>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -61,6 +65,13 @@ protected:
         position(change, 250, QStringLiteral("401"));
         position(change, 90, QStringLiteral("097"), 0, QStringLiteral("D"), QStringLiteral("756"), QStringLiteral("75615"));
         organ(kp, 0, {change});
+        startOn(kp);
+        return kp;
+    }
+    // An operator with every right, the module started with `kp` current, the dictionaries
+    // acquired and the shipped templates in a folder of their own.
+    void startOn(int kp)
+    {
         const int op = AddOperator(seed(), QStringLiteral("JAN"), QByteArray(20, char(0xFF)), QByteArray(20, char(0xFF)));
         start();
         current(kp);
@@ -76,7 +87,29 @@ protected:
             e.serviceMode = service;
             return e;
         });
-        return kp;
+    }
+    // A template of the executive layout for the changes of expenditure, in the copied FRM_O.ini.
+    void addExecutiveTemplate()
+    {
+        QFile ini(reports.filePath(QStringLiteral("FRM_O.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(ini.readAll());
+        ini.close();
+        const qsizetype section = text.indexOf(QStringLiteral("[zF2]\n"));
+        ASSERT_GE(section, 0);
+        const QString first = QStringLiteral("Frf_p0=g\n");
+        const qsizetype after = text.indexOf(first, section);
+        ASSERT_GT(after, section);
+        text.insert(after + first.size(), QStringLiteral("Frf1=BO_Klas\nFrf_o1=Zmiany wydatków w układzie wykonawczym\nFrf_p1=gU\n"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text.toUtf8());
+    }
+    QVariant committed(const QString& sql, const QVariantMap& params = {})
+    {
+        auto other = desk();
+        const QVariant v = other->scalar(sql, params);
+        other->close();
+        return v;
     }
     // Opens the window, computes the plan and runs `body` on the report tab; closes the window.
     void onReportTab(const std::function<void(TfrmBudzetO&, TfrmBudzetORaporty&)>& body)
@@ -220,27 +253,7 @@ TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)
 TEST_F(BudzetORaportyWindow, AnOptionCountsWhateverPageIsInFrontAndNoCaptionStandsAlone)
 {
     const int kp = seedChangeAndStart();
-    {
-        // A template of the executive layout for the changes of expenditure.
-        QFile ini(reports.filePath(QStringLiteral("FRM_O.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(ini.readAll());
-        ini.close();
-        const qsizetype section = text.indexOf(QStringLiteral("[zF2]\n"));
-        ASSERT_GE(section, 0);
-        const QString first = QStringLiteral("Frf_p0=g\n");
-        const qsizetype after = text.indexOf(first, section);
-        ASSERT_GT(after, section);
-        text.insert(after + first.size(), QStringLiteral("Frf1=BO_Klas\nFrf_o1=Zmiany wydatków w układzie wykonawczym\nFrf_p1=gU\n"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(text.toUtf8());
-    }
-    const auto committed = [this](const QString& sql, const QVariantMap& params) {
-        auto other = desk();
-        const QVariant v = other->scalar(sql, params);
-        other->close();
-        return v;
-    };
+    addExecutiveTemplate();
     const QDate dataU = committed(QStringLiteral("select DATA_U from PB_UCHWALY where ID_UCHWALY = :U"), {{QStringLiteral("U"), kp}}).toDate();
     onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
         EXPECT_TRUE(f.lblUchwala->text().endsWith(QStringLiteral(" z dnia ") + dataU.toString(QStringLiteral("dd.MM.yyyy"))))
@@ -401,5 +414,191 @@ TEST_F(BudzetORaportyWindow, AProjectListsItsOwnPositionsAndComparesWithLastYear
         EXPECT_EQ(figures(QStringLiteral("Dział 756 razem")), QStringLiteral("1 000 1 200")) << printed.toStdString();
         EXPECT_EQ(figures(QStringLiteral("Dochody razem")), QStringLiteral("2 350 1 200")) << printed.toStdString();
         EXPECT_EQ(figures(QStringLiteral("Ogółem")), QStringLiteral("2 350 1 200")) << printed.toStdString();
+    });
+}
+
+// Three units print the same expenditure line: JB01, the kindergarten JB11 under it and JB02. Each
+// line of the print by classification and of the print by unit carries that unit's own plan before the change; "wg. jednostki
+// nadrzędnej", offered for the units' kinds too, puts JB11 under JB01 with the plan before of both
+// printed once. The plan before by the database: the adopted positions of the earlier resolutions.
+TEST_F(BudzetORaportyWindow, EachUnitsLineCarriesItsOwnPlanBeforeAndByParentThePlanOfItsChildrenOnce)
+{
+    const int parent = seeded.unitAll, other = seeded.unitMarch05;
+    const int child = AddUnit(seed(), {QStringLiteral("JB11"), QStringLiteral("JB"), QStringLiteral("Przedszkole"), parent});
+    const int pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2);
+    std::vector<int> changes;
+    for (auto [unit, before, change] : {std::tuple{parent, 1000.0, 10.0}, std::tuple{child, 300.0, 20.0}, std::tuple{other, 70.0, 5.0}}) {
+        position(plan(unit, pb, 9), before, QStringLiteral("401"));
+        changes.push_back(plan(unit, kp, 0));
+        position(changes.back(), change, QStringLiteral("401"));
+    }
+    const int version = AddOrganVersion(seed(), {kp, QStringLiteral("2011"), 0, 1, {}});
+    for (int p : changes) LinkOrganVersion(seed(), version, p);
+    startOn(kp);
+    // The plan before of line 401 of the given units.
+    const auto planBefore = [&](const QString& units) {
+        return committed(QStringLiteral("SELECT SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+                                        " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                        " WHERE poz.PAR = '401' AND poz.PRZEPLYW = 'W' AND bj.STATUS = 9 AND u.ROKB = '2011'"
+                                        " AND u.DATA_U < (SELECT DATA_U FROM PB_UCHWALY WHERE ID_UCHWALY = :KP) AND bj.ID_JB IN (") +
+                             units + QStringLiteral(")"),
+                         {{QStringLiteral("KP"), kp}})
+            .toDouble();
+    };
+    const auto unitIds = [](std::initializer_list<int> ids) {
+        QStringList l;
+        for (int id : ids) l << QString::number(id);
+        return l.join(QLatin1Char(','));
+    };
+    onReportTab([&](TfrmBudzetO&, TfrmBudzetORaporty& t) {
+        t.ShowReportFn = [](report::Report&, bool) {};
+        for (auto [kind, byParent] : {std::pair{int(rkWydatkiKlas), false}, std::pair{int(rkWydatkiKlas), true},
+                                      std::pair{int(rkWydatkiJedKlas), false}, std::pair{int(rkWydatkiJedKlas), true}}) {
+            SCOPED_TRACE(kind);
+            SCOPED_TRACE(byParent ? "by parent unit" : "by unit");
+            hands::Click(t.rgDrukButtons->button(kind));
+            hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opNaglowek);
+            ASSERT_TRUE(t.cbWgNadrz->isVisible()) << "offered for the expenditure, of the units too";
+            if (t.cbWgNadrz->isChecked() != byParent) hands::Click(t.cbWgNadrz);
+            hands::Click(t.btnDruk);
+            data::DataSet& bo = t.Druk().qryBO.ds;
+            ASSERT_TRUE(bo.Active());
+            std::map<int, double> plan, once;
+            std::map<int, int> onceRows;
+            for (bo.First(); !bo.Eof(); bo.Next()) {
+                const int unit = bo.FieldByName("ID_JB").AsInteger();
+                plan[unit] = bo.FieldByName("Plan").AsFloat();
+                if (const data::Field* shown = bo.FindField("PlanOnce"); shown && !shown->IsNull()) {
+                    once[unit] += shown->AsFloat();
+                    ++onceRows[unit];
+                }
+            }
+            const std::map<int, double> expected =
+                byParent ? std::map<int, double>{{parent, planBefore(unitIds({parent, child}))}, {other, planBefore(unitIds({other}))}}
+                         : std::map<int, double>{{parent, planBefore(unitIds({parent}))},
+                                                 {child, planBefore(unitIds({child}))},
+                                                 {other, planBefore(unitIds({other}))}};
+            EXPECT_EQ(plan, expected);
+            EXPECT_EQ(once, expected);
+            for (const auto& [unit, rows] : onceRows) EXPECT_EQ(rows, 1) << unit;
+        }
+    });
+}
+
+// "Jednostki" = "Tylko ze zmianmi" chosen for the units' kind stays chosen but never applies to a
+// kind that does not offer it: "Wszystkie " of the expenditure by classification lists the
+// adopted positions of a unit without a change (JB02) too, as the database holds them.
+TEST_F(BudzetORaportyWindow, AChoiceHiddenForTheKindNeverApplies)
+{
+    const int pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    position(plan(seeded.unitAll, pb, 9), 1000, QStringLiteral("401"));
+    position(plan(seeded.unitMarch05, pb, 9), 70, QStringLiteral("421"));
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2);
+    const int change = plan(seeded.unitAll, kp, 0);
+    position(change, 10, QStringLiteral("401"));
+    organ(kp, 0, {change});
+    startOn(kp);
+    // The units whose expenditure the print lists: of the linked plans, and of the earlier adopted
+    // ones (of the linked units only with "Tylko ze zmianmi").
+    const auto units = [&](bool linkedUnitsOnly) {
+        std::set<int> out;
+        auto desk2 = desk();
+        db::Statement st(*desk2, QStringLiteral(
+            "SELECT DISTINCT bj.ID_JB FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+            " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE poz.PRZEPLYW = 'W' AND (bj.IDSPRAW = :C"
+            " OR (bj.STATUS = 9 AND u.ROKB = '2011' AND u.DATA_U < :D AND (:ONLY = 0 OR bj.ID_JB IN"
+            " (SELECT b2.ID_JB FROM PB_BUDZET_J b2 WHERE b2.IDSPRAW = :C))))"));
+        st.bindAll({{QStringLiteral("C"), change}, {QStringLiteral("D"), QDate(2011, 3, 1)}, {QStringLiteral("ONLY"), linkedUnitsOnly ? 1 : 0}});
+        st.execute();
+        while (st.next()) out.insert(st.value(0).toInt());
+        st.close();
+        desk2->close();
+        return out;
+    };
+    ASSERT_EQ(units(false).size(), 2u);
+    onReportTab([&](TfrmBudzetO&, TfrmBudzetORaporty& t) {
+        t.ShowReportFn = [](report::Report&, bool) {};
+        const auto printedUnits = [&] {
+            hands::Click(t.btnDruk);
+            std::set<int> out;
+            data::DataSet& bo = t.Druk().qryBO.ds;
+            for (bo.First(); !bo.Eof(); bo.Next()) out.insert(bo.FieldByName("ID_JB").AsInteger());
+            return out;
+        };
+        hands::Click(t.rgDrukButtons->button(rkWydatkiJedKlas));
+        hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opJednostki);
+        hands::TypeIntoList(t.cbJednostki, QStringLiteral("T"));
+        ASSERT_EQ(t.cbJednostki->currentIndex(), 1);
+        hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opNaglowek);
+        hands::TypeIntoList(t.cbPokazPozycje, QStringLiteral("W"));
+        ASSERT_EQ(t.cbPokazPozycje->currentIndex(), 1);
+        EXPECT_EQ(printedUnits(), units(true)) << "offered, the choice applies";
+
+        hands::Click(t.rgDrukButtons->button(rkWydatkiKlas));
+        ASSERT_TRUE(t.cbJednostki->isHidden());
+        EXPECT_EQ(t.cbJednostki->currentIndex(), 1) << "the choice is kept";
+        EXPECT_EQ(printedUnits(), units(false)) << "hidden, it does not apply";
+    });
+}
+
+// The executive layout prints each resolution's rows of a position on lines of their own: the plan
+// before the base resolution stands on the first of them only, so the column adds up to the plan
+// before of the positions as the database holds it.
+TEST_F(BudzetORaportyWindow, TheExecutiveLayoutPrintsAPositionsPlanBeforeOnce)
+{
+    const int pb = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0);
+    position(plan(seeded.unitAll, pb, 9), 1000, QStringLiteral("401"));
+    const int base = resolution(QStringLiteral("KP"), 9, QDate(2011, 2, 1), 1, 2);
+    position(plan(seeded.unitAll, base, 9), 200, QStringLiteral("401"));
+    const int executive = resolution(QStringLiteral("KP"), 9, QDate(2011, 3, 1), 1, 3);
+    position(plan(seeded.unitAll, executive, 9), 30, QStringLiteral("401"));
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 3);
+    const int change = plan(seeded.unitAll, kp, 0);
+    position(change, 5, QStringLiteral("401"));
+    organ(kp, 0, {change});
+    startOn(kp);
+    addExecutiveTemplate();
+    // The plan before the base resolution, and the amounts of the resolutions the layout lists.
+    const double before = committed(QStringLiteral(
+        "SELECT SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+        " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE poz.PRZEPLYW = 'W' AND bj.STATUS = 9 AND u.ROKB = '2011'"
+        " AND u.DATA_U < (SELECT DATA_U FROM PB_UCHWALY WHERE ID_UCHWALY = :B)"),
+        {{QStringLiteral("B"), base}}).toDouble();
+    const double amounts = committed(QStringLiteral(
+        "SELECT SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+        " WHERE poz.PRZEPLYW = 'W' AND bj.ID_UCHWALY IN (:B, :E, :K)"),
+        {{QStringLiteral("B"), base}, {QStringLiteral("E"), executive}, {QStringLiteral("K"), kp}}).toDouble();
+    ASSERT_EQ(before, 1000.0);
+    onReportTab([&](TfrmBudzetO&, TfrmBudzetORaporty& t) {
+        QString printed;
+        t.ShowReportFn = [&](report::Report& r, bool) {
+            const QString pdf = QCoreApplication::applicationDirPath() + QStringLiteral("/budzeto_raporty_wykonawczy.pdf");
+            r.ExportPdf(pdf);
+            printed = PdfText(pdf);
+        };
+        hands::Click(t.rgDrukButtons->button(rkWydatkiKlas));
+        hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opNaglowek);
+        hands::Click(t.cbUklWyk);
+        ASSERT_EQ(t.gridFmt->rowCount(), 1);
+        hands::Click(t.btnDruk);
+        // The position's lines: "801 80101 4010" and then the plan before (on one line) and the amount.
+        double planColumn = 0, amountColumn = 0;
+        int lines = 0, withPlan = 0;
+        for (const QString& l : printed.split(QLatin1Char('\n'))) {
+            const QStringList cells = l.trimmed().split(QRegularExpression(QStringLiteral("\\s{2,}")));
+            if (cells.size() < 4 || cells[0] != QLatin1String("801") || cells[2] != QLatin1String("4010")) continue;
+            ++lines;
+            const auto number = [](QString c) { return c.remove(QLatin1Char(' ')).toDouble(); };
+            amountColumn += number(cells.last());
+            if (cells.size() == 5) {
+                ++withPlan;
+                planColumn += number(cells[3]);
+            }
+        }
+        EXPECT_EQ(lines, 3) << printed.toStdString();
+        EXPECT_EQ(withPlan, 1) << printed.toStdString();
+        EXPECT_EQ(planColumn, before) << printed.toStdString();
+        EXPECT_EQ(amountColumn, amounts) << printed.toStdString();
     });
 }
