@@ -7,6 +7,9 @@
 // its parent "PRG", and a schedule as of 30 June without a resolution. B knows the group "GR01"
 // (with paragraph 421 only), none of A's sources and tasks, and no detail levels of 2009.
 #include "PWykFixture.h"
+#include "exchange/schedules2/HrmExport.h"
+
+#include <QProcess>
 
 namespace tarvo::test {
 
@@ -132,6 +135,47 @@ protected:
         B.seed().commit();
     }
 
+    std::unique_ptr<exchange::THrmExportController> exporter()
+    {
+        A.start();
+        auto w = std::make_unique<exchange::THrmExportController>(*A.dm, *A.params);
+        w->dateFormat = QStringLiteral("yyyy-MM-dd");
+        w->TransferWait = [](QProcess& p) {
+            p.waitForFinished(-1);
+            return false;
+        };
+        w->Open();
+        return w;
+    }
+    // Picks A's schedule and version on the choice page.
+    void choose(exchange::THrmExportController& w, int idSchedule, int idVersion)
+    {
+        w.ChooseUnit(sp12[&A]);
+        for (size_t r = 0; r < w.Schedules().size(); ++r)
+            if (w.Schedules()[r].id == idSchedule) w.ChooseSchedule(int(r));
+        for (size_t r = 0; r < w.Versions().size(); ++r)
+            if (w.Versions()[r].id == idVersion) w.versionRow = int(r);
+    }
+    // A's file of a version (transfer on: into A's exchange tree), or empty with the reason.
+    exchange::THrmExportOutcome exportVersion(int idSchedule, int idVersion, std::function<void(exchange::THrmExportController&)> before = {})
+    {
+        auto w = exporter();
+        EXPECT_FALSE(w->Next());
+        choose(*w, idSchedule, idVersion);
+        EXPECT_FALSE(w->Next());
+        EXPECT_FALSE(w->Next());
+        if (before) before(*w);
+        const exchange::THrmExportOutcome out = w->WriteExportFile();
+        w.reset();
+        A.stop();
+        return out;
+    }
+    QString exportFile(int idSchedule, int idVersion)
+    {
+        const exchange::THrmExportOutcome out = exportVersion(idSchedule, idVersion);
+        EXPECT_TRUE(out.written) << out.error.toStdString();
+        return out.path;
+    }
     static QStringList schedules(ExchangeDesk& d, bool withVersion = true) { return ScheduleLines(d, withVersion); }
     static QVariant scalar(ExchangeDesk& d, const char* sql)
     {

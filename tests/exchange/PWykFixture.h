@@ -7,12 +7,14 @@
 #include "ExchangeTestFiles.h"
 #include "core/Profile.h"
 #include "core/admin/ParamsPB.h"
+#include "exchange/expected/PWykExport.h"
 #include "support/FileBytes.h"
 #include "support/MainModule.h"
 #include "support/ScopedEnv.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,6 +129,36 @@ protected:
         AddExpectedExecutionPosition(a, {part14, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("421"), QStringLiteral("0"), 0, 990});
         a.commit();
         B.seed().commit();
+    }
+
+    std::unique_ptr<exchange::TPWykExportController> exporter()
+    {
+        A.start();
+        auto w = std::make_unique<exchange::TPWykExportController>(*A.dm, *A.params);
+        w->dateFormat = QStringLiteral("yyyy-MM-dd");
+        w->TransferWait = [](QProcess& p) {
+            p.waitForFinished(-1);
+            return false;
+        };
+        w->Open();
+        return w;
+    }
+    // A's file of one unit part (transfer on: into A's exchange tree).
+    QString exportUnit(int unitOfA)
+    {
+        auto w = exporter();
+        EXPECT_FALSE(w->Next());
+        for (size_t r = 0; r < w->Documents().size(); ++r)
+            if (w->Documents()[r].id == document) w->documentRow = int(r);
+        EXPECT_FALSE(w->Next());
+        w->chosenUnit = unitOfA;
+        EXPECT_FALSE(w->Next());
+        EXPECT_FALSE(w->Next());
+        const exchange::TPWykExportOutcome out = w->WriteExportFile();
+        EXPECT_TRUE(out.Ok()) << out.failures.join(QLatin1Char('|')).toStdString();
+        w.reset();
+        A.stop();
+        return out.written.value(0);
     }
 
     ExchangeDesk A, B;

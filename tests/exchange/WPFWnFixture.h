@@ -199,18 +199,20 @@ protected:
     QString import(const QString& file, const std::function<void(exchange::TWPFWnImportController&)>& beforeRun = {})
     {
         B.start();
-        exchange::TWPFWnImportController w(*B.dm, *B.params, ui, QStringLiteral("JAN"));
-        w.Open();
-        w.Next();
-        w.fileName = file;
         QString result;
-        if (!w.Next()) result = QStringLiteral("refused:file");
-        else if (!w.Next()) result = QStringLiteral("refused:request");
-        else {
-            summary = w.SummaryLines();
-            EXPECT_TRUE(w.Next());
-            if (beforeRun) beforeRun(w);
-            result = w.Run();
+        {  // the wizard ends (rolling back what it left open) before the module goes
+            exchange::TWPFWnImportController w(*B.dm, *B.params, ui, QStringLiteral("JAN"));
+            w.Open();
+            w.Next();
+            w.fileName = file;
+            if (!w.Next()) result = QStringLiteral("refused:file");
+            else if (!w.Next()) result = QStringLiteral("refused:request");
+            else {
+                summary = w.SummaryLines();
+                EXPECT_TRUE(w.Next());
+                if (beforeRun) beforeRun(w);
+                result = w.Run();
+            }
         }
         B.stop();
         return result;

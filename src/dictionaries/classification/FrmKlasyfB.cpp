@@ -68,7 +68,7 @@ private:
         group_->setExclusive(false);
         for (QAbstractButton* b : group_->buttons()) b->setChecked(b->property("value").toString() == v);
         group_->setExclusive(true);
-        setEnabled(link_.canWrite());
+        showEnabled(link_.canWrite());
         updating_ = false;
     }
 

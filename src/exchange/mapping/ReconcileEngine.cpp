@@ -1,6 +1,7 @@
 #include "exchange/mapping/ReconcileEngine.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 
 #include <QHash>
 #include <QSet>
@@ -310,6 +311,24 @@ void TImportTransaction::Rollback()
     if (!active_) return;
     conn_.rollback();
     end();
+}
+
+void TImportTransaction::MarkStore() { conn_.execute(QStringLiteral("SAVEPOINT IMPORT_STORE")); }
+
+bool TImportTransaction::UndoStore()
+{
+    if (!active_) return false;
+    try {
+        conn_.execute(QStringLiteral("ROLLBACK TO SAVEPOINT IMPORT_STORE"));
+        return true;
+    } catch (const db::DbError&) {
+    }
+    try {
+        Rollback();
+    } catch (const db::DbError&) {
+        end();  // the server ends what is left of it with the attachment
+    }
+    return false;
 }
 
 void TImportTransaction::end()

@@ -124,6 +124,14 @@ public:
     void Rollback();
     bool Active() const { return active_; }
 
+    // The store's step: what the transaction holds so far (the checks, the pairs) is marked, so
+    // that a store the database refuses (another desk holds a row, a value it does not take) is
+    // undone alone and the same store may be tried again. Throws db::DbError.
+    void MarkStore();
+    // Undoes what was written since the mark. False when the transaction itself is gone: it is
+    // then rolled back whole.
+    bool UndoStore();
+
 private:
     void end();
 

@@ -683,20 +683,15 @@ bool TPlanImporter::Import()
     };
     // A store the database refuses (another desk holds a version, a value it does not take) undoes
     // the store alone: what the checks and the pairing wrote stays, and "Importuj" may be tried again.
-    const QString savepoint = QStringLiteral("SAVEPOINT PLAN_IMPORT_STORE");
     const auto refused = [&](const QString& why) {
-        try {
-            conn_.execute(QStringLiteral("ROLLBACK TO SAVEPOINT PLAN_IMPORT_STORE"));
-        } catch (const db::DbError&) {
-            Cancel();  // the transaction itself is gone: the import starts again from the file
-        }
+        if (!tx_->UndoStore()) Cancel();  // the transaction itself is gone: the import starts again from the file
         stored_.clear();
         demoted_.clear();
         storedPositions_ = 0;
         ui_.Box(int(ui::DialogKind::Error), QString(), kImportFailed + QLatin1Char('\n') + why);
     };
     try {
-        conn_.execute(savepoint);
+        tx_->MarkStore();
     } catch (const db::DbError& e) {
         Cancel();
         ui_.Box(int(ui::DialogKind::Error), QString(), kImportFailed + QLatin1Char('\n') + e.text());

@@ -126,8 +126,11 @@ void TImportRunner::Back()
 QString TImportRunner::Run()
 {
     page_ = road_.summaryPage + 1;
-    const bool ok = StoreAndCommit([this] { return Store(); }, [this] { StoreEnded(); });
-    return ok ? road_.done : road_.failed;
+    if (StoreAndCommit([this] { return Store(); }, [this] { StoreEnded(); })) return road_.done;
+    // A refused store leaves the road able to try again: on the summary with the pairs made on the
+    // way, or, when the transaction went with the store, on the page before it, which pairs again.
+    page_ = tx_ && tx_->Active() ? road_.summaryPage : PageBeforeSummary();
+    return road_.failed;
 }
 
 bool TImportRunner::TransferOn() const { return TImportFetch{params_, dm_.CurrentYear(), description_.family, TransferWait}.TransferOn(); }
@@ -191,9 +194,13 @@ void TImportRunner::EndImport(bool commit)
 
 bool TImportRunner::StoreAndCommit(const std::function<bool()>& store, const std::function<void()>& release)
 {
-    bool ok = false;
+    bool ok = false, marked = false;
     try {
-        ok = BeginImport() && store();
+        if (BeginImport()) {
+            tx_->MarkStore();
+            marked = true;
+            ok = store();
+        }
     } catch (const TImportRefused&) {
         ok = false;
     } catch (const std::exception& e) {
@@ -201,8 +208,17 @@ bool TImportRunner::StoreAndCommit(const std::function<bool()>& store, const std
         ok = false;
     }
     if (release) release();
-    EndImport(ok);
-    return ok;
+    if (ok) {
+        try {
+            EndImport(true);
+            return true;
+        } catch (const std::exception& e) {
+            ui::dialogs().error(FailureText(e));
+        }
+    }
+    // The store alone is undone; what the road paired on the way stays for another try.
+    if (!marked || !tx_ || !tx_->UndoStore()) EndImport(false);
+    return false;
 }
 
 std::vector<TResolutionRow> TImportRunner::AdoptedResolutions(bool newestIdFirst) const

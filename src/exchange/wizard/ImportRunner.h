@@ -8,9 +8,9 @@
 //
 // Everything of one run, the reconciliation's pairs and added dictionary rows included, is one
 // transaction on the main connection: it begins with the reconciliation (or earlier, when the kind
-// writes on reading the file) and is committed only when the kind's store went through. A refusal
-// (`TImportRefused`, its message already shown), a failure, "Anuluj" or a closed window rolls it
-// back: the database stays as it was.
+// writes on reading the file) and is committed only when the kind's store went through. A store
+// refused (`TImportRefused`, its message already shown) or failed is undone alone, so that it may
+// be tried again; "Anuluj" or a closed window rolls everything back: the database stays as it was.
 
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/KindSchema.h"
@@ -109,7 +109,9 @@ public:
     // way are undone first and the page before it shown.
     virtual void Back();
     virtual QStringList SummaryLines() const = 0;
-    // The last page: runs the kind's store and commits it; its result text.
+    // The last page: runs the kind's store and commits it; its result text. A store refused (its
+    // message shown) leaves the road on the summary, the pairs made on the way kept, so that the
+    // import may be tried again ("Dalej") or the road walked back.
     QString Run();
 
     // ---- Transfer: fetching ----
@@ -162,8 +164,8 @@ protected:
     // Ends the run: the engine dropped, the transaction committed or rolled back.
     void EndImport(bool commit);
     // The kind's store in the run's transaction, committed when it went through; a refusal or a
-    // failure (shown) rolls everything back. `release` runs before the end either way (the kind's
-    // prepared statements).
+    // failure (shown) undoes the store alone, or everything when the transaction went with it.
+    // `release` runs before the end either way (the kind's prepared statements).
     bool StoreAndCommit(const std::function<bool()>& store, const std::function<void()>& release = {});
     // Our adopted resolutions of the year, the latest first (of one day: the newest id first, or
     // the oldest).

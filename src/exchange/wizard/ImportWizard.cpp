@@ -64,6 +64,8 @@ void TImportWizard::NextPage()
         result = runner_.Run();
     }
     lblImport->setText(result);
+    // A refused store brought the runner back to where the import can be tried again.
+    if (Page() != spec_.lastPage) ShowPage();
 }
 
 }  // namespace tarvo::exchange

@@ -3,7 +3,8 @@
 // panel, file, summary, run) built from the kind's description, the kind's own pages between the
 // file and the summary, and the road through them: "Dalej" hands the window's choices to the
 // kind's runner, moves it on (the page stays with its message when it will not) and lets the kind
-// fill the page reached; on the last page the runner stores the file.
+// fill the page reached; on the last page the runner stores the file, and a store refused brings
+// the window back to the summary, from where the import is tried again.
 
 #include "exchange/ui/ReconcileDialogs.h"
 #include "exchange/wizard/ImportRunner.h"

@@ -375,7 +375,7 @@ void DBCheckBox::refresh()
         on = data::compareValues(f->Value(), want) == 0;
     }
     setChecked(on);
-    setEnabled(link_.canWrite() || (f && f->Owner().IsEditing() && !f->Owner().ReadOnly()));
+    showEnabled(link_.canWrite() || (f && f->Owner().IsEditing() && !f->Owner().ReadOnly()));
     updating_ = false;
 }
 
@@ -483,7 +483,7 @@ void DBLookupCombo::refresh()
         }
     }
     setCurrentIndex(found);
-    setEnabled(link_.canWrite() || (f && f->Owner().IsEditing() && !f->Owner().ReadOnly()));
+    showEnabled(link_.canWrite() || (f && f->Owner().IsEditing() && !f->Owner().ReadOnly()));
     updating_ = false;
 }
 

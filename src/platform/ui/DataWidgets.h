@@ -53,7 +53,9 @@ private:
 // A widget of kind `Base` tied to one field; refresh() shows the field's current value.
 // A text widget is read-only while its field cannot be written, whatever the window asks: a
 // window's own setReadOnly is kept as its wish (windowReadOnly_) and the widget shows read-only
-// while either holds, also after the field's dataset changes its state.
+// while either holds, also after the field's dataset changes its state. A widget that shows an
+// unwritable field disabled (a box, a list) keeps the window's setEnabled(false) the same way
+// (windowDisabled_): a row moved or a state changed never enables what the window disabled.
 template <typename Base>
 class BoundWidget : public Base {
 public:
@@ -74,8 +76,19 @@ public:
         applying_ = false;
     }
 
+    // The window's wish to enable or disable the widget (see above).
+    void setEnabled(bool on)
+    {
+        windowDisabled_ = !on;
+        applyEnabled(on);
+        refresh();
+    }
+    void setDisabled(bool off) { setEnabled(!off); }
+
 protected:
     virtual void refresh() = 0;
+    // Called by refresh: enabled while the field can be written and the window does not disable it.
+    void showEnabled(bool writable) { applyEnabled(writable && !windowDisabled_); }
     // Called by refresh: read-only while the window wishes it or the field cannot be written.
     void showReadOnly(bool fieldReadOnly)
         requires requires(Base& b) { b.setReadOnly(true); }
@@ -87,6 +100,13 @@ protected:
     void changeEvent(QEvent* e) override
     {
         Base::changeEvent(e);
+        // A setEnabled reaching the widget as a QWidget's: an explicit disabling other than the
+        // widget's own (not a parent's, which leaves the widget's own setting alone).
+        if (e->type() == QEvent::EnabledChange && !applying_ && this->testAttribute(Qt::WA_ForceDisabled) != selfDisabled_) {
+            windowDisabled_ = this->testAttribute(Qt::WA_ForceDisabled);
+            selfDisabled_ = windowDisabled_;
+            if (!updating_) refresh();
+        }
         if constexpr (requires(Base& b) { b.isReadOnly(); }) {
             if (e->type() == QEvent::ReadOnlyChange && !updating_ && !applying_) {
                 windowReadOnly_ = this->isReadOnly();
@@ -99,9 +119,18 @@ protected:
     FieldLink link_{[this] { refresh(); }};
     bool updating_ = false;        // set while the widget is filled from the field
     bool windowReadOnly_ = false;  // the window's own wish (see above)
+    bool windowDisabled_ = false;  // the window's own setEnabled(false)
 
 private:
+    void applyEnabled(bool on)
+    {
+        applying_ = true;
+        Base::setEnabled(on);
+        selfDisabled_ = !on;
+        applying_ = false;
+    }
     bool applying_ = false;
+    bool selfDisabled_ = false;  // the widget's own explicit disabling, as last set
 };
 
 class DBLineEdit : public BoundWidget<QLineEdit> {

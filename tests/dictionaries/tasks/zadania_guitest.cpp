@@ -291,6 +291,45 @@ TEST_F(ZadaniaWindowTest, TheTaskRightsDecideWhatTheDictionaryEdits)
     }
 }
 
+// An operator who only reads the tasks goes from task to task: "Zadanie nadrzędne" and "WPI" stay
+// disabled on every row, and a click or a key on them reaches no task in the database.
+TEST_F(ZadaniaWindowTest, AReaderMovingFromTaskToTaskCannotChangeTheParentOrWpi)
+{
+    const int parent = AddTask(seed(), task(QStringLiteral("P1")));
+    TaskSpec child = task(QStringLiteral("P1.1"));
+    child.zadParent = parent;
+    AddTask(seed(), child);
+    AddTask(seed(), task(QStringLiteral("R1")));
+    const int reader = AddOperator(seed(), QStringLiteral("OLA"), rightsOf({"S_Zad"}), rightsOf({}));
+    seed().commit();
+    const QString state = QStringLiteral("SELECT LIST(KOD_Z || ':' || COALESCE(ZAD_PARENT, 0) || ':' || COALESCE(STATUS_WPI, -1), ' ')"
+                                         " FROM (SELECT KOD_Z, ZAD_PARENT, STATUS_WPI FROM PB_ZADANIA ORDER BY ID_ZADANIA, ID_ZHIST)");
+    const QString before = committed(state).toString();
+    start(QStringLiteral("2010"), reader);
+    int rows = 0;
+    whenShown([&](TfrmZadania& f) {
+        hands::Activate(f);
+        rows = f.gridZad->model()->rowCount();
+        hands::ChooseTab(f.PageControl, f.tsOpis);
+        hands::Click(f.navZad, ui::NavButton::First);
+        for (int row = 0; row < 2 * rows; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_TRUE(f.cbParent->isVisible());
+            EXPECT_FALSE(f.cbParent->isEnabled());
+            EXPECT_FALSE(f.cbWpi->isEnabled());
+            if (f.cbWpi->isVisible()) hands::Click(f.cbWpi);
+            f.cbParent->setFocus();
+            QTest::keyClick(f.cbParent, Qt::Key_Down);
+            hands::Click(f.navZad, row + 1 == rows ? ui::NavButton::First : ui::NavButton::Next);
+        }
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true});
+    EXPECT_GE(rows, 3);
+    dm.reset();
+    EXPECT_EQ(committed(state).toString(), before);
+}
+
 TEST_F(ZadaniaWindowTest, From2011TheTypePanelReplacesWpiAndContractsAreLeftOutWithCommitments)
 {
     AddTask(seed(), task(QStringLiteral("INW")));

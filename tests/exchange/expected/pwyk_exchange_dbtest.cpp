@@ -14,54 +14,21 @@ using namespace tarvo;
 using namespace tarvo::exchange;
 using tarvo::test::ExchangeDesk;
 
-namespace {
-
-bool noWait(QProcess& p)
-{
-    p.waitForFinished(-1);
-    return false;
-}
-
-}  // namespace
-
 class PWykExchangeDb : public test::PWykExchange {
 protected:
-    std::unique_ptr<TPWykExportController> exporter()
-    {
-        A.start();
-        auto w = std::make_unique<TPWykExportController>(*A.dm, *A.params);
-        w->dateFormat = QStringLiteral("yyyy-MM-dd");
-        w->TransferWait = noWait;
-        w->Open();
-        return w;
-    }
-    // A's file of one unit part (transfer on: into A's exchange tree).
-    QString exportUnit(int unitOfA)
-    {
-        auto w = exporter();
-        EXPECT_FALSE(w->Next());
-        for (size_t r = 0; r < w->Documents().size(); ++r)
-            if (w->Documents()[r].id == document) w->documentRow = int(r);
-        EXPECT_FALSE(w->Next());
-        w->chosenUnit = unitOfA;
-        EXPECT_FALSE(w->Next());
-        EXPECT_FALSE(w->Next());
-        const TPWykExportOutcome out = w->WriteExportFile();
-        EXPECT_TRUE(out.Ok()) << out.failures.join(QLatin1Char('|')).toStdString();
-        w.reset();
-        A.stop();
-        return out.written.value(0);
-    }
     // B imports a file through the wizard's pages; the last page's text.
     QString import(const QString& file, bool fileStatus = false)
     {
         B.start();
-        TPWykImportController w(*B.dm, *B.params, ui, QStringLiteral("JAN"));
+        // The wizard ends (rolling back what it left open) before the module goes.
+        auto wizard = std::make_unique<TPWykImportController>(*B.dm, *B.params, ui, QStringLiteral("JAN"));
+        TPWykImportController& w = *wizard;
         w.dateFormat = QStringLiteral("yyyy-MM-dd");
         w.Open();
         w.Next();
         w.fileName = file;
         if (!w.Next()) {
+            wizard.reset();
             B.stop();
             return QStringLiteral("refused");
         }
@@ -72,6 +39,7 @@ protected:
         }
         EXPECT_TRUE(w.Next());
         const QString result = w.Run();
+        wizard.reset();
         B.stop();
         return result;
     }
@@ -278,7 +246,8 @@ TEST_F(PWykExchangeDb, AFailedPositionOrALockedPositionLeavesTheOrganAsItWas)
     A.seed().commit();
     const QString sept = exportUnit(sp12[&A]);
     B.start();
-    TPWykImportController w(*B.dm, *B.params, ui, QStringLiteral("JAN"));
+    auto wizard = std::make_unique<TPWykImportController>(*B.dm, *B.params, ui, QStringLiteral("JAN"));
+    TPWykImportController& w = *wizard;
     w.Open();
     w.Next();
     w.fileName = sept;
@@ -290,6 +259,7 @@ TEST_F(PWykExchangeDb, AFailedPositionOrALockedPositionLeavesTheOrganAsItWas)
         if (r == 0) throw db::DbError(QStringLiteral("zapis pozycji przerwany"));
     };
     EXPECT_EQ(w.Run(), kPWykImportFailed);
+    wizard.reset();
     B.stop();
     EXPECT_EQ(B.contents().join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
 }

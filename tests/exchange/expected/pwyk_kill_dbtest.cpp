@@ -28,17 +28,20 @@ QString runImport(test::ExchangeDesk& desk, const QString& file, const std::func
 {
     test::ScriptedReconcileUi ui;
     desk.start();
-    TPWykImportController w(*desk.dm, *desk.params, ui, QStringLiteral("JAN"));
-    w.Open();
-    w.Next();
-    w.fileName = file;
-    if (!w.Next()) return QStringLiteral("refused");
-    w.ChooseFileStatus(false);
-    w.Next();
-    if (w.Page() == kPWykImportUnitPart) w.Next();
-    w.Next();
-    w.afterPosition = afterPosition;
-    const QString result = w.Run();
+    QString result;
+    {  // the wizard ends (rolling back what it left open) before the module goes
+        TPWykImportController w(*desk.dm, *desk.params, ui, QStringLiteral("JAN"));
+        w.Open();
+        w.Next();
+        w.fileName = file;
+        if (!w.Next()) return QStringLiteral("refused");
+        w.ChooseFileStatus(false);
+        w.Next();
+        if (w.Page() == kPWykImportUnitPart) w.Next();
+        w.Next();
+        w.afterPosition = afterPosition;
+        result = w.Run();
+    }
     desk.stop();
     return result;
 }

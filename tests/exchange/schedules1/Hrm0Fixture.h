@@ -10,7 +10,10 @@
 // the same positions, the changes' organ plans linking them, and one adopted version of the
 // XX/5 plan; its own task "ZAD-1" is paired by code.
 #include "../PWykFixture.h"
+#include "exchange/schedules1/Hrm0Export.h"
 #include "support/Builders.h"
+
+#include <QProcess>
 
 #include <map>
 
@@ -70,6 +73,37 @@ protected:
         b.commit();
     }
 
+    // A's export wizard with the resolution of `date` current.
+    std::unique_ptr<exchange::THrm0ExportController> exporter(const QDate& date)
+    {
+        A.start();
+        A.dm->PositionAtDate(date);
+        auto w = std::make_unique<exchange::THrm0ExportController>(*A.dm, *A.params);
+        w->dateFormat = QStringLiteral("yyyy-MM-dd");
+        w->TransferWait = [](QProcess& p) {
+            p.waitForFinished(-1);
+            return false;
+        };
+        w->Open(QDate(2009, 6, 1));
+        return w;
+    }
+    // A's file of SP 12's version `idHarm` under XX/5 (transfer on: into A's exchange tree).
+    QString exportVersion(int idHarm)
+    {
+        auto w = exporter(QDate(2009, 3, 10));
+        EXPECT_FALSE(w->BudgetMode());
+        EXPECT_FALSE(w->Next());
+        w->ChooseUnit(sp12[&A]);
+        for (size_t r = 0; r < w->Versions().size(); ++r)
+            if (w->Versions()[r].idHarm == idHarm) w->versionRow = int(r);
+        EXPECT_FALSE(w->Next());
+        EXPECT_FALSE(w->Next());
+        const exchange::THrm0ExportOutcome out = w->WriteExportFile();
+        EXPECT_TRUE(out.Ok()) << out.failures.join(QLatin1Char('|')).toStdString();
+        w.reset();
+        A.stop();
+        return out.written.value(0);
+    }
     // SP 12's adopted plan of a resolution with three positions: 801-80101-421 and 426 without a
     // task, 426 with "ZAD-1"; its IDSPRAW.
     int plan12(db::Connection& c, ExchangeDesk* d, int resolution)

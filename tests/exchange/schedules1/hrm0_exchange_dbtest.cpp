@@ -21,14 +21,6 @@ using tarvo::test::ExchangeDesk;
 
 namespace {
 
-bool noWait(QProcess& p)
-{
-    p.waitForFinished(-1);
-    return false;
-}
-
-const QDate kToday(2009, 6, 1);
-
 QStringList only(const QStringList& lines, const QString& prefix)
 {
     QStringList out;
@@ -65,34 +57,6 @@ protected:
         B.params->Roz_uchw_nazw = true;
         B.params->Save();
     }
-    // A's export wizard with the resolution of `date` current.
-    std::unique_ptr<THrm0ExportController> exporter(const QDate& date)
-    {
-        A.start();
-        A.dm->PositionAtDate(date);
-        auto w = std::make_unique<THrm0ExportController>(*A.dm, *A.params);
-        w->dateFormat = QStringLiteral("yyyy-MM-dd");
-        w->TransferWait = noWait;
-        w->Open(kToday);
-        return w;
-    }
-    // A's file of SP 12's version `idHarm` under XX/5 (transfer on: into A's exchange tree).
-    QString exportVersion(int idHarm)
-    {
-        auto w = exporter(QDate(2009, 3, 10));
-        EXPECT_FALSE(w->BudgetMode());
-        EXPECT_FALSE(w->Next());
-        w->ChooseUnit(sp12[&A]);
-        for (size_t r = 0; r < w->Versions().size(); ++r)
-            if (w->Versions()[r].idHarm == idHarm) w->versionRow = int(r);
-        EXPECT_FALSE(w->Next());
-        EXPECT_FALSE(w->Next());
-        const THrm0ExportOutcome out = w->WriteExportFile();
-        EXPECT_TRUE(out.Ok()) << out.failures.join(QLatin1Char('|')).toStdString();
-        w.reset();
-        A.stop();
-        return out.written.value(0);
-    }
     // A's file of SP 12's adopted versions under the budget XX/1 (`versions` of them).
     QString exportBudget(size_t versions = 3)
     {
@@ -115,19 +79,21 @@ protected:
                    const std::function<void(THrm0ImportController&)>& beforeRun = {})
     {
         B.start();
-        THrm0ImportController w(*B.dm, *B.params, ui, QStringLiteral("JAN"));
-        w.Open();
-        w.Next();
-        w.fileName = file;
         QString result;
-        if (!w.Next()) result = QStringLiteral("refused");
-        else if (!w.Next()) result = QStringLiteral("stayed");
-        else if (w.Page() == kHrm0ImportResolutions && (page4 ? page4(w) : void(), !w.Next())) result = QStringLiteral("stayed");
-        else {
-            EXPECT_EQ(w.Page(), int(kHrm0ImportSummary));
-            EXPECT_TRUE(w.Next());
-            if (beforeRun) beforeRun(w);
-            result = w.Run();
+        {  // the wizard ends (rolling back what it left open) before the module goes
+            THrm0ImportController w(*B.dm, *B.params, ui, QStringLiteral("JAN"));
+            w.Open();
+            w.Next();
+            w.fileName = file;
+            if (!w.Next()) result = QStringLiteral("refused");
+            else if (!w.Next()) result = QStringLiteral("stayed");
+            else if (w.Page() == kHrm0ImportResolutions && (page4 ? page4(w) : void(), !w.Next())) result = QStringLiteral("stayed");
+            else {
+                EXPECT_EQ(w.Page(), int(kHrm0ImportSummary));
+                EXPECT_TRUE(w.Next());
+                if (beforeRun) beforeRun(w);
+                result = w.Run();
+            }
         }
         B.stop();
         return result;

@@ -43,44 +43,6 @@ std::array<TExchangeTable, kHrmSlots> readFile(const QString& path)
 
 class HrmExchangeDb : public test::HrmExchange {
 protected:
-    std::unique_ptr<THrmExportController> exporter()
-    {
-        A.start();
-        auto w = std::make_unique<THrmExportController>(*A.dm, *A.params);
-        w->dateFormat = q("yyyy-MM-dd");
-        w->TransferWait = noWait;
-        w->Open();
-        return w;
-    }
-    // Picks A's schedule and version on the choice page.
-    void choose(THrmExportController& w, int idSchedule, int idVersion)
-    {
-        w.ChooseUnit(sp12[&A]);
-        for (size_t r = 0; r < w.Schedules().size(); ++r)
-            if (w.Schedules()[r].id == idSchedule) w.ChooseSchedule(int(r));
-        for (size_t r = 0; r < w.Versions().size(); ++r)
-            if (w.Versions()[r].id == idVersion) w.versionRow = int(r);
-    }
-    // A's file of a version (transfer on: into A's exchange tree), or empty with the reason.
-    THrmExportOutcome exportVersion(int idSchedule, int idVersion, std::function<void(THrmExportController&)> before = {})
-    {
-        auto w = exporter();
-        EXPECT_FALSE(w->Next());
-        choose(*w, idSchedule, idVersion);
-        EXPECT_FALSE(w->Next());
-        EXPECT_FALSE(w->Next());
-        if (before) before(*w);
-        const THrmExportOutcome out = w->WriteExportFile();
-        w.reset();
-        A.stop();
-        return out;
-    }
-    QString exportFile(int idSchedule, int idVersion)
-    {
-        const THrmExportOutcome out = exportVersion(idSchedule, idVersion);
-        EXPECT_TRUE(out.written) << out.error.toStdString();
-        return out.path;
-    }
     // B imports a file through the wizard's pages; the last page's text, or where it stayed.
     QString import(const QString& file, std::function<void(THrmImportController&)> onResolutionPage = {},
                    std::function<void(THrmImportController&)> beforeRun = {})

@@ -344,6 +344,41 @@ TEST_F(LimitsWindow, ACheckMessageShowsItsTwoLines)
     EXPECT_EQ(onScreen, q("Limit nie może być mniejszy od sumy limitów na typy WPF na dany rok.\nMinimalna wartosc limitu: 100"));
 }
 
+// Under a resolution no longer open nothing can be changed: whichever page is in front and
+// whichever way the operator closes the window (Escape, the title bar, "Zamknij"), it closes at
+// once, with no question, and stores nothing.
+TEST_F(LimitsWindow, WithNothingToChangeTheWindowClosesAtOnceFromEveryPage)
+{
+    unitLimit(earlier, "2012", 100);
+    typeLimit(earlier, "2012", 60);
+    const auto everything = [&] {
+        return stored("PB_LIMITY_WPF_JB", earlier) + stored("PB_LIMITY_WPF_TYP", earlier) + stored("PB_LIMITY_WPF_ZAD", earlier) +
+               stored("PB_LIMITY_WPF_JB", later) + stored("PB_LIMITY_WPF_TYP", later) + stored("PB_LIMITY_WPF_ZAD", later);
+    };
+    const QStringList before = everything();
+    for (const TLimitLevel level : {TLimitLevel::Unit, TLimitLevel::Type, TLimitLevel::Task})
+        for (const char* way : {"Escape", "title bar", "Zamknij"}) {
+            SCOPED_TRACE(std::string(way) + " from page " + std::to_string(int(level)));
+            bool closed = false;
+            command(
+                [&](TfrmLimityWPF& f) {
+                    pick(f.Page(TLimitLevel::Unit).entities, "ID_JB", unit);
+                    hands::ChooseTab(f.pgLimity, f.Page(level).tab);
+                    const TPage& p = f.Page(level);
+                    for (QPushButton* b : {p.btnDodaj, p.btnEdytuj, p.btnUsun}) EXPECT_FALSE(b->isEnabled());
+                    dialogs.clear();
+                    if (QLatin1String(way) == QLatin1String("Escape")) hands::PressEscape(f);
+                    else if (QLatin1String(way) == QLatin1String("title bar")) f.close();
+                    else hands::Click(f.btnZamknij);
+                    closed = !f.isVisible();
+                    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+                },
+                later);
+            EXPECT_TRUE(closed);
+        }
+    EXPECT_EQ(everything(), before);
+}
+
 TEST_F(LimitsWindow, AClosedResolutionOffersNoChangesAndTheContractsTypeShowsItsPage)
 {
     unitLimit(earlier, "2012", 100);

@@ -250,3 +250,61 @@ TEST(ReadOnlyDataSet, TheWindowsOwnReadOnlyAndTheDatasetsBothHold)
     EXPECT_FALSE(w.name->isReadOnly());
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
+
+// A box and a list the window disables stay disabled as the rows move and the dataset goes into
+// edit and back, whether the window disabled them as what they are or as any widget (a panel's
+// loop over its controls); a click or a key on them changes no row. Enabled again by the window,
+// they follow their data: off while the dataset is held read-only.
+TEST(ReadOnlyDataSet, ABoxAndAListTheWindowDisabledStayDisabledAsRowsMove)
+{
+    ScriptedDialogService dialogs;
+    ScopedDialogService scoped(&dialogs);
+    Window w;
+    const QString before = w.rows();
+    w.flag->setEnabled(false);
+    static_cast<QWidget*>(w.kind)->setEnabled(false);
+    const auto expectDisabled = [&](const char* when) {
+        EXPECT_FALSE(w.flag->isEnabled()) << when;
+        EXPECT_FALSE(w.kind->isEnabled()) << when;
+        hands::Click(w.flag);
+        w.kind->setFocus();
+        QTest::keyClick(w.kind, Qt::Key_Down);
+        if (w.units.IsEditing()) w.units.Cancel();
+        EXPECT_EQ(w.rows(), before) << when;
+    };
+    expectDisabled("opened");
+    hands::Click(w.nav, NavButton::Next);
+    expectDisabled("after the navigator's next row");
+    hands::ClickRow(w.grid, 2, 0);
+    expectDisabled("after a row chosen in the grid");
+    w.units.Edit();
+    EXPECT_FALSE(w.flag->isEnabled());
+    EXPECT_FALSE(w.kind->isEnabled());
+    w.units.Cancel();
+    expectDisabled("after an edit let go of");
+    w.load({"Urząd", "Ośrodek"});
+    EXPECT_FALSE(w.flag->isEnabled());
+    EXPECT_FALSE(w.kind->isEnabled());
+
+    w.flag->setEnabled(true);
+    static_cast<QWidget*>(w.kind)->setEnabled(true);
+    EXPECT_TRUE(w.flag->isEnabled());
+    EXPECT_TRUE(w.kind->isEnabled());
+    {
+        ReadOnlyHold hold({&w.units});
+        EXPECT_FALSE(w.flag->isEnabled());
+        EXPECT_FALSE(w.kind->isEnabled());
+        w.flag->setEnabled(true);
+        EXPECT_FALSE(w.flag->isEnabled());
+        w.units.Next();
+        EXPECT_FALSE(w.flag->isEnabled());
+    }
+    EXPECT_TRUE(w.flag->isEnabled());
+    EXPECT_TRUE(w.kind->isEnabled());
+    // A panel disabled around them leaves their own setting alone.
+    w.window.setEnabled(false);
+    w.window.setEnabled(true);
+    w.units.Next();
+    EXPECT_TRUE(w.flag->isEnabled());
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
