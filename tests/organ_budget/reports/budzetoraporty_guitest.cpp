@@ -88,22 +88,6 @@ protected:
             return e;
         });
     }
-    // A template of the executive layout for the changes of expenditure, in the copied FRM_O.ini.
-    void addExecutiveTemplate()
-    {
-        QFile ini(reports.filePath(QStringLiteral("FRM_O.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(ini.readAll());
-        ini.close();
-        const qsizetype section = text.indexOf(QStringLiteral("[zF2]\n"));
-        ASSERT_GE(section, 0);
-        const QString first = QStringLiteral("Frf_p0=g\n");
-        const qsizetype after = text.indexOf(first, section);
-        ASSERT_GT(after, section);
-        text.insert(after + first.size(), QStringLiteral("Frf1=BO_Klas\nFrf_o1=Zmiany wydatków w układzie wykonawczym\nFrf_p1=gU\n"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(text.toUtf8());
-    }
     QVariant committed(const QString& sql, const QVariantMap& params = {})
     {
         auto other = desk();
@@ -160,9 +144,10 @@ TEST_F(BudzetORaportyWindow, KindsTemplatesPrintAndTheGroupFilterGivenBack)
         ASSERT_EQ(t.gridFmt->rowCount(), 1);
         EXPECT_EQ(t.gridFmt->item(0, 1)->text(), QStringLiteral("Zmiany wydatków w układzie klasyfikacji budżetowej"));
         EXPECT_FALSE(t.cbGrosze->isHidden());
-        // With the executive layout ticked only "U" templates are listed: none ship.
+        // With the executive layout ticked only "U" templates are listed.
         t.cbUklWyk->setChecked(true);
-        EXPECT_EQ(t.gridFmt->rowCount(), 0);
+        ASSERT_EQ(t.gridFmt->rowCount(), 1);
+        EXPECT_EQ(t.gridFmt->item(0, 1)->text(), QStringLiteral("Zmiany wydatków w układzie wykonawczym"));
         t.cbUklWyk->setChecked(false);
         EXPECT_EQ(t.gridFmt->rowCount(), 1);
 
@@ -253,7 +238,6 @@ TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)
 TEST_F(BudzetORaportyWindow, AnOptionCountsWhateverPageIsInFrontAndNoCaptionStandsAlone)
 {
     const int kp = seedChangeAndStart();
-    addExecutiveTemplate();
     const QDate dataU = committed(QStringLiteral("select DATA_U from PB_UCHWALY where ID_UCHWALY = :U"), {{QStringLiteral("U"), kp}}).toDate();
     onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
         EXPECT_TRUE(f.lblUchwala->text().endsWith(QStringLiteral(" z dnia ") + dataU.toString(QStringLiteral("dd.MM.yyyy"))))
@@ -558,7 +542,6 @@ TEST_F(BudzetORaportyWindow, TheExecutiveLayoutPrintsAPositionsPlanBeforeOnce)
     position(change, 5, QStringLiteral("401"));
     organ(kp, 0, {change});
     startOn(kp);
-    addExecutiveTemplate();
     // The plan before the base resolution, and the amounts of the resolutions the layout lists.
     const double before = committed(QStringLiteral(
         "SELECT SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
