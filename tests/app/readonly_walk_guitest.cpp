@@ -35,14 +35,16 @@ protected:
     // bit, and the yes/no rights kept in the write bit that only open a window whose own read and
     // write right governs what it writes, or which only reads ("Przewidywane wykonanie" under R_PW,
     // the resolutions of the forecast under P_Uchw, the balance of requests under the unit rights,
-    // the structural funds under S_UE, the analyses); no other write bit: not the forecast's windows,
-    // whose command right is all their right, nor the exchange (sending or fetching writes).
+    // the structural funds under S_UE, the analyses, the requests of multi-year tasks under P_WPI);
+    // no other write bit: not the forecast's windows, whose command right is all their right, nor
+    // the exchange (sending or fetching writes).
     // Without the all-units right it reads SP1 alone.
     void signInReader(bool allUnits)
     {
         auto conn = db.connect();
         const QSet<QString> opening = {QStringLiteral("R_PWk"), QStringLiteral("P_UchWPF"), QStringLiteral("P_BW"),
-                                       QStringLiteral("S_KlUE"), QStringLiteral("A_StanD"), QStringLiteral("A_HistP")};
+                                       QStringLiteral("S_KlUE"), QStringLiteral("A_StanD"), QStringLiteral("A_HistP"),
+                                       QStringLiteral("P_WnWPI")};
         // The list the organ budget's reports keep in the database, made by the window's first showing
         // (an empty row): as it stands in a commune whose organ budget has been opened before.
         if (conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CONF WHERE KOD = 'DrO12d'")).toInt() == 0)

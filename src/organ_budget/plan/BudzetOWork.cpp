@@ -434,7 +434,7 @@ void TBudzetOWork::LoadInitialBalances()
 
 void TBudzetOWork::ClearInitialBalance()
 {
-    if (!memStP.Active() || memStP.IsEmpty()) return;
+    if (!memStP.Active() || memStP.IsEmpty() || Rights.bo != core::rlReadWrite) return;
     if (!memStP.IsEditing()) memStP.Edit();
     memStP.FieldByName("VAL_R1").SetValue(QVariant::fromValue(tarvo::Decimal::fromInt(0, 2)));
     memStP.Post();
@@ -442,7 +442,8 @@ void TBudzetOWork::ClearInitialBalance()
 
 bool TBudzetOWork::SaveInitialBalances()
 {
-    if (memStP.IsEmpty() || !balances_) return false;
+    // The balances become positions of the unit plans: only for who writes the organ budget.
+    if (memStP.IsEmpty() || !balances_ || Rights.bo != core::rlReadWrite) return false;
     if (memStP.IsEditing()) memStP.Post();
     // Per unit plan: the amounts entered against its whole balance as loaded.
     struct Unit {

@@ -81,10 +81,11 @@ public:
     // "Wczytaj": one row per unit plan and chapter, each with the whole balance; only the amount
     // `VAL_R1` is edited.
     void LoadInitialBalances();
-    // Delete on a row: its amount becomes 0, the row stays.
+    // Delete on a row: its amount becomes 0, the row stays (with P_BO read and write only).
     void ClearInitialBalance();
     // "Zapisz": the amounts shown become 'S' positions, once; refused when a unit's amounts do not
-    // add up to its balance, rolled back when another desk changed a balance since "Wczytaj".
+    // add up to its balance, rolled back when another desk changed a balance since "Wczytaj";
+    // nothing without P_BO read and write.
     bool SaveInitialBalances();
 
     // ---- revocation of an adoption (service mode) ----

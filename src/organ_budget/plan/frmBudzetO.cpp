@@ -711,7 +711,9 @@ void TfrmBudzetO::buildBalancesPage()
     gridStP = new ui::DataGrid(&work_->memStP, page);
     setHeaders(gridStP, {QStringLiteral("KOD_JB"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("VAL_R1")},
                {QStringLiteral("Kod JB"), QStringLiteral("Dział"), QStringLiteral("Rozdział"), QStringLiteral("Stan na początek roku")});
-    gridStP->editOnlyField(QStringLiteral("VAL_R1"));
+    // Who only reads the organ budget looks at the balances and changes none of them.
+    const bool write = work_->Rights.bo == core::rlReadWrite;
+    if (write) gridStP->editOnlyField(QStringLiteral("VAL_R1"));
     gridStP->installEventFilter(this);
     layout->addWidget(gridStP, 1);
     lblNazwaStP = new QLabel(page);
@@ -729,13 +731,13 @@ void TfrmBudzetO::buildBalancesPage()
     buttons->addWidget(btnZapiszStP);
     layout->addLayout(buttons);
     Pages->addTab(page, QStringLiteral("Stany początkowe"));
-    ui::connectGuarded(btnWczytaj, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnWczytaj, &QPushButton::clicked, this, [this, write] {
         work_->LoadInitialBalances();
-        btnZapiszStP->setEnabled(!work_->memStP.IsEmpty());
+        btnZapiszStP->setEnabled(write && !work_->memStP.IsEmpty());
     });
-    ui::connectGuarded(btnZapiszStP, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(btnZapiszStP, &QPushButton::clicked, this, [this, write] {
         work_->SaveInitialBalances();
-        btnZapiszStP->setEnabled(!work_->memStP.IsEmpty());
+        btnZapiszStP->setEnabled(write && !work_->memStP.IsEmpty());
     });
 }
 
