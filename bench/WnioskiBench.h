@@ -64,7 +64,7 @@ struct Setup {
 // The yardstick of a move to an item, written by hand for the same answer through the bare client:
 // the financing grid in one statement (the plan's sums by year and source, while the task is on
 // offer, beside the request's stored changes, with the sources' names) and the totals in another
-// (the task's row as the request holds it and its four sums), both prepared once.
+// (the task's row as the request holds it and its five sums), both prepared once.
 class BareItem {
 public:
     BareItem(db::Connection& conn, Setup& su) : c_(conn.impl())
@@ -94,7 +94,16 @@ public:
               " (select sum(cast(w.KWOTA as numeric(18,4))) from PB_WNIOSKI_WPI_ZF w where w.ID_WNIOSKU = :W and w.ID_ZADANIA = :Z),"
               " (select sum(cast(zk.KWOTA as numeric(18,4))) from PB_BUDZET_J_POZ poz join PB_BUDZET_J bj on bj.IDSPRAW = poz.IDSPRAW"
               " join PB_ZADANIA_K zk on zk.IDD = poz.IDD and zk.ID_ZADANIA = poz.ID_ZADANIA"
-              " where poz.ID_ZADANIA = :Z and bj.ROK = :ROK and bj.STATUS = 9 and bj.ID_JB = :JB)"
+              " where poz.ID_ZADANIA = :Z and bj.ROK = :ROK and bj.STATUS = 9 and bj.ID_JB = :JB),"
+              // ... of those the amounts of source codes with a limit of the budget year
+              " (select sum(cast(zk.KWOTA as numeric(18,4))) from PB_BUDZET_J_POZ poz join PB_BUDZET_J bj on bj.IDSPRAW = poz.IDSPRAW"
+              " join PB_ZADANIA_K zk on zk.IDD = poz.IDD and zk.ID_ZADANIA = poz.ID_ZADANIA join PB_S_ZRFIN bz on bz.ID_ZRFIN = zk.ID_ZF"
+              " where poz.ID_ZADANIA = :Z and bj.ROK = :ROK and bj.STATUS = 9 and bj.ID_JB = :JB"
+              " and (exists (select 1 from PB_ZADANIA_K k join PB_S_ZRFIN lz on lz.ID_ZRFIN = k.ID_ZF where k.ID_ZADANIA = :Z and k.IDD = 0"
+              " and k.RODZAJ in ('P', 'Z') and k.ROK = :ROK and lz.KOD_ZRFIN = bz.KOD_ZRFIN and k.ID_UCHWALY in (select u.ID_UCHWALY"
+              " from PB_UCHWALY_N u where u.TYPSPR in ('PW', 'KW') and u.DATAROZP <= :D))"
+              " or exists (select 1 from PB_WNIOSKI_WPI_ZF w join PB_S_ZRFIN wz on wz.ID_ZRFIN = w.ID_ZF where w.ID_WNIOSKU = :W"
+              " and w.ID_ZADANIA = :Z and w.ROK = :ROK and wz.KOD_ZRFIN = bz.KOD_ZRFIN)))"
               " from PB_ZADANIA z where z.ID_ZADANIA = :Z and z.ID_UCHWALY = :U"));
         params_ = {{s("ROK"), su.county.spec.rokb}, {s("W"), su.request}, {s("U"), -su.request}, {s("D"), su.dataRozp},
                    {s("JB"), conn.scalar(s("select ID_JB from PB_WNIOSKI_WPI where ID_WNIOSKU=:W"), {{s("W"), su.request}})},
@@ -128,7 +137,8 @@ public:
         const unsigned char* t = totalRows_.data();
         const auto sum = [&](unsigned i) { return Decimal::fromDoubleHalfEven(totals_->value(t, i).toDouble(), 4); };
         const multiyear::TTaskTotals x =
-            multiyear::ComputeTotals(true, totals_->value(t, 0).toDate(), totals_->value(t, 1).toDate(), sum(2), sum(3), sum(4), sum(5), sum(6));
+            multiyear::ComputeTotals(true, totals_->value(t, 0).toDate(), totals_->value(t, 1).toDate(), sum(2), sum(3), sum(4), sum(5),
+                                     {{QString(), sum(7), true}, {QString(), sum(6) - sum(7), false}});
         addTotals(a, x);
     }
 

@@ -322,17 +322,22 @@ QStringList FillYearList(int budgetYear, const QDate& od, const QDate& to)
 QString FormatAmount(const Decimal& v) { return data::formatNumber(v.rescaled(2), QStringLiteral("### ### ### ### ##0.00")); }
 
 TTaskTotals ComputeTotals(bool hasItem, const QDate& od, const QDate& to, const Decimal& wartoscK, const Decimal& nak,
-                          const Decimal& planyL, const Decimal& zmiany, const Decimal& budzet)
+                          const Decimal& planyL, const Decimal& zmiany, const std::vector<TBudgetSource>& budzet)
 {
     TTaskTotals t;
     if (!hasItem) return t;
+    Decimal wBudzecie(0, 4), pozaLimitami(0, 4);
+    for (const TBudgetSource& b : budzet) {
+        wBudzecie += b.suma;
+        if (!b.limited) pozaLimitami += b.suma;
+    }
     t.dataOd = od.isValid() ? od.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     t.dataDo = to.isValid() ? to.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     t.wartoscK = wartoscK.rescaled(4);
     t.nakLatUbieglych = nak.rescaled(4);
     t.planowaneLimity = (planyL + zmiany).rescaled(4);
-    t.budzetRokBiezacy = budzet.rescaled(4);
-    t.lacznieKoszty = (nak + budzet + planyL + zmiany).rescaled(4);
+    t.budzetRokBiezacy = wBudzecie.rescaled(4);
+    t.lacznieKoszty = (nak + planyL + zmiany + pozaLimitami).rescaled(4);
     t.roznica = (t.lacznieKoszty - wartoscK).rescaled(4);
     return t;
 }

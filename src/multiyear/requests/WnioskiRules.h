@@ -138,8 +138,19 @@ struct TTaskTotals {
     QString dataOd, dataDo;
     Decimal wartoscK{0, 4}, nakLatUbieglych{0, 4}, planowaneLimity{0, 4}, budzetRokBiezacy{0, 4}, lacznieKoszty{0, 4}, roznica{0, 4};
 };
+// The unit plans' amount of the budget year of one financing source code, and whether the task
+// has a limit of that year for the code (as the plan stands, or as the request changes it).
+struct TBudgetSource {
+    QString kod;
+    Decimal suma{0, 4};
+    bool limited = false;
+};
+// "Budżet na rok bieżący" shows the unit plans' amounts whole; "Łączne koszty finansowe" counts
+// each year once: the costs of the years before, the limits from the budget year on with the
+// request's changes, and the unit plans' amounts only of the codes without a limit of the budget
+// year (a limit of that year is the money the unit plans spend).
 TTaskTotals ComputeTotals(bool hasItem, const QDate& od, const QDate& to, const Decimal& wartoscK, const Decimal& nakPoniesione,
-                          const Decimal& planyL, const Decimal& zmiany, const Decimal& budzet);
+                          const Decimal& planyL, const Decimal& zmiany, const std::vector<TBudgetSource>& budzet);
 // "### ### ### ### ##0.00" of an amount.
 QString FormatAmount(const Decimal& v);
 

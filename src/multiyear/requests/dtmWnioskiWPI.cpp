@@ -967,25 +967,37 @@ void TdtmWnioskiWPI::relockItem(int idWniosku, int idZadania)
 
 TTaskTotals TdtmWnioskiWPI::Totals(int idWniosku, int idZadania)
 {
-    if (!idZadania) return ComputeTotals(false, {}, {}, kZero, kZero, kZero, kZero, kZero);
+    if (!idZadania) return ComputeTotals(false, {}, {}, kZero, kZero, kZero, kZero, {});
     const QVariantMap p = readTask(s("ID_ZADANIA=:Z and ID_UCHWALY=:U"), {{s("Z"), idZadania}, {s("U"), -idWniosku}});
     const QVariantMap z{{s("Z"), idZadania}, {s("ROK"), RokText()}};
     const Decimal nak = decimalOf(scalarOf(itemRead(s("select sum(cast(KWOTA as numeric(18,4))) from PB_ZADANIA_K where RODZAJ='U' and ROK<:ROK"
                                                       " and IDD=0 and ID_ZADANIA=:Z")),
                                            z));
-    const QString uTable = WpfYear() ? s("PB_UCHWALY_N where TYPSPR in ('PW','KW') and") : s("PB_UCHWALY where");
-    const Decimal planyL = decimalOf(scalarOf(itemRead(s("select sum(cast(KWOTA as numeric(18,4))) from PB_ZADANIA_K where (RODZAJ='P' or RODZAJ='Z')"
-                                                         " and ROK>=:ROK and IDD=0 and ID_ZADANIA=:Z and ID_UCHWALY in (select ID_UCHWALY from ") +
-                                                       uTable + s(" DATAROZP<=:DATAROZP)")),
-                                              {{s("Z"), idZadania}, {s("ROK"), RokText()}, {s("DATAROZP"), dataRozp_.isValid() ? QVariant(dataRozp_) : QVariant()}}));
+    // The limits as the plan stands: the resolutions dated on or before the current one.
+    const QString limits = s(" from PB_ZADANIA_K k where (k.RODZAJ='P' or k.RODZAJ='Z') and k.IDD=0 and k.ID_ZADANIA=:Z and k.ID_UCHWALY in"
+                             " (select ID_UCHWALY from ") +
+                           (WpfYear() ? s("PB_UCHWALY_N where TYPSPR in ('PW','KW') and") : s("PB_UCHWALY where")) + s(" DATAROZP<=:DATAROZP)");
+    const QVariantMap asAt{{s("Z"), idZadania}, {s("ROK"), RokText()}, {s("DATAROZP"), dataRozp_.isValid() ? QVariant(dataRozp_) : QVariant()}};
+    const Decimal planyL = decimalOf(scalarOf(itemRead(s("select sum(cast(k.KWOTA as numeric(18,4)))") + limits + s(" and k.ROK>=:ROK")), asAt));
     const Decimal zmiany = decimalOf(scalarOf(itemRead(s("select sum(cast(KWOTA as numeric(18,4))) from PB_WNIOSKI_WPI_ZF where ID_WNIOSKU=:W and ID_ZADANIA=:Z")),
                                               {{s("W"), idWniosku}, {s("Z"), idZadania}}));
     const int idJb = scalarOf(itemRead(s("select ID_JB from PB_WNIOSKI_WPI where ID_WNIOSKU=:W")), {{s("W"), idWniosku}}).toInt();
-    const Decimal budzet = decimalOf(scalarOf(
-        itemRead(s("select sum(cast(zk.KWOTA as numeric(18,4))) from PB_BUDZET_J_POZ poz join PB_BUDZET_J bj on poz.IDSPRAW=bj.IDSPRAW"
-                   " join PB_ZADANIA_K zk on (poz.IDD=zk.IDD and poz.ID_ZADANIA=zk.ID_ZADANIA)"
-                   " where bj.ROK=:ROK and bj.STATUS=9 and bj.ID_JB=:JB and poz.ID_ZADANIA=:Z")),
-        {{s("Z"), idZadania}, {s("ROK"), RokText()}, {s("JB"), idJb}}));
+    // The unit plans' amounts of the budget year by source code; a code has a limit of the year
+    // where the plan or the request's changes hold a row of that year for a source of the code.
+    QVariantMap budgetParams = asAt;
+    budgetParams.insert(s("JB"), idJb);
+    budgetParams.insert(s("W"), idWniosku);
+    std::vector<TBudgetSource> budzet;
+    for (const QVariantMap& r : rowsOf(
+             itemRead(s("select zf.KOD_ZRFIN, sum(cast(zk.KWOTA as numeric(18,4))) as SUMA,"
+                        " case when exists (select 1") + limits + s(" and k.ROK=:ROK and exists (select 1 from PB_S_ZRFIN lz where lz.ID_ZRFIN=k.ID_ZF"
+                        " and lz.KOD_ZRFIN=zf.KOD_ZRFIN)) or exists (select 1 from PB_WNIOSKI_WPI_ZF w join PB_S_ZRFIN wz on wz.ID_ZRFIN=w.ID_ZF"
+                        " where w.ID_WNIOSKU=:W and w.ID_ZADANIA=:Z and w.ROK=:ROK and wz.KOD_ZRFIN=zf.KOD_ZRFIN) then 1 else 0 end as LIMITED"
+                        " from PB_BUDZET_J_POZ poz join PB_BUDZET_J bj on poz.IDSPRAW=bj.IDSPRAW"
+                        " join PB_ZADANIA_K zk on (poz.IDD=zk.IDD and poz.ID_ZADANIA=zk.ID_ZADANIA) join PB_S_ZRFIN zf on zf.ID_ZRFIN=zk.ID_ZF"
+                        " where bj.ROK=:ROK and bj.STATUS=9 and bj.ID_JB=:JB and poz.ID_ZADANIA=:Z group by zf.KOD_ZRFIN")),
+             budgetParams))
+        budzet.push_back({r.value(s("KOD_ZRFIN")).toString(), decimalOf(r.value(s("SUMA"))), r.value(s("LIMITED")).toInt() == 1});
     return ComputeTotals(true, p.value(s("DATA_OD")).toDate(), p.value(s("DATA_DO")).toDate(), decimalOf(p.value(s("WARTOSC_K"))), nak, planyL,
                          zmiany, budzet);
 }

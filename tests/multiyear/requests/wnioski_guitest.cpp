@@ -744,6 +744,76 @@ TEST_F(WnioskiWindow, ASourceIsAddedOnlyToAnItem)
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
 }
 
+// "Łączne koszty finansowe" counts the budget year once: a source code with a limit of that year
+// (as planned, or as the request changes it) stands at its limit, the unit plans' amount of it (the
+// same money spent) not added again; a code the unit plans alone finance adds its amount.
+// "Budżet na rok bieżący" shows the unit plans whole and "Różnica" is the total less
+// "Wartość kosztorysowa", each as the database sums them that way.
+TEST_F(WnioskiWindow, TheTotalCostCountsTheBudgetYearOnce)
+{
+    const int zf = financingSource("ZF1");
+    const int zf2 = financingSource("ZF2");
+    const int zf3 = financingSource("ZF3");
+    const int t = task(QStringLiteral("T1"));
+    const int adopted = uchwala({QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 2), 1, QStringLiteral("0/2010")});
+    plan(t, QStringLiteral("2009"), zf, 400, adopted, QStringLiteral("U"));
+    plan(t, QStringLiteral("2010"), zf, 600, adopted);   // ZF1 has a limit of the year
+    plan(t, QStringLiteral("2011"), zf, 1000, adopted);
+    const int w = request(QStringLiteral("W/1"));
+    item(w, t, QStringLiteral("+Z"), 2);
+    change(w, t, zf, QStringLiteral("2011"), 50);
+    change(w, t, zf3, QStringLiteral("2010"), 100);     // ZF3 gets one from the request
+    const int unitPlan = test::AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2010"), 9});
+    for (const auto& [source, kwota] : {std::pair{zf, 650.0}, std::pair{zf2, 300.0}, std::pair{zf3, 80.0}}) {
+        const int idd = test::AddPosition(seed(), {unitPlan, t, QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("605")});
+        test::AddPositionSource(seed(), {idd, t, source, kwota, QStringLiteral("2010")});
+    }
+    seed().commit();
+    const QVariantMap keys{{QStringLiteral("Z"), t}, {QStringLiteral("W"), w}, {QStringLiteral("U"), -w}};
+    const auto sum = [&](const QString& sql) {
+        QVariantMap named;  // the keys the statement names
+        for (auto k = keys.begin(); k != keys.end(); ++k)
+            if (sql.contains(QLatin1Char(':') + k.key())) named.insert(k.key(), k.value());
+        return other(sql, named).value<Decimal>();
+    };
+    const Decimal costs = sum(QStringLiteral("select coalesce(sum(cast(KWOTA as numeric(18,4))), 0) from PB_ZADANIA_K where ID_ZADANIA = :Z"
+                                             " and IDD = 0 and RODZAJ = 'U' and ROK < '2010'"));
+    const Decimal limits = sum(QStringLiteral("select coalesce(sum(cast(KWOTA as numeric(18,4))), 0) from PB_ZADANIA_K where ID_ZADANIA = :Z"
+                                              " and IDD = 0 and RODZAJ in ('P', 'Z') and ROK >= '2010'"));
+    const Decimal changes =
+        sum(QStringLiteral("select coalesce(sum(cast(KWOTA as numeric(18,4))), 0) from PB_WNIOSKI_WPI_ZF where ID_WNIOSKU = :W and ID_ZADANIA = :Z"));
+    // The unit plans' amounts of the year, and those of the codes without a limit of the year in
+    // the plan or among the request's changes.
+    const QString plans = QStringLiteral(
+        "select coalesce(sum(cast(k.KWOTA as numeric(18,4))), 0) from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD"
+        " and p.ID_ZADANIA = k.ID_ZADANIA join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW join PB_S_ZRFIN bz on bz.ID_ZRFIN = k.ID_ZF"
+        " where k.ID_ZADANIA = :Z and bj.ROK = '2010' and bj.STATUS = 9");
+    const QString unlimited = QStringLiteral(
+        " and not exists (select 1 from PB_ZADANIA_K l join PB_S_ZRFIN lz on lz.ID_ZRFIN = l.ID_ZF where lz.KOD_ZRFIN = bz.KOD_ZRFIN"
+        " and l.ID_ZADANIA = k.ID_ZADANIA and l.IDD = 0 and l.RODZAJ in ('P', 'Z') and l.ROK = '2010')"
+        " and not exists (select 1 from PB_WNIOSKI_WPI_ZF c join PB_S_ZRFIN cz on cz.ID_ZRFIN = c.ID_ZF where cz.KOD_ZRFIN = bz.KOD_ZRFIN"
+        " and c.ID_WNIOSKU = :W and c.ID_ZADANIA = k.ID_ZADANIA and c.ROK = '2010')");
+    const Decimal total = costs + limits + changes + sum(plans + unlimited);
+    const Decimal value = sum(QStringLiteral("select cast(WARTOSC_K as numeric(18,4)) from PB_ZADANIA where ID_ZADANIA = :Z and ID_UCHWALY = :U"));
+    const auto shown = [](const Decimal& d) { return FormatAmount(d).trimmed(); };
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        [&] {
+            hands::Activate(f);
+            openRequest(f, QStringLiteral("W/1"));
+            EXPECT_EQ(f.lblBudzet->text(), shown(sum(plans)));
+            EXPECT_EQ(f.lblKoszty->text(), shown(total));
+            EXPECT_EQ(f.lblRoznica->text(), shown(total - value));
+        }();
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    // By hand: 400 + (600 + 1 000) + (50 + 100) + 300 of ZF2; the unit plans 650 + 300 + 80. Counted
+    // twice, the year made 3 180.
+    EXPECT_EQ(total, test_support::money("2450"));
+    EXPECT_EQ(sum(plans), test_support::money("1030"));
+}
+
 // A request included in the forecast resolution (its row in bold, with its dates, resolution and
 // decision), its item of the longest kind, and the task editor of another request: each page shows
 // its texts whole at the window's own size, the editor's form without scrolling.

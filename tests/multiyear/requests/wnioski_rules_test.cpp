@@ -285,13 +285,17 @@ TEST(WnioskiRules, YearListAndTotals)
     EXPECT_TRUE(FillYearList(2010, QDate(2008, 1, 1), QDate(2009, 12, 31)).isEmpty());
     EXPECT_TRUE(FillYearList(2010, QDate(), QDate(2012, 1, 1)).isEmpty());
 
-    const TTaskTotals none = ComputeTotals(false, {}, {}, d("9"), d("9"), d("9"), d("9"), d("9"));
+    const TTaskTotals none = ComputeTotals(false, {}, {}, d("9"), d("9"), d("9"), d("9"), {{QStringLiteral("ZF1"), d("9"), false}});
     for (const Decimal& v : {none.wartoscK, none.nakLatUbieglych, none.planowaneLimity, none.budzetRokBiezacy, none.lacznieKoszty, none.roznica})
         EXPECT_EQ(FormatAmount(v).trimmed(), QStringLiteral("0,00"));
-    const TTaskTotals t = ComputeTotals(true, QDate(2010, 1, 1), QDate(2012, 12, 31), d("1000"), d("100"), d("300"), d("50"), d("200"));
+    // The unit plans spend 150 of a code with a limit of the year (within the 300 of limits) and
+    // 50 of a code without one: the budget shows 200, the total adds the 50 alone.
+    const TTaskTotals t = ComputeTotals(true, QDate(2010, 1, 1), QDate(2012, 12, 31), d("1000"), d("100"), d("300"), d("50"),
+                                        {{QStringLiteral("ZF1"), d("150"), true}, {QStringLiteral("ZF2"), d("50"), false}});
     EXPECT_EQ(t.planowaneLimity, d("350"));
-    EXPECT_EQ(t.lacznieKoszty, d("650"));
-    EXPECT_EQ(t.roznica, d("-350"));
+    EXPECT_EQ(t.budzetRokBiezacy, d("200"));
+    EXPECT_EQ(t.lacznieKoszty, d("500"));
+    EXPECT_EQ(t.roznica, d("-500"));
     EXPECT_EQ(FormatAmount(d("1234567.5")).trimmed(), QStringLiteral("1 234 567,50"));
 }
 
