@@ -49,10 +49,10 @@ TEST(FilterPanelTest, EachChoiceAddsItsConditionInThePanelsOrder)
              p.Add(clRozdzial, QStringLiteral("80101"), QStringLiteral("R"));
          },
          QStringLiteral(" AND poz.PRZEPLYW=:F_PRZEPLYW AND (poz.ROZDZIAL IN (:F_RO_0))  AND (poz.PAR IN (:F_PA_0))  AND (poz.PAR4 IN (:F_P4_0)) "
-                        " AND (zad.KOD_Z IN (:F_ZA_0))  AND (sjb.KOD_JB IN (:F_JB_0)) "),
+                        " AND ((zad.KOD_Z=:F_ZK_0 AND zad.NAZWA=:F_ZNZ_0))  AND (sjb.KOD_JB IN (:F_JB_0)) "),
          with({{QStringLiteral("F_RO_0"), QStringLiteral("80101")}, {QStringLiteral("F_PA_0"), QStringLiteral("001")},
-               {QStringLiteral("F_P4_0"), QStringLiteral("0")}, {QStringLiteral("F_ZA_0"), QStringLiteral("Z1")},
-               {QStringLiteral("F_JB_0"), QStringLiteral("JB01")}})},
+               {QStringLiteral("F_P4_0"), QStringLiteral("0")}, {QStringLiteral("F_ZK_0"), QStringLiteral("Z1")},
+               {QStringLiteral("F_ZNZ_0"), QStringLiteral("Z")}, {QStringLiteral("F_JB_0"), QStringLiteral("JB01")}})},
         {"the source list ignored while its level is off",
          [](TFilterPanel& p) { p.Add(clZF, QStringLiteral("BG"), QStringLiteral("Budżet")); },
          QStringLiteral(" AND poz.PRZEPLYW=:F_PRZEPLYW"), flowD},
@@ -63,8 +63,19 @@ TEST(FilterPanelTest, EachChoiceAddsItsConditionInThePanelsOrder)
          },
          QStringLiteral(" AND poz.PRZEPLYW=:F_PRZEPLYW AND (zf.KOD_ZRFIN IN (:F_ZF_0)) "), with({{QStringLiteral("F_ZF_0"), QStringLiteral("BG")}})},
         {"a code with a quote stays a value",
-         [](TFilterPanel& p) { p.Add(clZadanie, QStringLiteral("Z'1"), QStringLiteral("x")); },
-         QStringLiteral(" AND poz.PRZEPLYW=:F_PRZEPLYW AND (zad.KOD_Z IN (:F_ZA_0)) "), with({{QStringLiteral("F_ZA_0"), QStringLiteral("Z'1")}})},
+         [](TFilterPanel& p) { p.Add(clZadanie, QStringLiteral("Z'1"), QString()); },
+         QStringLiteral(" AND poz.PRZEPLYW=:F_PRZEPLYW AND ((zad.KOD_Z IN (:F_ZA_0))) "), with({{QStringLiteral("F_ZA_0"), QStringLiteral("Z'1")}})},
+        {"two units' tasks of one code: each chosen by its name, one by its code alone",
+         [](TFilterPanel& p) {
+             p.Add(clZadanie, QStringLiteral("SZK"), QStringLiteral("Szkoła w Lesie"));
+             p.Add(clZadanie, QStringLiteral("SZK"), QStringLiteral("Szkoła na Łące"));
+             p.Add(clZadanie, QStringLiteral("DR"), QString());
+         },
+         QStringLiteral(" AND poz.PRZEPLYW=:F_PRZEPLYW AND ((zad.KOD_Z=:F_ZK_0 AND zad.NAZWA=:F_ZNZ_0) OR (zad.KOD_Z=:F_ZK_1 AND zad.NAZWA=:F_ZNZ_1)"
+                        " OR (zad.KOD_Z IN (:F_ZA_0))) "),
+         with({{QStringLiteral("F_ZK_0"), QStringLiteral("SZK")}, {QStringLiteral("F_ZNZ_0"), QStringLiteral("Szkoła w Lesie")},
+               {QStringLiteral("F_ZK_1"), QStringLiteral("SZK")}, {QStringLiteral("F_ZNZ_1"), QStringLiteral("Szkoła na Łące")},
+               {QStringLiteral("F_ZA_0"), QStringLiteral("DR")}})},
         {"budget part, task kinds, WPI and EU",
          [](TFilterPanel& p) {
              p.BudgetPart = TBudgetPart::Powiat;

@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -246,5 +248,134 @@ TEST_F(DemoAnalysis, TheChangeHistoryPrintsEachSchoolUnderAHeadingOfItsOwn)
     });
     form->ItemClick(QStringLiteral("MMb_HistP"));
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+namespace {
+
+// Steps a closed list with the Down key until its item names `name` (the name an item carries
+// beside its code).
+void stepToTask(QComboBox* list, const QString& name)
+{
+    list->setFocus();
+    for (int i = 0; i <= list->count() && list->currentData(Qt::UserRole + 1).toString() != name; ++i) QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentData(Qt::UserRole + 1).toString(), name);
+}
+
+}  // namespace
+
+// The change history of 2026 with the second school's task chosen under "Zadanie": only its task's
+// rows are listed and "RAZEM:" is its own positions' sum, not that of both tasks sharing "SZK"; of
+// the two schools chosen, "Usuń" takes away the one whose row is selected.
+TEST_F(DemoAnalysis, TheChangeHistoryOfOneSchoolsTaskCountsThatTaskAlone)
+{
+    start();
+    current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+    const double own = scalar(QStringLiteral(
+                                  "SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
+                                  " WHERE p.PRZEPLYW = 'W'"
+                                  " AND p.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA WHERE KOD_Z = 'SZK' AND NAZWA = :N)"
+                                  " AND (b.IDSPRAW IN (SELECT b2.IDSPRAW FROM PB_BUDZET_J b2 JOIN PB_UCHWALY_N u2 ON u2.ID_UCHWALY = b2.ID_UCHWALY"
+                                  " JOIN PB_UCHWALY_N c ON c.NR_U = 'XXV/171/2026' WHERE b2.STATUS = 9 AND u2.ROKB = c.ROKB"
+                                  " AND u2.ID_UCHWALY <> c.ID_UCHWALY AND (u2.DATA_U < c.DATA_U OR (u2.DATA_U = c.DATA_U AND u2.KOLEJ_U < c.KOLEJ_U)))"
+                                  " OR b.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o ON o.IDSPRAW = oj.IDSPRAW"
+                                  " JOIN PB_UCHWALY_N c ON c.ID_UCHWALY = o.ID_UCHWALY WHERE c.NR_U = 'XXV/171/2026'))"),
+                              {{QStringLiteral("N"), kSchool2}});
+    ASSERT_GT(own, 0);
+    const double first = scalar(QStringLiteral(
+                                    "SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
+                                    " WHERE p.PRZEPLYW = 'W'"
+                                    " AND p.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA WHERE KOD_Z = 'SZK' AND NAZWA = :N)"
+                                    " AND (b.IDSPRAW IN (SELECT b2.IDSPRAW FROM PB_BUDZET_J b2 JOIN PB_UCHWALY_N u2 ON u2.ID_UCHWALY = b2.ID_UCHWALY"
+                                    " JOIN PB_UCHWALY_N c ON c.NR_U = 'XXV/171/2026' WHERE b2.STATUS = 9 AND u2.ROKB = c.ROKB"
+                                    " AND u2.ID_UCHWALY <> c.ID_UCHWALY AND (u2.DATA_U < c.DATA_U OR (u2.DATA_U = c.DATA_U AND u2.KOLEJ_U < c.KOLEJ_U)))"
+                                    " OR b.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o ON o.IDSPRAW = oj.IDSPRAW"
+                                    " JOIN PB_UCHWALY_N c ON c.ID_UCHWALY = o.ID_UCHWALY WHERE c.NR_U = 'XXV/171/2026'))"),
+                                {{QStringLiteral("N"), kSchool1}});
+    ASSERT_GT(first, 0);
+
+    bool shown = false;
+    WhenModalReady<TfrmHistP>([&](TfrmHistP& f) {
+        shown = true;
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->JvScrollMaxBand1->captionButton());
+        hands::ChooseTab(f.Panel->PageControl2, 4);  // "Zadanie"
+        hands::TypeIntoList(f.Panel->choosers[clZadanie], QStringLiteral("SZK"));
+        stepToTask(f.Panel->choosers[clZadanie], kSchool2);
+        hands::Press(f, Qt::Key_Return);
+        ASSERT_EQ(f.Panel->grids[clZadanie]->rowCount(), 1);
+        EXPECT_EQ(f.Panel->grids[clZadanie]->item(0, 1)->text(), kSchool2);
+        hands::Click(f.Panel->Button4);
+        const data::DataSet& g = f.Module().qryHistP;
+        ASSERT_GT(g.RecordCount(), 0);
+        for (int r = 0; r < g.RecordCount(); ++r)
+            EXPECT_EQ(g.ValueAt(r, g.FieldByName("NAZWA_Z").Index()).toString().trimmed(), kSchool2) << r;
+        EXPECT_EQ(f.lblSPlan->text(), money(own));
+
+        // The first school's task chosen beside it, then the second's removed from the list: the
+        // first school's alone remains.
+        hands::Activate(f);
+        hands::TypeIntoList(f.Panel->choosers[clZadanie], QStringLiteral("SZK"));
+        stepToTask(f.Panel->choosers[clZadanie], kSchool1);
+        hands::Press(f, Qt::Key_Return);
+        QTableWidget* chosen = f.Panel->grids[clZadanie];
+        ASSERT_EQ(chosen->rowCount(), 2);
+        for (int r = 0; r < chosen->rowCount(); ++r)
+            if (chosen->item(r, 1)->text() == kSchool2) hands::ClickRow(chosen, r);
+        hands::Click(f.Panel->removers[clZadanie]);
+        ASSERT_EQ(chosen->rowCount(), 1);
+        EXPECT_EQ(chosen->item(0, 1)->text(), kSchool1);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.lblSPlan->text(), money(first));
+        hands::Click(f.btnZamknij);
+    });
+    form->ItemClick(QStringLiteral("MMb_HistP"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The cross-section of the change of 2026 with the second school's task chosen in the task lookup:
+// the rows are that task's and the plan, increase and decrease totals count its positions alone.
+TEST_F(DemoAnalysis, TheCrossSectionOfOneSchoolsTaskTotalsThatTaskAlone)
+{
+    start();
+    current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
+    const QString task = QStringLiteral(" AND p.PRZEPLYW = 'W' AND p.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA WHERE KOD_Z = 'SZK' AND NAZWA = :N)");
+    const QVariantMap name{{QStringLiteral("N"), kSchool2}};
+    const double before = scalar(QStringLiteral(
+                                     "SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
+                                     " WHERE b.IDSPRAW IN (SELECT b2.IDSPRAW FROM PB_BUDZET_J b2 JOIN PB_UCHWALY_N u2 ON u2.ID_UCHWALY = b2.ID_UCHWALY"
+                                     " JOIN PB_UCHWALY_N c ON c.NR_U = 'XXV/171/2026' WHERE b2.STATUS = 9 AND u2.ROKB = c.ROKB"
+                                     " AND u2.ID_UCHWALY <> c.ID_UCHWALY AND (u2.DATA_U < c.DATA_U OR (u2.DATA_U = c.DATA_U AND u2.KOLEJ_U < c.KOLEJ_U)))")
+                                     + task,
+                                 name);
+    // The change's own positions, summed per row of the grid (paragraph and unit under the task).
+    const QString changes = QStringLiteral(
+                                "SELECT SUM(p.WARTOSC) AS S FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
+                                " JOIN PB_UCHWALY_N c ON c.NR_U = 'XXV/171/2026' AND c.ID_UCHWALY = b.ID_UCHWALY"
+                                " WHERE b.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o ON o.IDSPRAW = oj.IDSPRAW"
+                                " WHERE o.ID_UCHWALY = c.ID_UCHWALY AND o.STATUS = 9)")
+                            + task + QStringLiteral(" GROUP BY p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4, b.ID_JB");
+    const double increase = scalar(QStringLiteral("SELECT COALESCE(SUM(S), 0) FROM (") + changes + QStringLiteral(") WHERE S > 0"), name);
+    const double decrease = scalar(QStringLiteral("SELECT COALESCE(-SUM(S), 0) FROM (") + changes + QStringLiteral(") WHERE S < 0"), name);
+    ASSERT_GT(before, 0);
+
+    crossSection([&](TfrmStanD& f) {
+        ASSERT_FALSE(f.Module().BudgetMode());
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::TypeIntoList(f.lookups[clZadanie], QStringLiteral("SZK"));
+        stepToTask(f.lookups[clZadanie], kSchool2);
+        hands::Click(f.Panel->Button4);
+        const data::DataSet& g = f.Module().qryKP;
+        ASSERT_GT(g.RecordCount(), 0);
+        for (int r = 0; r < g.RecordCount(); ++r)
+            EXPECT_EQ(g.ValueAt(r, g.FieldByName("NAZWA_Z").Index()).toString().trimmed(), kSchool2) << r;
+        EXPECT_DOUBLE_EQ(columnSum(g, "WPLAN"), before);
+        EXPECT_EQ(f.lblSPlan->text(), money(before));
+        EXPECT_EQ(f.lblSZwiekszenie->text(), money(increase));
+        EXPECT_EQ(f.lblSZmniejszenie->text(), money(decrease));
+        EXPECT_EQ(f.lblSPlanPo->text(), money(before + increase - decrease));
+    });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

@@ -237,8 +237,9 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
     Panel.ParentTaskJoin = o.parentTasks;
     Panel.GroupJoin = o.Level(skGrPar);
     for (int l = 0; l < clCount; ++l) {
-        for (const TChosenCode& c : Panel.Shown(TCodeList(l))) Panel.Remove(TCodeList(l), c.code);
-        if (!request.lookups[size_t(l)].isEmpty()) Panel.Add(TCodeList(l), request.lookups[size_t(l)], QString());
+        for (const TChosenCode& c : Panel.Shown(TCodeList(l))) Panel.Remove(TCodeList(l), c.code, c.nazwa);
+        if (!request.lookups[size_t(l)].isEmpty())
+            Panel.Add(TCodeList(l), request.lookups[size_t(l)], l == clZadanie ? request.taskName : QString());
     }
     const TFilterConditions filter = Panel.BuildFilterConditions();
     const THistContext ctx = Context();

@@ -29,6 +29,7 @@ inline const QString kNoOrganVersion = QStringLiteral("Brak wersji w budżecie o
 struct TStanDRequest {
     TStanDOptions options;
     std::array<QString, clCount> lookups;  // the single code of each lookup (empty: none)
+    QString taskName;                      // the name of the task chosen by its code (empty: any of the code)
     bool przWyk = false;                   // "Przewidywane wykonanie w ..." ticked
     bool wyk = false;                      // "Wykonanie w ..." ticked
 };

@@ -344,11 +344,30 @@ void TfrmStanD::fillLookups()
     fill(lookups[clDzial], dm_.qryDzialF, "DZIAL");
     fill(lookups[clPar], dm_.qryParF, "PAR");
     fill(lookups[clPar4], dm_.qryPar4F, "PAR4");
-    fill(lookups[clZadanie], dm_.qryZadF, "KOD_Z");
+    fillTasks();
     fill(lookups[clJB], dm_.qryJBF, "KOD_JB");
     fill(lookups[clZF], dm_.qryZFF, "KOD_ZRFIN");
     lookups[clDzial]->blockSignals(was);
     fillRozdzialy();
+}
+
+void TfrmStanD::fillTasks()
+{
+    // Two units' tasks may share a code: each item names its task, and the name chosen goes with
+    // the code into the filter.
+    QComboBox* c = lookups[clZadanie];
+    const QSignalBlocker block(c);
+    c->clear();
+    c->addItem(QString());
+    data::DataSet& q = dm_.qryZadF;
+    if (!q.Active()) return;
+    const int code = q.FieldByName("KOD_Z").Index(), name = q.FieldByName("NAZWA").Index();
+    for (int r = 0; r < q.RecordCount(); ++r) {
+        const QString k = q.ValueAt(r, code).toString().trimmed(), n = q.ValueAt(r, name).toString().trimmed();
+        c->addItem(k + QStringLiteral("  ") + n, k);
+        c->setItemData(c->count() - 1, n, Qt::UserRole + 1);
+    }
+    c->setCurrentIndex(0);
 }
 
 void TfrmStanD::fillRozdzialy()
@@ -425,6 +444,8 @@ TStanDRequest TfrmStanD::Request() const
     r.options.planPoZDate = JvDateEdit1->date();
     r.options.plan2 = budget_ && cbxPlan_2->isChecked();
     for (int l = 0; l < clCount; ++l) r.lookups[size_t(l)] = lookups[size_t(l)]->currentText().trimmed();
+    r.lookups[clZadanie] = lookups[clZadanie]->currentData().toString();
+    r.taskName = lookups[clZadanie]->currentData(Qt::UserRole + 1).toString();
     // The source lookup counts only while the source level is chosen.
     if (!r.options.Level(skZF)) r.lookups[clZF].clear();
     r.przWyk = budget_ && cbxPrzWyk->isChecked();

@@ -117,6 +117,7 @@ public:
 
 private:
     void fillLookups();
+    void fillTasks();
     void fillRozdzialy();
     void executionLookups();
     ui::DataGrid* grid() const;

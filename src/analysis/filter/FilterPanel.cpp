@@ -51,11 +51,12 @@ bool TFilterPanel::Add(TCodeList list, const QString& code, const QString& nazwa
     return true;
 }
 
-void TFilterPanel::Remove(TCodeList list, const QString& code)
+void TFilterPanel::Remove(TCodeList list, const QString& code, const QString& nazwa)
 {
     std::vector<TChosenCode>& rows = lists_[list];
-    const auto it = std::find_if(rows.begin(), rows.end(),
-                                 [&](const TChosenCode& c) { return c.code == code && c.przeplyw == flow_; });
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const TChosenCode& c) {
+        return c.code == code && (nazwa.isNull() || c.nazwa == nazwa) && c.przeplyw == flow_;
+    });
     if (it != rows.end()) rows.erase(it);
 }
 
@@ -151,6 +152,29 @@ void append(TFilterConditions& out, const QString& before, const TBoundList& bou
     out.params.insert(bound.params);
 }
 
+// Tasks of two units may share a code: a task chosen with its name passes only the positions of the
+// task of that code and name; one chosen by its code alone, every task of the code.
+void appendTasks(TFilterConditions& out, const std::vector<TChosenCode>& chosen)
+{
+    QStringList codesAlone, terms;
+    for (const TChosenCode& c : chosen) {
+        if (c.nazwa.isEmpty()) {
+            codesAlone << c.code;
+            continue;
+        }
+        const QString code = QStringLiteral("F_ZK_%1").arg(terms.size()), name = QStringLiteral("F_ZNZ_%1").arg(terms.size());
+        terms << QStringLiteral("(zad.KOD_Z=:%1 AND zad.NAZWA=:%2)").arg(code, name);
+        out.params.insert(code, c.code);
+        out.params.insert(name, c.nazwa);
+    }
+    if (!codesAlone.isEmpty()) {
+        const TBoundList bound = BindList(QStringLiteral("zad.KOD_Z"), textValues(codesAlone), QStringLiteral("F_ZA"));
+        terms << bound.condition;
+        out.params.insert(bound.params);
+    }
+    out.text += QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
+}
+
 }  // namespace
 
 TFilterConditions TFilterPanel::BuildFilterConditions()
@@ -166,6 +190,10 @@ TFilterConditions TFilterPanel::BuildFilterConditions()
         QStringList codes;
         for (const TChosenCode& c : Shown(TCodeList(l))) codes << c.code;
         if (codes.isEmpty()) continue;
+        if (l == clZadanie) {
+            appendTasks(out, Shown(clZadanie));
+            continue;
+        }
         append(out, QStringLiteral(" AND "), BindList(QLatin1String(columns[l]), textValues(codes), QLatin1String(prefixes[l])),
                QStringLiteral(" "));
         if (l == clZF) out.usesSource = true;

@@ -73,8 +73,8 @@ public:
     // ---- lists of chosen codes ----
     // Adds the code under the current flow; false when it is there already. Lists stay sorted by code.
     bool Add(TCodeList list, const QString& code, const QString& nazwa);
-    // Removes the code of the current flow.
-    void Remove(TCodeList list, const QString& code);
+    // Removes the entry of that code (and name, unless it is null) under the current flow.
+    void Remove(TCodeList list, const QString& code, const QString& nazwa = QString());
     // The entries of the current flow, sorted by code.
     std::vector<TChosenCode> Shown(TCodeList list) const;
     const std::vector<TChosenCode>& All(TCodeList list) const { return lists_[list]; }

@@ -393,7 +393,7 @@ void TFilterPanelWidget::RemoveClick(TCodeList list)
     QTableWidget* grid = grids[list];
     const int row = grid->currentRow();
     if (row >= 0 && grid->item(row, 0)) {
-        panel_.Remove(list, grid->item(row, 0)->text());
+        panel_.Remove(list, grid->item(row, 0)->text(), grid->item(row, 1) ? grid->item(row, 1)->text() : QString());
         fillGrid(list);
     }
     grid->setFocus();

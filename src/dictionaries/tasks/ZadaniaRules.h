@@ -39,6 +39,11 @@ inline const QString kVersionsOverlap =
     QStringLiteral("Uwaga. Daty obowiązywania wpisu wersji zadania nakładaja się. Zmień daty obowiązywania zadania ");
 inline const QString kVersionBeforePredecessor =
     QStringLiteral("Nowa wersja zadania musi obowiązywać od dnia późniejszego niż początek poprzedniej wersji.");
+// A period that ends before it begins: a realisation never held, a version valid on no day.
+inline const QString kRealisationReversed =
+    QStringLiteral("Data końca okresu realizacji zadania nie może być wcześniejsza niż data jego początku!");
+inline const QString kVersionDatesReversed =
+    QStringLiteral("Data obowiązywania wpisu \"do\" nie może być wcześniejsza niż data obowiązywania \"od\"!");
 inline const QString kTypWpfGuard = QStringLiteral("To zadanie jest rozpisane w przedsięwzieciach i nie można usunąć typu WPF.");
 inline const QString kSaveTaskFirst = QStringLiteral("Zpisz zadanie !!");
 // A membership in a group another desk deleted after the list was read.

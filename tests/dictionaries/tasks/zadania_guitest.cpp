@@ -711,3 +711,68 @@ TEST_F(ZadaniaWindowTest, DatesThatMakeTwoVersionsValidOnOneDayAreRefused)
               QDate(2014, 12, 31));
     EXPECT_EQ(doubleDays(), 0);
 }
+
+// A period typed to end before it begins is refused with its message, the row stays in edit with
+// the typed date, and nothing is stored: neither the realisation ("Okres realizacji zadania") nor
+// the version's validity, which would leave the task valid on no day.
+TEST_F(ZadaniaWindowTest, APeriodEndingBeforeItBeginsIsRefused)
+{
+    TaskSpec t = task(QStringLiteral("R"), QDate(2005, 1, 1), QDate(2080, 12, 31));
+    t.grupaWzp = seeded.group200;
+    t.dataOd = QDate(2010, 1, 1);
+    t.dataDo = QDate(2012, 12, 31);
+    const int id = AddTask(seed(), t);
+    start();
+    auto stored = [&] {
+        return committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA WHERE ID_ZADANIA = :I AND DATA_OD = '2010-01-01' AND DATA_DO = '2012-12-31'"
+                                        " AND DATAH_OD = '2005-01-01' AND DATAH_DO = '2080-12-31'"),
+                         {{QStringLiteral("I"), id}})
+            .toInt();
+    };
+    auto typeDate = [](ui::DBDateEdit* edit, const QDate& day) {
+        hands::Click(edit);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, day.toString(edit->displayFormat()));
+    };
+    whenShown([&](TfrmZadania& f) {
+        auto& gl = dictionaries::dtmSlwB()->qryPB_ZADANIA_GL;
+        hands::Activate(f);
+        hands::Click(f.rbWszystkie);
+        ASSERT_EQ(gl.RecordCount(), 1);
+        hands::ClickRow(f.gridZad, 0);
+        hands::ChooseTab(f.PageControl, f.tsOpis);
+        const struct {
+            ui::DBDateEdit* edit;
+            const char* field;
+            QDate typed;
+            QString message;
+        } tries[] = {{f.edDataDo, "DATA_DO", QDate(2009, 12, 31), dictionaries::kRealisationReversed},
+                     {f.edDataOd, "DATA_OD", QDate(2013, 1, 1), dictionaries::kRealisationReversed},
+                     {f.edDatahDo, "DATAH_DO", QDate(2004, 12, 31), dictionaries::kVersionDatesReversed},
+                     {f.edDatahOd, "DATAH_OD", QDate(2081, 1, 1), dictionaries::kVersionDatesReversed}};
+        for (const auto& c : tries) {
+            SCOPED_TRACE(c.field);
+            hands::Click(f.navEdit, ui::NavButton::Edit);
+            ASSERT_EQ(gl.State(), data::DataSetState::Edit) << dialogs.texts().join('|').toStdString();
+            typeDate(c.edit, c.typed);
+            dialogs.clear();
+            hands::Click(f.navEdit, ui::NavButton::Post);
+            EXPECT_EQ(dialogs.texts(), QStringList{c.message});
+            EXPECT_EQ(gl.State(), data::DataSetState::Edit);
+            EXPECT_EQ(gl.FieldByName(c.field).AsDate(), c.typed);
+            EXPECT_EQ(stored(), 1);
+            hands::Click(f.navEdit, ui::NavButton::Cancel);
+        }
+        // The same day at both ends is a period of one day.
+        hands::Click(f.navEdit, ui::NavButton::Edit);
+        typeDate(f.edDataDo, QDate(2010, 1, 1));
+        dialogs.clear();
+        hands::Click(f.navEdit, ui::NavButton::Post);
+        EXPECT_EQ(gl.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true, QDate(2010, 5, 10)});
+    EXPECT_EQ(committed(QStringLiteral("SELECT DATA_DO FROM PB_ZADANIA WHERE ID_ZADANIA = :I"), {{QStringLiteral("I"), id}}).toDate(),
+              QDate(2010, 1, 1));
+    EXPECT_EQ(stored(), 0);
+}
