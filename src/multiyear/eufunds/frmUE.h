@@ -121,6 +121,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool CanClose(int result) override;
+    // Escape in the project editor forgets what was typed into the project.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The first showing: the lists of the choosers, the layout of the resolution and the rights.
@@ -132,9 +134,13 @@ private:
     void pageChanging(int index);
     void showTotals();
     void showChangeEditors();
-    // Writes the value of the change editor that has the focus, when one was typed.
-    void leaveChangeEditor();
-    void writeEditor(QLineEdit* editor);
+    // Writes the value of the change editor that has the focus, when one was typed; false when
+    // the value was refused and the editor keeps it.
+    bool leaveChangeEditor();
+    bool writeEditor(QLineEdit* editor);
+    // A negative amount where none may stand: says so with `message` and keeps the editor, its
+    // text and the focus. False for an amount that may stand.
+    static bool refusedNegative(QLineEdit* editor, const Decimal& amount, const QString& message);
     // Whether the year and source shown are the current limit row's.
     bool onCurrentRow() const;
     // The amount typed into `editor`; none (with "Nieprawidłowa kwota: …" shown) when unreadable.
