@@ -4,7 +4,8 @@
 // limits under the current resolution ("Plan limitów"), its costs of the years before the budget
 // year ("Nakłady") and its unit plan versions ("Budżet jednostki"). Level 5 of P_UE enables every
 // editor. A value typed into a change editor is written when the editor is left (Enter, another
-// field, another page, closing), once.
+// field, another page, closing), once; Escape forgets it, as it forgets what was typed into the
+// project. A planned limit and a cost incurred are never negative.
 
 #include "multiyear/eufunds/dtmUE.h"
 #include "platform/data/MemTable.h"
