@@ -309,8 +309,11 @@ QWidget* TfrmPrzewidWykon::buildUnitsPage()
     ui::connectGuarded(btnOstateczna, &QPushButton::clicked, this, [this] { FinalClick(); });
     ui::connectGuarded(btnCofnij, &QPushButton::clicked, this, [this] { UndoFinalClick(); });
     ui::connectGuarded(btnUsun, &QPushButton::clicked, this, [this] { DeleteClick(); });
-    ui::connectGuarded(gridUnits->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                       [this](const QModelIndex&, const QModelIndex&) { UpdateButtons(); });
+    // "Uwagi:" shows the remarks of the unit document chosen (those typed were posted when left).
+    ui::connectGuarded(gridUnits->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex&, const QModelIndex&) {
+        refreshTexts();
+        UpdateButtons();
+    });
     return page;
 }
 
@@ -679,8 +682,22 @@ void TfrmPrzewidWykon::PostRemarks(bool unitDocument)
     if (q.IsEditing()) q.Cancel();
 }
 
+bool TfrmPrzewidWykon::ForgetRemarks(bool unitDocument)
+{
+    data::QueryDataSet& q = unitDocument ? dm_.qryPB_PWYK_J : dm_.qryPB_PWYK;
+    QPlainTextEdit* memo = unitDocument ? memoUwagiJ : memoUwagi;
+    const QString stored = q.Active() && !q.IsEmpty() ? q.FieldByName("UWAGI").AsString() : QString();
+    if (memo->toPlainText() == stored) return false;
+    memo->setPlainText(stored);
+    return true;
+}
+
 bool TfrmPrzewidWykon::eventFilter(QObject* watched, QEvent* event)
 {
+    // Escape over a typed remark forgets it; over the stored one it closes the window.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        (watched == memoUwagi || watched == memoUwagiJ))
+        return ui::GuardedEvent(this, [&] { return ForgetRemarks(watched == memoUwagiJ); });
     // The Enter key in a positions grid moves to the next row.
     if (event->type() == QEvent::KeyPress && (watched == gridDW || watched == gridPR)) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -143,6 +143,9 @@ public:
     void Land(const TPWykLanding& landing);
     // "Uwagi:" left: the remarks of the document (or of the unit document) are posted.
     void PostRemarks(bool unitDocument);
+    // Escape in "Uwagi:": a remark typed and not yet posted is forgotten, the stored one shows
+    // again. False when there was nothing to forget.
+    bool ForgetRemarks(bool unitDocument);
 
 protected:
     bool CanClose(int result) override;

@@ -23,6 +23,10 @@ inline const QString kProjektKlasGone =
 inline const QString kProjektKategoriaGone = QStringLiteral("Wybrana kategoria interwencji już nie istnieje (usunął ją inny użytkownik).");
 inline const QString kProjektOutsideProgramme =
     QStringLiteral("Czas realizacji projektu UE wykracza poza okres obowiązywania programu operacyjnego!\rCzy zapisać mimo to?");
+// A planned limit and a cost incurred are amounts spent or allowed: never below zero (a limit
+// lowered is a change resolution's decrease).
+inline const QString kLimitNegative = QStringLiteral("Kwota limitu w polu \"Kwota:\" nie może być ujemna.");
+inline const QString kIncurredNegative = QStringLiteral("Kwota nakładów w polu \"Kwota:\" nie może być ujemna.");
 inline const QString kLimitNotUnique = QStringLiteral("[Rok][Żródło finansowania] - Wartosc musi byc unikalna!");
 inline const QString kNoResolutionInYear = QStringLiteral("Brak uchwał w bieżącym roku budżetowym.");
 inline const QString kUeOpenFailed = QStringLiteral("Niepowodzenie przy otwieraniu tabel bazy danych. [dtmUE]");

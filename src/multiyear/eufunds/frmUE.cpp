@@ -86,12 +86,14 @@ std::optional<Decimal> parseAmount(const QString& text)
     return Decimal::parse(t, 2);
 }
 
-// Enter leaves a change editor (its value is then written by the focus change).
+// Enter leaves a change editor (its value is then written by the focus change); Escape forgets
+// what was typed into it, and closes the window when nothing was.
 class EnterLeaves : public QObject {
 public:
     using QObject::QObject;
     std::function<void(QLineEdit*)> typed;
     std::function<void(QLineEdit*)> entered;
+    std::function<bool(QLineEdit*)> escaped;  // true: something typed was forgotten
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -104,6 +106,7 @@ protected:
                 if (entered) entered(edit);
                 return true;
             }
+            if (k->key() == Qt::Key_Escape) return escaped && escaped(edit);
             if (typed && !k->text().isEmpty()) typed(edit);
             return false;
         });
@@ -138,7 +141,7 @@ TfrmUE::TfrmUE(TdtmUE& dm, std::function<void()> print, QWidget* parent) : ui::G
     root->addLayout(bottom);
     ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { reject(); });
     ui::connectGuarded(BitBtnPrint, &QPushButton::clicked, this, [this] {
-        leaveChangeEditor();
+        if (!leaveChangeEditor()) return;
         if (print_) print_();
     });
     ui::connectGuarded(PageControl, &QTabWidget::currentChanged, this, [this](int index) { pageChanging(index); });
@@ -204,6 +207,8 @@ QWidget* TfrmUE::buildList()
     form->addRow(QStringLiteral("Opis:"), Ed_Opis);
     form->addRow(NavGrp2);
     layout->addWidget(bandProjekt);
+    for (QWidget* e : std::initializer_list<QWidget*>{Ed_KodGrp, Ed_NazwaGrp, Ed_KlasUEGrp, Ed_KatGrp, Ed_DataOdGrp, Ed_DataDoGrp, Ed_Opis})
+        e->installEventFilter(this);
 
     gridKlas = new ui::DataGrid(&dm_.memKlas, page);
     gridKlas->setObjectName(QStringLiteral("gridKlas"));
@@ -354,6 +359,12 @@ QWidget* TfrmUE::buildPlan()
 
     auto* keys = new EnterLeaves(this);
     keys->typed = [this](QLineEdit*) { Modified = true; };
+    keys->escaped = [this](QLineEdit*) {
+        if (!Modified) return false;
+        Modified = false;
+        showChangeEditors();
+        return true;
+    };
     // "Kwota:" (a plan resolution) edits the current row as the change editors do; with another
     // year or source chosen it holds the amount of a new row, added by "Dodaj" or Enter.
     keys->entered = [this](QLineEdit* e) {
@@ -523,9 +534,9 @@ void TfrmUE::ApplyResolutionLayout()
 void TfrmUE::pageChanging(int index)
 {
     if (index == page_) return;
-    // A value typed into a change editor is written before anything else moves.
-    leaveChangeEditor();
-    if (index != 0 && dm_.SelectedTask() == 0) {
+    // A value typed into a change editor is written before anything else moves; one refused keeps
+    // the page and its editor.
+    if (!leaveChangeEditor() || (index != 0 && dm_.SelectedTask() == 0)) {
         // The other pages work on a selected task.
         QSignalBlocker block(PageControl);
         PageControl->setCurrentIndex(page_);
@@ -605,17 +616,27 @@ std::optional<Decimal> TfrmUE::typedAmount(const QLineEdit* editor)
     return v;
 }
 
-void TfrmUE::writeEditor(QLineEdit* editor)
+bool TfrmUE::refusedNegative(QLineEdit* editor, const Decimal& amount, const QString& message)
 {
-    if (!Modified) return;
+    if (!(amount < Decimal(0, 2))) return false;
+    ui::dialogs().warning(message);
+    editor->setFocus();
+    return true;
+}
+
+bool TfrmUE::writeEditor(QLineEdit* editor)
+{
+    if (!Modified) return true;
     // An amount for a year and source other than the current row's waits for "Dodaj".
-    if (editor == KwotaCalcEdit && !onCurrentRow()) return;
+    if (editor == KwotaCalcEdit && !onCurrentRow()) return true;
     Modified = false;
     const std::optional<Decimal> v = typedAmount(editor);
     if (!v) {
         showChangeEditors();
-        return;
+        return true;
     }
+    // Refused, the amount stays in the editor to be mended; it is no longer pending.
+    if (editor == KwotaCalcEdit && dm_.Resolution().plan() && refusedNegative(editor, *v, kLimitNegative)) return false;
     if (editor == KwotaCalcEdit) {
         dm_.SetLimitAmount(*v);
     } else {
@@ -624,13 +645,15 @@ void TfrmUE::writeEditor(QLineEdit* editor)
     }
     totals_ = dm_.RefreshTaskTotals();
     showTotals();
+    return true;
 }
 
-void TfrmUE::leaveChangeEditor()
+bool TfrmUE::leaveChangeEditor()
 {
     QWidget* focus = QApplication::focusWidget();
     for (QLineEdit* e : {ZmCalcEdit, ZwCalcEdit, PoCalcEdit, KwotaCalcEdit})
-        if (focus == e) writeEditor(e);
+        if (focus == e) return writeEditor(e);
+    return true;
 }
 
 void TfrmUE::addLimit()
@@ -638,6 +661,7 @@ void TfrmUE::addLimit()
     if (edRok->currentIndex() < 0 || edZrFin->currentIndex() < 0) return;
     const std::optional<Decimal> v = typedAmount(KwotaCalcEdit);
     if (!v) return;
+    if (dm_.Resolution().plan() && refusedNegative(KwotaCalcEdit, *v, kLimitNegative)) return;
     const QString rok = edRok->currentText();
     const int zf = edZrFin->currentData().toInt();
     Modified = false;
@@ -651,15 +675,26 @@ void TfrmUE::addIncurred()
 {
     if (edRokN->currentIndex() < 0 || edZrFinN->currentIndex() < 0) return;
     const std::optional<Decimal> v = typedAmount(KwotaN);
-    if (!v) return;
+    if (!v || refusedNegative(KwotaN, *v, kIncurredNegative)) return;
     const data::Field& day = memNaklad_.FieldByName("DATA");
     dm_.AddIncurred(edRokN->currentText(), edZrFinN->currentData().toInt(), *v, day.IsNull() ? QDate() : day.AsDate());
     RefreshTaskTotals();
 }
 
+bool TfrmUE::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && dm_.qryProjektyUE.IsEditing())
+        return ui::GuardedEvent(this, [this] {
+            // The project shows as stored again; a second Escape closes the window.
+            dm_.qryProjektyUE.Cancel();
+            return true;
+        });
+    return ui::GuardedDialog::eventFilter(watched, event);
+}
+
 bool TfrmUE::CanClose(int result)
 {
-    leaveChangeEditor();
+    if (!leaveChangeEditor()) return false;
     if (dm_.qryProjektyUE.IsEditing() && !ui::runDataAction([this] { dm_.qryProjektyUE.Post(); })) return false;
     return ui::GuardedDialog::CanClose(result);
 }

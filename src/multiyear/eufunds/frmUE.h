@@ -4,7 +4,8 @@
 // limits under the current resolution ("Plan limitów"), its costs of the years before the budget
 // year ("Nakłady") and its unit plan versions ("Budżet jednostki"). Level 5 of P_UE enables every
 // editor. A value typed into a change editor is written when the editor is left (Enter, another
-// field, another page, closing), once.
+// field, another page, closing), once; Escape forgets it, as it forgets what was typed into the
+// project. A planned limit and a cost incurred are never negative.
 
 #include "multiyear/eufunds/dtmUE.h"
 #include "platform/data/MemTable.h"
@@ -121,6 +122,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool CanClose(int result) override;
+    // Escape in the project editor forgets what was typed into the project.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The first showing: the lists of the choosers, the layout of the resolution and the rights.
@@ -132,9 +135,13 @@ private:
     void pageChanging(int index);
     void showTotals();
     void showChangeEditors();
-    // Writes the value of the change editor that has the focus, when one was typed.
-    void leaveChangeEditor();
-    void writeEditor(QLineEdit* editor);
+    // Writes the value of the change editor that has the focus, when one was typed; false when
+    // the value was refused and the editor keeps it.
+    bool leaveChangeEditor();
+    bool writeEditor(QLineEdit* editor);
+    // A negative amount where none may stand: says so with `message` and keeps the editor, its
+    // text and the focus. False for an amount that may stand.
+    static bool refusedNegative(QLineEdit* editor, const Decimal& amount, const QString& message);
     // Whether the year and source shown are the current limit row's.
     bool onCurrentRow() const;
     // The amount typed into `editor`; none (with "Nieprawidłowa kwota: …" shown) when unreadable.

@@ -508,5 +508,80 @@ TEST_F(PWykWindowGui, WithoutTheRightToEditTheAmountsNoCellOrCloseQuestionStores
     }
 }
 
+// "Uwagi:" of a unit document and of the document: a remark typed and then Escape is forgotten
+// (the stored one shows again, the window stays, nothing reaches the database); left for another
+// unit or another page it is posted for its own unit, as the remarks always are when their editor
+// is left, and the unit chosen shows its own remarks; Escape over the stored remark closes the
+// window.
+TEST_F(PWykWindowGui, EscapeForgetsATypedRemarkAndLeavingTheRemarksPostsThem)
+{
+    plan3();
+    TdtmPrzewidWykon& m = open();
+    const int document = m.DodajWykonNagl(execution::ptExpected, QDate(2010, 6, 30), {seeded.unitAll, seeded.unitMarch05});
+    ASSERT_NE(document, 0) << dialogs.texts().join(q("|")).toStdString();
+    ASSERT_TRUE(m.qryPB_PWYK.Locate(q("ID_PWYK"), document));
+    ASSERT_EQ(m.qryPB_PWYK_J.RecordCount(), 2);
+    const auto remarks = [&] {
+        auto other = desk();
+        QStringList out;
+        db::Statement st(*other, q("SELECT j.ID_JB, CAST(COALESCE(j.UWAGI, '') AS VARCHAR(200)) FROM PB_PWYK_J j WHERE j.ID_PWYK = :P ORDER BY j.ID_JB"));
+        st.bind(q("P"), document);
+        st.execute();
+        while (st.next()) out << st.value(1).toString();
+        st.close();
+        out << other->scalar(q("SELECT CAST(COALESCE(UWAGI, '') AS VARCHAR(200)) FROM PB_PWYK WHERE ID_PWYK = :P"), {{q("P"), document}}).toString();
+        other->close();
+        return out.join(q("|"));
+    };
+    const int firstUnit = std::min(seeded.unitAll, seeded.unitMarch05);
+    const bool firstIsAll = firstUnit == seeded.unitAll;
+    const auto rowOf = [&](int unit) {
+        data::DataSet& j = m.qryPB_PWYK_J;
+        for (int r = 0; r < j.RecordCount(); ++r)
+            if (j.ValueAt(r, j.FieldByName("ID_JB").Index()).toInt() == unit) return r;
+        return -1;
+    };
+    {
+        TfrmPrzewidWykon f(m, 0, q("0"));
+        f.show();
+        hands::Activate(f);
+        hands::ChooseTab(f.pgMain, ppJednostkowe);
+        ASSERT_EQ(f.pgMain->currentIndex(), ppJednostkowe);
+        hands::ClickRow(f.gridUnits, rowOf(seeded.unitAll));
+        ASSERT_FALSE(f.memoUwagiJ->isReadOnly());
+        // Typed and Escape: forgotten, also when the unit is left afterwards.
+        hands::Click(f.memoUwagiJ);
+        hands::KeyClicks(f.memoUwagiJ, q("Do sprawdzenia"));
+        QTest::keyClick(f.memoUwagiJ, Qt::Key_Escape);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.memoUwagiJ->toPlainText(), QString());
+        hands::ClickRow(f.gridUnits, rowOf(seeded.unitMarch05));
+        EXPECT_EQ(remarks(), q("||"));
+        // Typed and another unit chosen: posted for the unit it was typed for.
+        hands::ClickRow(f.gridUnits, rowOf(seeded.unitAll));
+        hands::Click(f.memoUwagiJ);
+        hands::KeyClicks(f.memoUwagiJ, q("Korekta"));
+        hands::ClickRow(f.gridUnits, rowOf(seeded.unitMarch05));
+        EXPECT_EQ(f.memoUwagiJ->toPlainText(), QString());
+        EXPECT_EQ(remarks(), firstIsAll ? q("Korekta||") : q("|Korekta|"));
+        // Typed and another page: posted as well.
+        hands::Click(f.memoUwagiJ);
+        hands::KeyClicks(f.memoUwagiJ, q("Druga"));
+        hands::ChooseTab(f.pgMain, ppWykonanie);
+        ASSERT_EQ(f.pgMain->currentIndex(), ppWykonanie);
+        EXPECT_EQ(remarks(), firstIsAll ? q("Korekta|Druga|") : q("Druga|Korekta|"));
+        // The document's remarks: Escape forgets what was typed, the second Escape closes.
+        hands::Click(f.memoUwagi);
+        hands::KeyClicks(f.memoUwagi, q("Wstępne"));
+        QTest::keyClick(f.memoUwagi, Qt::Key_Escape);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.memoUwagi->toPlainText(), QString());
+        QTest::keyClick(f.memoUwagi, Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible());
+    }
+    EXPECT_EQ(remarks(), firstIsAll ? q("Korekta|Druga|") : q("Druga|Korekta|"));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
+}
+
 }  // namespace
 }  // namespace tarvo::test

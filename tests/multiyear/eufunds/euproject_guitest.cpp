@@ -18,6 +18,7 @@
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -521,4 +522,100 @@ TEST_F(EuProjectWindow, UnderAnAdoptedResolutionNoLimitIsWritten)
     // Each write refused with the message the other multi-year windows give.
     EXPECT_GE(dialogs.texts().count(kResolutionClosedForSave), 3) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     for (const QString& t : dialogs.texts()) EXPECT_TRUE(t == kResolutionClosedForSave || t.startsWith(QStringLiteral("Czy"))) << t.toStdString();
+}
+
+// A project's name retyped in "Edycja projektu UE" and then Escape: the name shows as stored and
+// the window stays open; so does a limit retyped in "Kwota:". A second Escape with nothing typed
+// closes the window, and nothing typed was stored.
+TEST_F(EuProjectWindow, EscapeForgetsWhatWasTypedAndClosingStoresNothing)
+{
+    start();
+    seedLimits();
+    const auto name = [&] { return committed(QStringLiteral("SELECT NAZWA FROM PB_ZADANIA_UE WHERE ID_UE = :P"), {{"P", project}}).toString(); };
+    const QString stored = name();
+    bool stayed = false;
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        ASSERT_TRUE(f.Module().qryProjektyUE.Locate(QStringLiteral("ID_UE"), project));
+        f.bandProjekt->setFocus();
+        QTest::keyClick(f.bandProjekt, Qt::Key_Space);
+        ASSERT_TRUE(f.bandProjekt->isChecked());
+        hands::TypeInto(f.Ed_NazwaGrp, QStringLiteral("Nowa nazwa projektu"));
+        ASSERT_EQ(f.Ed_NazwaGrp->text(), QStringLiteral("Nowa nazwa projektu"));
+        QTest::keyClick(f.Ed_NazwaGrp, Qt::Key_Escape);
+        stayed = f.isVisible();
+        EXPECT_EQ(f.Ed_NazwaGrp->text(), stored);
+        EXPECT_EQ(name(), stored);
+        hands::ChooseTab(f.PageControl, f.tsPlan);
+        ASSERT_EQ(f.PageControl->currentWidget(), f.tsPlan);
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("999"));
+        QTest::keyClick(f.KwotaCalcEdit, Qt::Key_Escape);
+        stayed = stayed && f.isVisible();
+        EXPECT_EQ(f.KwotaCalcEdit->text(), QStringLiteral("250,00"));
+        QTest::keyClick(f.KwotaCalcEdit, Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(name(), stored);
+    EXPECT_EQ(committed(QStringLiteral("SELECT LIST(ROK || ':' || CAST(KWOTA AS INTEGER)) FROM PB_ZADANIA_K WHERE ID_ZADANIA = :T AND IDD = 0"),
+                        {{"T", task}})
+                  .toString(),
+              QStringLiteral("2010:250"));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Under the plan resolution a negative "Kwota:", typed over the current row's limit or for a new
+// year, and a negative cost on "Nakłady" are refused, each naming its field: the editor keeps the
+// amount and the focus, and nothing is stored. The amount retyped is stored.
+TEST_F(EuProjectWindow, ANegativePlannedLimitOrCostIsRefusedAndTheEditorKept)
+{
+    start();
+    seedLimits();
+    const auto rows = [&] {
+        return committed(QStringLiteral("SELECT LIST(RODZAJ || ROK || ':' || CAST(KWOTA AS INTEGER), ' ') FROM"
+                                        " (SELECT RODZAJ, ROK, KWOTA FROM PB_ZADANIA_K WHERE ID_ZADANIA = :T AND IDD = 0 ORDER BY RODZAJ, ROK)"),
+                         {{"T", task}})
+            .toString();
+    };
+    WhenModalShown<TfrmUE>([&](TfrmUE& f) {
+        HideOnExit guard{f};
+        showPlanOfTheProject(f);
+        ASSERT_EQ(f.gridN0->model()->rowCount(), 1);
+        // Over the current row, entered.
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("-50"));
+        QTest::keyClick(f.KwotaCalcEdit, Qt::Key_Return);
+        EXPECT_EQ(f.KwotaCalcEdit->text(), QStringLiteral("-50"));
+        EXPECT_EQ(QApplication::focusWidget(), f.KwotaCalcEdit);
+        EXPECT_EQ(rows(), QStringLiteral("P2010:250"));
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("300"));
+        QTest::keyClick(f.KwotaCalcEdit, Qt::Key_Return);
+        EXPECT_EQ(rows(), QStringLiteral("P2010:300"));
+        // A new year, added.
+        hands::TypeIntoList(f.edRok, QStringLiteral("2011"));
+        ASSERT_EQ(f.edRok->currentText(), QStringLiteral("2011"));
+        hands::StepListTo(f.edZrFin, zf);
+        hands::TypeInto(f.KwotaCalcEdit, QStringLiteral("-90"));
+        hands::Click(f.btnDodajLimit);
+        EXPECT_EQ(f.KwotaCalcEdit->text(), QStringLiteral("-90"));
+        EXPECT_EQ(QApplication::focusWidget(), f.KwotaCalcEdit);
+        EXPECT_EQ(f.gridN0->model()->rowCount(), 1);
+        // A cost incurred.
+        hands::ChooseTab(f.PageControl, f.tsNaklady);
+        ASSERT_EQ(f.PageControl->currentWidget(), f.tsNaklady);
+        hands::StepListTo(f.edZrFinN, zf);
+        hands::TypeInto(f.KwotaN, QStringLiteral("-15"));
+        hands::Click(f.btnDodajNaklad);
+        EXPECT_EQ(f.KwotaN->text(), QStringLiteral("-15"));
+        EXPECT_EQ(QApplication::focusWidget(), f.KwotaN);
+        EXPECT_EQ(f.gridNaklady->model()->rowCount(), 0);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(plan), core::TDispatcher::Result::Done);
+    EXPECT_EQ(rows(), QStringLiteral("P2010:300"));
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Kwota limitu w polu \"Kwota:\" nie może być ujemna."),
+                                            QStringLiteral("Kwota limitu w polu \"Kwota:\" nie może być ujemna."),
+                                            QStringLiteral("Kwota nakładów w polu \"Kwota:\" nie może być ujemna.")}))
+        << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
