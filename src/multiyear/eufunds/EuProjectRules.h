@@ -27,6 +27,11 @@ inline const QString kProjektOutsideProgramme =
 // lowered is a change resolution's decrease).
 inline const QString kLimitNegative = QStringLiteral("Kwota limitu w polu \"Kwota:\" nie może być ujemna.");
 inline const QString kIncurredNegative = QStringLiteral("Kwota nakładów w polu \"Kwota:\" nie może być ujemna.");
+// A change is typed as a positive amount, each direction in its own field.
+inline const QString kDecreaseNegative =
+    QStringLiteral("Kwota w polu \"Zmniejszenie:\" nie może być ujemna. Zwiększenie należy wpisać w polu \"Zwiększenie:\".");
+inline const QString kIncreaseNegative =
+    QStringLiteral("Kwota w polu \"Zwiększenie:\" nie może być ujemna. Zmniejszenie należy wpisać w polu \"Zmniejszenie:\".");
 inline const QString kLimitNotUnique = QStringLiteral("[Rok][Żródło finansowania] - Wartosc musi byc unikalna!");
 inline const QString kNoResolutionInYear = QStringLiteral("Brak uchwał w bieżącym roku budżetowym.");
 inline const QString kUeOpenFailed = QStringLiteral("Niepowodzenie przy otwieraniu tabel bazy danych. [dtmUE]");

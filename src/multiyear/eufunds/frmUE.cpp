@@ -637,6 +637,8 @@ bool TfrmUE::writeEditor(QLineEdit* editor)
     }
     // Refused, the amount stays in the editor to be mended; it is no longer pending.
     if (editor == KwotaCalcEdit && dm_.Resolution().plan() && refusedNegative(editor, *v, kLimitNegative)) return false;
+    if (editor == ZmCalcEdit && refusedNegative(editor, *v, kDecreaseNegative)) return false;
+    if (editor == ZwCalcEdit && refusedNegative(editor, *v, kIncreaseNegative)) return false;
     if (editor == KwotaCalcEdit) {
         dm_.SetLimitAmount(*v);
     } else {

@@ -10,6 +10,7 @@
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
+#include "multiyear/eufunds/EuProjectRules.h"
 #include "multiyear/eufunds/dtmUE.h"
 #include "multiyear/eufunds/frmUE.h"
 #include "multiyear/ResolutionState.h"
@@ -116,6 +117,16 @@ TEST_F(EuProjectWindow, UnderAChangeAnIncreaseTypedOnAPlaceholderIsStoredOnce)
         EXPECT_FALSE(f.KwotaCalcEdit->isVisible());
         ASSERT_EQ(f.Module().qryZadaniaKUE.RecordCount(), 1);
         EXPECT_FALSE(f.btnUsunLimit->isEnabled());  // a placeholder offers no delete
+        // A negative change is refused naming its field; the amount stays in the editor.
+        for (QLineEdit* e : {f.ZmCalcEdit, f.ZwCalcEdit}) {
+            hands::TypeInto(e, QStringLiteral("-5"));
+            QTest::keyClick(e, Qt::Key_Return);
+            EXPECT_EQ(e->text(), QStringLiteral("-5"));
+            EXPECT_EQ(QApplication::focusWidget(), e);
+        }
+        EXPECT_EQ(dialogs.texts(), (QStringList{kDecreaseNegative, kIncreaseNegative}));
+        EXPECT_TRUE(rowsOfChange().isEmpty());
+        dialogs.clear();
         hands::TypeInto(f.ZwCalcEdit, QStringLiteral("100"));
         EXPECT_TRUE(f.Modified);
         QTest::keyClick(f.ZwCalcEdit, Qt::Key_Return);
