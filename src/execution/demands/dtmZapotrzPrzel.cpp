@@ -62,6 +62,18 @@ void forEachRow(data::DataSet& t, const std::function<void(data::DataSet&)>& vis
     t.AfterScroll = std::move(scroll);
 }
 
+// Fills the row being appended to `ds` with a stored day row of demand `id` (left to post).
+void fillDayRow(data::DataSet& ds, const TDayRow& d, int id)
+{
+    ds.FieldByName("ID_ZAPOTRZEB_POZ").SetValue(d.id);
+    ds.FieldByName("ID_ZAPOTRZEB").SetValue(id);
+    ds.FieldByName("DZIAL").SetValue(d.dzial);
+    ds.FieldByName("ROZDZIAL").SetValue(d.rozdzial);
+    ds.FieldByName("PRZEPLYW").SetValue(d.przeplyw);
+    ds.FieldByName("DZIEN").SetValue(d.dzien);
+    ds.FieldByName("WARTOSC").SetAsDecimal(d.wartosc);
+}
+
 }  // namespace
 
 QString DayOutsideDemandMonthText(const QDate& day, const QDate& first)
@@ -286,13 +298,7 @@ void TdtmZapotrzPrzel::FillDemandLinesInView()
     for (const TDayRow& l : lines) {
         if (l.przeplyw != flow || l.wartosc.units() == 0) continue;
         qryZapotrzPoz.Append();
-        qryZapotrzPoz.FieldByName("ID_ZAPOTRZEB_POZ").SetValue(l.id);
-        qryZapotrzPoz.FieldByName("ID_ZAPOTRZEB").SetValue(id);
-        qryZapotrzPoz.FieldByName("DZIAL").SetValue(l.dzial);
-        qryZapotrzPoz.FieldByName("ROZDZIAL").SetValue(l.rozdzial);
-        qryZapotrzPoz.FieldByName("PRZEPLYW").SetValue(l.przeplyw);
-        qryZapotrzPoz.FieldByName("DZIEN").SetValue(l.dzien);
-        qryZapotrzPoz.FieldByName("WARTOSC").SetAsDecimal(l.wartosc);
+        fillDayRow(qryZapotrzPoz, l, id);
         qryZapotrzPoz.FieldByName("c_PRZELANO")
             .SetAsDecimal(TZapFigures::get(figures_.demandPaidChapter, demand + ChapterKey(l.przeplyw, l.dzial, l.rozdzial)));
         qryZapotrzPoz.Post();
@@ -373,13 +379,7 @@ void TdtmZapotrzPrzel::RebuildDemandEditor()
         }
         for (const TDayRow& d : stored) {
             memZapPozDays.Append();
-            memZapPozDays.FieldByName("ID_ZAPOTRZEB_POZ").SetValue(d.id);
-            memZapPozDays.FieldByName("ID_ZAPOTRZEB").SetValue(id);
-            memZapPozDays.FieldByName("DZIAL").SetValue(d.dzial);
-            memZapPozDays.FieldByName("ROZDZIAL").SetValue(d.rozdzial);
-            memZapPozDays.FieldByName("PRZEPLYW").SetValue(d.przeplyw);
-            memZapPozDays.FieldByName("DZIEN").SetValue(d.dzien);
-            memZapPozDays.FieldByName("WARTOSC").SetAsDecimal(d.wartosc);
+            fillDayRow(memZapPozDays, d, id);
             memZapPozDays.Post();
         }
     }
