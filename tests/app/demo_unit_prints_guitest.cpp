@@ -153,6 +153,8 @@ TEST_F(DemoUnitPrints, ThePrintWindowAndItsPreviewStandOnTheScreenUnderTheProjec
     unit = st.value(1).toInt();
     const QRect screen(0, 0, 1280, 800);
     const auto onScreen = [&](QWidget* w) { return screen.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())); };
+    // A window's frame within the screen, with room above its own area for a title bar.
+    const auto standsOnScreen = [&](QWidget* w) { return screen.contains(w->frameGeometry()) && w->geometry().top() >= 30; };
     bool shown = false, previewed = false;
     WhenModalShown<unit_budget::TfrmBudzetJdruk>([&](unit_budget::TfrmBudzetJdruk& w) {
         shown = true;
@@ -165,7 +167,7 @@ TEST_F(DemoUnitPrints, ThePrintWindowAndItsPreviewStandOnTheScreenUnderTheProjec
             SCOPED_TRACE(kind);
             hands::Click(w.rgDruk->button(kind));
             QApplication::processEvents();
-            EXPECT_TRUE(screen.contains(w.frameGeometry().adjusted(0, -30, 0, 0))) << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+            EXPECT_TRUE(standsOnScreen(&w)) << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
                                                                                 << w.width() << " x " << w.height();
             for (QWidget* c : std::initializer_list<QWidget*>{w.memNag0, w.memNag1, w.memNag2, w.cbAlign, close, w.btnDruk})
                 if (c->isVisible()) EXPECT_TRUE(onScreen(c)) << c->metaObject()->className();
@@ -175,7 +177,7 @@ TEST_F(DemoUnitPrints, ThePrintWindowAndItsPreviewStandOnTheScreenUnderTheProjec
         WhenModalReady<report::ReportPreview>([&](report::ReportPreview& p) {
             previewed = true;
             QApplication::processEvents();
-            EXPECT_TRUE(screen.contains(p.frameGeometry().adjusted(0, -30, 0, 0))) << p.width() << " x " << p.height();
+            EXPECT_TRUE(standsOnScreen(&p)) << p.frameGeometry().x() << "," << p.frameGeometry().y() << " " << p.width() << " x " << p.height();
             EXPECT_TRUE(WindowFaults(&p).isEmpty()) << WindowFaults(&p).join(QLatin1Char('\n')).toStdString();
             p.reject();
         });

@@ -40,6 +40,7 @@ void GuardedDialog::setVisible(bool visible)
 {
     if (isWindow() && visible != isVisible()) {
         if (visible) {
+            // From its first showing on, the window stays inside the screen's available area.
             KeepOnScreen(this);
             if (layout()) layout()->activate();
             const QRect available = screen() ? screen()->availableGeometry() : QRect();

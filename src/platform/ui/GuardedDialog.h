@@ -16,8 +16,7 @@ public:
 
     void done(int result) final;
     // Shown, a window is at least as large as its contents ask (within the screen) and, opened
-    // again in the same run, stands where it last closed. It stays inside the screen's available
-    // area as it shows, moves and grows (ScreenFit).
+    // again in the same run, stands where it last closed.
     void setVisible(bool visible) override;
 
 protected:

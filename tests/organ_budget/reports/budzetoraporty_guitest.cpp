@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -190,7 +191,7 @@ TEST_F(BudzetORaportyWindow, TheLevelBandKeepsTheWindowOnTheScreenAndFoldsBackTo
         QApplication::processEvents();
         ASSERT_TRUE(t.bandPoziomK->isExpanded());
         EXPECT_TRUE(screen.contains(f.frameGeometry())) << f.frameGeometry().y() << " " << f.frameGeometry().height();
-        for (QWidget* w : std::initializer_list<QWidget*>{t.spFont, t.btnDruk, close, t.rgPoziomK->buttons().last()})
+        for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(t.spFont), static_cast<QWidget*>(t.btnDruk), static_cast<QWidget*>(close), static_cast<QWidget*>(t.rgPoziomK->buttons().last())})
             EXPECT_TRUE(inReach(w)) << w->metaObject()->className();
         hands::Click(t.rgPoziomK->button(0));
         EXPECT_EQ(t.rgPoziomK->checkedId(), 0);
