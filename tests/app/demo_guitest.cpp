@@ -273,12 +273,11 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
             through(std::string(year) + " " + command + " Drukuj",
                     [&] { return form->ItemClick(QLatin1String(command)) == core::TDispatcher::Result::Done; }, {QStringLiteral("Drukuj")});
         }
-        // The print windows of the unit's plan and of its request, through their windows' "Drukuj",
-        // and the preview their own "Drukuj" shows.
-        for (const char* command : {"MMb_jed", "MMb_wnios"})
-            through(std::string(year) + " " + command + " Drukuj Drukuj",
-                    [&] { return form->ItemClick(QLatin1String(command)) == core::TDispatcher::Result::Done; },
-                    {QStringLiteral("Drukuj"), QStringLiteral("Drukuj")});
+        // The print window of the unit's plan through its window's "Drukuj", and the preview its
+        // own "Drukuj" shows (the demo holds no requests to print).
+        through(std::string(year) + " MMb_jed Drukuj Drukuj",
+                [&] { return form->ItemClick(QStringLiteral("MMb_jed")) == core::TDispatcher::Result::Done; },
+                {QStringLiteral("Drukuj"), QStringLiteral("Drukuj")});
         // The expected execution of a unit, as its plan opens it: the year of the project has none
         // yet, and says so.
         if (QLatin1String(year) == QLatin1String("2026"))

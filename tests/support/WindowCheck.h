@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTest>
 #include <QTableView>
@@ -471,6 +472,16 @@ private:
     QWidget* window_;
     int wholeUpTo_;
 };
+
+// Whether a line editor shows `text` whole in its width, within its frame and margins.
+inline bool LineShowsWhole(const QLineEdit* e, const QString& text)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+    return contents.width() - 4 >= e->fontMetrics().horizontalAdvance(text);  // the editor keeps 2 px either side
+}
 
 // The findings in `window` as it shows now (its pending layout done first); none when a user
 // finds nothing wrong.
