@@ -18,7 +18,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -219,6 +221,34 @@ TEST_F(OperatorsWindow, EditingLocksPagesAndClosingUntilItEnds)
     EXPECT_EQ(frm.PageControl->currentIndex(), 0);
     frm.accept();
     EXPECT_FALSE(frm.isVisible());
+}
+
+// On a 1280 × 800 screen the history of an account shows every column with its caption whole
+// inside the grid's width, "Poprzednia wartość" and "Uwagi" as well.
+TEST_F(OperatorsWindow, TheHistoryOfAnAccountShowsEveryColumnWithinTheGrid)
+{
+    populate();
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    ASSERT_TRUE(dm->FindLogin(QStringLiteral("KOWAL")));
+    hands::ChooseTab(frm.UserPages, frm.GridHist);
+    QApplication::processEvents();
+    QHeaderView* header = frm.GridHist->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QAbstractItemModel* m = frm.GridHist->model();
+    ASSERT_EQ(m->columnCount(), 5);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QString caption = m->headerData(c, Qt::Horizontal).toString();
+        SCOPED_TRACE(caption.toStdString());
+        EXPECT_LE(header->sectionViewportPosition(c) + QFontMetrics(bold).horizontalAdvance(caption) + 2 * margin, header->viewport()->width());
+        EXPECT_GE(header->sectionSize(c), QFontMetrics(bold).horizontalAdvance(caption) + 2 * margin);
+    }
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Poprzednia wartość"));
+    EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Uwagi"));
+    frm.accept();
 }
 
 // "Edytuj uprawnienia" makes the rights grid editable: a tick is changed in place (F2, then "Tak"
