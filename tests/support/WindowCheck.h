@@ -473,6 +473,29 @@ private:
     int wholeUpTo_;
 };
 
+// The captions of the grid's shown columns that a user does not read whole without scrolling it
+// sideways: a caption wider than its column (in the bold of the current column) or a column that
+// ends beyond the grid's right edge (a stretched last one: its caption).
+inline QStringList ColumnsNotWhole(QTableView* grid)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const auto* grouped = qobject_cast<const ui::GroupedHeader*>(header);
+    QStringList out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+        const QString caption = grouped ? grouped->sectionText(c) : grid->model()->headerData(c, Qt::Horizontal).toString();
+        const int need = window_check::textWidth(fm, caption) + 2 * margin;
+        const bool stretched = header->stretchLastSection() && c == grid->model()->columnCount() - 1;
+        const int end = header->sectionViewportPosition(c) + (stretched ? need : header->sectionSize(c));
+        if (need > header->sectionSize(c) || end > header->viewport()->width()) out << caption;
+    }
+    return out;
+}
+
 // Whether a line editor shows `text` whole in its width, within its frame and margins.
 inline bool LineShowsWhole(const QLineEdit* e, const QString& text)
 {

@@ -4,6 +4,7 @@
 #include "AdminFixture.h"
 #include "support/ModalShown.h"
 #include "support/PdfText.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include "core/admin/ParamsPB.h"
@@ -234,18 +235,9 @@ TEST_F(OperatorsWindow, TheHistoryOfAnAccountShowsEveryColumnWithinTheGrid)
     ASSERT_TRUE(dm->FindLogin(QStringLiteral("KOWAL")));
     hands::ChooseTab(frm.UserPages, frm.GridHist);
     QApplication::processEvents();
-    QHeaderView* header = frm.GridHist->horizontalHeader();
-    QFont bold = header->font();
-    bold.setBold(true);
-    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const QAbstractItemModel* m = frm.GridHist->model();
     ASSERT_EQ(m->columnCount(), 5);
-    for (int c = 0; c < m->columnCount(); ++c) {
-        const QString caption = m->headerData(c, Qt::Horizontal).toString();
-        SCOPED_TRACE(caption.toStdString());
-        EXPECT_LE(header->sectionViewportPosition(c) + QFontMetrics(bold).horizontalAdvance(caption) + 2 * margin, header->viewport()->width());
-        EXPECT_GE(header->sectionSize(c), QFontMetrics(bold).horizontalAdvance(caption) + 2 * margin);
-    }
+    EXPECT_EQ(ColumnsNotWhole(frm.GridHist), QStringList());
     EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Poprzednia wartość"));
     EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Uwagi"));
     frm.accept();
