@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -56,13 +55,8 @@ ui::DataGrid* selectionGrid(data::DataSet& ds, const QStringList& fields, const 
     };
     grid->verticalHeader()->setVisible(false);
     grid->setColumnWidth(0, 24);
-    grid->fitCaptions();
-    // Every column stands inside the grid: the page gives it at least their widths, and the last
-    // column takes what is left.
-    int columns = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
-    for (int c = 0; c < header->count(); ++c) columns += header->sectionSize(c);
-    grid->setMinimumWidth(columns);
-    header->setStretchLastSection(true);
+    // Every column stands inside the grid: the last takes what the others leave.
+    grid->stretchField(fields.last());
     return grid;
 }
 
