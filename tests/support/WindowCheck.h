@@ -224,7 +224,7 @@ private:
                     fault(view, QStringLiteral("raw column caption ") + caption);
                 const bool stretched = header->stretchLastSection() && s == model->columnCount() - 1;
                 if (textWidth(boldMetrics, caption) + 2 * margin > header->sectionSize(s) && !stretched)
-                    fault(view, QStringLiteral("column caption cut off (%1 of %2 px): ").arg(header->sectionSize(s)).arg(textWidth(boldMetrics, caption) + 2 * margin) + caption);
+                    fault(view, QStringLiteral("column caption cut off: ") + caption);
                 // A stretched last column is meant to end the grid: the columns before it leave it
                 // no room when its caption runs past the grid's right edge.
                 if (stretched && header->sectionViewportPosition(s) + textWidth(boldMetrics, caption) + 2 * margin >
