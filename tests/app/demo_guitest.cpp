@@ -102,7 +102,7 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
     QStringList faults;  // what WindowCheck found, by window and page
     QSet<QString> pictured;
     // Looks at a window on every page, pictures it once and closes it as a user would close it.
-    const auto lookAndClose = [&](QWidget* w, QStringList& shown) {
+    const auto lookAt = [&](QWidget* w, QStringList& shown) {
         const QString name = w->objectName().isEmpty()
                                  ? QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1)
                                  : w->objectName();
@@ -120,6 +120,9 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
             pictured.insert(name);
             w->grab().save(buildDir() + QStringLiteral("/demo_") + name + QStringLiteral(".png"));
         }
+    };
+    const auto lookAndClose = [&](QWidget* w, QStringList& shown) {
+        lookAt(w, shown);
         w->close();
     };
     // Whatever shows modally is looked at and closed; a window of its own after the command.
@@ -150,10 +153,38 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(shown.isEmpty()) << "no window showed";
     };
-    // Looks at the dialog a window opens from inside it: `run` opens the window, its button
-    // `button` is clicked as a user clicks it, and what then shows modally over the window is
-    // looked at and closed, then the window itself.
-    const auto through = [&](const std::string& what, const std::function<bool()>& run, const QString& button) {
+    // Clicks the first of `path`'s buttons in `outer` as a user clicks it and looks at the window
+    // that then shows modally over it; along the rest of the path, at the windows that one opens
+    // in turn (a print window's "Drukuj" and the preview it shows); each is closed after.
+    std::function<void(QWidget*, QStringList)> pressThrough = [&](QWidget* outer, QStringList path) {
+        const QString button = path.takeFirst();
+        QAbstractButton* press = nullptr;
+        for (QAbstractButton* b : outer->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->isEnabled() && window_check::plainText(b->text()) == button) press = b;
+        if (!press) {
+            ADD_FAILURE() << "no button " << button.toStdString() << " in " << outer->windowTitle().toStdString();
+            return;
+        }
+        bool met = false;
+        QTimer innerPoll;
+        innerPoll.setInterval(20);
+        QObject::connect(&innerPoll, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w == outer || w->inherits("tarvo::ui::WaitWindow")) return;
+            innerPoll.stop();
+            met = true;
+            lookAt(w, shown);
+            if (!path.isEmpty()) pressThrough(w, path);
+            w->close();
+        });
+        innerPoll.start();
+        hands::Click(press);
+        innerPoll.stop();
+        EXPECT_TRUE(met) << "no window showed after " << button.toStdString() << " in " << outer->windowTitle().toStdString();
+    };
+    // Looks at the dialogs a window opens from inside it: `run` opens the window, the buttons of
+    // `path` are clicked as a user clicks them (see pressThrough), then the window is closed.
+    const auto through = [&](const std::string& what, const std::function<bool()>& run, const QStringList& path) {
         SCOPED_TRACE(what);
         way = QString::fromStdString(what);
         dialogs.clear();
@@ -167,24 +198,7 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
             if (!outer || reached || outer->inherits("tarvo::ui::WaitWindow")) return;
             reached = true;
             outerPoll.stop();
-            QAbstractButton* press = nullptr;
-            for (QAbstractButton* b : outer->findChildren<QAbstractButton*>())
-                if (b->isVisible() && b->isEnabled() && window_check::plainText(b->text()) == button) press = b;
-            if (!press) {
-                ADD_FAILURE() << "no button " << button.toStdString() << " in " << outer->windowTitle().toStdString();
-            } else {
-                QTimer innerPoll;
-                innerPoll.setInterval(20);
-                QObject::connect(&innerPoll, &QTimer::timeout, [&] {
-                    QWidget* w = QApplication::activeModalWidget();
-                    if (!w || w == outer || w->inherits("tarvo::ui::WaitWindow")) return;
-                    innerPoll.stop();
-                    lookAndClose(w, shown);
-                });
-                innerPoll.start();
-                hands::Click(press);
-                innerPoll.stop();
-            }
+            pressThrough(outer, path);
             outer->close();
         });
         outerPoll.start();
@@ -257,8 +271,13 @@ TEST_F(DemoCommune, EveryWindowOfTheMainWindowOpensWithoutAMessage)
         for (const char* command : {"MMb_harm_jed", "MMb_harm_org"}) {
             if (QLatin1String(command) == QLatin1String("MMb_harm_jed") && QLatin1String(year) != QLatin1String("2026")) continue;
             through(std::string(year) + " " + command + " Drukuj",
-                    [&] { return form->ItemClick(QLatin1String(command)) == core::TDispatcher::Result::Done; }, QStringLiteral("Drukuj"));
+                    [&] { return form->ItemClick(QLatin1String(command)) == core::TDispatcher::Result::Done; }, {QStringLiteral("Drukuj")});
         }
+        // The print window of the unit's plan through its window's "Drukuj", and the preview its
+        // own "Drukuj" shows (the demo holds no requests to print).
+        through(std::string(year) + " MMb_jed Drukuj Drukuj",
+                [&] { return form->ItemClick(QStringLiteral("MMb_jed")) == core::TDispatcher::Result::Done; },
+                {QStringLiteral("Drukuj"), QStringLiteral("Drukuj")});
         // The expected execution of a unit, as its plan opens it: the year of the project has none
         // yet, and says so.
         if (QLatin1String(year) == QLatin1String("2026"))

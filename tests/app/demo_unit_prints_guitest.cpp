@@ -5,6 +5,7 @@
 #include "app/DemoCommune.h"
 #include "app/PrintedAmounts.h"
 #include "support/ModalShown.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include "platform/db/Connection.h"
@@ -13,6 +14,7 @@
 #include "unit_budget/print/frmBudzetJdruk.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QPushButton>
@@ -133,4 +135,56 @@ TEST_F(DemoUnitPrints, IncomeAndExpenditureCloseWithATotalOfEachFlow)
         EXPECT_EQ(readable(printed), readable(expected));
     }
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Under the project of 2027 the office's print window and the preview its "Drukuj" shows stand
+// whole on a 1280 × 800 screen: the header's three texts, the page footer and "Zamknij" within
+// the screen, nothing cut (WindowCheck), whatever kind is chosen.
+TEST_F(DemoUnitPrints, ThePrintWindowAndItsPreviewStandOnTheScreenUnderTheProject)
+{
+    start();
+    current(QStringLiteral("2027"), QStringLiteral("projekt/2027"));
+    db::Statement st(form->dtmMain->DB, QStringLiteral("SELECT FIRST 1 bj.IDSPRAW, bj.ID_JB FROM PB_BUDZET_J bj JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                                       " JOIN PB_S_JB j ON j.ID_JB = bj.ID_JB WHERE u.NR_U = 'projekt/2027' AND j.KOD_JB = 'UG'"
+                                                       " ORDER BY bj.IDSPRAW"));
+    st.execute();
+    ASSERT_TRUE(st.next());
+    version = st.value(0).toInt();
+    unit = st.value(1).toInt();
+    const QRect screen(0, 0, 1280, 800);
+    const auto onScreen = [&](QWidget* w) { return screen.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())); };
+    // A window's frame within the screen, with room above its own area for a title bar.
+    const auto standsOnScreen = [&](QWidget* w) { return screen.contains(w->frameGeometry()) && w->geometry().top() >= 30; };
+    bool shown = false, previewed = false;
+    WhenModalShown<unit_budget::TfrmBudzetJdruk>([&](unit_budget::TfrmBudzetJdruk& w) {
+        shown = true;
+        QApplication::processEvents();
+        QPushButton* close = nullptr;
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Zamknij")) close = b;
+        ASSERT_NE(close, nullptr);
+        for (int kind = 0; kind < w.rgDruk->buttons().size(); ++kind) {
+            SCOPED_TRACE(kind);
+            hands::Click(w.rgDruk->button(kind));
+            QApplication::processEvents();
+            EXPECT_TRUE(standsOnScreen(&w)) << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+                                                                                << w.width() << " x " << w.height();
+            for (QWidget* c : std::initializer_list<QWidget*>{w.memNag0, w.memNag1, w.memNag2, w.cbAlign, close, w.btnDruk})
+                if (c->isVisible()) EXPECT_TRUE(onScreen(c)) << c->metaObject()->className();
+            EXPECT_TRUE(WindowFaults(&w).isEmpty()) << WindowFaults(&w).join(QLatin1Char('\n')).toStdString();
+        }
+        hands::Click(w.rgDruk->button(0));
+        WhenModalReady<report::ReportPreview>([&](report::ReportPreview& p) {
+            previewed = true;
+            QApplication::processEvents();
+            EXPECT_TRUE(standsOnScreen(&p)) << p.frameGeometry().x() << "," << p.frameGeometry().y() << " " << p.width() << " x " << p.height();
+            EXPECT_TRUE(WindowFaults(&p).isEmpty()) << WindowFaults(&p).join(QLatin1Char('\n')).toStdString();
+            p.reject();
+        });
+        hands::Click(w.btnDruk);
+        w.reject();
+    });
+    registry.Open(QStringLiteral("ShowBudzetJdruk"), {version, unit});
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(previewed);
 }

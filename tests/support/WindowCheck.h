@@ -5,7 +5,7 @@
 // of a list cut at its edge, a column of a grid that lies wholly outside the grid's width, a status
 // column showing a bare code, an amount column outside the money format ("### ### ##0.00" or whole
 // units), a date shown with a time, a navigator whose moves do not follow the rows of its list, a
-// window that opens larger than a 1280 × 800 screen.
+// window that opens larger than a 1280 × 800 screen or stands beyond it, a control out of the mouse's reach.
 // The program's registry walk and the demo's walk run it on every window; a window's own test runs
 // it in the states the walks never reach (a page behind a choice, a row in bold).
 
@@ -21,6 +21,11 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QAbstractSpinBox>
+#include <QTextEdit>
+#include <QAbstractScrollArea>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +33,7 @@
 #include <QSet>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTest>
 #include <QTableView>
@@ -137,6 +143,13 @@ public:
             if (window_->width() > kScreenWidth || least.width() > kScreenWidth || least.height() > kScreenHeight)
                 fault(window_, QStringLiteral("opens %1 × %2 px (at least %3 × %4), beyond a 1280 × 800 screen")
                                    .arg(window_->width()).arg(window_->height()).arg(least.width()).arg(least.height()));
+            // Where it stands: its frame (with a title bar where the screen draws none) inside the
+            // screen, and every control of it within the part of the window a user sees.
+            const QRect frame = window_->frameGeometry().adjusted(0, window_->frameGeometry().top() == window_->geometry().top() ? -kTitleBar : 0, 0, 0);
+            if (window_->isVisible() && !QRect(0, 0, kScreenWidth, kScreenWidth * 5 / 8).contains(frame))
+                fault(window_, QStringLiteral("stands at %1,%2 %3 × %4 px, beyond a 1280 × 800 screen")
+                                   .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+            if (window_->isVisible()) unreachable();
         }
         for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) {
             if (!view->isVisibleTo(window_)) continue;
@@ -418,13 +431,80 @@ private:
         if (text + icon > room) fault(b, QStringLiteral("text cut off: ") + b->text());
     }
 
+    // A control a user cannot reach with the mouse: it lies outside what its window shows of it (cut
+    // off by a panel or the window's edge) or off the screen. One inside a scrolled area is reached
+    // by scrolling.
+    void unreachable()
+    {
+        const QRect screen(0, 0, kScreenWidth, kScreenWidth * 5 / 8);
+        for (QWidget* c : window_->findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(window_) || c->isWindow()) continue;
+            if (!qobject_cast<QAbstractButton*>(c) && !qobject_cast<QAbstractItemView*>(c) && !qobject_cast<QComboBox*>(c) &&
+                !qobject_cast<QLineEdit*>(c) && !qobject_cast<QAbstractSpinBox*>(c) && !qobject_cast<QTextEdit*>(c) &&
+                !qobject_cast<QPlainTextEdit*>(c) && !qobject_cast<QTabBar*>(c))
+                continue;
+            if (qobject_cast<QHeaderView*>(c)) continue;
+            QRect seen = c->rect();
+            bool scrolled = false;
+            for (QWidget* w = c; w != window_; w = w->parentWidget()) {
+                QWidget* up = w->parentWidget();
+                if (!up) break;
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget()); area && area->viewport() == up) {
+                    scrolled = true;
+                    break;
+                }
+                seen = QRect(w->mapTo(up, seen.topLeft()), seen.size()) & up->rect();
+                if (seen.isEmpty()) break;
+            }
+            if (scrolled || c->width() <= 0 || c->height() <= 0) continue;
+            const QRect global(window_->mapToGlobal(seen.topLeft()), seen.size());
+            if (seen.isEmpty() || !screen.intersects(global))
+                fault(c, QStringLiteral("out of reach: %1").arg(c->inherits("QAbstractButton") ? plainText(static_cast<QAbstractButton*>(c)->text())
+                                                                                                  : QString::fromLatin1(c->metaObject()->className())));
+        }
+    }
+
     // Lists of up to so many columns are meant to be read whole; wider ones scroll sideways.
     static constexpr int kFewColumns = 4;
     static constexpr int kScreenWidth = 1280;
     static constexpr int kScreenHeight = 770;
+    static constexpr int kTitleBar = kScreenWidth * 5 / 8 - kScreenHeight;
     QWidget* window_;
     int wholeUpTo_;
 };
+
+// The captions of the grid's shown columns that a user does not read whole without scrolling it
+// sideways: a caption wider than its column (in the bold of the current column) or a column that
+// ends beyond the grid's right edge (a stretched last one: its caption).
+inline QStringList ColumnsNotWhole(QTableView* grid)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const auto* grouped = qobject_cast<const ui::GroupedHeader*>(header);
+    QStringList out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+        const QString caption = grouped ? grouped->sectionText(c) : grid->model()->headerData(c, Qt::Horizontal).toString();
+        const int need = window_check::textWidth(fm, caption) + 2 * margin;
+        const bool stretched = header->stretchLastSection() && c == grid->model()->columnCount() - 1;
+        const int end = header->sectionViewportPosition(c) + (stretched ? need : header->sectionSize(c));
+        if (need > header->sectionSize(c) || end > header->viewport()->width()) out << caption;
+    }
+    return out;
+}
+
+// Whether a line editor shows `text` whole in its width, within its frame and margins.
+inline bool LineShowsWhole(const QLineEdit* e, const QString& text)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+    return contents.width() - 4 >= e->fontMetrics().horizontalAdvance(text);  // the editor keeps 2 px either side
+}
 
 // The findings in `window` as it shows now (its pending layout done first); none when a user
 // finds nothing wrong.

@@ -2,7 +2,7 @@
 // The pages a user reaches in a window without changing anything in it: every page of every tab
 // set (also those that show only once a page of another set has been chosen: a schedule chosen on
 // one page shows its versions' pages), the panels a radio choice shows (a print window's kind and
-// its parameters) and the pages of a wizard up to the one before its last (an
+// its parameters), the folded bands unfolded one at a time, and the pages of a wizard up to the one before its last (an
 // export's summary: "Dalej >" there would do the work). A message the walk meets on its way (a file
 // the import's page still asks for) is answered by Enter and stops the walk there; a tab page the
 // window refuses with a message is passed over.
@@ -10,6 +10,7 @@
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
+#include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DialogService.h"
 
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTabWidget>
 #include <algorithm>
 #include <functional>
@@ -87,9 +89,28 @@ inline void choices(QWidget* w, ui::ScriptedDialogService& quiet, const std::fun
     }
 }
 
-inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& page)>& look,
+// The folded bands of the window as it shows now: each unfolded by its caption, the window looked
+// at (" [band]"), and folded again.
+inline void unfoldBands(QWidget* w, const QString& page, const std::function<void(const QString& page)>& look)
+{
+    for (ui::CollapsibleBand* band : w->findChildren<ui::CollapsibleBand*>()) {
+        if (!band->isVisibleTo(w) || !band->isEnabled() || band->isExpanded()) continue;
+        hands::Click(band->captionButton());
+        QApplication::processEvents();
+        if (!w->isVisible()) return;
+        if (band->isExpanded()) look(page + QStringLiteral(" [") + band->captionButton()->text() + QLatin1Char(']'));
+        if (band->isExpanded()) hands::Click(band->captionButton());
+        QApplication::processEvents();
+    }
+}
+
+inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& page)>& plainLook,
                             const std::function<void(const QString& error)>& onError = {})
 {
+    const auto look = [&](const QString& page) {
+        plainLook(page);
+        unfoldBands(w, page, plainLook);
+    };
     // A page the window refuses with a message (a unit's plan page with no plan chosen) is not
     // looked at: the message is answered as a user answers it and the walk goes on.
     ui::ScriptedDialogService quiet;

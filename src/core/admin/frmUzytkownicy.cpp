@@ -174,10 +174,12 @@ void TfrmUzytkownicy::buildUsersPage()
     UserPages->addTab(person, QStringLiteral("Dane użytkownika"));
     GridHist = grid(&dm_.qryUsersHist, {}, UserPages);
     GridHist->declareColumns({{QStringLiteral("OPER_DATE"), QStringLiteral("Data zmiany"), 10},
-                              {QStringLiteral("C_OPER_TYPE"), QStringLiteral("Rodzaj zmiany"), 20},
+                              {QStringLiteral("C_OPER_TYPE"), QStringLiteral("Rodzaj zmiany"), 15},
                               {QStringLiteral("LAST_VALUE"), QStringLiteral("Poprzednia wartość"), 18},
-                              {QStringLiteral("C_OPERATOR"), QStringLiteral("Zmienił"), 12},
+                              {QStringLiteral("C_OPERATOR"), QStringLiteral("Zmienił"), 9},
                               {QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 30}});
+    // The remarks take what the page leaves them: every caption stands inside the grid.
+    GridHist->horizontalHeader()->setStretchLastSection(true);
     UserPages->addTab(GridHist, QStringLiteral("Historia zmian"));
     right->addWidget(UserPages);
 

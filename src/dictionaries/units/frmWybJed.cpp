@@ -155,8 +155,9 @@ void TfrmWybJed::buildStdBand()
     gridZadS = new ui::DataGrid(&memZadS, box);
     gridZadS->setObjectName(QStringLiteral("gridZadS"));
     gridZadS->tableModel()->setColumns({QStringLiteral("IsStd"), QStringLiteral("KOD_Z"), QStringLiteral("Nazwa")});
-    memZadS.FieldByName(QStringLiteral("IsStd")).Def().displayLabel = QStringLiteral(" ");
+    memZadS.FieldByName(QStringLiteral("IsStd")).Def().displayLabel = QStringLiteral("Wybór");
     memZadS.FieldByName(QStringLiteral("KOD_Z")).Def().displayLabel = QStringLiteral("Kod");
+    memZadS.FieldByName(QStringLiteral("Nazwa")).Def().displayLabel = QStringLiteral("Nazwa grupy");
     gridZadS->tableModel()->cellRole = [this](int r, int column, int role) -> QVariant {
         if (column != 0) return {};
         const bool ticked = memZadS.ValueAt(r, memZadS.FieldByName(QStringLiteral("IsStd")).Index()).toBool();

@@ -285,6 +285,11 @@ TfrmUzgSlownik::TfrmUzgSlownik(TDictionaryReconcile& logic, const TDictionaryDia
     edtNazwaJed = unitNameLine(root, this, unitName);
     fileList = new TReconcileGrid(this, QStringLiteral("gridPlik"), texts.columns);
     ownList = new TReconcileGrid(this, QStringLiteral("gridWlasne"), texts.columns);
+    // The name takes what the code and the flow leave it: the flow stays in sight after it.
+    for (TReconcileGrid* g : {fileList, ownList}) {
+        g->grid()->horizontalHeader()->setStretchLastSection(false);
+        g->grid()->stretchField(QStringLiteral("NAZWA"));
+    }
     btnPrzypisz = button(this, QStringLiteral("btnPrzypisz"), texts.pair);
     btnDopisz = button(this, QStringLiteral("btnDopisz"), texts.add);
     QGroupBox* automatic = automaticGroup(this, QStringLiteral("Uzgadniane automatyczne"), texts.automatic, texts.addMissing, btnUzgodnij, chkDopisz);

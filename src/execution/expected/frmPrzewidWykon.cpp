@@ -272,6 +272,8 @@ QWidget* TfrmPrzewidWykon::buildUnitsPage()
                                {s("sStatus"), s("Status"), 16},
                                {s("DATAROZP"), s("Rozpoczęcie"), 10},
                                {s("DATAZATW"), s("Zatwierdzenie"), 10}});
+    // The unit's name takes whatever width the other columns leave it.
+    gridUnits->stretchField(s("sNazwa"));
     bl->addWidget(gridUnits, 1);
     l->addWidget(box, 1);
     l->addWidget(new QLabel(s("Uwagi:"), page));

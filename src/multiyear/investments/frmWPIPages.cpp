@@ -30,6 +30,8 @@ QLineEdit* amountEdit(const char* name, QWidget* parent)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setAlignment(Qt::AlignRight);
+    // An amount of hundreds of millions shows whole, however many editors share the row.
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-999 999 999,99")) + 16);
     // "e" and "E" never reach an amount.
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9 \u00a0]*[.,]?[0-9]{0,2}")), e));
     return e;

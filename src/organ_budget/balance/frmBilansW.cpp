@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -56,6 +57,12 @@ ui::DataGrid* selectionGrid(data::DataSet& ds, const QStringList& fields, const 
     grid->verticalHeader()->setVisible(false);
     grid->setColumnWidth(0, 24);
     grid->fitCaptions();
+    // Every column stands inside the grid: the page gives it at least their widths, and the last
+    // column takes what is left.
+    int columns = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    for (int c = 0; c < header->count(); ++c) columns += header->sectionSize(c);
+    grid->setMinimumWidth(columns);
+    header->setStretchLastSection(true);
     return grid;
 }
 

@@ -266,6 +266,8 @@ void TfrmBudzetO::buildUnitPlansPage()
     ui::connectGuarded(gridPlanyJ, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
         if (work_->ToggleChoice()) ShowChosenCount();
     });
+    // Its columns stay in sight also while the versions show beside it.
+    gridPlanyJ->stretchField(QStringLiteral("wybrany"));
     left->addWidget(gridPlanyJ, 1);
     lblWybrano = new QLabel(page);
     left->addWidget(lblWybrano);
@@ -289,6 +291,9 @@ void TfrmBudzetO::buildUnitPlansPage()
         const data::DataSet& ds = dm_.memOJ_Sum;
         return ds.ValueAt(row, ds.FieldByName("Ostat").Index()).toString().trimmed().isEmpty() ? QVariant(QColor(Qt::red)) : QVariant();
     };
+    // Its three columns stand whole beside the unit plans (a summary read only: no row marker).
+    gridOJSum->verticalHeader()->hide();
+    gridOJSum->stretchField(QStringLiteral("RobVer"));
     wersje->addWidget(gridOJSum, 1);
     btnWersjeOK = button(QStringLiteral("OK"), pnlWersje);
     wersje->addWidget(btnWersjeOK, 0, Qt::AlignRight);

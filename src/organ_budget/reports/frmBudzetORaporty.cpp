@@ -234,6 +234,15 @@ void TfrmBudzetORaporty::buildPages(QWidget* parent)
     });
 }
 
+void TfrmBudzetORaporty::addLevelChoice(const QString& text)
+{
+    constexpr int kColumns = 3;
+    const int i = int(rgPoziomK->buttons().size());
+    auto* b = new QRadioButton(text, rgPoziomKBox);
+    rgPoziomK->addButton(b, i);
+    static_cast<QGridLayout*>(rgPoziomKBox->layout())->addWidget(b, i / kColumns, i % kColumns);
+}
+
 QWidget* TfrmBudzetORaporty::buildNaglowek()
 {
     auto* page = new QWidget(pgPar);
@@ -269,14 +278,11 @@ QWidget* TfrmBudzetORaporty::buildNaglowek()
 
     bandPoziomK = new ui::CollapsibleBand(QStringLiteral("Poziom klasyfikacji"), page);
     rgPoziomKBox = new QGroupBox(bandPoziomK->content());
-    new QVBoxLayout(rgPoziomKBox);
+    // The levels stand in columns: one under another they made the window taller than the screen.
+    new QGridLayout(rgPoziomKBox);
     rgPoziomK = new QButtonGroup(rgPoziomKBox);
     bandPoziomK->contentLayout()->addWidget(rgPoziomKBox);
-    for (const TDetailLevel& level : DetailLevels(false, false)) {
-        auto* b = new QRadioButton(level.text, rgPoziomKBox);
-        rgPoziomK->addButton(b, rgPoziomK->buttons().size());
-        rgPoziomKBox->layout()->addWidget(b);
-    }
+    for (const TDetailLevel& level : DetailLevels(false, false)) addLevelChoice(level.text);
     rgPoziomK->button(1)->setChecked(true);
     ui::connectGuarded(rgPoziomK, &QButtonGroup::idClicked, this, [this](int id) { rgPoziomKClick(id); });
     l->addWidget(bandPoziomK);
@@ -634,11 +640,7 @@ void TfrmBudzetORaporty::FormShow()
     if (!shown_) {
         shown_ = true;
         const std::vector<TDetailLevel> levels = DetailLevels(true, env_.serviceMode);
-        for (int i = rgPoziomK->buttons().size(); i < int(levels.size()); ++i) {
-            auto* b = new QRadioButton(levels[i].text, rgPoziomKBox);
-            rgPoziomK->addButton(b, i);
-            rgPoziomKBox->layout()->addWidget(b);
-        }
+        for (int i = rgPoziomK->buttons().size(); i < int(levels.size()); ++i) addLevelChoice(levels[i].text);
         bandSql->setVisible(env_.serviceMode);
     }
     rgPoziomKClick(rgPoziomK->checkedId() < 0 ? 1 : rgPoziomK->checkedId());

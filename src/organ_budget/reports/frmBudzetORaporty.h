@@ -130,6 +130,7 @@ private:
     void buildKinds(QWidget* parent);
     void buildPages(QWidget* parent);
     QWidget* buildNaglowek();
+    void addLevelChoice(const QString& text);
     QWidget* buildFormatka();
     QWidget* buildParametry();
     QTabWidget* buildSide(bool income);

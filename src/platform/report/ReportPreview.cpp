@@ -3,6 +3,7 @@
 #include "platform/ui/Guarded.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/ScreenFit.h"
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,7 +40,8 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent) : ui::GuardedDialo
 {
     setWindowTitle(QStringLiteral("Podgląd wydruku"));
     setModal(true);
-    resize(900, 1000);
+    // As large as the screen lets it be: the page is read best at its real size.
+    resize(ui::WindowRoom(this).size().boundedTo(QSize(1240, 1000)));
     auto* bar = new QHBoxLayout;
     first_ = new QPushButton(QStringLiteral("Pierwsza strona"), this);
     prev_ = new QPushButton(QStringLiteral("Poprzednia strona"), this);

@@ -344,7 +344,8 @@ void DataGrid::fitCaptions()
     if (stretchedColumn >= 0) {
         if (header->sectionResizeMode(stretchedColumn) != QHeaderView::Stretch) header->setSectionResizeMode(stretchedColumn, QHeaderView::Stretch);
         // The grid asks for the room its columns need, the stretched one at its fitted width.
-        int needed = stretchedWidth + 2 * frameWidth() + verticalHeader()->sizeHint().width() + verticalScrollBar()->sizeHint().width();
+        const int rowMarks = verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width();
+        int needed = stretchedWidth + 2 * frameWidth() + rowMarks + verticalScrollBar()->sizeHint().width();
         for (int c = 0; c < model_->columnCount(); ++c)
             if (c != stretchedColumn && !header->isSectionHidden(c)) needed += header->sectionSize(c);
         setMinimumWidth(needed);

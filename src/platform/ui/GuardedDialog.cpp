@@ -2,6 +2,7 @@
 
 #include "platform/ui/Guarded.h"
 #include "platform/ui/PendingEdit.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -39,6 +40,8 @@ void GuardedDialog::setVisible(bool visible)
 {
     if (isWindow() && visible != isVisible()) {
         if (visible) {
+            // From its first showing on, the window stays inside the screen's available area.
+            KeepOnScreen(this);
             if (layout()) layout()->activate();
             const QRect available = screen() ? screen()->availableGeometry() : QRect();
             // What the contents ask for, no more than the screen holds, never less than the window's own size.

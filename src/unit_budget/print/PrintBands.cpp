@@ -22,7 +22,14 @@ QGroupBox* MakeHeaderBand(QWidget* parent, QPlainTextEdit*& nag0, QPlainTextEdit
     nag0 = new QPlainTextEdit(box);
     nag1 = new QPlainTextEdit(box);
     nag2 = new QPlainTextEdit(box);
-    for (auto* m : {nag0, nag1, nag2}) l->addWidget(m);
+    // The three texts share whatever width the window has and wrap their lines in it: at their
+    // natural width they made the window wider than a small screen.
+    for (auto* m : {nag0, nag1, nag2}) {
+        m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+        m->setMinimumWidth(m->fontMetrics().averageCharWidth() * 24);
+        l->addWidget(m, 1);
+    }
     return box;
 }
 

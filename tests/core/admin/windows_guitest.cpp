@@ -4,6 +4,7 @@
 #include "AdminFixture.h"
 #include "support/ModalShown.h"
 #include "support/PdfText.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include "core/admin/ParamsPB.h"
@@ -18,7 +19,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -219,6 +222,25 @@ TEST_F(OperatorsWindow, EditingLocksPagesAndClosingUntilItEnds)
     EXPECT_EQ(frm.PageControl->currentIndex(), 0);
     frm.accept();
     EXPECT_FALSE(frm.isVisible());
+}
+
+// On a 1280 × 800 screen the history of an account shows every column with its caption whole
+// inside the grid's width, "Poprzednia wartość" and "Uwagi" as well.
+TEST_F(OperatorsWindow, TheHistoryOfAnAccountShowsEveryColumnWithinTheGrid)
+{
+    populate();
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    ASSERT_TRUE(dm->FindLogin(QStringLiteral("KOWAL")));
+    hands::ChooseTab(frm.UserPages, frm.GridHist);
+    QApplication::processEvents();
+    const QAbstractItemModel* m = frm.GridHist->model();
+    ASSERT_EQ(m->columnCount(), 5);
+    EXPECT_EQ(ColumnsNotWhole(frm.GridHist), QStringList());
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Poprzednia wartość"));
+    EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Uwagi"));
+    frm.accept();
 }
 
 // "Edytuj uprawnienia" makes the rights grid editable: a tick is changed in place (F2, then "Tak"

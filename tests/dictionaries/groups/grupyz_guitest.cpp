@@ -3,6 +3,8 @@
 #include "dictionaries/SlwBFixture.h"
 #include "support/OpenDispatchHost.h"
 #include "support/Picture.h"
+#include "support/WindowCheck.h"
+#include "support/WindowHands.h"
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
@@ -184,3 +186,28 @@ TEST_F(GrupyZWindowTest, TheYearEditShowsTheWholeYear)
         QApplication::setFont(programFont);
     }
 }
+
+// On the page of the statutory expenditure groups every field of the form stands whole inside the
+// window, "Kategoria" as well, and nothing stands over it.
+TEST_F(GrupyZWindowTest, TheGroupFormStandsWholeInsideTheWindow)
+{
+    start(QStringLiteral("2010"));
+    TfrmGrupyZ f(module(), rights.get(), {true, 2010, QDate(2010, 1, 15)});
+    f.show();
+    QApplication::processEvents();
+    ASSERT_EQ(f.PageControl->currentIndex(), 0);
+    hands::Click(f.rgPrzeplyw->button(1));
+    hands::Click(f.rgRodzaj->button(1));
+    QApplication::processEvents();
+    ASSERT_TRUE(f.edKod0->isVisible());
+    for (QWidget* w : std::initializer_list<QWidget*>{f.edKod, f.edNazwa, f.edDataOd, f.edDataDo, f.edKod0}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QRect at(w->mapTo(&f, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(f.rect().contains(at)) << at.x() << "+" << at.width() << " in " << f.width();
+        EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect());
+        QWidget* top = f.childAt(at.center());
+        EXPECT_TRUE(top == w || w->isAncestorOf(top));
+    }
+    EXPECT_TRUE(LineShowsWhole(f.edKod0, QStringLiteral("9999")));
+}
+

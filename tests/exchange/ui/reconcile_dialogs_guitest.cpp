@@ -114,6 +114,9 @@ TEST_F(ReconcileDialogs, SourceAndTypeDialogsPairAddAndClose)
             hands::Activate(f);
             EXPECT_EQ(f.edtNazwaJed->text(), QStringLiteral("Szkoła Podstawowa nr 1"));
             ASSERT_EQ(f.fileList->Count(), 2);
+            // Every column of both lists in sight with its caption whole, the flow's too.
+            EXPECT_EQ(ColumnsNotWhole(f.fileList->grid()), QStringList());
+            EXPECT_EQ(ColumnsNotWhole(f.ownList->grid()), QStringList());
             // A1 with our A1.
             hands::ClickRow(f.fileList->grid(), 0);
             const int ownA1 = rowReading(f.ownList->grid(), QStringLiteral("A1"));

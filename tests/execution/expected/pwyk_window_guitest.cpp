@@ -18,6 +18,7 @@
 #include "platform/ui/DataWidgets.h"
 #include "support/ModalShown.h"
 #include "support/PdfText.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -108,6 +110,35 @@ TEST_F(PWykWindowGui, OpeningForAUnitLandsOnItsPage)
     run({"P", seeded.unitAll, ppPrzychodyRozchody, "Przychody", {}});
     run({"R", seeded.unitAll, ppPrzychodyRozchody, "Rozchody", {}});
     run({"Z", seeded.unitAll, ppPrzychodyRozchody, "Rozchody", {}});
+}
+
+// On the page of the units the unit's name takes the grid's free width, every column in sight.
+TEST_F(PWykWindowGui, TheUnitsNameTakesTheGridsFreeWidth)
+{
+    plan3();
+    start(q("2010"));
+    dm->UserId = fullRights;
+    execution::PWykWorkingYear = q("2010");
+    ASSERT_TRUE(AcquireDtmPrzewidWykon());
+    ASSERT_NE(dtmPrzewidWykon()->DodajWykonNagl(ptExpected, QDate(2010, 6, 30), {seeded.unitAll}), 0);
+    ReleaseDtmPrzewidWykon();
+    core::TCommandRegistry registry;
+    RegisterPrzewidWykon(registry, PWykEnv());
+    bool shown = false;
+    WhenModalShown<TfrmPrzewidWykon>([&](TfrmPrzewidWykon& f) {
+        shown = true;
+        hands::ChooseTab(f.pgMain, int(ppJednostkowe));
+        ASSERT_EQ(f.pgMain->currentIndex(), int(ppJednostkowe));
+        QApplication::processEvents();
+        QHeaderView* h = f.gridUnits->horizontalHeader();
+        const int last = h->logicalIndex(h->count() - 1);
+        ASSERT_GT(f.gridUnits->model()->rowCount(), 0);
+        EXPECT_GE(h->sectionViewportPosition(last) + h->sectionSize(last), h->viewport()->width() - 1);
+        EXPECT_EQ(ColumnsNotWhole(f.gridUnits), QStringList());
+        f.close();
+    });
+    registry.Open(q("ShowPrzewidWykonForUnit"), {seeded.unitAll, q("W"), q("2010")});
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(PWykWindowGui, ASecondDocumentOnADateIsRefusedInItsKindOnly)

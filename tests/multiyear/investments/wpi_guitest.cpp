@@ -11,6 +11,7 @@
 #include "support/OpenDispatchHost.h"
 #include "support/PdfText.h"
 #include "support/ReportFit.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include "core/mainwindow/CommandRegistry.h"
@@ -119,6 +120,9 @@ TEST_F(WpiWindow, ALimitAndItsSplitAreTypedComparedAndShownAgainAfterReopening)
         hands::PressEscape(f);
         EXPECT_EQ(f.edLimZW->text(), QStringLiteral("1 000,00"));
         hands::Screenshot(f, "frmWPI_plan.png");
+        // The amounts of the new line show whole beside the three lists.
+        for (QLineEdit* e : {f.edLimPlan, f.edLimZW, f.edLimZM, f.edLimPO})
+            EXPECT_TRUE(LineShowsWhole(e, QStringLiteral("123 456 789,00"))) << e->objectName().toStdString() << " " << e->width();
         hands::Click(f.navLimity.post);
         EXPECT_FALSE(f.pnlLimity->isVisible());
         EXPECT_EQ(f.lblPOS->text(), QStringLiteral("1 000,00"));
@@ -137,6 +141,8 @@ TEST_F(WpiWindow, ALimitAndItsSplitAreTypedComparedAndShownAgainAfterReopening)
         hands::TypeInto(f.edGrPO, QStringLiteral("1000"));
         hands::Press(f, Qt::Key_Return);
         hands::Screenshot(f, "frmWPI_grupy.png");
+        for (QLineEdit* e : {f.edGrPlan, f.edGrZW, f.edGrZM, f.edGrPO})
+            EXPECT_TRUE(LineShowsWhole(e, QStringLiteral("123 456 789,00"))) << e->objectName().toStdString() << " " << e->width();
         hands::Click(f.navGrPar.post);
         EXPECT_EQ(f.lblParPOS->text(), QStringLiteral("1 000,00"));
         dialogs.clear();

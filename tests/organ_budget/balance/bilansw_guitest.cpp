@@ -6,6 +6,7 @@
 #include "support/ModalShown.h"
 #include "support/PdfText.h"
 #include "support/Picture.h"
+#include "support/WindowCheck.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "organ_budget/OrganBudget.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -130,6 +132,11 @@ TEST_F(BilansWWindow, ChooseRequestsBalanceAndPicture)
         EXPECT_EQ(f.gridPozycje->model()->index(0, 6).data(Qt::BackgroundRole).value<QColor>(), f.palette().color(QPalette::Button));
         EXPECT_EQ(f.gridPozycje->model()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("C_PLAN"));
         SavePicture(f, "frmBilansW.png");
+        f.Pages->setCurrentIndex(TfrmBilansW::pgUstawienia);
+        QApplication::processEvents();
+        for (ui::DataGrid* g : {f.gridTypy, f.gridJB, f.gridWnioski})
+            EXPECT_EQ(ColumnsNotWhole(g), QStringList()) << g->width();
+        EXPECT_EQ(WindowFaults(&f), QStringList());
         f.reject();
     });
     registry.Open(QStringLiteral("ShowBilansW"), {});

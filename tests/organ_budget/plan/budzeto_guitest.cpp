@@ -2,6 +2,7 @@
 // computed organ plan.
 
 #include "organ_budget/OrganFixture.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 #include "support/ModalShown.h"
 #include "support/Picture.h"
@@ -185,9 +186,13 @@ TEST_F(BudzetOWindowTest, PlanPageLevelsFlowsColumnsAndTheFilter)
         f.Pages->setCurrentIndex(TfrmBudzetO::pgUnitPlans);
         // "Pokaż wersje" and the page's own filter.
         EXPECT_FALSE(f.pnlWersje->isVisible());
-        f.btnPokazWersje->click();
+        hands::Click(f.btnPokazWersje);
         EXPECT_TRUE(f.pnlWersje->isVisible());
         EXPECT_EQ(f.gridOJSum->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Jenostka"));
+        QApplication::processEvents();
+        EXPECT_EQ(ColumnsNotWhole(f.gridOJSum), QStringList());
+        EXPECT_EQ(ColumnsNotWhole(f.gridPlanyJ), QStringList());
+        EXPECT_TRUE(WindowFaults(&f).isEmpty()) << WindowFaults(&f).join(QLatin1Char('\n')).toStdString();
         f.btnWersjeOK->click();
         EXPECT_FALSE(f.pnlWersje->isVisible());
         f.btnWszystkie->click();

@@ -7,6 +7,7 @@
 #include "support/PdfText.h"
 #include "support/Picture.h"
 #include "support/TestDatabase.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include "core/mainwindow/CommandRegistry.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -181,6 +183,41 @@ TEST_F(BudzetORaportyWindow, KindsTemplatesPrintAndTheGroupFilterGivenBack)
     // The module outlives the window and filters by its own rule again.
     groups.Refilter();
     EXPECT_EQ(groups.RecordCount(), groupsShown);
+}
+
+// Unfolding "Poziom klasyfikacji" keeps the window on a 1280 × 800 screen with "Zmiana rozmiaru
+// czcionki", "Drukuj" and "Zamknij" in reach; folded again, the window has its size from before.
+TEST_F(BudzetORaportyWindow, TheLevelBandKeepsTheWindowOnTheScreenAndFoldsBackToItsSize)
+{
+    seedChangeAndStart();
+    onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
+        hands::Click(t.rgDrukButtons->button(rkWydatkiKlas));
+        t.pgPar->setCurrentIndex(TfrmBudzetORaporty::opNaglowek);
+        QApplication::processEvents();
+        ASSERT_TRUE(t.bandPoziomK->isVisible());
+        ASSERT_FALSE(t.bandPoziomK->isExpanded());
+        const QSize before = f.size();
+        const QRect screen(0, 0, 1280, 800);
+        const auto inReach = [&](QWidget* w) {
+            return screen.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())) && w->visibleRegion().boundingRect() == w->rect();
+        };
+        QPushButton* close = nullptr;
+        for (QPushButton* b : f.findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == QStringLiteral("Zamknij")) close = b;
+        ASSERT_NE(close, nullptr);
+        hands::Click(t.bandPoziomK->captionButton());
+        QApplication::processEvents();
+        ASSERT_TRUE(t.bandPoziomK->isExpanded());
+        EXPECT_TRUE(screen.contains(f.frameGeometry())) << f.frameGeometry().y() << " " << f.frameGeometry().height();
+        for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(t.spFont), static_cast<QWidget*>(t.btnDruk), static_cast<QWidget*>(close), static_cast<QWidget*>(t.rgPoziomK->buttons().last())})
+            EXPECT_TRUE(inReach(w)) << w->metaObject()->className();
+        hands::Click(t.rgPoziomK->button(0));
+        EXPECT_EQ(t.rgPoziomK->checkedId(), 0);
+        hands::Click(t.bandPoziomK->captionButton());
+        QApplication::processEvents();
+        EXPECT_EQ(f.size(), before);
+        EXPECT_TRUE(WindowFaults(&f).isEmpty()) << WindowFaults(&f).join(QLatin1Char('\n')).toStdString();
+    });
 }
 
 TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)

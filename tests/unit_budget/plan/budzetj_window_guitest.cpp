@@ -271,6 +271,8 @@ TEST_F(BudzetJWindow, TheRequestsWindowReopensWithItsCaptionsWholeWhereItWasClos
             for (QAbstractButton* b : whole) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
             if (opening == 1) {
                 f.move(f.pos() + QPoint(40, 30));
+                // Where it then stands: a window moved partly off the screen comes back onto it.
+                QApplication::processEvents();
                 closedAt = f.pos();
             } else {
                 EXPECT_EQ(f.pos(), closedAt);
