@@ -35,6 +35,18 @@ struct ProtocolState {
 
 }  // namespace
 
+void RefuseReversedPeriod(data::DataSet& d, const QString& message, const char* from, const char* to, bool warning)
+{
+    const data::Field& od = d.FieldByName(QLatin1String(from));
+    const data::Field& end = d.FieldByName(QLatin1String(to));
+    if (od.IsNull() || end.IsNull() || !(end.AsDate() < od.AsDate())) return;
+    if (warning)
+        ui::dialogs().warning(message);
+    else
+        ui::dialogs().error(message);
+    throw data::Abort();
+}
+
 data::ErrorAction MapWriteError(data::DataSet&, const data::DataError& e)
 {
     if (e.kind() == data::ErrorKind::UniqueViolation) {

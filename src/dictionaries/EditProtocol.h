@@ -43,6 +43,13 @@ struct TEditHooks {
     std::function<void(data::DataSet&)> beforeDelete; // checks, and rows that go with the row
 };
 
+// A row valid from DATA_OD to DATA_DO (or any pair named) whose end comes before its beginning is
+// valid on no day: the message is shown and the post abandoned. An empty date is an open end.
+inline const QString kVersionDatesReversed =
+    QStringLiteral("Data obowiązywania wpisu \"do\" nie może być wcześniejsza niż data obowiązywania \"od\"!");
+void RefuseReversedPeriod(data::DataSet& d, const QString& message = kVersionDatesReversed, const char* from = "DATA_OD",
+                          const char* to = "DATA_DO", bool warning = false);
+
 // Installs the protocol's handlers on `ds` (its edit, post, cancel, delete and error events).
 void BindEditProtocol(data::QueryDataSet& ds, const TEditRow& row, TEditHooks hooks = {});
 

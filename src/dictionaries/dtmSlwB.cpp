@@ -224,8 +224,13 @@ void TdtmSlwB::setupDataSets()
     BindEditProtocol(qryPB_ZADANIA, {QStringLiteral("PB_ZADANIA_R"), QStringLiteral("ID_ZADANIA;ROK"), {}, true, {}, false, true});
     BindEditProtocol(qryPB_ZADANIA_K, {QStringLiteral("PB_ZADANIA_K"), costKey, {}, true, {}, false, true});
     BindEditProtocol(qryPB_ZADANIA_Kr, {QStringLiteral("PB_ZADANIA_K"), costKey, {}, true, {}, false, true});
-    BindEditProtocol(qryPB_GRUPYZ, {QStringLiteral("PB_GRUPY_Z"), QStringLiteral("ID_ZADANIA;ID_GRZ"), {}, true, membershipLock, true, true});
-    BindEditProtocol(qryPB_GRZ, {QStringLiteral("PB_GRUPY_Z"), QStringLiteral("ID_ZADANIA;ID_GRZ"), {}, true, membershipLock, true, true});
+    // A membership holds from DATA_OD to DATA_DO.
+    TEditHooks membership;
+    membership.beforePost = [](data::DataSet& d) { RefuseReversedPeriod(d); };
+    BindEditProtocol(qryPB_GRUPYZ, {QStringLiteral("PB_GRUPY_Z"), QStringLiteral("ID_ZADANIA;ID_GRZ"), {}, true, membershipLock, true, true},
+                     membership);
+    BindEditProtocol(qryPB_GRZ, {QStringLiteral("PB_GRUPY_Z"), QStringLiteral("ID_ZADANIA;ID_GRZ"), {}, true, membershipLock, true, true},
+                     membership);
     BindEditProtocol(tblS_GrupyZ, {QStringLiteral("PB_S_GRUPYZ"), QStringLiteral("ID_GRZ"), QStringLiteral("ID_GRZ"), true, {}, true, true});
 
     qryZrFin.AddField(FieldDef::lookup(QStringLiteral("LU_TYP"), FieldType::String, 10, &qryTypyZrFin, QStringLiteral("ID_TYP"),
@@ -256,10 +261,7 @@ void TdtmSlwB::setupProgrammes()
             ui::dialogs().warning(kProgrammeDates);
             throw data::Abort();
         }
-        if (d.FieldByName(QStringLiteral("DATA_OD")).AsDate() > d.FieldByName(QStringLiteral("DATA_DO")).AsDate()) {
-            ui::dialogs().warning(kProgrammeDatesReversed);
-            throw data::Abort();
-        }
+        RefuseReversedPeriod(d, kProgrammeDatesReversed, "DATA_OD", "DATA_DO", true);
     };
     BindEditProtocol(qryPB_PROGRAMY_WPI,
                      {QStringLiteral("PB_S_PROGRAMY_WPI"), QStringLiteral("ID_PROG"), QStringLiteral("ID_PROG"), true, {}, false, true},

@@ -117,8 +117,9 @@ TEST(FilterPanelTest, EachChoiceAddsItsConditionInThePanelsOrder)
              p.SetWybrane(ckZadNad, true);
              p.SetChecked(ckZadNad, 0, true);
          },
-         QStringLiteral(" AND poz.PRZEPLYW=:F_PRZEPLYW AND zad.ZAD_PARENT in ( SELECT ID_ZADANIA FROM PB_ZADANIA WHERE (KOD_Z IN (:F_ZN_0))) "),
-         with({{QStringLiteral("F_ZN_0"), QStringLiteral("N1")}})},
+         QStringLiteral(" AND poz.PRZEPLYW=:F_PRZEPLYW AND zad.ZAD_PARENT in ( SELECT ID_ZADANIA FROM PB_ZADANIA WHERE"
+                        " ((KOD_Z=:F_ZNK_0 AND NAZWA=:F_ZNN_0))) "),
+         with({{QStringLiteral("F_ZNK_0"), QStringLiteral("N1")}, {QStringLiteral("F_ZNN_0"), QStringLiteral("Nadrzędne")}})},
         {"two paragraph groups OR-ed, an empty one left out",
          [](TFilterPanel& p) {
              p.SetDictionary(ckGrPar, {item(QStringLiteral("1"), QStringLiteral("A"), {QStringLiteral("401")}, QStringLiteral("0")),

@@ -14,6 +14,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/report/Report.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
@@ -367,4 +368,57 @@ TEST_F(HistWindow, AResolutionWithoutANumberPrintsBrakNumeru)
         const QString text = printed(f, nullptr);
         EXPECT_TRUE(text.contains(QStringLiteral("Brak numeru Korekta - uchwała z dnia 01.02.2011"))) << text.toStdString();
     });
+}
+
+// Two parent tasks share the code "NAD", each over a task of its own: "Zadania nadrzędne" on
+// "Wybrane" with the second one ticked lists and sums the positions under that parent alone.
+TEST_F(HistWindow, AParentTaskTickedByNameCountsItsOwnTasksAlone)
+{
+    const QString roads = QStringLiteral("Nadrzędne drogi");
+    TaskSpec parent;
+    parent.idJb = seeded.unitAll;
+    parent.kod = QStringLiteral("NAD");
+    parent.nazwa = QStringLiteral("Nadrzędne szkoły");
+    parent.zadLevel = 0;
+    TaskSpec child = parent;
+    child.zadLevel = 1;
+    child.kod = QStringLiteral("SZ1");
+    child.zadParent = AddTask(seed(), parent);
+    const int school = AddTask(seed(), child);
+    parent.nazwa = roads;
+    child.kod = QStringLiteral("DR1");
+    child.zadParent = AddTask(seed(), parent);
+    const int road = AddTask(seed(), child);
+    const int p = plan(budget);
+    position(p, 7000, QStringLiteral("401"), school);
+    position(p, 9000, QStringLiteral("430"), road);
+    position(plan(change), 2500, QStringLiteral("430"), road);
+    seed().commit();
+    const QString under = QStringLiteral("SELECT COALESCE(SUM(p.WARTOSC), 0) FROM PB_BUDZET_J_POZ p JOIN PB_ZADANIA z ON z.ID_ZADANIA = p.ID_ZADANIA"
+                                         " JOIN PB_ZADANIA n ON n.ID_ZADANIA = z.ZAD_PARENT WHERE p.PRZEPLYW = 'W' AND n.KOD_Z = 'NAD'");
+    const double own = seed().scalar(under + QStringLiteral(" AND n.NAZWA = :N"), {{QStringLiteral("N"), roads}}).toDouble();
+    const double both = seed().scalar(under).toDouble();
+    seed().commit();
+    ASSERT_GT(own, 0);
+    ASSERT_NE(own, both);
+    start();
+    current(now);
+    open([&](TfrmHistP& f) {
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+        hands::ChooseTab(f.Panel->PageControl3, ckZadNad);
+        hands::Click(f.Panel->rbWybrane[ckZadNad]);
+        QListWidget* list = f.Panel->checkLists[ckZadNad];
+        const QList<QListWidgetItem*> found = list->findItems(roads, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        QTest::keyClick(list, Qt::Key_Space);
+        ASSERT_EQ(found.first()->checkState(), Qt::Checked);
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(gridRows(f, {QStringLiteral("PAR"), QStringLiteral("NR_U")}), (QStringList{QStringLiteral("430|U1"), QStringLiteral("430|U2")}));
+        EXPECT_EQ(f.lblSPlan->text(), data::formatNumber(own, data::kMoneyFormatWhole));
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

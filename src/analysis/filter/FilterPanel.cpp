@@ -152,9 +152,12 @@ void append(TFilterConditions& out, const QString& before, const TBoundList& bou
     out.params.insert(bound.params);
 }
 
-// Tasks of two units may share a code: a task chosen with its name passes only the positions of the
-// task of that code and name; one chosen by its code alone, every task of the code.
-void appendTasks(TFilterConditions& out, const std::vector<TChosenCode>& chosen)
+// Tasks of two units may share a code: a task chosen with its name stands only for the task of that
+// code and name; one chosen by its code alone, for every task of the code. The terms are OR-ed in
+// brackets; `alias` prefixes the columns ("zad.", "znad." or none), `params` names the code, name and
+// codes-alone parameters.
+QString taskTerms(TFilterConditions& out, const std::vector<TChosenCode>& chosen, const QString& alias,
+                  const std::array<const char*, 3>& params)
 {
     QStringList codesAlone, terms;
     for (const TChosenCode& c : chosen) {
@@ -162,17 +165,23 @@ void appendTasks(TFilterConditions& out, const std::vector<TChosenCode>& chosen)
             codesAlone << c.code;
             continue;
         }
-        const QString code = QStringLiteral("F_ZK_%1").arg(terms.size()), name = QStringLiteral("F_ZNZ_%1").arg(terms.size());
-        terms << QStringLiteral("(zad.KOD_Z=:%1 AND zad.NAZWA=:%2)").arg(code, name);
+        const QString code = QString::fromLatin1(params[0]).arg(terms.size()), name = QString::fromLatin1(params[1]).arg(terms.size());
+        terms << QStringLiteral("(%1KOD_Z=:%2 AND %1NAZWA=:%3)").arg(alias, code, name);
         out.params.insert(code, c.code);
         out.params.insert(name, c.nazwa);
     }
     if (!codesAlone.isEmpty()) {
-        const TBoundList bound = BindList(QStringLiteral("zad.KOD_Z"), textValues(codesAlone), QStringLiteral("F_ZA"));
+        const TBoundList bound = BindList(alias + QStringLiteral("KOD_Z"), textValues(codesAlone), QLatin1String(params[2]));
         terms << bound.condition;
         out.params.insert(bound.params);
     }
-    out.text += QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
+    return QStringLiteral("(") + terms.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+}
+
+void appendTasks(TFilterConditions& out, const std::vector<TChosenCode>& chosen)
+{
+    out.text += QStringLiteral(" AND ") + taskTerms(out, chosen, QStringLiteral("zad."), {"F_ZK_%1", "F_ZNZ_%1", "F_ZA"}) +
+                QStringLiteral(" ");
 }
 
 }  // namespace
@@ -215,13 +224,20 @@ TFilterConditions TFilterPanel::BuildFilterConditions()
         return ids;
     };
 
-    const QStringList parents = chosen(ckZadNad);
-    if (!parents.isEmpty() && ParentTaskJoin)
-        append(out, QStringLiteral(" AND "), BindList(QStringLiteral("znad.KOD_Z"), textValues(parents), QStringLiteral("F_ZN")),
-               QStringLiteral(" "));
-    else if (!parents.isEmpty())
-        append(out, QStringLiteral(" AND zad.ZAD_PARENT in ( SELECT ID_ZADANIA FROM PB_ZADANIA WHERE "),
-               BindList(QStringLiteral("KOD_Z"), textValues(parents), QStringLiteral("F_ZN")), QStringLiteral(") "));
+    // Parent tasks of two units may share a code: each ticked row stands for the parent task of its
+    // own code and name.
+    if (!chosen(ckZadNad).isEmpty()) {
+        std::vector<TChosenCode> parents;
+        const TCheckPair& p = pairs_[ckZadNad];
+        for (int row : SortedRows(ckZadNad))
+            if (p.checked[size_t(row)]) parents.push_back({p.dictionary[size_t(row)].id, p.dictionary[size_t(row)].nazwa, flow_});
+        const std::array<const char*, 3> names = {"F_ZNK_%1", "F_ZNN_%1", "F_ZN"};
+        if (ParentTaskJoin)
+            out.text += QStringLiteral(" AND ") + taskTerms(out, parents, QStringLiteral("znad."), names) + QStringLiteral(" ");
+        else
+            out.text += QStringLiteral(" AND zad.ZAD_PARENT in ( SELECT ID_ZADANIA FROM PB_ZADANIA WHERE ") +
+                        taskTerms(out, parents, QString(), names) + QStringLiteral(") ");
+    }
 
     const QStringList types = chosen(ckTypJB);
     if (!types.isEmpty())

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tarvo::core {
 
@@ -16,6 +17,7 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kEksportWewn = QStringLiteral("Eksport wewn");
 const QString kEksportObcy = QStringLiteral("Eksport obcy");
 const QString kBrak = QStringLiteral("Brak");
+const QString kRegonMalformed = QStringLiteral("Kod REGON musi składać się z 9 lub 14 cyfr!");
 
 QString boolText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -358,7 +360,9 @@ TParamsForm TdtmParams::Show()
 
 void TdtmParams::SelectJst(int idJst)
 {
-    if (!writable_ || idJst == idJst_ || !qryJstWyk.Locate(QStringLiteral("ID_JST"), idJst)) return;
+    if (!writable_ || idJst == idJst_) return;
+    // Called as the register moves onto the entry: a Locate there would move it again.
+    if (qryJstWyk.FieldByName(QStringLiteral("ID_JST")).AsInteger() != idJst && !qryJstWyk.Locate(QStringLiteral("ID_JST"), idJst)) return;
     try {
         qryParams.Edit();
         qryParams.FieldByName(QStringLiteral("IDJST")).SetAsInteger(idJst);
@@ -384,9 +388,20 @@ bool TdtmParams::run(const QString& sql, const QVariantMap& params)
     return r.ok();
 }
 
+bool TdtmParams::RegonAccepted()
+{
+    if (!qryParams.Active() || !qryParams.IsEditing()) return true;
+    const QString regon = qryParams.FieldByName(QStringLiteral("REGON")).AsString().trimmed();
+    static const QRegularExpression digits(QStringLiteral("^([0-9]{9}|[0-9]{14})$"));
+    if (regon.isEmpty() || digits.match(regon).hasMatch()) return true;
+    ui::dialogs().error(kRegonMalformed);
+    return false;
+}
+
 bool TdtmParams::Save(const TParamsForm& f)
 {
-    if (!writable_) return false;
+    if (!writable_ || !RegonAccepted()) return false;
+    if (qryParams.Active() && qryParams.IsEditing()) qryParams.Post();
     bool ok = true;
     const int level = std::clamp(f.HKlB, 0, kHKlBLevels - 1);
     const QVariantMap hk{{QStringLiteral("LIST"), HKlBKeyFieldList(level)}, {QStringLiteral("LEVEL"), level}};

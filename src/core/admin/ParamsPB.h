@@ -171,8 +171,13 @@ public:
     // "Dane o JST": another register entry rewrites the PARAMS row; the same one changes nothing.
     void SelectJst(int idJst);
     int RememberedIdJst() const { return idJst_; }
-    // "Zapisz parametry". False when a statement failed (its message was shown; the rest still ran).
+    // "Zapisz parametry": a REGON being typed is checked and stored first; a malformed one is refused
+    // with its message and nothing is saved. False when refused or a statement failed (its message
+    // was shown; the rest still ran).
     bool Save(const TParamsForm& form);
+    // Whether the REGON of a pending edit of PARAMS may be stored: empty, or 9 or 14 digits. When
+    // not, the message is shown.
+    bool RegonAccepted();
     // Folder fields: a non-empty text is stored at once; an empty one gives back the stored folder.
     QString ExportDirEdited(const QString& text);
     QString BestiaDirEdited(const QString& text);

@@ -162,6 +162,7 @@ TfrmParams::TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent, bo
         auto* e = new ui::DBLineEdit(jst);
         e->bind(&dm_.qryParams, QString::fromLatin1(field));
         e->setReadOnly(QLatin1String(field) == QLatin1String("NAZWA"));
+        if (QLatin1String(field) == QLatin1String("REGON")) edRegon = e;
         identity->addRow(QString::fromUtf8(caption), e);
     }
 
@@ -267,6 +268,7 @@ bool TfrmParams::btnSaveClick()
 
 bool TfrmParams::CanClose(int)
 {
+    if (!dm_.RegonAccepted()) return false;
     dm_.qryJstWyk.AfterScroll = nullptr;
     dm_.Close();
     return true;

@@ -48,6 +48,7 @@ public:
     std::array<QLineEdit*, kFtpLevels> edFtpOwn{};
     QLineEdit* edFtpRoot;
     ui::DataGrid* GridJst;
+    QLineEdit* edRegon = nullptr;  // "Kod REGON"
     QPushButton* btnSave;
     QPushButton* btnClose;
 

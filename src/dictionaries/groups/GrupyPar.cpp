@@ -189,6 +189,7 @@ void checkGroupBeforePost(TdtmSlwB& m, DataSet& d)
             set(d, "ROK_DO", QStringLiteral("2080"));
         }
     }
+    RefuseReversedPeriod(d);
     if (!inserting) {
         try {
             updateDescendants(m, id, num(d, "LEVEL_GRP"), str(d, "KOD_R"));
@@ -314,6 +315,7 @@ void SetupGrupyP(TdtmSlwB& m)
             set(d, "DATA_DO", g.FieldByName(QStringLiteral("DATA_DO")).Value());
         }
     };
+    memberHooks.beforePost = [](DataSet& d) { RefuseReversedPeriod(d); };
     memberHooks.afterCommit = [&m](DataSet& d) {
         if (m.qryPB_S_GRUPYP.IsEditing()) m.qryPB_S_GRUPYP.Post();
         data::RefreshDataSet(d, QStringLiteral("PAR;ID_GRPAR;HIST"));

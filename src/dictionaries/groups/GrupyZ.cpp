@@ -44,6 +44,7 @@ void checkGroupBeforePost(TdtmSlwB& m, DataSet& d)
         ui::dialogs().error(kGrupaKodMissing);
         throw data::Abort();
     }
+    RefuseReversedPeriod(d);
     // Codes are unique over all groups of both flows, on an edit too (the row itself left out).
     if (!m.IsKodUnique(d, QStringLiteral("PB_S_GRUPYZ"), QStringLiteral("KOD"), QStringLiteral("ID_GRZ"))) {
         focus();

@@ -109,6 +109,7 @@ void TdtmSlwB::setupSmallDictionaries()
     };
     decyd.beforePost = [](data::DataSet& d) {
         if (text(d, "KOD").isEmpty()) refuse(kDecydKodMissing);
+        RefuseReversedPeriod(d);
     };
     decyd.beforeDelete = refuseWhenUsed(kDecydUsed, "ID_DECYD", kDecydInUse);
     BindEditProtocol(qryDecyd, {QStringLiteral("PB_DECYDENCI"), QStringLiteral("ID_DECYD"), QStringLiteral("ID_DECYD"), true, {}, false, true},

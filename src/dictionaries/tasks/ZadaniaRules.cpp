@@ -155,9 +155,8 @@ void checkPost(TdtmSlwB& m, data::DataSet& d)
     if (f(d, "NAZWA").AsString().trimmed().isEmpty()) refuse(s("Należy podać nazwę zadania!"));
     if (f(d, "DATA_OD").IsNull()) refuse(s("Należy podać datę obowiązywania \"od\" zadania!"));
     if (f(d, "DATA_DO").IsNull()) refuse(s("Należy podać datę obowiązywania \"do\" zadania!"));
-    if (f(d, "DATA_DO").AsDate() < f(d, "DATA_OD").AsDate()) refuse(kRealisationReversed);
-    if (!f(d, "DATAH_OD").IsNull() && !f(d, "DATAH_DO").IsNull() && f(d, "DATAH_DO").AsDate() < f(d, "DATAH_OD").AsDate())
-        refuse(kVersionDatesReversed);
+    RefuseReversedPeriod(d, kRealisationReversed);
+    RefuseReversedPeriod(d, kVersionDatesReversed, "DATAH_OD", "DATAH_DO");
 
     TZadaniaChoices* w = m.ZadaniaWindow;
     const int id = f(d, "ID_ZADANIA").AsInteger();

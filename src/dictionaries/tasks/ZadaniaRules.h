@@ -6,6 +6,7 @@
 // and any failure rolls all of it back with the row left open. The task window's choices reach
 // the rules through TZadaniaChoices, which the window sets while it is open.
 
+#include "dictionaries/EditProtocol.h"  // kVersionDatesReversed
 #include "dictionaries/classification/dtmKlasyFb.h"  // kOpenEnd
 
 #include <QDate>
@@ -42,8 +43,6 @@ inline const QString kVersionBeforePredecessor =
 // A period that ends before it begins: a realisation never held, a version valid on no day.
 inline const QString kRealisationReversed =
     QStringLiteral("Data końca okresu realizacji zadania nie może być wcześniejsza niż data jego początku!");
-inline const QString kVersionDatesReversed =
-    QStringLiteral("Data obowiązywania wpisu \"do\" nie może być wcześniejsza niż data obowiązywania \"od\"!");
 inline const QString kTypWpfGuard = QStringLiteral("To zadanie jest rozpisane w przedsięwzieciach i nie można usunąć typu WPF.");
 inline const QString kSaveTaskFirst = QStringLiteral("Zpisz zadanie !!");
 // A membership in a group another desk deleted after the list was read.

@@ -16,6 +16,7 @@
 #include "core/Profile.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/report/Report.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
@@ -32,6 +33,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -827,4 +829,67 @@ TEST_F(StanDWindow, TheBudgetPrintsTotalsAreTheWindows)
             << parents.toStdString();
         EXPECT_EQ(f.lblTarvoR->text(), QStringLiteral("204 100"));
     });
+}
+
+// Two parent tasks share the code "NAD", each over a task of its own: "Zadania nadrzędne" on
+// "Wybrane" with the second one ticked totals the positions under that parent alone, whether the
+// parent tasks are shown or not.
+TEST_F(StanDWindow, AParentTaskTickedByNameTotalsItsOwnTasksAlone)
+{
+    const QString roads = QStringLiteral("Nadrzędne drogi");
+    TaskSpec parent{seeded.unitAll, QStringLiteral("NAD"), QStringLiteral("Nadrzędne szkoły")};
+    parent.zadLevel = 0;
+    TaskSpec child{seeded.unitAll, QStringLiteral("SZ1"), QStringLiteral("Szkoła")};
+    child.zadParent = AddTask(seed(), parent);
+    const int school = AddTask(seed(), child);
+    parent.nazwa = roads;
+    child.kod = QStringLiteral("DR1");
+    child.nazwa = QStringLiteral("Droga");
+    child.zadParent = AddTask(seed(), parent);
+    const int road = AddTask(seed(), child);
+    const int budget = resolution(QStringLiteral("PB"), 9, QDate(2011, 1, 10), 1, 0, QStringLiteral("U1"));
+    now = resolution(QStringLiteral("KP"), 1, QDate(2011, 4, 1), 1, 2, QStringLiteral("U3"));
+    const int p1 = plan(budget);
+    position(p1, 100000, QStringLiteral("401"), school);
+    position(p1, 40000, QStringLiteral("430"), road);
+    const int linked = plan(now, 1);
+    position(linked, 3600, QStringLiteral("401"), school);
+    position(linked, -2000, QStringLiteral("430"), road);
+    organ(now, {linked});
+    seed().commit();
+    const auto sum = [&](int idSpraw) {
+        const double v = seed()
+                             .scalar(QStringLiteral("SELECT COALESCE(SUM(p.WARTOSC), 0) FROM PB_BUDZET_J_POZ p"
+                                                    " JOIN PB_ZADANIA z ON z.ID_ZADANIA = p.ID_ZADANIA JOIN PB_ZADANIA n ON n.ID_ZADANIA = z.ZAD_PARENT"
+                                                    " WHERE p.IDSPRAW = :S AND n.KOD_Z = 'NAD' AND n.NAZWA = :N"),
+                                     {{QStringLiteral("S"), idSpraw}, {QStringLiteral("N"), roads}})
+                             .toDouble();
+        seed().commit();
+        return v;
+    };
+    const double before = sum(p1), after = before + sum(linked);
+    ASSERT_GT(before, 0);
+    startAt(now);
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+        hands::ChooseTab(f.Panel->PageControl3, ckZadNad);
+        hands::Click(f.Panel->rbWybrane[ckZadNad]);
+        QListWidget* list = f.Panel->checkLists[ckZadNad];
+        const QList<QListWidgetItem*> found = list->findItems(roads, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        QTest::keyClick(list, Qt::Key_Space);
+        ASSERT_EQ(found.first()->checkState(), Qt::Checked);
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(shown);
+            if (shown) hands::Click(f.cbxPZNad);
+            hands::Click(f.Panel->Button4);
+            EXPECT_EQ(f.lblSPlan->text(), data::formatNumber(before, data::kMoneyFormatWhole));
+            EXPECT_EQ(f.lblSPlanPo->text(), data::formatNumber(after, data::kMoneyFormatWhole));
+        }
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

@@ -384,7 +384,7 @@ TEST(StanDSqlTest, PanelConditionsOnTheJoinsTheHostMade)
     p.ParentTaskJoin = true;
     p.GroupJoin = true;
     const TFilterConditions direct = p.BuildFilterConditions();
-    EXPECT_TRUE(direct.text.contains(QStringLiteral(" AND (znad.KOD_Z IN (:F_ZN_0)) "))) << direct.text.toStdString();
+    EXPECT_TRUE(direct.text.contains(QStringLiteral(" AND ((znad.KOD_Z=:F_ZNK_0 AND znad.NAZWA=:F_ZNN_0)) "))) << direct.text.toStdString();
     EXPECT_TRUE(direct.text.contains(QStringLiteral(" AND ((par.ID_GRPAR IN (:F_GD_0, :F_GD_1))) "))) << direct.text.toStdString();
     EXPECT_FALSE(direct.text.contains(QStringLiteral("ZAD_PARENT")));
     EXPECT_EQ(direct.params.value(QStringLiteral("F_GD_0")).typeId(), QMetaType::Int);

@@ -599,3 +599,72 @@ TEST_F(OperatorsWindow, CellsAnEntryDoesNotUseStayEmptyAndReadOnly)
 }
 
 }  // namespace
+
+// "Kod REGON" on "Dane o JST": a REGON that is not 9 or 14 digits is refused by "Zapisz parametry"
+// and by closing, with its message, and nothing is stored (neither the row nor the scale); an empty
+// REGON and one of 9 or 14 digits are stored.
+TEST(ParamsWindow, AMalformedRegonIsRefusedAndNothingIsStored)
+{
+    TestDatabase db;
+    auto conn = db.connect();
+    conn->execute(QStringLiteral("INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, REGON, NAZWA) VALUES"
+                                 " (21, '14', '65', '01', '1', '1', '000000021', 'Gmina Testowa')"));
+    conn->execute(QStringLiteral("INSERT INTO S_JSTWYK (ID_JST, WK, PK, GK, GT, PT, REGON, NAZWA) VALUES"
+                                 " (22, '14', '65', '02', '2', '1', '000000022', 'Gmina Druga')"));
+    conn->commit();
+    const auto stored = [&] {
+        const QVariant v = conn->scalar(QStringLiteral("SELECT COALESCE(MAX(REGON), '-') || ':' || (SELECT COALESCE(MAX(PARNUM), -1)"
+                                                       " FROM CONF WHERE KOD = 'HKlB') FROM PARAMS"));
+        conn->commit();
+        return v.toString();
+    };
+    TDirectConf conf(*conn);
+    TParamsPB params(db.dir() + QStringLiteral("/Tarvo.ini"), &conf, db.dir() + QLatin1Char('/'));
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    const QString refused = QStringLiteral("Kod REGON musi składać się z 9 lub 14 cyfr!");
+    TfrmParams frm(conf, params);
+    frm.show();
+    hands::Activate(frm);
+    hands::ChooseTab(frm.PageControl, 2);
+    hands::ClickRow(frm.GridJst, 1);
+    const QString before = stored();
+    ASSERT_TRUE(before.startsWith(QStringLiteral("000000022:"))) << before.toStdString();
+    auto typeRegon = [&](const QString& text) {
+        hands::Click(frm.edRegon);
+        frm.edRegon->selectAll();
+        QTest::keyClick(frm.edRegon, Qt::Key_Backspace);
+        QTest::keyClicks(frm.edRegon, text);
+    };
+    for (const QString& typed : {QStringLiteral("12AB"), QStringLiteral("12345678"), QStringLiteral("1234567890"),
+                                 QStringLiteral("12345678901 23")}) {
+        SCOPED_TRACE(typed.toStdString());
+        typeRegon(typed);
+        hands::ChooseTab(frm.PageControl, 0);
+        hands::Click(frm.rgHKlB->button(3));
+        dialogs.clear();
+        hands::Click(frm.btnSave);
+        EXPECT_EQ(dialogs.texts(), QStringList{refused});
+        EXPECT_EQ(stored(), before);
+        hands::ChooseTab(frm.PageControl, 2);
+        EXPECT_EQ(frm.edRegon->text(), typed);
+    }
+    // Closing with it refused too: the window stays.
+    dialogs.clear();
+    frm.close();
+    EXPECT_EQ(dialogs.texts(), QStringList{refused});
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(stored(), before);
+
+    for (const QString& typed : {QStringLiteral("12345678901234"), QString(), QStringLiteral("123456789")}) {
+        SCOPED_TRACE(typed.toStdString());
+        typeRegon(typed);
+        dialogs.clear();
+        hands::Click(frm.btnSave);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(stored(), typed + QStringLiteral(":3"));
+    }
+    frm.close();
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
