@@ -34,6 +34,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -502,15 +503,18 @@ std::string widest(QWidget& f)
 
 }  // namespace
 
-// On a 1366 x 768 screen (the window's frame and a task bar taken off) everything of the window
-// is inside it: the flow with "Filtruj", the lookups, the levels, the grid, the footer with
-// "Zamknij" and, for the service, the band "SQL" (90 pixels wide folded, 1006 unfolded), with
-// each band folded and unfolded, in both modes.
+// On a 1366 x 768 screen (the window's frame and a task bar taken off), or the test's narrower
+// screen where the window is kept within its width, everything of the window is inside it: the
+// flow with "Filtruj", the lookups, the levels, the grid, the footer with "Zamknij" and, for the
+// service, the band "SQL" (90 pixels wide folded, 1006 unfolded), with each band folded and
+// unfolded, in both modes.
 TEST_F(StanDWindow, TheWindowFitsA1366By768Screen)
 {
-    const QSize screen(1366 - 16, 768 - 40 - 31);
+    QSize screen(1366 - 16, 768 - 40 - 31);
     const auto check = [&](TfrmStanD& f, const char* mode) {
         hands::Activate(f);
+        const int frame = f.frameGeometry().width() - f.width();
+        screen.setWidth(std::min(screen.width(), f.screen()->availableGeometry().width() - frame));
         f.resize(screen);
         for (ui::CollapsibleBand* band : {static_cast<ui::CollapsibleBand*>(nullptr), f.Panel->JvScrollMaxBand2, f.JvScrollMaxBand3, f.scrlMaxSQL}) {
             if (band && !band->isVisible()) continue;
