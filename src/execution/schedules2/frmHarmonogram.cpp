@@ -297,6 +297,8 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
     nd->addWidget(Calendar);
     gridHarm = new ui::DataGrid(data_->GetHarmSource(), naDzien);
     gridHarm->declareColumns({{QStringLiteral("DATA_H"), QStringLiteral("Data"), 10}, {QStringLiteral("LU_UCHWALY"), QStringLiteral("Uchwała"), 16}});
+    // The list beside the calendar asks for the room of both its columns.
+    gridHarm->stretchField(QStringLiteral("LU_UCHWALY"));
     nd->addWidget(gridHarm);
     HarmPages->addTab(naDzien, QStringLiteral("Na dzień"));
     gridUchwaly = new ui::DataGrid(data_->GetUchwalySource(), harmBox);
