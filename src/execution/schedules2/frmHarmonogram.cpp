@@ -282,7 +282,7 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
     gridJB->declareColumns({{QStringLiteral("KOD_JB"), QStringLiteral("Identyfikator"), 8},
                             {QStringLiteral("TYP_JB"), QStringLiteral("Typ"), 4},
                             {QStringLiteral("NAZWA"), QStringLiteral("Nazwa jednostki"), 20}});
-    gridJB->horizontalHeader()->setStretchLastSection(true);
+    gridJB->stretchField(QStringLiteral("NAZWA"));
     units->addWidget(gridJB, 1);
     l->addLayout(units, 3);
 

@@ -318,6 +318,7 @@ TEST_F(HarmonogramyGui, TheSchedulesBesideTheCalendarShowWhole)
         ASSERT_GE(f.gridHarm->model()->rowCount(), 2);
         EXPECT_LE(f.frameGeometry().width(), 1280);
         EXPECT_EQ(ColumnsNotWhole(f.gridHarm), QStringList()) << f.gridHarm->width();
+        EXPECT_EQ(ColumnsNotWhole(f.gridJB), QStringList()) << f.gridJB->width();
         const QStringList faults = WindowFaults(&f).filter(QStringLiteral("value cut off"));
         EXPECT_EQ(faults, QStringList());
     });
