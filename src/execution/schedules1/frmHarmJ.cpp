@@ -240,6 +240,8 @@ QWidget* TfrmHarmJ::buildHarmPage()
                              {s("PAR4"), {}, 2},
                              {s("KOD_ZADANIA"), {}, 14},
                              {s("WARTOSC"), {}, 15}});
+    // The value closes the line and stays in sight beside the months and the position choice.
+    gridPoz->stretchField(s("WARTOSC"));
     gridPoz->installEventFilter(this);
     left->addWidget(gridPoz, 1);
     lblPosition = new QLabel(page);
@@ -263,23 +265,24 @@ QWidget* TfrmHarmJ::buildHarmPage()
     auto* middle = new QVBoxLayout;
     pnlSchema = new QWidget(page);
     auto* sl = new QGridLayout(pnlSchema);
+    // Each label above its list: beside them the longest scheme left the lines' grid too little room.
     sl->addWidget(new QLabel(s("Schemat harmonogramu:"), pnlSchema), 0, 0);
     SchemaCombo = new QComboBox(pnlSchema);
     SchemaCombo->setObjectName(s("SchemaCombo"));
     SchemaCombo->addItems(SchemaNames());
-    sl->addWidget(SchemaCombo, 0, 1);
+    sl->addWidget(SchemaCombo, 1, 0);
     lblStart = new QLabel(QStringLiteral("zaczynając od"), pnlSchema);
-    sl->addWidget(lblStart, 1, 0);
+    sl->addWidget(lblStart, 2, 0);
     StartCombo = new QComboBox(pnlSchema);
     StartCombo->setObjectName(s("StartCombo"));
-    sl->addWidget(StartCombo, 1, 1);
+    sl->addWidget(StartCombo, 3, 0);
     lblRemainder = new QLabel(s("Reszta dodana do"), pnlSchema);
-    sl->addWidget(lblRemainder, 2, 0);
+    sl->addWidget(lblRemainder, 4, 0);
     RemainderCombo = new QComboBox(pnlSchema);
     RemainderCombo->setObjectName(s("RemainderCombo"));
     RemainderCombo->addItems(MonthNamesGenitive());
     RemainderCombo->setCurrentIndex(11);
-    sl->addWidget(RemainderCombo, 2, 1);
+    sl->addWidget(RemainderCombo, 5, 0);
     auto* monthsBox = new QGroupBox(QStringLiteral("Wybór miesięcy"), pnlSchema);
     auto* ml = new QVBoxLayout(monthsBox);
     MonthList = new QListWidget(monthsBox);
@@ -296,7 +299,7 @@ QWidget* TfrmHarmJ::buildHarmPage()
     mb->addWidget(BtMonthsAll);
     mb->addWidget(BtMonthsNone);
     ml->addLayout(mb);
-    sl->addWidget(monthsBox, 3, 0, 1, 2);
+    sl->addWidget(monthsBox, 6, 0);
 
     pnlMonths = new QGroupBox(QStringLiteral("Harmonogram aktualnej pozycji budżetu:"), page);
     pnlMonths->setObjectName(s("pnlMonths"));

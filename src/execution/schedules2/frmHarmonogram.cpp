@@ -282,7 +282,7 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
     gridJB->declareColumns({{QStringLiteral("KOD_JB"), QStringLiteral("Identyfikator"), 8},
                             {QStringLiteral("TYP_JB"), QStringLiteral("Typ"), 4},
                             {QStringLiteral("NAZWA"), QStringLiteral("Nazwa jednostki"), 20}});
-    gridJB->horizontalHeader()->setStretchLastSection(true);
+    gridJB->stretchField(QStringLiteral("NAZWA"));
     units->addWidget(gridJB, 1);
     l->addLayout(units, 3);
 
@@ -297,6 +297,8 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
     nd->addWidget(Calendar);
     gridHarm = new ui::DataGrid(data_->GetHarmSource(), naDzien);
     gridHarm->declareColumns({{QStringLiteral("DATA_H"), QStringLiteral("Data"), 10}, {QStringLiteral("LU_UCHWALY"), QStringLiteral("Uchwała"), 16}});
+    // The list beside the calendar asks for the room of both its columns.
+    gridHarm->stretchField(QStringLiteral("LU_UCHWALY"));
     nd->addWidget(gridHarm);
     HarmPages->addTab(naDzien, QStringLiteral("Na dzień"));
     gridUchwaly = new ui::DataGrid(data_->GetUchwalySource(), harmBox);

@@ -510,6 +510,8 @@ QWidget* TfrmBudzetORaporty::buildParametry()
         gridGrupyP = new ui::DataGrid(&slw->tblS_GrupyP, page);
         gridGrupyP->declareColumns({{QStringLiteral("KOD_GRPAR"), QStringLiteral("Kod grupy"), 8},
                                     {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}});
+        // The name takes the width the code leaves: a pick never scrolls the code out of sight.
+        gridGrupyP->stretchField(QStringLiteral("NAZWA"));
         gridGrupyP->tableModel()->cellRole = [this, slw](int row, int, int role) -> QVariant {
             if (role != Qt::BackgroundRole) return {};
             const data::DataSet& ds = slw->tblS_GrupyP;

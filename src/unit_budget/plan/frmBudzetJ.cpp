@@ -105,7 +105,9 @@ TfrmBudzetJ::~TfrmBudzetJ()
 
 void TfrmBudzetJ::build()
 {
-    resize(1000, 680);
+    // As wide as the screen lets it (the window keeper takes it to the screen's room): the position
+    // grids read on to the last year's plan and its percentage, the change editors beside each other.
+    resize(1280, 680);
     auto* root = new QVBoxLayout(this);
     pgBudzetJ = new QTabWidget(this);
     pgBudzetJ->setObjectName(QStringLiteral("pgBudzetJ"));

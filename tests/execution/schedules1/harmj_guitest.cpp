@@ -6,6 +6,8 @@
 
 #include "execution/schedules1/frmHarmJ.h"
 #include "platform/ui/DataGrid.h"
+#include "support/WindowCheck.h"
+#include "support/WindowHands.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -196,5 +198,25 @@ TEST_F(HarmJGui, TheTopLineNamesTheUnitAndBothVersions)
         EXPECT_FALSE(form->lblWersjaHarm->text().isEmpty());
     }
     EXPECT_TRUE(form->grab().save(buildDir() + QStringLiteral("/frmHarmJ_naglowek.png")));
+    form->close();
+}
+
+// On the schedule page with the position choice beside it (several lines given a scheme at once),
+// the lines' grid shows every column whole, the value last, on a 1280 x 800 screen.
+TEST_F(HarmJGui, TheLinesGridShowsTheValueBesideThePositionChoice)
+{
+    position(1234567.89, QStringLiteral("430"));
+    position(600, QStringLiteral("421"));
+    version();
+    open();
+    auto form = showForm();
+    hands::ChooseTab(form->HarmPageControl, TfrmHarmJ::pgHarm);
+    ASSERT_TRUE(form->cbMulti->isChecked());
+    QApplication::processEvents();
+    ASSERT_TRUE(form->pnlSelect->isVisible());
+    ASSERT_EQ(form->gridPoz->model()->rowCount(), 2);
+    EXPECT_LE(form->frameGeometry().width(), 1280);
+    EXPECT_EQ(ColumnsNotWhole(form->gridPoz), QStringList());
+    EXPECT_EQ(WindowFaults(form.get()), QStringList());
     form->close();
 }

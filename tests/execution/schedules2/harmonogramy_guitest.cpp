@@ -7,9 +7,11 @@
 #include "core/mainwindow/Dispatcher.h"
 #include "execution/schedules2/frmHarmonogram.h"
 #include "support/OpenDispatchHost.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -293,5 +295,31 @@ TEST_F(HarmonogramyGui, AnArchivedVersionStaysListedAndEnterOnTheQuestionArchive
         EXPECT_EQ(f.gridVer->model()->index(1, 1).data().toString(), QStringLiteral("zatwierdzona"));
         EXPECT_EQ(f.lblWersja->text(), QStringLiteral("2 archiwalna"));
         EXPECT_FALSE(f.btnVerDelete->isEnabled());
+    });
+}
+
+// On "Na dzień" the schedules listed beside the calendar show their dates and resolutions whole
+// on a 1280 x 800 screen.
+TEST_F(HarmonogramyGui, TheSchedulesBesideTheCalendarShowWhole)
+{
+    level(QStringLiteral("D"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
+    for (const char* flow : {"W", "P", "R"}) level(QLatin1String(flow), QString(), hkBrak);
+    planRow(QStringLiteral("756"), QStringLiteral("75601"), QStringLiteral("001"), 1200, 0, QStringLiteral("D"));
+    AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
+    AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 3, 15), adopted});
+    start();
+    userId = fullRights;
+    show([&](TfrmHarmonogram& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogramy);
+        ASSERT_EQ(f.PageControl->currentIndex(), int(TfrmHarmonogram::pgHarmonogramy));
+        hands::ChooseTab(f.HarmPages, 0);
+        QApplication::processEvents();
+        ASSERT_GE(f.gridHarm->model()->rowCount(), 2);
+        EXPECT_LE(f.frameGeometry().width(), 1280);
+        EXPECT_EQ(ColumnsNotWhole(f.gridHarm), QStringList()) << f.gridHarm->width();
+        EXPECT_EQ(ColumnsNotWhole(f.gridJB), QStringList()) << f.gridJB->width();
+        const QStringList faults = WindowFaults(&f).filter(QStringLiteral("value cut off"));
+        EXPECT_EQ(faults, QStringList());
     });
 }

@@ -622,3 +622,33 @@ TEST_F(BudzetORaportyWindow, TheExecutiveLayoutPrintsAPositionsPlanBeforeOnce)
         EXPECT_EQ(amountColumn, amounts) << printed.toStdString();
     });
 }
+
+// Kind 6, "Parametry", "Wydatki": a paragraph group picked in the groups' list by its name leaves
+// the group's code in sight, every column of the list whole on a 1280 x 800 screen.
+TEST_F(BudzetORaportyWindow, APickedParagraphGroupKeepsItsCodeInSight)
+{
+    for (const char* code : {"WYN", "MEDIA"})
+        seed().execute(QStringLiteral("INSERT INTO PB_S_GRUPY_PAR_X (ID_GRPAR, PRZEPLYW, KOD_GRPAR, NAZWA, DATA_OD, DATA_DO, PARENT, KOD_R,"
+                                      " LEVEL_GRP, ROK_OD, ROK_DO, RODZAJ, PAR4G, PAR4GSET, WPF, KOD_0) VALUES (0, 'W', :K,"
+                                      " 'Wynagrodzenia i składki od nich naliczane oraz pozostałe wydatki bieżące jednostek',"
+                                      " DATE '2000-01-01', DATE '2080-12-31', 0, :K, 0, '2000', '2080', 0, 0, '0123456789', 'N', :K)"),
+                       {{QStringLiteral("K"), QLatin1String(code)}});
+    seedChangeAndStart();
+    onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
+        hands::Click(t.rgDrukButtons->button(rkJednostki));
+        ASSERT_TRUE(t.pgPar->isTabVisible(TfrmBudzetORaporty::opParametry));
+        hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opParametry);
+        hands::ChooseTab(t.pgGrP, 1);
+        ASSERT_EQ(t.pgGrP->tabText(1), QStringLiteral("Wydatki"));
+        ui::DataGrid* grid = t.gridGrupyP;
+        ASSERT_NE(grid, nullptr);
+        QApplication::processEvents();
+        ASSERT_GT(grid->model()->rowCount(), 0);
+        EXPECT_LE(f.frameGeometry().width(), 1280);
+        hands::ClickRow(grid, 0, 1);  // the group's name
+        hands::DoubleClickRow(grid, 1, 1);  // picked
+        QApplication::processEvents();
+        EXPECT_EQ(grid->horizontalHeader()->sectionViewportPosition(0), 0);
+        EXPECT_EQ(ColumnsNotWhole(grid), QStringList()) << grid->width();
+    });
+}

@@ -5,6 +5,7 @@
 
 #include "support/OpenDispatchHost.h"
 #include "support/Picture.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include "core/Profile.h"
@@ -2325,4 +2326,43 @@ TEST_F(BudzetJWindow, UnderAnAdoptedResolutionTheVersionCommandsAreOff)
     });
     EXPECT_EQ(versions(), adopted);
     EXPECT_EQ(adopted, QStringLiteral("1:9"));
+}
+
+// On a 1280 x 800 screen, under a change with last year's plan at hand, the income page's grid
+// shows the percentage of last year's plan whole beside it, and the change editors of both
+// position pages show an amount whole.
+TEST_F(BudzetJChangeWindow, LastYearsPercentageAndTheChangeEditorsShowWhole)
+{
+    const int last = AddPlanVersion(seed(), {plan.unitPlan, QStringLiteral("2010"), 9, 1});
+    for (const char* flow : {"P", "W"}) {
+        PositionSpec p;
+        p.idSpraw = last;
+        p.przeplyw = QLatin1String(flow);
+        p.rozdzial = QLatin1String(flow[0] == 'P' ? "95200" : "60016");
+        p.dzial = p.rozdzial.left(3);
+        p.par = QLatin1String(flow[0] == 'P' ? "952" : "430");
+        p.idZadania = flow[0] == 'P' ? plan.taskP : plan.taskW;
+        p.wartosc = 9624.68;
+        AddPosition(seed(), p);
+    }
+    seed().commit();
+    begin(plan.correction);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        ClickRow(f.dbgrBudzetJ, RowOf(m().qryBudzetJ, "IDSPRAW", plan.correctionV1));
+        ASSERT_EQ(m().CurrentVersion(), plan.correctionV1);
+        EXPECT_LE(f.frameGeometry().width(), 1280);
+        for (QWidget* page : {f.tabBJPoz, f.TabPrzyRoz}) {
+            ClickTab(f, page);
+            ASSERT_EQ(f.pgBudzetJ->currentWidget(), page);
+            QApplication::processEvents();
+            const bool income = page == f.TabPrzyRoz;
+            SCOPED_TRACE(income ? "Przychody/rozchody" : "Dochody/Wydatki");
+            for (ui::DBNumberEdit* e : income ? std::vector{f.edZwPR, f.edZmPR} : std::vector{f.edZw, f.edZm})
+                EXPECT_TRUE(LineShowsWhole(e, QStringLiteral("9 999 999,99"))) << e->objectName().toStdString() << " " << e->width();
+            if (!income) continue;
+            ui::DataGrid* grid = f.dbgrBJPozPR;
+            EXPECT_FALSE(ColumnsNotWhole(grid).contains(QStringLiteral("[10]"))) << ColumnsNotWhole(grid).join(QLatin1Char('|')).toStdString();
+        }
+    });
 }
