@@ -266,12 +266,7 @@ TEST_F(HistWindow, AParagraphOfSeveralGroupsCountsOnce)
         hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
         hands::ChooseTab(f.Panel->PageControl3, ckGrPar);
         hands::Click(f.Panel->rbWybrane[ckGrPar]);
-        QListWidget* list = f.Panel->checkLists[ckGrPar];
-        const QList<QListWidgetItem*> found = list->findItems(QStringLiteral("Wynagrodzenia jednostki"), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-        QTest::keyClick(list, Qt::Key_Space);
-        ASSERT_EQ(found.first()->checkState(), Qt::Checked);
+        hands::TickItem(f.Panel->checkLists[ckGrPar], QStringLiteral("Wynagrodzenia jednostki"));
         hands::Click(f.Panel->Button4);
         EXPECT_EQ(gridRows(f, {QStringLiteral("KOD_GRPAR"), QStringLiteral("PAR"), QStringLiteral("NR_U")}),
                   (QStringList{QStringLiteral("WYN|401|U1"), QStringLiteral("WYN|401|U2"), QStringLiteral("WYN|401|U3")}));
@@ -409,12 +404,7 @@ TEST_F(HistWindow, AParentTaskTickedByNameCountsItsOwnTasksAlone)
         hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
         hands::ChooseTab(f.Panel->PageControl3, ckZadNad);
         hands::Click(f.Panel->rbWybrane[ckZadNad]);
-        QListWidget* list = f.Panel->checkLists[ckZadNad];
-        const QList<QListWidgetItem*> found = list->findItems(roads, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-        QTest::keyClick(list, Qt::Key_Space);
-        ASSERT_EQ(found.first()->checkState(), Qt::Checked);
+        hands::TickItem(f.Panel->checkLists[ckZadNad], roads);
         hands::Click(f.Panel->Button4);
         EXPECT_EQ(gridRows(f, {QStringLiteral("PAR"), QStringLiteral("NR_U")}), (QStringList{QStringLiteral("430|U1"), QStringLiteral("430|U2")}));
         EXPECT_EQ(f.lblSPlan->text(), data::formatNumber(own, data::kMoneyFormatWhole));

@@ -271,27 +271,22 @@ TEST_F(DemoAnalysis, TheChangeHistoryOfOneSchoolsTaskCountsThatTaskAlone)
 {
     start();
     current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
-    const double own = scalar(QStringLiteral(
-                                  "SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
-                                  " WHERE p.PRZEPLYW = 'W'"
-                                  " AND p.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA WHERE KOD_Z = 'SZK' AND NAZWA = :N)"
-                                  " AND (b.IDSPRAW IN (SELECT b2.IDSPRAW FROM PB_BUDZET_J b2 JOIN PB_UCHWALY_N u2 ON u2.ID_UCHWALY = b2.ID_UCHWALY"
-                                  " JOIN PB_UCHWALY_N c ON c.NR_U = 'XXV/171/2026' WHERE b2.STATUS = 9 AND u2.ROKB = c.ROKB"
-                                  " AND u2.ID_UCHWALY <> c.ID_UCHWALY AND (u2.DATA_U < c.DATA_U OR (u2.DATA_U = c.DATA_U AND u2.KOLEJ_U < c.KOLEJ_U)))"
-                                  " OR b.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o ON o.IDSPRAW = oj.IDSPRAW"
-                                  " JOIN PB_UCHWALY_N c ON c.ID_UCHWALY = o.ID_UCHWALY WHERE c.NR_U = 'XXV/171/2026'))"),
-                              {{QStringLiteral("N"), kSchool2}});
+    // A school's expenditure under the change: the earlier adopted plans and the plans linked to it.
+    const auto school = [&](const QString& name) {
+        return scalar(QStringLiteral(
+                          "SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
+                          " WHERE p.PRZEPLYW = 'W'"
+                          " AND p.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA WHERE KOD_Z = 'SZK' AND NAZWA = :N)"
+                          " AND (b.IDSPRAW IN (SELECT b2.IDSPRAW FROM PB_BUDZET_J b2 JOIN PB_UCHWALY_N u2 ON u2.ID_UCHWALY = b2.ID_UCHWALY"
+                          " JOIN PB_UCHWALY_N c ON c.NR_U = 'XXV/171/2026' WHERE b2.STATUS = 9 AND u2.ROKB = c.ROKB"
+                          " AND u2.ID_UCHWALY <> c.ID_UCHWALY AND (u2.DATA_U < c.DATA_U OR (u2.DATA_U = c.DATA_U AND u2.KOLEJ_U < c.KOLEJ_U)))"
+                          " OR b.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o ON o.IDSPRAW = oj.IDSPRAW"
+                          " JOIN PB_UCHWALY_N c ON c.ID_UCHWALY = o.ID_UCHWALY WHERE c.NR_U = 'XXV/171/2026'))"),
+                      {{QStringLiteral("N"), name}});
+    };
+    const double own = school(kSchool2);
     ASSERT_GT(own, 0);
-    const double first = scalar(QStringLiteral(
-                                    "SELECT SUM(p.WARTOSC) FROM PB_BUDZET_J_POZ p JOIN PB_BUDZET_J b ON b.IDSPRAW = p.IDSPRAW"
-                                    " WHERE p.PRZEPLYW = 'W'"
-                                    " AND p.ID_ZADANIA IN (SELECT ID_ZADANIA FROM PB_ZADANIA WHERE KOD_Z = 'SZK' AND NAZWA = :N)"
-                                    " AND (b.IDSPRAW IN (SELECT b2.IDSPRAW FROM PB_BUDZET_J b2 JOIN PB_UCHWALY_N u2 ON u2.ID_UCHWALY = b2.ID_UCHWALY"
-                                    " JOIN PB_UCHWALY_N c ON c.NR_U = 'XXV/171/2026' WHERE b2.STATUS = 9 AND u2.ROKB = c.ROKB"
-                                    " AND u2.ID_UCHWALY <> c.ID_UCHWALY AND (u2.DATA_U < c.DATA_U OR (u2.DATA_U = c.DATA_U AND u2.KOLEJ_U < c.KOLEJ_U)))"
-                                    " OR b.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o ON o.IDSPRAW = oj.IDSPRAW"
-                                    " JOIN PB_UCHWALY_N c ON c.ID_UCHWALY = o.ID_UCHWALY WHERE c.NR_U = 'XXV/171/2026'))"),
-                                {{QStringLiteral("N"), kSchool1}});
+    const double first = school(kSchool1);
     ASSERT_GT(first, 0);
 
     bool shown = false;

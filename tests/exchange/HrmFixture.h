@@ -138,12 +138,7 @@ protected:
     std::unique_ptr<exchange::THrmExportController> exporter()
     {
         A.start();
-        auto w = std::make_unique<exchange::THrmExportController>(*A.dm, *A.params);
-        w->dateFormat = QStringLiteral("yyyy-MM-dd");
-        w->TransferWait = [](QProcess& p) {
-            p.waitForFinished(-1);
-            return false;
-        };
+        auto w = A.exportController<exchange::THrmExportController>();
         w->Open();
         return w;
     }

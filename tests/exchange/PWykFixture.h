@@ -59,6 +59,19 @@ struct ExchangeDesk : MainDesk {
         dm->UserId = user;
     }
     void stop() { dm.reset(); }
+    // This desk's export controller as the tests drive it (dates as yyyy-MM-dd, the transfer
+    // program waited for to its end), over the module as it stands; the caller opens it.
+    template <class Controller>
+    std::unique_ptr<Controller> exportController()
+    {
+        auto w = std::make_unique<Controller>(*dm, *params);
+        w->dateFormat = QStringLiteral("yyyy-MM-dd");
+        w->TransferWait = [](QProcess& p) {
+            p.waitForFinished(-1);
+            return false;
+        };
+        return w;
+    }
     QStringList filesUnder(const QString& folder) const
     {
         QStringList out;
@@ -134,12 +147,7 @@ protected:
     std::unique_ptr<exchange::TPWykExportController> exporter()
     {
         A.start();
-        auto w = std::make_unique<exchange::TPWykExportController>(*A.dm, *A.params);
-        w->dateFormat = QStringLiteral("yyyy-MM-dd");
-        w->TransferWait = [](QProcess& p) {
-            p.waitForFinished(-1);
-            return false;
-        };
+        auto w = A.exportController<exchange::TPWykExportController>();
         w->Open();
         return w;
     }

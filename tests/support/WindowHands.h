@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -257,6 +258,16 @@ inline void StepListTo(QComboBox* list, const QVariant& data)
     const Qt::Key key = target >= 0 && target < list->currentIndex() ? Qt::Key_Up : Qt::Key_Down;
     for (int i = 0; i <= list->count() && list->currentData() != data; ++i) QTest::keyClick(list, key);
     ASSERT_EQ(list->currentData(), data);
+}
+
+// Ticks the item of a check list that reads `text`: a click on it and Space, as a user ticks one.
+inline void TickItem(QListWidget* list, const QString& text)
+{
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_EQ(found.first()->checkState(), Qt::Checked) << text.toStdString();
 }
 
 // One notch of the mouse wheel over the middle of `w` (towards the user when `down`), given to `w`

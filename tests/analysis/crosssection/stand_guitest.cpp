@@ -880,12 +880,7 @@ TEST_F(StanDWindow, AParentTaskTickedByNameTotalsItsOwnTasksAlone)
         hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
         hands::ChooseTab(f.Panel->PageControl3, ckZadNad);
         hands::Click(f.Panel->rbWybrane[ckZadNad]);
-        QListWidget* list = f.Panel->checkLists[ckZadNad];
-        const QList<QListWidgetItem*> found = list->findItems(roads, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-        QTest::keyClick(list, Qt::Key_Space);
-        ASSERT_EQ(found.first()->checkState(), Qt::Checked);
+        hands::TickItem(f.Panel->checkLists[ckZadNad], roads);
         for (bool shown : {false, true}) {
             SCOPED_TRACE(shown);
             if (shown) hands::Click(f.cbxPZNad);

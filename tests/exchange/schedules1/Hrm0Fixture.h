@@ -78,12 +78,7 @@ protected:
     {
         A.start();
         A.dm->PositionAtDate(date);
-        auto w = std::make_unique<exchange::THrm0ExportController>(*A.dm, *A.params);
-        w->dateFormat = QStringLiteral("yyyy-MM-dd");
-        w->TransferWait = [](QProcess& p) {
-            p.waitForFinished(-1);
-            return false;
-        };
+        auto w = A.exportController<exchange::THrm0ExportController>();
         w->Open(QDate(2009, 6, 1));
         return w;
     }
