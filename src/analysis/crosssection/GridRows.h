@@ -42,6 +42,18 @@ struct TTexts {
         return it->second;
     }
     int read(const db::Statement& st, int column) { return st.isNull(column) ? kNull : add(st.textBytes(column), st, column); }
+    // A text taken from another grid's row: its bytes in the database's character set and the
+    // value that grid shows.
+    int addShown(QByteArrayView b, const QVariant& value)
+    {
+        while (!b.isEmpty() && b.back() == ' ') b.chop(1);
+        auto [it, fresh] = ids.try_emplace(std::string(b.data(), size_t(b.size())), int(bytes.size()));
+        if (fresh) {
+            bytes.push_back(&it->first);
+            shown.push_back(value);
+        }
+        return it->second;
+    }
 
     // Each text's place in the engine's order.
     std::vector<int> ranks() const

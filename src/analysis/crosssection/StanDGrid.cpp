@@ -5,6 +5,9 @@
 #include "platform/data/DataError.h"
 #include "platform/data/PackedRows.h"
 #include "platform/data/QueryParams.h"
+#include "platform/text/Win1250.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cstdint>
@@ -217,6 +220,49 @@ std::vector<std::pair<size_t, size_t>> codeCellsOf(const std::vector<int>& kinds
 // The fields of the two cells of each kind of level.
 const char* const kFieldNames[skCount][2] = {{"DZIAL", nullptr}, {"ROZDZIAL", nullptr}, {"KOD_GRPAR", "NAZWA_GRPAR"}, {"PAR", "PAR4"},
                                              {"KOD_Z", "NAZWA_Z"}, {"KOD_JB", "NAZWA_JB"},   {"KOD_ZRFIN", "NAZWA_ZF"}};
+
+// The keys of every row of an execution document's grid as rows of the plan's grid without
+// amounts: merged with the plan's rows of the same keys, they leave a row of the document that no
+// plan row shows a row of its own, which takes the document's amount like every other.
+void addDocumentKeys(const data::DataSet& document, const std::vector<int>& kinds, TTexts& texts, TRows& rows, int sumCount)
+{
+    if (!document.Active()) return;
+    std::vector<std::array<int, 2>> fields(kinds.size(), {-1, -1});
+    for (size_t i = 0; i < kinds.size(); ++i)
+        for (int j = 0; j < 2; ++j) {
+            const char* name = kFieldNames[kinds[i]][j];
+            if (!name) continue;
+            const data::Field* f = document.FindField(QString::fromLatin1(name));
+            if (!f) return;
+            fields[i][size_t(j)] = f->Index();
+        }
+    std::vector<TWord> buffer(rows.stride(), 0);
+    TWord* const row = buffer.data();
+    for (int i = 0; i < sumCount; ++i) rows.setNull(row, i);
+    // The texts repeat from row to row: each is encoded once.
+    QHash<QString, int> known;
+    QVariant spare;
+    for (int r = 0; r < document.RecordCount(); ++r) {
+        for (size_t i = 0; i < kinds.size(); ++i)
+            for (int j = 0; j < 2; ++j) {
+                TWord& cell = row[2 * i + size_t(j)];
+                cell = kNull;
+                const int f = fields[i][size_t(j)];
+                if (f < 0) continue;
+                const QVariant& v = document.ValueRefAt(r, f, spare);
+                if (v.isNull()) continue;
+                const QString text = v.toString();
+                const auto it = known.constFind(text);
+                if (it != known.cend()) {
+                    cell = *it;
+                    continue;
+                }
+                cell = texts.addShown(QByteArrayView(text::encodeWin1250Lossy(text)), v);
+                known.insert(text, cell);
+            }
+        rows.push(row);
+    }
+}
 
 }  // namespace
 
@@ -531,6 +577,11 @@ void TStanDGrid::doOpen()
         sumCount = fetch(sharedTexts, rows, kinds);
     }
     TTexts& texts = *sharedTexts;
+    // The execution documents' rows stand in the plan's grid also where no plan row shows their
+    // keys (a unit's document row of a paragraph the year's plan does not hold).
+    if (sums == TStanDSums::Budget)
+        for (const TStanDGrid* document : shape_.executions)
+            if (document) addDocumentKeys(*document, kinds, texts, rows, sumCount);
 
     total_.fill(0);
     totalHas_.fill(false);
@@ -684,10 +735,36 @@ void TStanDGrid::doOpen()
         return n;
     };
     std::vector<std::uint32_t> noSourceNumber(1, kNotAsked);
+    // The amounts a column shows: a sum the statement gave null (a source row without an amount,
+    // a row of an execution document alone) shows as 0 in each column of the mode that is shown.
+    std::vector<char> shownColumn(valueFields.size(), sums != TStanDSums::Execution);
+    if (sums == TStanDSums::Budget && shownColumn.size() >= 4) {
+        shownColumn[1] = o.plan1;
+        shownColumn[2] = o.planPoZ;
+        shownColumn[3] = o.plan2;
+    }
+    std::vector<double> executionAmounts(executions.size());
     for (size_t k = 0; k < rows.size(); ++k) {
         if (rows.startsBlock(k)) rows.releaseBefore(k);
         const TWord* r = rows[k];
-        if (!kept(r)) continue;
+        // The documents' amounts of the row: a row zero in every plan but not in a document is
+        // not a zero position.
+        bool executionHeld = false;
+        for (size_t e = 0; e < executions.size(); ++e) {
+            TExecution& x = executions[e];
+            double amount = 0.0;
+            auto number = [&x, &shown](int rank) {
+                int& n = x.numberOfRank[size_t(rank)];
+                if (n == kUnknown) n = x.codes->texts.value(shown[size_t(rank)]->toString().trimmed(), kAbsent);
+                return n;
+            };
+            if (x.codes && keyOf(r, number, key)) {
+                if (const double* found = x.codes->findFrom(key, x.at)) amount = *found;
+            }
+            executionAmounts[e] = amount;
+            executionHeld = executionHeld || amount != 0;
+        }
+        if (!kept(r) && !executionHeld) continue;
         if (index && keyOf(r, ownNumber, key)) index->add(key, rows.has(r, 0) ? rows.sum(r, 0) : 0.0);
         std::fill(cells.begin(), cells.end(), nullptr);
         std::fill(numbers.begin(), numbers.end(), 0);
@@ -706,23 +783,17 @@ void TStanDGrid::doOpen()
                     numbers[size_t(f)] = textNumber(noSourceNumber, 0, f, noSource);
                 }
             }
-        for (size_t i = 0; i < valueFields.size(); ++i)
-            if (valueFields[i] >= 0 && rows.has(r, int(i))) {
-                amounts[size_t(valueFields[i])] = rows.sum(r, int(i));
-                cells[size_t(valueFields[i])] = &amounts[size_t(valueFields[i])];
-            }
-        for (TExecution& e : executions) {
-            double amount = 0.0;
-            auto number = [&e, &shown](int rank) {
-                int& n = e.numberOfRank[size_t(rank)];
-                if (n == kUnknown) n = e.codes->texts.value(shown[size_t(rank)]->toString().trimmed(), kAbsent);
-                return n;
-            };
-            if (e.codes && keyOf(r, number, key)) {
-                if (const double* found = e.codes->findFrom(key, e.at)) amount = *found;
-            }
-            amounts[size_t(e.field)] = amount;
-            cells[size_t(e.field)] = &amounts[size_t(e.field)];
+        for (size_t i = 0; i < valueFields.size(); ++i) {
+            if (valueFields[i] < 0) continue;
+            if (rows.has(r, int(i))) amounts[size_t(valueFields[i])] = rows.sum(r, int(i));
+            else if (shownColumn[i]) amounts[size_t(valueFields[i])] = 0.0;
+            else continue;
+            cells[size_t(valueFields[i])] = &amounts[size_t(valueFields[i])];
+        }
+        for (size_t e = 0; e < executions.size(); ++e) {
+            const int field = executions[e].field;
+            amounts[size_t(field)] = executionAmounts[e];
+            cells[size_t(field)] = &amounts[size_t(field)];
         }
         packed.add(cells.data(), numbers.data(), fieldCount);
     }

@@ -47,7 +47,7 @@ TStanDPrint::TStanDPrint(TdtmStanD& dtm)
     // The window's options and the resolution's texts stay as they are while the pages are laid out.
     for (const char* name : {"rokb", "przep", "titleText", "dataW", "nrS", "ND", "NR", "NP", "NZ", "NJB", "NZF", "NGP", "kwotaGr",
                              "rozmiarCz", "dzial", "rozdzial", "paragraf", "jb", "zf", "zadanie", "par_zad", "przepNazwa", "nrU",
-                             "dataU", "dataWydruku", "rokpoprz"})
+                             "dataU", "dataWydruku", "rokpoprz", "planUbR"})
         Druk.frxReport.AddSteadyVariable(QLatin1String(name));
 }
 
@@ -55,7 +55,7 @@ bool TStanDPrint::WindowVariable(const QString& name, QVariant& value) const
 {
     // The names first: a print asks for them on every line, and only the one asked is worked out.
     enum Name { Rokb, Przep, TitleText, DataW, NrS, ND, NR, NP, NZ, NJB, NZF, NGP, KwotaGr, RozmiarCz, Dzial, Rozdzial, Paragraf, Jb, Zf,
-                Zadanie, ParZad, PrzepNazwa, NrU, DataU, DataWydruku, RokPoprz };
+                Zadanie, ParZad, PrzepNazwa, NrU, DataU, DataWydruku, RokPoprz, PlanUbR };
     static const QHash<QString, Name> names{
         {QStringLiteral("rokb"), Rokb}, {QStringLiteral("przep"), Przep}, {QStringLiteral("titleText"), TitleText},
         {QStringLiteral("dataW"), DataW}, {QStringLiteral("nrS"), NrS}, {QStringLiteral("ND"), ND}, {QStringLiteral("NR"), NR},
@@ -66,7 +66,9 @@ bool TStanDPrint::WindowVariable(const QString& name, QVariant& value) const
         {QStringLiteral("jb"), Jb}, {QStringLiteral("zf"), Zf}, {QStringLiteral("zadanie"), Zadanie}, {QStringLiteral("par_zad"), ParZad},
         // Further texts of the templates.
         {QStringLiteral("przepNazwa"), PrzepNazwa}, {QStringLiteral("nrU"), NrU}, {QStringLiteral("dataU"), DataU},
-        {QStringLiteral("dataWydruku"), DataWydruku}, {QStringLiteral("rokpoprz"), RokPoprz}};
+        {QStringLiteral("dataWydruku"), DataWydruku}, {QStringLiteral("rokpoprz"), RokPoprz},
+        // The plan of the year before is printed where its column is ticked.
+        {QStringLiteral("planUbR"), PlanUbR}};
     const auto found = names.constFind(name);
     if (found == names.cend()) return false;
     const TStanDRequest& request = dtm_.LastRequest();
@@ -107,6 +109,7 @@ bool TStanDPrint::WindowVariable(const QString& name, QVariant& value) const
         if (!dtm_.BudgetMode()) return false;
         value = false;
         break;
+    case PlanUbR: value = dtm_.BudgetMode() && o.plan1; break;
     }
     return true;
 }

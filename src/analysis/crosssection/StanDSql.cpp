@@ -331,8 +331,11 @@ TStanDStatement StanDValueColumns(const THistContext& ctx, const TStanDOptions& 
     TStanDStatement s;
     const QString a = amount(options);
     if (!budget) {
+        // A row of positions without a financing row has no amount: it prints as 0.
         const QString change = QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END)");
-        s.text = changeSums(a).trimmed() + QStringLiteral(", CASE WHEN ") + change + QStringLiteral(" > 0 THEN ") + change
+        const QString plan = QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a.trimmed() + QStringLiteral(" ELSE 0 END)");
+        s.text = QStringLiteral("COALESCE(") + change + QStringLiteral(", 0) AS WARTOSC, COALESCE(") + plan
+                 + QStringLiteral(", 0) AS WPLAN, CASE WHEN ") + change + QStringLiteral(" > 0 THEN ") + change
                  + QStringLiteral(" ELSE 0 END AS ZWIEKSZENIE, CASE WHEN ") + change + QStringLiteral(" < 0 THEN 0 - ") + change
                  + QStringLiteral(" ELSE 0 END AS ZMNIEJSZENIE ");
         s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
@@ -349,8 +352,11 @@ QString StanDGroupSums(bool budget)
                                                      QStringLiteral("PLANR_2")}
                                        : QStringList{QStringLiteral("WARTOSC"), QStringLiteral("WPLAN"), QStringLiteral("ZWIEKSZENIE"),
                                                      QStringLiteral("ZMNIEJSZENIE")};
+    // The plan of the year and the change columns print 0 for a group without an amount; a plan
+    // column not chosen stays empty.
     QStringList sums;
-    for (const QString& c : columns) sums << QStringLiteral("SUM(r.%1) AS %1").arg(c);
+    for (const QString& c : columns)
+        sums << (!budget || c == QLatin1String("TARVOR") ? QStringLiteral("COALESCE(SUM(r.%1), 0) AS %1") : QStringLiteral("SUM(r.%1) AS %1")).arg(c);
     return sums.join(QStringLiteral(", "));
 }
 
@@ -396,6 +402,9 @@ TStanDStatement StanDMarkedBudgetColumns(const THistContext& ctx, const TStanDOp
 {
     TStanDStatement s;
     s.text = markedBudgetColumns(options);
+    // The year's plan of a row without an amount (positions without a financing row) prints as 0.
+    const QString year = QStringLiteral("SUM(CASE wyb.K_R WHEN 1 THEN %1 ELSE 0 END) AS TarvoR").arg(amount(options).trimmed());
+    s.text.replace(year, QStringLiteral("COALESCE(SUM(CASE wyb.K_R WHEN 1 THEN %1 ELSE 0 END), 0) AS TarvoR").arg(amount(options).trimmed()));
     bindBudget(s, ctx, options);
     return s;
 }

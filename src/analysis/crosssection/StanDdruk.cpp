@@ -428,8 +428,8 @@ bool TStanDdruk::PrepareData()
                 for (deepest.First(); !deepest.Eof(); deepest.Next()) {
                     const QVariant& v = deepest.ValueRefAt(deepest.CurrentIndex(), amount, spare);
                     if (v.isNull()) continue;
-                    // A row of the document no master row shows counts in no figure.
-                    if (levels > 0 && !groupOf[size_t(levels)]->Locate()) continue;
+                    // A row of the document counts in the total and in each group the plan
+                    // has for its keys, also where no master row shows it.
                     if (summedFrom == 0) sums[0].Add(0, v);
                     for (int k = std::max(summedFrom, 1); k <= levels; ++k)
                         if (groupOf[size_t(k)]->Locate()) sums[size_t(k)].Add(size_t(plan(k).CurrentIndex()), v);

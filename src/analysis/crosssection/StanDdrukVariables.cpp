@@ -114,7 +114,14 @@ QVariant TStanDdruk::variable(size_t which)
     case 3: return nameOf(NameOf::GrParNazwa, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "NAZWA");
     case 4: return nameOf(NameOf::JbKod, PB_S_JB, "ID_JB", "ID_JB", "KOD_JB");
     case 5: return nameOf(NameOf::JbNazwa, PB_S_JB, "ID_JB", "ID_JB", "NAZWA");
-    case 6: return nameOf(NameOf::ZrFinKod, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "KOD_ZRFIN");
+    case 6: {
+        const QVariant kod = nameOf(NameOf::ZrFinKod, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "KOD_ZRFIN");
+        // A row of positions without a financing row is headed as the grid shows it.
+        if (kod.isNull() && dictZrFin && MasterSource && MasterSource->Active() && !MasterSource->IsEmpty()
+            && MasterSource->FindField(QStringLiteral("ID_ZRFIN")) && masterValue("ID_ZRFIN").isNull())
+            return QStringLiteral("brak źródła");
+        return kod;
+    }
     case 7: return nameOf(NameOf::ZrFinNazwa, PB_S_ZRFIN, "ID_ZRFIN", "ID_ZRFIN", "NAZWA");
     case 8: return nameOf(NameOf::DzialNazwa, dtm_.qryDzialF, "DZIAL", "DZIAL", "NAZWA");
     case 9: return nameOf(NameOf::RozdzialNazwa, dtm_.qryRozdzialF, "ROZDZIAL", "ROZDZIAL", "NAZWA");

@@ -50,9 +50,6 @@ void TdtmStanD::setupDataSets()
         q.SetSql(QString::fromUtf8(sql));
         q.SetReadOnly(true);
     };
-    qryBudzetO.SetSql(QStringLiteral(
-        "select z.IDSPRAW, z.WERSJA, z.STATUS, (select count(w.IDSPRAW) from PB_BUDZET_O_J w where w.IDSPRAW=z.IDSPRAW) as ILE"
-        " from PB_BUDZET_O z where z.ID_UCHWALY=:ID_UCHWALY and z.STATUS<>:STATUS order by z.WERSJA desc"));
     const char* documents = "select ID_PWYK, DATA_PWYK from PB_PWYK where ROKB=:ROKB and STATUS=1 order by DATA_PWYK desc";
     named(qryPWYK, "qryPWYK", documents);
     named(qryWykonanie, "qryWykonanie", documents);
@@ -189,23 +186,9 @@ void TdtmStanD::setupDataSets()
     qrySumaWyk.AfterClose = [this](DataSet&) { Totals.wyk = 0; };
 }
 
-void TdtmStanD::chooseShownVersion()
-{
-    // The adopted version, else the final one, else the newest that links unit versions, else the newest.
-    if (!HasOrganVersion()) return;
-    if (qryBudzetO.Locate(QStringLiteral("STATUS"), 9)) return;
-    if (qryBudzetO.Locate(QStringLiteral("STATUS"), 0)) return;
-    for (qryBudzetO.First(); !qryBudzetO.Eof(); qryBudzetO.Next())
-        if (qryBudzetO.FieldByName("ILE").AsInteger() > 0) return;
-    qryBudzetO.First();
-}
-
 void TdtmStanD::Create()
 {
-    qryBudzetO.SetParam(QStringLiteral("ID_UCHWALY"), IdUchwaly());
-    qryBudzetO.SetParam(QStringLiteral("STATUS"), 10);
-    qryBudzetO.Open();
-    chooseShownVersion();
+    OpenOrganVersions();
     OpenFixedDictionaries();
     const QString yearBefore = QString::number(Context().rokb.toInt() - 1);
     for (data::QueryDataSet* q : {&qryPWYK, &qryWykonanie}) {
@@ -267,9 +250,10 @@ bool TdtmStanD::Refresh(const TStanDRequest& request)
         else if (q == &qrySumaPB)
             qrySumaPB.OpenTotalsOf(qryPB, {QStringLiteral("SUMABR"), QStringLiteral("SUMAUBR"), QStringLiteral("SUMAUBRND"), QStringLiteral("SUMAR_2")},
                                    {false, !o.plan1, !o.planPoZ, !o.plan2});
-        // The execution totals count the amounts the grid's rows show.
-        else if (q == &qrySumaPW) qrySumaPW.OpenColumnTotalOf(qryPB, QStringLiteral("Pwyk"), suma);
-        else if (q == &qrySumaWyk) qrySumaWyk.OpenColumnTotalOf(qryPB, QStringLiteral("Wyk"), suma);
+        // The execution totals are the documents' under the filter, whatever plan columns are
+        // shown; the grid shows each of their rows, a row no plan row meets too.
+        else if (q == &qrySumaPW) qrySumaPW.OpenTotalsOf(qryPrzewWyk, {suma});
+        else if (q == &qrySumaWyk) qrySumaWyk.OpenTotalsOf(qryWyk, {suma});
     };
     last_ = request;
     try {

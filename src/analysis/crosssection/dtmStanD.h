@@ -57,8 +57,8 @@ public:
     TStanDGrid qrySumaPlan{db_};
     // The changed rows of the grid's levels, whose changes the increase and decrease totals sum.
     TStanDGrid qrySumaZmiany{db_};
-    // The budget totals: those of the grid's statement; the execution totals: those of the amounts
-    // the grid's rows show.
+    // The budget totals: those of the grid's statement; the execution totals: the documents'
+    // under the filter (the grid shows each of their rows, one that meets no plan row too).
     TStanDGrid qrySumaPB{db_};
     TStanDGrid qrySumaPW{db_};
     TStanDGrid qrySumaWyk{db_};
@@ -102,7 +102,6 @@ protected:
 
 private:
     void setupDataSets();
-    void chooseShownVersion();
     // The grids and totals "Filtruj" replaces.
     // The execution grids before the budget grid, which finds its rows' amounts in them.
     std::array<TStanDGrid*, 9> results() { return {&qryKP, &qryPrzewWyk, &qryWyk, &qryPB, &qrySumaPlan, &qrySumaZmiany, &qrySumaPB, &qrySumaPW, &qrySumaWyk}; }

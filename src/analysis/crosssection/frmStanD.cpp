@@ -38,6 +38,9 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QStyledItemDelegate>
+#include <QAbstractItemView>
+#include <QScreen>
 #include <cmath>
 
 namespace tarvo::analysis {
@@ -54,6 +57,26 @@ const char* const kLevelNames[skCount] = {"cDzial", "cRozdzial", "cGrPar", "cPar
 const char* const kLevelCaptions[skCount] = {"Dział", "Rozdział", "Grupa paragrafów", "Paragraf", "Zadanie", "Jed. budżetowa",
                                              "Źr. finansowania"};
 const char* const kDefaultLevels[skCount] = {"1", "2", "--", "4", "5", "6", "--"};
+
+// The task lookup's list names each task beside its code; the field shows the code (the name
+// stands in the memo under the grid and in the field's hint).
+class TTaskItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static QString Text(const QModelIndex& index)
+    {
+        const QString name = index.data(Qt::UserRole + 1).toString();
+        const QString code = index.data(Qt::DisplayRole).toString();
+        return name.isEmpty() ? code : code + QStringLiteral("  ") + name;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = Text(index);
+    }
+};
 
 QString percentText(double a, double b)
 {
@@ -120,6 +143,10 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
         filterRow->addWidget(c);
         lookups[size_t(l)] = c;
     }
+    lookups[clZadanie]->setItemDelegate(new TTaskItemDelegate(lookups[clZadanie]));
+    ui::connectGuarded(lookups[clZadanie], &QComboBox::currentIndexChanged, this, [this](int) {
+        lookups[clZadanie]->setToolTip(lookups[clZadanie]->currentData(Qt::UserRole + 1).toString());
+    });
     ui::connectGuarded(lookups[clDzial], &QComboBox::currentIndexChanged, this, [this](int) { lcDzialChange(); });
     lookups[clZF]->setContextMenuPolicy(Qt::ActionsContextMenu);
     mniSWK = new QAction(s("Sortuj wg kodu"), lookups[clZF]);
@@ -362,11 +389,18 @@ void TfrmStanD::fillTasks()
     data::DataSet& q = dm_.qryZadF;
     if (!q.Active()) return;
     const int code = q.FieldByName("KOD_Z").Index(), name = q.FieldByName("NAZWA").Index();
+    int widest = 0;
+    const QFontMetrics fm = c->view()->fontMetrics();
     for (int r = 0; r < q.RecordCount(); ++r) {
         const QString k = q.ValueAt(r, code).toString().trimmed(), n = q.ValueAt(r, name).toString().trimmed();
-        c->addItem(k + QStringLiteral("  ") + n, k);
+        c->addItem(k, k);
         c->setItemData(c->count() - 1, n, Qt::UserRole + 1);
+        widest = std::max(widest, fm.horizontalAdvance(k + QStringLiteral("  ") + n));
     }
+    // The list as wide as its longest name, within the screen.
+    const QScreen* screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() - 40 : 1200;
+    c->view()->setMinimumWidth(std::min(room, widest + 2 * c->view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24));
     c->setCurrentIndex(0);
 }
 

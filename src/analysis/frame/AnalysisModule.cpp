@@ -2,6 +2,7 @@
 
 #include "analysis/filter/PanelDictionaries.h"
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/tasks/TaskVersionAt.h"
 #include "organ_budget/plan/dtmBudzetO.h"
 
 namespace tarvo::analysis {
@@ -72,9 +73,13 @@ void TAnalysisModule::setupDictionaries(const TAnalysisDictionaries& d)
                          " union select PAR, NAZWA, PRZEPLYW from S_PARW where PRZEPLYW=:PRZEPLYW and CAST(:NOW AS DATE) between DPOCZ and DKON"
                          " order by 1"));
     named(qryPar4F, "qryPar4F", QStringLiteral("select PAR4, NAZWA from S_PARD4 order by PAR4"));
+    // The tasks by the register's version the rows are joined with: valid at the day the
+    // statements take (NOW), adopted (a proposal joins no row), the latest where two are valid.
+    const QString taskAtNow = QStringLiteral(" and CAST(:NOW AS DATE) between z.DATAH_OD and z.DATAH_DO and z.ID_UCHWALY>=0")
+                              + dictionaries::LatestTaskVersionAt(QStringLiteral("z"), QStringLiteral("CAST(:NOW AS DATE)"));
     named(qryZadF, "qryZadF",
-          QStringLiteral("select distinct KOD_Z, NAZWA, TYP_PG from PB_ZADANIA where PRZEPLYW=:PRZEPLYW"
-                         " and CAST(:NOW AS DATE) between DATAH_OD and DATAH_DO order by KOD_Z"));
+          QStringLiteral("select distinct z.KOD_Z, z.NAZWA, z.TYP_PG from PB_ZADANIA z where z.PRZEPLYW=:PRZEPLYW") + taskAtNow
+              + QStringLiteral(" order by 1"));
     named(qryJBF, "qryJBF", QStringLiteral("select KOD_JB, NAZWA from PB_S_JB order by KOD_JB"));
     named(qryZFF, "qryZFF",
           QStringLiteral("select ID_ZRFIN, KOD_ZRFIN, NAZWA from PB_S_ZRFIN where PRZEPLYW=:PRZEPLYW")
@@ -93,10 +98,13 @@ void TAnalysisModule::setupDictionaries(const TAnalysisDictionaries& d)
               + (d.taskKindsOfTheFlow ? QStringLiteral("PRZEPLYW=:PRZEPLYW and ") : QString())
               + QStringLiteral("TYP_GR=1 and CAST(:NOW AS DATE) between DATA_OD and DATA_DO order by KOD, ID_GRZ"));
     named(qryZadNadF, "qryZadNadF",
-          QStringLiteral("select distinct KOD_Z as ID, NAZWA, TYP_PG from PB_ZADANIA where ZAD_LEVEL=0"
-                         " and CAST(:NOW AS DATE) between DATAH_OD and DATAH_DO and PRZEPLYW=:PRZEPLYW order by NAZWA"));
+          QStringLiteral("select distinct z.KOD_Z as ID, z.NAZWA, z.TYP_PG from PB_ZADANIA z where z.ZAD_LEVEL=0") + taskAtNow
+              + QStringLiteral(" and z.PRZEPLYW=:PRZEPLYW order by 2"));
     qryBudzetO.Name = QStringLiteral("qryBudzetO");
     qryBudzetO.SetReadOnly(true);
+    qryBudzetO.SetSql(QStringLiteral(
+        "select z.IDSPRAW, z.WERSJA, z.STATUS, (select count(w.IDSPRAW) from PB_BUDZET_O_J w where w.IDSPRAW=z.IDSPRAW) as ILE"
+        " from PB_BUDZET_O z where z.ID_UCHWALY=:ID_UCHWALY and z.STATUS<>:STATUS order by z.WERSJA desc, z.IDSPRAW desc"));
 
     // The task choosers follow the budget part.
     const bool noPartPasses = d.tasksOfNoPartPass;
@@ -153,10 +161,27 @@ THistContext TAnalysisModule::Context() const
         c.idUchwaly = u.FieldByName("ID_UCHWALY").AsInteger();
         c.dataU = u.FieldByName("DATA_U").AsDate();
         c.dataUod = u.FieldByName("DATA_UOD").AsDate();
+        if (!c.dataUod.isValid()) c.dataUod = c.dataU;
         c.kolejU = u.FieldByName("KOLEJ_U").AsInteger();
     }
     if (HasOrganVersion()) c.organIdSpraw = qryBudzetO.FieldByName("IDSPRAW").AsInteger();
     return c;
+}
+
+QDate TAnalysisModule::TaskDate() const { return Context().dataUod; }
+
+void TAnalysisModule::OpenOrganVersions()
+{
+    qryBudzetO.Close();
+    qryBudzetO.SetParam(QStringLiteral("ID_UCHWALY"), IdUchwaly());
+    qryBudzetO.SetParam(QStringLiteral("STATUS"), 10);
+    qryBudzetO.Open();
+    if (!HasOrganVersion()) return;
+    if (qryBudzetO.Locate(QStringLiteral("STATUS"), 9)) return;
+    if (qryBudzetO.Locate(QStringLiteral("STATUS"), 0)) return;
+    for (qryBudzetO.First(); !qryBudzetO.Eof(); qryBudzetO.Next())
+        if (qryBudzetO.FieldByName("ILE").AsInteger() > 0) return;
+    qryBudzetO.First();
 }
 
 void TAnalysisModule::OpenFixedDictionaries()
@@ -179,7 +204,8 @@ void TAnalysisModule::OpenFlowDictionaries()
     if (taskKindsOfTheFlow_) qryRodzZadF.SetParam(QStringLiteral("PRZEPLYW"), flow);
     qryZFF.SetParam(QStringLiteral("PRZEPLYW"), Panel.SourceFlow());
     for (data::QueryDataSet* q : {&qryGrZadF, &qryRodzZadF, &qryPB_GRUPY_PAR, &qryGrParF, &qryZadF, &qryParF, &qryZadNadF}) {
-        q->SetParam(QStringLiteral("NOW"), DataU());
+        const bool tasks = q == &qryZadF || q == &qryZadNadF;
+        q->SetParam(QStringLiteral("NOW"), tasks ? TaskDate() : DataU());
         q->Close();
         q->Open();
     }

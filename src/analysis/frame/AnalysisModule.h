@@ -70,8 +70,9 @@ public:
     data::QueryDataSet qryGrZadF{db_};
     data::QueryDataSet qryRodzZadF{db_};
     data::QueryDataSet qryZadNadF{db_};
-    // The organ versions of the current resolution (each module its own statement), with their
-    // status in words (c_status); the current row is the version shown.
+    // The organ versions of the current resolution but the archived ones, with their status in
+    // words (c_status) and the number of unit plans each links (ILE); the current row is the
+    // version shown (OpenOrganVersions).
     data::QueryDataSet qryBudzetO{db_};
 
     TFilterPanel Panel;
@@ -84,6 +85,13 @@ public:
     int Podtyp() const;
     // The resolution and the organ version shown.
     THistContext Context() const;
+    // The day the statements take task versions at (the resolution's day of effect, else its day):
+    // the task choosers list the versions valid then, so that a task chosen meets its rows.
+    QDate TaskDate() const;
+    // Opens the organ versions and stands on the one both windows read: the adopted version, else
+    // the final one, else the newest that links unit plans, else the newest. An archived version
+    // counts in neither window.
+    void OpenOrganVersions();
     bool HasOrganVersion() const { return qryBudzetO.Active() && !qryBudzetO.IsEmpty(); }
 
     // The dictionaries that do not follow the flow: sections and chapters at the resolution's

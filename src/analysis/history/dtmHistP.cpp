@@ -59,7 +59,6 @@ void TdtmHistP::setupDataSets()
         q.SetSql(QString::fromUtf8(sql));
         q.SetReadOnly(true);
     };
-    qryBudzetO.SetSql(QStringLiteral("select IDSPRAW, WERSJA, STATUS from PB_BUDZET_O where ID_UCHWALY=:ID_UCHWALY order by IDSPRAW"));
     named(qryUchBudzet, "qryUchBudzet",
           "select NR_U, DATA_U, KOLEJ_U, TYPSPR, PODTYP from PB_UCHWALY where STATUS=9 and PODTYP=0 and ROKB=:ROKB"
           " and (DATA_U < :DATAU or (DATA_U = :DATAU and KOLEJ_U <= :KOLEJ)) order by DATA_U desc, KOLEJ_U desc, ID_UCHWALY");
@@ -115,8 +114,7 @@ void TdtmHistP::Create()
     qryUchBudzet.SetParam(QStringLiteral("KOLEJ"), current ? u.FieldByName("KOLEJ_U").Value() : QVariant());
     qryUchBudzet.SetParam(QStringLiteral("DATAU"), current ? u.FieldByName("DATA_U").Value() : QVariant());
     qryUchBudzet.Open();
-    qryBudzetO.SetParam(QStringLiteral("ID_UCHWALY"), IdUchwaly());
-    qryBudzetO.Open();
+    OpenOrganVersions();
     OpenFixedDictionaries();
 }
 
