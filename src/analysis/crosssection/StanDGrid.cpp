@@ -221,49 +221,6 @@ std::vector<std::pair<size_t, size_t>> codeCellsOf(const std::vector<int>& kinds
 const char* const kFieldNames[skCount][2] = {{"DZIAL", nullptr}, {"ROZDZIAL", nullptr}, {"KOD_GRPAR", "NAZWA_GRPAR"}, {"PAR", "PAR4"},
                                              {"KOD_Z", "NAZWA_Z"}, {"KOD_JB", "NAZWA_JB"},   {"KOD_ZRFIN", "NAZWA_ZF"}};
 
-// The keys of every row of an execution document's grid as rows of the plan's grid without
-// amounts: merged with the plan's rows of the same keys, they leave a row of the document that no
-// plan row shows a row of its own, which takes the document's amount like every other.
-void addDocumentKeys(const data::DataSet& document, const std::vector<int>& kinds, TTexts& texts, TRows& rows, int sumCount)
-{
-    if (!document.Active()) return;
-    std::vector<std::array<int, 2>> fields(kinds.size(), {-1, -1});
-    for (size_t i = 0; i < kinds.size(); ++i)
-        for (int j = 0; j < 2; ++j) {
-            const char* name = kFieldNames[kinds[i]][j];
-            if (!name) continue;
-            const data::Field* f = document.FindField(QString::fromLatin1(name));
-            if (!f) return;
-            fields[i][size_t(j)] = f->Index();
-        }
-    std::vector<TWord> buffer(rows.stride(), 0);
-    TWord* const row = buffer.data();
-    for (int i = 0; i < sumCount; ++i) rows.setNull(row, i);
-    // The texts repeat from row to row: each is encoded once.
-    QHash<QString, int> known;
-    QVariant spare;
-    for (int r = 0; r < document.RecordCount(); ++r) {
-        for (size_t i = 0; i < kinds.size(); ++i)
-            for (int j = 0; j < 2; ++j) {
-                TWord& cell = row[2 * i + size_t(j)];
-                cell = kNull;
-                const int f = fields[i][size_t(j)];
-                if (f < 0) continue;
-                const QVariant& v = document.ValueRefAt(r, f, spare);
-                if (v.isNull()) continue;
-                const QString text = v.toString();
-                const auto it = known.constFind(text);
-                if (it != known.cend()) {
-                    cell = *it;
-                    continue;
-                }
-                cell = texts.addShown(QByteArrayView(text::encodeWin1250Lossy(text)), v);
-                known.insert(text, cell);
-            }
-        rows.push(row);
-    }
-}
-
 }  // namespace
 
 void TStanDGrid::ReleaseCodes() { codes_.reset(); }
@@ -506,6 +463,72 @@ int TStanDGrid::fetch(const std::shared_ptr<TTexts>& shared, TRows& rows, const 
 }
 
 
+void TStanDGrid::addUnmetDocumentRows(const TStanDGrid& document, TTexts& texts, TRows& rows, const std::vector<int>& kinds, int sumCount) const
+{
+    const std::shared_ptr<const TCodeIndex> codes = document.codes();
+    if (!codes || codes->keys.keys.empty()) return;
+    const std::vector<std::pair<size_t, size_t>> codeCells = codeCellsOf(kinds);
+    // The document's number of each of our texts (looked up once each), kAbsent where it lacks it.
+    std::vector<int> numberOf(texts.shown.size(), kUnknown);
+    auto number = [&](int id) {
+        if (size_t(id) >= numberOf.size()) numberOf.resize(texts.shown.size(), kUnknown);
+        int& n = numberOf[size_t(id)];
+        if (n == kUnknown) n = codes->texts.value(texts.shown[size_t(id)].toString().trimmed(), kAbsent);
+        return n;
+    };
+    // The document's rows the plan's rows meet.
+    std::vector<char> met(codes->keys.keys.size(), 0);
+    size_t metCount = 0;
+    TCodeKey key;
+    for (size_t k = 0; k < rows.size() && metCount < met.size(); ++k) {
+        const TWord* r = rows[k];
+        key.fill(-1);
+        bool held = true;
+        for (const auto& [cell, slot] : codeCells) {
+            if (r[cell] == kNull) continue;
+            const int n = number(r[cell]);
+            if (n == kAbsent) {
+                held = false;
+                break;
+            }
+            key[slot] = n;
+        }
+        if (!held) continue;
+        const int c = codes->classifications.find(TCodeIndex::classificationOf(key));
+        if (c < 0) continue;
+        const int found = codes->keys.find(TCodeIndex::keyOf(c, key));
+        if (found >= 0 && !met[size_t(found)]) {
+            met[size_t(found)] = 1;
+            ++metCount;
+        }
+    }
+    if (metCount == met.size()) return;
+    // Each row the plan does not meet, with its texts as the document holds them.
+    std::vector<QString> textOf(size_t(codes->texts.size()));
+    for (auto it = codes->texts.cbegin(); it != codes->texts.cend(); ++it) textOf[size_t(it.value())] = it.key();
+    std::vector<int> ours(textOf.size(), kUnknown);
+    std::vector<TWord> buffer(rows.stride(), 0);
+    TWord* const row = buffer.data();
+    for (int i = 0; i < sumCount; ++i) rows.setNull(row, i);
+    for (size_t n = 0; n < met.size(); ++n) {
+        if (met[n]) continue;
+        const auto& k = codes->keys.keys[n];
+        const auto& classification = codes->classifications.keys[size_t(k[0])];
+        TCodeKey full;
+        std::copy(classification.begin(), classification.end(), full.begin());
+        std::copy(k.begin() + 1, k.end(), full.begin() + kClassificationSlots);
+        for (size_t cell = 0; cell < rows.cells(); ++cell) row[cell] = kNull;
+        for (const auto& [cell, slot] : codeCells) {
+            const int t = full[slot];
+            if (t < 0) continue;
+            int& id = ours[size_t(t)];
+            if (id == kUnknown) id = texts.addShown(QByteArrayView(text::encodeWin1250Lossy(textOf[size_t(t)])), QVariant(textOf[size_t(t)]));
+            row[cell] = id;
+        }
+        rows.push(row);
+    }
+}
+
 void TStanDGrid::doClose()
 {
     codes_.reset();
@@ -581,7 +604,7 @@ void TStanDGrid::doOpen()
     // keys (a unit's document row of a paragraph the year's plan does not hold).
     if (sums == TStanDSums::Budget)
         for (const TStanDGrid* document : shape_.executions)
-            if (document) addDocumentKeys(*document, kinds, texts, rows, sumCount);
+            if (document) addUnmetDocumentRows(*document, texts, rows, kinds, sumCount);
 
     total_.fill(0);
     totalHas_.fill(false);

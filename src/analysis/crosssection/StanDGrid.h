@@ -91,6 +91,11 @@ private:
     struct TPending;
     struct TCodeIndex;
     int fetch(const std::shared_ptr<stand_grid::TTexts>& texts, stand_grid::TRows& rows, const std::vector<int>& kinds);
+    // Adds to a budget grid's rows (before they are ordered and merged) a row without amounts for
+    // each row of an execution document's grid whose keys none of them shows: it then stands in
+    // the grid with the document's amount.
+    void addUnmetDocumentRows(const TStanDGrid& document, stand_grid::TTexts& texts, stand_grid::TRows& rows, const std::vector<int>& kinds,
+                              int sumCount) const;
     TShape shape_;
     TStanDGrid* partner_ = nullptr;
     std::shared_ptr<TPending> pending_;

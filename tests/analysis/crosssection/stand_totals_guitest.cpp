@@ -26,6 +26,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -270,7 +272,7 @@ protected:
             if (levels[size_t(k)]) hands::TypeIntoList(f.levelCombos[size_t(k)], QString::number(levels[size_t(k)]));
         for (int k = 0; k < skCount; ++k) ASSERT_EQ(f.levelCombos[size_t(k)]->currentIndex(), levels[size_t(k)]) << k;
     }
-    void setFlow(QWidget& f, FilterPanelWidget* panel, const QString& flow)
+    void setFlow(QWidget& f, TFilterPanelWidget* panel, const QString& flow)
     {
         hands::Click(panel->rbFlow[FlowLetters().indexOf(flow)]);
         (void)f;
@@ -632,8 +634,8 @@ TEST_F(AnalysisTotals, TheParentTaskPrintShowsTheYearBeforeOnlyWhenTicked)
     startAt(b.budget);
     const double ubr = seed()
                            .scalar(QStringLiteral("SELECT SUM(poz.WARTOSC) FROM PB_BUDZET_J bj JOIN PB_UCHWALY u ON u.ID_UCHWALY=bj.ID_UCHWALY"
-                                                  " JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW=bj.IDSPRAW JOIN PB_ZADANIA z ON z.ID_ZADANIA=poz.ID_ZADANIA"
-                                                  " AND z.ZAD_PARENT=:P WHERE bj.STATUS=9 AND bj.ROK='2010'"
+                                                  " JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW=bj.IDSPRAW WHERE poz.ID_ZADANIA IN"
+                                                  " (SELECT z.ID_ZADANIA FROM PB_ZADANIA z WHERE z.ZAD_PARENT=:P) AND bj.STATUS=9 AND bj.ROK='2010'"
                                                   " AND ((u.TYPSPR='PB' AND u.PODTYP=8) OR (u.TYPSPR='KP' AND u.PODTYP=1))"),
                                    {{QStringLiteral("P"), b.taskParent}})
                            .toDouble();
