@@ -106,23 +106,28 @@ QString changeSums(const QString& a, bool summed = true)
            + QStringLiteral(" AS WPLAN ");
 }
 
-// The plans of the years before, or their blanks.
-QString budgetColumns(const TStanDOptions& o)
+// The plans of the years before, or their blanks; `zeroWhenEmpty`: a column shown sums to 0 where
+// its rows hold no amount.
+QString budgetColumns(const TStanDOptions& o, bool zeroWhenEmpty = false)
 {
     const QString a = amount(o);
     const QString blank = QStringLiteral(" CAST(NULL as DOUBLE PRECISION) as %1, ");
+    auto summed = [zeroWhenEmpty](const QString& sum) { return zeroWhenEmpty ? QStringLiteral("COALESCE(") + sum + QStringLiteral(", 0)") : sum; };
     QString out;
     const QString ubr = QStringLiteral("PlanUbR");
     const QString ubrnd = QStringLiteral("PlanUbRnD");
     const QString r2 = QStringLiteral("PlanR_2");
-    out += o.plan1 ? QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB1 and   (  (u.TYPSPR='PB' and u.PODTYP=8) or (u.TYPSPR='KP' and u.PODTYP=1) )"
-                                    " THEN  ") + a + QStringLiteral("  ELSE 0 END) AS ") + ubr + QStringLiteral(", ")
+    out += o.plan1 ? QStringLiteral(" ") + summed(QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB1 and   (  (u.TYPSPR='PB' and u.PODTYP=8) or (u.TYPSPR='KP' and u.PODTYP=1) )"
+                                                                 " THEN  ") + a + QStringLiteral("  ELSE 0 END)"))
+                         + QStringLiteral(" AS ") + ubr + QStringLiteral(", ")
                    : blank.arg(ubr);
-    out += o.planPoZ ? QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB1 and   u.DATA_U<=:S_DATAPOZ THEN  ") + a
-                           + QStringLiteral("  ELSE 0 END) AS ") + ubrnd + QStringLiteral(", ")
+    out += o.planPoZ ? QStringLiteral(" ") + summed(QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB1 and   u.DATA_U<=:S_DATAPOZ THEN  ") + a
+                                                    + QStringLiteral("  ELSE 0 END)"))
+                           + QStringLiteral(" AS ") + ubrnd + QStringLiteral(", ")
                      : blank.arg(ubrnd);
     // The last column closes the list: no comma after it.
-    out += o.plan2 ? QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB2 THEN  ") + a + QStringLiteral("  ELSE 0 END) AS ") + r2 + QStringLiteral(" ")
+    out += o.plan2 ? QStringLiteral(" ") + summed(QStringLiteral("SUM(CASE WHEN bj.ROK=:S_ROKB2 THEN  ") + a + QStringLiteral("  ELSE 0 END)"))
+                         + QStringLiteral(" AS ") + r2 + QStringLiteral(" ")
                    : QString(blank).arg(r2).chopped(2) + QStringLiteral(" ");
     return out;
 }
@@ -346,7 +351,7 @@ TStanDStatement StanDValueColumns(const THistContext& ctx, const TStanDOptions& 
     return s;
 }
 
-QString StanDGroupSums(bool budget)
+QString StanDGroupSums(bool budget, const TStanDOptions& options)
 {
     const QStringList columns = budget ? QStringList{QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"),
                                                      QStringLiteral("PLANR_2")}
@@ -354,9 +359,10 @@ QString StanDGroupSums(bool budget)
                                                      QStringLiteral("ZMNIEJSZENIE")};
     // The plan of the year and the change columns print 0 for a group without an amount; a plan
     // column not chosen stays empty.
+    const bool shown[] = {true, options.plan1, options.planPoZ, options.plan2};
     QStringList sums;
-    for (const QString& c : columns)
-        sums << (!budget || c == QLatin1String("TARVOR") ? QStringLiteral("COALESCE(SUM(r.%1), 0) AS %1") : QStringLiteral("SUM(r.%1) AS %1")).arg(c);
+    for (int i = 0; i < columns.size(); ++i)
+        sums << (!budget || shown[i] ? QStringLiteral("COALESCE(SUM(r.%1), 0) AS %1") : QStringLiteral("SUM(r.%1) AS %1")).arg(columns[i]);
     return sums.join(QStringLiteral(", "));
 }
 
@@ -401,10 +407,18 @@ TStanDStatement StanDMarkedBudgetSource(const THistContext& ctx, const TStanDOpt
 TStanDStatement StanDMarkedBudgetColumns(const THistContext& ctx, const TStanDOptions& options)
 {
     TStanDStatement s;
-    s.text = markedBudgetColumns(options);
-    // The year's plan of a row without an amount (positions without a financing row) prints as 0.
-    const QString year = QStringLiteral("SUM(CASE wyb.K_R WHEN 1 THEN %1 ELSE 0 END) AS TarvoR").arg(amount(options).trimmed());
-    s.text.replace(year, QStringLiteral("COALESCE(SUM(CASE wyb.K_R WHEN 1 THEN %1 ELSE 0 END), 0) AS TarvoR").arg(amount(options).trimmed()));
+    // A column shown prints 0 for a row without an amount (positions without a financing row).
+    const QString a = amount(options).trimmed();
+    const struct {
+        const char* mark;
+        const char* name;
+        bool shown;
+    } columns[] = {{"K_R", "TarvoR", true}, {"K_UBR", "PlanUbR", options.plan1}, {"K_UBRND", "PlanUbRnD", options.planPoZ}, {"K_R2", "PlanR_2", options.plan2}};
+    QStringList texts;
+    for (const auto& c : columns)
+        texts << (c.shown ? QStringLiteral("COALESCE(SUM(CASE wyb.%1 WHEN 1 THEN %2 ELSE 0 END), 0) AS %3").arg(QLatin1String(c.mark), a, QLatin1String(c.name))
+                          : QStringLiteral("CAST(NULL as DOUBLE PRECISION) as %1").arg(QLatin1String(c.name)));
+    s.text = QStringLiteral(" ") + texts.join(QStringLiteral(", ")) + QStringLiteral(" ");
     bindBudget(s, ctx, options);
     return s;
 }
@@ -441,7 +455,10 @@ TStanDStatement BuildKPStatement(const THistContext& ctx, const TStanDOptions& o
     const TStanDLists lists = StanDLevelLists(options);
     const QString a = amount(options);
     TStanDStatement s;
-    s.text = QStringLiteral("SELECT ") + lists.select + changeSums(a);
+    // A row of positions without a financing row shows 0, as the grid shows it.
+    s.text = QStringLiteral("SELECT ") + lists.select + QStringLiteral(" COALESCE(SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN ") + a
+             + QStringLiteral(" ELSE 0 END), 0) AS WARTOSC, COALESCE(SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN ") + a
+             + QStringLiteral(" ELSE 0 END), 0) AS WPLAN ");
     // The plan after: every amount, of the plans before and of the change.
     if (options.ParentVariant()) s.text += QStringLiteral(", SUM(") + a.trimmed() + QStringLiteral(") as PLANPO ");
     s.params.insert(QStringLiteral("S_ID"), ctx.idUchwaly);
@@ -470,8 +487,9 @@ TStanDStatement BuildPBStatement(const THistContext& ctx, const TStanDOptions& o
     const TStanDLists lists = StanDLevelLists(options);
     const QString a = amount(options);
     TStanDStatement s;
-    s.text = QStringLiteral("SELECT ") + lists.select + QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a
-             + QStringLiteral("ELSE 0 END) AS TarvoR, ") + budgetColumns(options);
+    // A row of positions without a financing row shows 0 in each column shown, as the grid shows it.
+    s.text = QStringLiteral("SELECT ") + lists.select + QStringLiteral(" COALESCE(SUM(CASE WHEN bj.ROK=:S_ROKB THEN") + a
+             + QStringLiteral("ELSE 0 END), 0) AS TarvoR, ") + budgetColumns(options, true);
     merge(s, StanDFrom(ctx, options, TStanDPlans::Budget));
     if (options.Level(skZF)) s.text += SourceJoin(true);
     appendWhere(s, QString(), filter, filterParams);

@@ -116,8 +116,9 @@ QString StanDAmount(const TStanDOptions& options);
 // change when it is positive, ZMNIEJSZENIE its absolute value when it is negative (0 otherwise).
 TStanDStatement StanDValueColumns(const THistContext& ctx, const TStanDOptions& options, bool budget);
 // The value columns of a group, summed over the rows it holds (alias r): the group's figures are
-// those of its rows, as the window's totals are those of the grid's.
-QString StanDGroupSums(bool budget);
+// those of its rows, as the window's totals are those of the grid's; a column shown is 0 for a
+// group without an amount, one not shown stays empty.
+QString StanDGroupSums(bool budget, const TStanDOptions& options);
 TStanDStatement StanDHaving(const THistContext& ctx, const TStanDOptions& options, bool budget);
 TStanDStatement StanDExecutionFrom(const THistContext& ctx, const TStanDOptions& options);
 // Budget mode's plan statements with each chosen plan marked once for the columns it counts in

@@ -658,7 +658,7 @@ void TStanDdruk::TakeOver()
     // The value columns, WHERE and HAVING of the grid.
     const TStanDStatement columns = budget ? StanDMarkedBudgetColumns(ctx, o) : StanDValueColumns(ctx, o, budget);
     Sql.columns = columns.text.trimmed();
-    Sql.groupSums = StanDGroupSums(budget);
+    Sql.groupSums = StanDGroupSums(budget, o);
     Sql.params.insert(columns.params);
     Sql.where = withoutKeyword(StanDWhere(filter.text), "WHERE");
     const TStanDStatement having = budget ? StanDMarkedBudgetHaving(ctx, o) : StanDHaving(ctx, o, budget);

@@ -190,7 +190,7 @@ TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
     AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"),
                                           QStringLiteral("0"), 0, 20});
     AddExpectedExecutionPosition(seed(), {docUnit, QStringLiteral("W"), QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("401"),
-                                          QStringLiteral("0"), 0, 5});  // no such plan row
+                                          QStringLiteral("0"), 0, 5});  // no such plan row: a row of its own
     const int draft = AddExpectedExecution(seed(), QStringLiteral("2010"), QDate(2010, 12, 31), 0);  // not final: not listed
     AddExpectedExecutionPosition(seed(), {AddExpectedExecutionUnit(seed(), draft, seeded.unitAll, QStringLiteral("2010")), QStringLiteral("W"),
                                           QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0"), 0, 1});
@@ -209,13 +209,14 @@ TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
     EXPECT_EQ(rows(m.qryPB, {QStringLiteral("DZIAL"), QStringLiteral("PAR"), QStringLiteral("KOD_Z")},
                    {QStringLiteral("TARVOR"), QStringLiteral("PLANUBR"), QStringLiteral("PLANUBRND"), QStringLiteral("Procent"),
                     QStringLiteral("Pwyk"), QStringLiteral("ProcPwyk"), QStringLiteral("Wyk"), QStringLiteral("PLANR_2")}),
-              QStringList{QStringLiteral("801|401|=900.00;850.00;850.00;105.88;720.00;84.71;720.00;600.00")});
+              (QStringList{QStringLiteral("600|401|=0.00;0.00;0.00;0.00;5.00;0.00;5.00;0.00"),
+                           QStringLiteral("801|401|=900.00;850.00;850.00;105.88;720.00;84.71;720.00;600.00")}));
     EXPECT_DOUBLE_EQ(m.Totals.tarvoR, 900);
     EXPECT_DOUBLE_EQ(m.Totals.planUbR, 850);
     EXPECT_DOUBLE_EQ(m.Totals.planUbRnD, 850);
     EXPECT_DOUBLE_EQ(m.Totals.planR_2, 600);
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 720);
-    EXPECT_DOUBLE_EQ(m.Totals.wyk, 720);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 725);
+    EXPECT_DOUBLE_EQ(m.Totals.wyk, 725);
 
     // The columns switched off: blanks, the execution columns closed and their totals back to 0.
     ASSERT_TRUE(m.Refresh(request()));
@@ -237,7 +238,7 @@ TEST_F(StanDFixture, BudgetColumnsByYearKindAndDate)
 
 // The two execution columns read two documents (summed together by one statement when both are
 // on): each column and total is its own document's, also with one column off, and a document's
-// positions in a row the plan has not stay out of the rows and the total.
+// positions in a row the plan has not stand in a row of their own and count in the total.
 TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
 {
     const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
@@ -265,12 +266,12 @@ TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
     const struct {
         const char* name;
         bool przWyk, wyk;
-        QString row;
+        QStringList rows;
         double pwyk, wyk_;
     } cases[] = {
-        {"both", true, true, QStringLiteral("401=300.00;720.00"), 300, 720},
-        {"expected execution only", true, false, QStringLiteral("401=300.00;0.00"), 300, 0},
-        {"execution only", false, true, QStringLiteral("401=0.00;720.00"), 0, 720},
+        {"both", true, true, {QStringLiteral("401=300.00;720.00"), QStringLiteral("430=11.00;0.00")}, 311, 720},
+        {"expected execution only", true, false, {QStringLiteral("401=300.00;0.00"), QStringLiteral("430=11.00;0.00")}, 311, 0},
+        {"execution only", false, true, {QStringLiteral("401=0.00;720.00")}, 0, 720},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,7 +281,7 @@ TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
         ASSERT_TRUE(m.Refresh(r));
         EXPECT_EQ(m.PWykOn(), c.przWyk);
         EXPECT_EQ(m.WykOn(), c.wyk);
-        EXPECT_EQ(rows(m.qryPB, {QStringLiteral("PAR")}, {QStringLiteral("Pwyk"), QStringLiteral("Wyk")}), QStringList{c.row});
+        EXPECT_EQ(rows(m.qryPB, {QStringLiteral("PAR")}, {QStringLiteral("Pwyk"), QStringLiteral("Wyk")}), c.rows);
         EXPECT_DOUBLE_EQ(m.Totals.pwyk, c.pwyk);
         EXPECT_DOUBLE_EQ(m.Totals.wyk, c.wyk_);
         if (c.przWyk) EXPECT_EQ(m.qryPrzewWyk.RecordCount(), 2);
@@ -290,8 +291,8 @@ TEST_F(StanDFixture, EachExecutionColumnShowsItsOwnDocument)
 
 // A budget row takes the amount of the document's row that shows what it shows: two tasks of one
 // code are two rows, each with its own task's amount; a position without a task or whose task has
-// no version at the date finds the document's like it; a document row the plan has not shows
-// nowhere and counts in no total.
+// no version at the date finds the document's like it; a document row the plan has not stands in
+// a row of its own and counts in the total.
 TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfItsOwnTask)
 {
     const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
@@ -321,7 +322,8 @@ TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfItsOwnTask)
     TStanDRequest r = request();
     r.przWyk = r.wyk = true;
     const QStringList expected{QStringLiteral("401|Z1|Lasy=200.00;5.00;0.00;5.00"), QStringLiteral("401|Z1|Łąki=100.00;7.00;0.00;7.00"),
-                               QStringLiteral("430||=300.00;3.00;0.00;3.00"), QStringLiteral("440||=400.00;4.00;0.00;4.00")};
+                               QStringLiteral("430||=300.00;3.00;0.00;3.00"), QStringLiteral("440||=400.00;4.00;0.00;4.00"),
+                               QStringLiteral("450|Z1|Lasy=0.00;9.00;0.00;9.00")};
     auto shown = [&m] {
         return rows(m.qryPB, {QStringLiteral("PAR"), QStringLiteral("KOD_Z"), QStringLiteral("NAZWA_Z")},
                     {QStringLiteral("TARVOR"), QStringLiteral("Pwyk"), QStringLiteral("ProcPwyk"), QStringLiteral("Wyk")});
@@ -332,18 +334,18 @@ TEST_F(StanDFixture, EachBudgetRowTakesTheExecutionOfItsOwnTask)
     ASSERT_TRUE(m.Refresh(r));
     ASSERT_TRUE(m.PWykOn() && m.WykOn());
     EXPECT_EQ(shown(), expected) << "Filtruj";
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 19);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
     m.qryPB.Close();
     m.qryPB.Open();
     EXPECT_EQ(shown(), expected) << "the budget grid opened again";
     ASSERT_TRUE(m.Refresh(r));
     EXPECT_EQ(shown(), expected) << "Filtruj again";
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 19);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
     TStanDRequest bad = r;
     bad.lookups[clPar4] = QStringLiteral("za długi");  // does not fit CHAR(1)
     EXPECT_ANY_THROW(m.Refresh(bad));
     EXPECT_EQ(shown(), expected) << "a failed Filtruj";
-    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 19);
+    EXPECT_DOUBLE_EQ(m.Totals.pwyk, 28);
 }
 
 // A budget proposal (kind 8) without an organ version, or whose version links no unit plan:

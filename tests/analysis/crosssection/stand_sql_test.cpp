@@ -87,8 +87,8 @@ TEST(StanDSqlTest, DefaultChangeStatementExactTextAndParameters)
 {
     const TStanDStatement s = BuildKPStatement(context(), with(DefaultStanDLevels()), kF, kFParams);
     const QString expected = QStringLiteral("SELECT ") + kDefaultS
-                             + QStringLiteral(" SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, "
-                                              "SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN ")
+                             + QStringLiteral(" COALESCE(SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END), 0) AS WARTOSC, "
+                                              "COALESCE(SUM(CASE WHEN bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END), 0) AS WPLAN ")
                              + from(kChain + kOrgan) + kWhereF + QStringLiteral(" GROUP BY ") + kDefaultG + QStringLiteral(" ORDER BY ") + kDefaultG;
     EXPECT_EQ(s.text.toStdString(), expected.toStdString());
     QVariantMap params = chainParams();
@@ -288,9 +288,9 @@ TEST(StanDSqlTest, BudgetColumnsOnAndOff)
          {}},
         {"all on",
          true, true, true,
-         {" SUM(CASE WHEN bj.ROK=:S_ROKB1 and   (  (u.TYPSPR='PB' and u.PODTYP=8) or (u.TYPSPR='KP' and u.PODTYP=1) ) THEN   poz.WARTOSC   ELSE 0 END) AS PlanUbR, ",
-          " SUM(CASE WHEN bj.ROK=:S_ROKB1 and   u.DATA_U<=:S_DATAPOZ THEN   poz.WARTOSC   ELSE 0 END) AS PlanUbRnD, ",
-          " SUM(CASE WHEN bj.ROK=:S_ROKB2 THEN   poz.WARTOSC   ELSE 0 END) AS PlanR_2 FROM",
+         {" COALESCE(SUM(CASE WHEN bj.ROK=:S_ROKB1 and   (  (u.TYPSPR='PB' and u.PODTYP=8) or (u.TYPSPR='KP' and u.PODTYP=1) ) THEN   poz.WARTOSC   ELSE 0 END), 0) AS PlanUbR, ",
+          " COALESCE(SUM(CASE WHEN bj.ROK=:S_ROKB1 and   u.DATA_U<=:S_DATAPOZ THEN   poz.WARTOSC   ELSE 0 END), 0) AS PlanUbRnD, ",
+          " COALESCE(SUM(CASE WHEN bj.ROK=:S_ROKB2 THEN   poz.WARTOSC   ELSE 0 END), 0) AS PlanR_2 FROM",
           " WHERE OJ.IDSPRAW=:W_IDSPRAW UNION SELECT bj3.IDSPRAW FROM PB_BUDZET_J bj3 WHERE bj3.STATUS = 9 AND bj3.ROK = :S_ROKB1"
           " UNION SELECT bj4.IDSPRAW FROM PB_BUDZET_J bj4 JOIN PB_UCHWALY u4 ON bj4.ID_UCHWALY=u4.ID_UCHWALY"
           " WHERE bj4.STATUS = 9 AND bj4.ROK = :S_ROKB2 AND ((u4.TYPSPR='PB' and u4.PODTYP=8) OR (u4.TYPSPR='KP' and u4.PODTYP=1))) wyb JOIN"},
@@ -309,7 +309,7 @@ TEST(StanDSqlTest, BudgetColumnsOnAndOff)
         o.planPoZDate = date;
         o.plan2 = c.plan2;
         const TStanDStatement s = BuildPBStatement(context(), o, kF, kFParams);
-        EXPECT_TRUE(s.text.startsWith(QStringLiteral("SELECT ") + kDefaultS + QStringLiteral(" SUM(CASE WHEN bj.ROK=:S_ROKB THEN poz.WARTOSC ELSE 0 END) AS TarvoR, ")))
+        EXPECT_TRUE(s.text.startsWith(QStringLiteral("SELECT ") + kDefaultS + QStringLiteral(" COALESCE(SUM(CASE WHEN bj.ROK=:S_ROKB THEN poz.WARTOSC ELSE 0 END), 0) AS TarvoR, ")))
             << c.name << "\n" << s.text.toStdString();
         for (const char* p : c.present) EXPECT_TRUE(s.text.contains(QString::fromUtf8(p))) << c.name << ": " << p << "\n" << s.text.toStdString();
         EXPECT_EQ(s.params.value(QStringLiteral("S_ROKB")), QVariant(QStringLiteral("2011"))) << c.name;

@@ -192,8 +192,9 @@ TEST_F(StanDDrukFixture, ThreeLevelsStatementsDatasetsAndLocatedGroups)
     d.TakeOver();
 
     const QString change = QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN poz.WARTOSC ELSE 0 END)");
-    const QString select = QStringLiteral("SUM(CASE WHEN bj.ID_UCHWALY=:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WARTOSC, SUM(CASE WHEN "
-                                          "bj.ID_UCHWALY<>:S_ID THEN  poz.WARTOSC  ELSE 0 END) AS WPLAN, CASE WHEN %1 > 0 THEN %1 ELSE 0 END AS "
+    // A row without an amount (positions without a financing row) prints 0.
+    const QString select = QStringLiteral("COALESCE(%1, 0) AS WARTOSC, COALESCE(SUM(CASE WHEN "
+                                          "bj.ID_UCHWALY<>:S_ID THEN poz.WARTOSC ELSE 0 END), 0) AS WPLAN, CASE WHEN %1 > 0 THEN %1 ELSE 0 END AS "
                                           "ZWIEKSZENIE, CASE WHEN %1 < 0 THEN 0 - %1 ELSE 0 END AS ZMNIEJSZENIE\n")
                                .arg(change);
     // The grid's source: the chosen unit plans first, their positions through the keys.
@@ -209,8 +210,9 @@ TEST_F(StanDDrukFixture, ThreeLevelsStatementsDatasetsAndLocatedGroups)
     // The master's rows; each group above them sums the rows it holds.
     const QString rows = QStringLiteral("select \npoz.DZIAL,\npoz.ROZDZIAL,\npoz.PAR,poz.PAR4,\n") + select + from + where +
                          QStringLiteral("\ngroup by\npoz.DZIAL,poz.ROZDZIAL,poz.PAR,poz.PAR4\n");
-    const QString sums = QStringLiteral("SUM(r.WARTOSC) AS WARTOSC, SUM(r.WPLAN) AS WPLAN, SUM(r.ZWIEKSZENIE) AS ZWIEKSZENIE, "
-                                        "SUM(r.ZMNIEJSZENIE) AS ZMNIEJSZENIE\nfrom\n(") + rows + QStringLiteral(") r\n");
+    const QString sums = QStringLiteral("COALESCE(SUM(r.WARTOSC), 0) AS WARTOSC, COALESCE(SUM(r.WPLAN), 0) AS WPLAN, "
+                                        "COALESCE(SUM(r.ZWIEKSZENIE), 0) AS ZWIEKSZENIE, COALESCE(SUM(r.ZMNIEJSZENIE), 0) AS ZMNIEJSZENIE\nfrom\n(") +
+                         rows + QStringLiteral(") r\n");
     const QStringList expected = {
         QStringLiteral("select \n") + sums,
         QStringLiteral("select \nr.DZIAL,\n") + sums + QStringLiteral("group by\nr.DZIAL\norder by\nr.DZIAL\n"),
@@ -798,10 +800,10 @@ TEST_F(StanDDrukFixture, EachLevelHoldsTheRowsOfItsOwnStatement)
 }
 
 // Each master row prints of every execution level the sum of the document's positions under the
-// row's group that a master row shows, each position once (above the paragraph groups a paragraph
-// of two groups counts once): a unit of the document without a plan and a paragraph the plan has
-// not under a section count nowhere, the total neither; a row the document does not hold prints
-// 0. The figures by hand from the document's positions read by the test.
+// row's group, each position once (above the paragraph groups a paragraph of two groups counts
+// once): a unit of the document without a plan and a paragraph the plan has not under a section
+// stand in master rows of their own and count in their groups and the total; a row the document
+// does not hold prints 0. The figures by hand from the document's positions read by the test.
 TEST_F(StanDDrukFixture, EachMasterRowPrintsTheDocumentsPositionsItsGroupsShow)
 {
     const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
@@ -908,11 +910,9 @@ TEST_F(StanDDrukFixture, EachMasterRowPrintsTheDocumentsPositionsItsGroupsShow)
                 }
             }
         }
-        // The total leaves out, where the unit is a level, the unit without a plan and, where the
-        // paragraph is one too, the paragraph the plan has not under its section; the paragraph no
+        // The total is the document's, whatever the levels: 700 + 15 + 12 + 40; the paragraph no
         // document holds prints 0.
-        EXPECT_DOUBLE_EQ(call(d, "PWyk", 0).toDouble(),
-                         !fields.contains(QStringLiteral("ID_JB")) ? 752 : fields.contains(QStringLiteral("PAR;PAR4")) ? 712 : 727);
+        EXPECT_DOUBLE_EQ(call(d, "PWyk", 0).toDouble(), 767);
         if (d.LevelCount() == 3 && d.GrParPosition() == 0) {
             ASSERT_TRUE(master.Locate(QStringLiteral("DZIAL;PAR"), QVariantList{QStringLiteral("600"), QStringLiteral("401")}));
             EXPECT_DOUBLE_EQ(call(d, "PWyk", 3).toDouble(), 0);
@@ -1131,10 +1131,11 @@ TEST_F(StanDDrukFixture, ThePrintFromTheGridsIsThePrintReadByItsStatements)
 
 // Where every task has one unit in the plan the task's level is the unit's row for row: a
 // document whose amounts all go to planned units prints the units' figures at the task's level,
-// and an amount of a unit the task has no plan of (between two planned ones) counts nowhere, the
-// task's level and the total neither: each figure counts exactly the master rows under it. Both
-// as the print that reads every level by its statement.
-TEST_F(StanDDrukFixture, ADocumentsAmountOfAUnitTheTaskHasNoPlanOfCountsNowhere)
+// and an amount of a unit the task has no plan of (between two planned ones) stands in a master
+// row of its own (no plan, its amount) and counts in the task's level and the total: each figure
+// is the document's under the row's group. Both as the print that reads every level by its
+// statement.
+TEST_F(StanDDrukFixture, ADocumentsAmountOfAUnitTheTaskHasNoPlanOfStandsInARowOfItsOwn)
 {
     const int proposal = resolution(QStringLiteral("PB"), 1, QDate(2010, 11, 15), 1, 8);
     TaskSpec t;
@@ -1195,11 +1196,13 @@ TEST_F(StanDDrukFixture, ADocumentsAmountOfAUnitTheTaskHasNoPlanOfCountsNowhere)
         return out;
     };
     const QStringList fromGrid = figures(true);
-    // The rows: no task, T1, T2 (each of one unit); the newer document's figures, then the older's.
+    // The rows: no task, T1 of the first unit, T1 of the second (the older document's alone), T2;
+    // the newer document's figures, then the older's (760 = 40 + 700 + 20, 778 = 41 + 701 + 15 + 21).
     const QStringList byHand = {
-        QStringLiteral(" 760.00 40.00 40.00 763.00 41.00 41.00"),
-        QStringLiteral("T1 760.00 700.00 700.00 763.00 701.00 701.00"),
-        QStringLiteral("T2 760.00 20.00 20.00 763.00 21.00 21.00"),
+        QStringLiteral(" 760.00 40.00 40.00 778.00 41.00 41.00"),
+        QStringLiteral("T1 760.00 700.00 700.00 778.00 716.00 701.00"),
+        QStringLiteral("T1 760.00 700.00 0.00 778.00 716.00 15.00"),
+        QStringLiteral("T2 760.00 20.00 20.00 778.00 21.00 21.00"),
     };
     EXPECT_EQ(fromGrid.join(QLatin1Char('\n')).toStdString(), byHand.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(figures(false).join(QLatin1Char('\n')).toStdString(), fromGrid.join(QLatin1Char('\n')).toStdString());
