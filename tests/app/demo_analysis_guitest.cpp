@@ -85,9 +85,8 @@ protected:
 
 // The budget project of 2027 with the expected execution of 2026 and no unit level: the two
 // schools' rows of 801/80101/401 each show their own task's expected execution (the first school's
-// is not shown twice), the window's and the print's, and the column adds up to its total, which
-// counts the document's positions the rows show (a task of 2026 that 2027 does not plan is in no
-// row).
+// is not shown twice), the window's and the print's; the total is the document's, and the column
+// adds up to it: a task of 2026 that 2027 does not plan stands in a row of its own.
 TEST_F(DemoAnalysis, EachSchoolShowsItsOwnExpectedExecutionAndTheColumnAddsUpToItsTotal)
 {
     start();
@@ -109,7 +108,8 @@ TEST_F(DemoAnalysis, EachSchoolShowsItsOwnExpectedExecutionAndTheColumnAddsUpToI
                                                     " WHERE u.NR_U = 'projekt/2027' AND q.PRZEPLYW = 'W' AND q.DZIAL = p.DZIAL AND q.ROZDZIAL = p.ROZDZIAL"
                                                     " AND q.PAR = p.PAR AND q.PAR4 = p.PAR4 AND q.ID_ZADANIA = p.ID_ZADANIA)"),
                                      {});
-    ASSERT_LT(shownTotal, scalar(document, {}));  // the document holds tasks the project has not
+    const double documentTotal = scalar(document, {});
+    ASSERT_LT(shownTotal, documentTotal);  // the document holds tasks the project has not
 
     crossSection([&](TfrmStanD& f) {
         ASSERT_TRUE(f.Module().BudgetMode());
@@ -125,9 +125,9 @@ TEST_F(DemoAnalysis, EachSchoolShowsItsOwnExpectedExecutionAndTheColumnAddsUpToI
             ASSERT_EQ(rows.size(), 1u) << name.toStdString();
             EXPECT_DOUBLE_EQ(g.ValueAt(rows[0], g.FieldByName("Pwyk").Index()).toDouble(), expected) << name.toStdString();
         }
-        EXPECT_DOUBLE_EQ(columnSum(g, "Pwyk"), shownTotal);
-        EXPECT_DOUBLE_EQ(f.Module().Totals.pwyk, shownTotal);
-        EXPECT_EQ(f.lblPW->text(), money(shownTotal));
+        EXPECT_DOUBLE_EQ(columnSum(g, "Pwyk"), documentTotal);
+        EXPECT_DOUBLE_EQ(f.Module().Totals.pwyk, documentTotal);
+        EXPECT_EQ(f.lblPW->text(), money(documentTotal));
 
         // The print: each school's master row and the total, as the window shows them.
         const QString text = print(f.sbtnDrukuj, [&] {
@@ -139,10 +139,10 @@ TEST_F(DemoAnalysis, EachSchoolShowsItsOwnExpectedExecutionAndTheColumnAddsUpToI
                 ASSERT_EQ(rows.size(), 1u) << name.toStdString();
                 EXPECT_DOUBLE_EQ(d.ExecutionFigure(true, d.LevelCount(), rows[0]).toDouble(), expected) << name.toStdString();
             }
-            EXPECT_DOUBLE_EQ(d.ExecutionFigure(true, 0, 0).toDouble(), shownTotal);
+            EXPECT_DOUBLE_EQ(d.ExecutionFigure(true, 0, 0).toDouble(), documentTotal);
         });
         EXPECT_TRUE(text.contains(money(first)) && text.contains(money(second))) << text.toStdString();
-        EXPECT_TRUE(text.contains(money(shownTotal))) << text.toStdString();
+        EXPECT_TRUE(text.contains(money(documentTotal))) << text.toStdString();
     });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
@@ -373,4 +373,46 @@ TEST_F(DemoAnalysis, TheCrossSectionOfOneSchoolsTaskTotalsThatTaskAlone)
         EXPECT_EQ(f.lblSPlanPo->text(), money(before + increase - decrease));
     });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The project of 2027 with both execution columns of 2026 and the plan columns unticked: each
+// total is the latest document's under the flow (rows of paragraphs and tasks 2027 does not plan
+// among them), expenditure and income, and the print's unit group is the unit's part of it.
+TEST_F(DemoAnalysis, TheExecutionTotalsAreTheDocumentsWhateverThePlanHolds)
+{
+    start();
+    current(QStringLiteral("2027"), QStringLiteral("projekt/2027"));
+    const QString latest = QStringLiteral("(SELECT FIRST 1 ID_PWYK FROM PB_PWYK WHERE ROKB = '2026' AND STATUS = 1 ORDER BY DATA_PWYK DESC)");
+    auto documentSum = [&](const char* flow, const QString& unit = {}) {
+        return scalar(QStringLiteral("SELECT COALESCE(SUM(p.WARTOSC), 0) FROM PB_PWYK_J_POZ p JOIN PB_PWYK_J j ON j.ID_PWYK_J = p.ID_PWYK_J"
+                                     " JOIN PB_S_JB s ON s.ID_JB = j.ID_JB WHERE j.ID_PWYK = ") + latest +
+                          QStringLiteral(" AND p.PRZEPLYW = :F") + (unit.isEmpty() ? QString() : QStringLiteral(" AND s.KOD_JB = :U")),
+                      {{QStringLiteral("F"), QLatin1String(flow)}, {QStringLiteral("U"), unit}});
+    };
+    crossSection([&](TfrmStanD& f) {
+        hands::Click(f.JvScrollMaxBand3->captionButton());
+        hands::Click(f.cbxPrzWyk);
+        hands::Click(f.cbxWyk);
+        for (const auto& [button, flow] : {std::pair{1, "W"}, std::pair{0, "D"}}) {
+            SCOPED_TRACE(flow);
+            hands::Click(f.Panel->rbFlow[size_t(button)]);
+            hands::Click(f.Panel->Button4);
+            const double total = documentSum(flow);
+            ASSERT_GT(total, 0);
+            EXPECT_EQ(f.lblPW->text(), money(total));
+            EXPECT_EQ(f.lblWyk->text(), money(total));
+            EXPECT_DOUBLE_EQ(columnSum(f.Module().qryPB, "Pwyk"), total);
+        }
+        // Expenditure by unit first: the print's group of UG is UG's part of the document.
+        hands::Click(f.Panel->rbFlow[1]);
+        for (QComboBox* c : f.levelCombos) hands::TypeIntoList(c, QStringLiteral("-"));
+        hands::TypeIntoList(f.levelCombos[skJB], QStringLiteral("1"));
+        hands::TypeIntoList(f.levelCombos[skDzial], QStringLiteral("2"));
+        hands::Click(f.Panel->Button4);
+        const QString text = print(f.sbtnDrukuj);
+        QString ug;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            if (line.simplified().startsWith(QStringLiteral("Jedn. budżet. UG"))) ug = line.simplified();
+        EXPECT_TRUE(ug.contains(money(documentSum("W", QStringLiteral("UG"))))) << ug.toStdString() << "\n" << text.toStdString();
+    });
 }
