@@ -1,5 +1,6 @@
 #include "platform/ui/TypedValueDelegate.h"
 
+#include "platform/data/DataError.h"
 #include "platform/data/TypedRefusal.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guarded.h"
@@ -80,8 +81,17 @@ void TypedValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     QPointer<QAbstractItemView> view(found);
     QPointer<TypedValueDelegate> self(const_cast<TypedValueDelegate*>(this));
     const QPersistentModelIndex at(index);
+    // Typed over a value another workstation replaced meanwhile: the editor opens on what is
+    // stored, not on what was typed over the old value.
+    bool storedShown = false;
+    try {
+        std::rethrow_exception(refused);
+    } catch (const data::ChangedBeforeEdit&) {
+        storedShown = true;
+    } catch (...) {
+    }
     // After Qt has closed the editor and made the move it was making.
-    QTimer::singleShot(0, found, [view, self, at, typed, refused] {
+    QTimer::singleShot(0, found, [view, self, at, typed, refused, storedShown] {
         view->setProperty(kRefusalPending, false);
         RunGuarded(view, [&] { runDataAction([&] { std::rethrow_exception(refused); }); });
         RunGuarded(view, [&] {
@@ -90,7 +100,7 @@ void TypedValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
             if (view->currentIndex() != at) return;  // the row could not be left for it
             view->setFocus();
             view->edit(at);
-            if (QWidget* editor = view->indexWidget(at)) self->showTyped(editor, typed);
+            if (QWidget* editor = view->indexWidget(at); editor && !storedShown) self->showTyped(editor, typed);
         });
     });
 }
