@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -36,6 +37,36 @@ TypedValueDelegate::TypedValueDelegate(QObject* parent) : QStyledItemDelegate(pa
 {
     // A click that takes the focus from a refused editor is then swallowed.
     InstallCommitBeforeAction();
+}
+
+bool TypedValueDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* editor = qobject_cast<QWidget*>(object);
+        QAbstractItemView* view = ViewOfEditor(editor);
+        if (editor && view && (key == Qt::Key_Return || key == Qt::Key_Enter) && view->indexWidget(view->currentIndex()) == editor) {
+            // The close is queued first: a refusal's message, queued by the commit, then comes
+            // after it, once the editor is closed.
+            QPointer<QWidget> open(editor);
+            QPointer<QAbstractItemView> owner(view);
+            const QPersistentModelIndex at(view->currentIndex());
+            QMetaObject::invokeMethod(
+                this,
+                [this, open, owner, at] {
+                    // Only while it still belongs there (a move of the row may have closed it).
+                    if (open && owner && at.isValid() && owner->indexWidget(at) == open)
+                        emit closeEditor(open, QAbstractItemDelegate::SubmitModelCache);
+                },
+                Qt::QueuedConnection);
+            emit commitData(editor);
+            // Handed over once: a commit of the same editor on the way (a move of the row) writes
+            // nothing again.
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setModified(false);
+            return false;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 QVariant TypedValueDelegate::typedValue(QWidget* editor) const
