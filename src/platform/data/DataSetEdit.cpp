@@ -2,7 +2,6 @@
 // the refresh that comes back to the same row.
 #include "platform/data/DataSetInternal.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace tarvo::data {
@@ -21,7 +20,8 @@ PendingList& pendingList()
     static PendingList list;
     return list;
 }
-std::atomic<quint64> pendingSerial{0};
+// Rows are edited on the thread that shows them; the order matters among one thread's rows only.
+thread_local quint64 pendingSerial = 0;
 }  // namespace
 
 void DataSet::markPending()

@@ -106,6 +106,9 @@ bool commitCellEditor()
 bool IsOutputCommand(const QObject* target)
 {
     if (!target) return false;
+    // A command that cannot be given starts nothing.
+    if (auto* w = qobject_cast<const QWidget*>(target); w && !w->isEnabled()) return false;
+    if (auto* a = qobject_cast<const QAction*>(target); a && !a->isEnabled()) return false;
     const QVariant own = target->property("tarvoOutput");
     if (own.isValid()) return own.toBool();
     QString text;
