@@ -307,6 +307,8 @@ void TRichEdytor::buildToolbar()
     ui::connectGuarded(btnPaste, &QToolButton::clicked, Tresc, &QTextEdit::paste);
     ui::connectGuarded(btnUndo, &QToolButton::clicked, Tresc, &QTextEdit::undo);
     ui::connectGuarded(btnPrint, &QToolButton::clicked, this, [this] { Print(); });
+    // It prints the text as it stands in the editor, not the data: the row being edited stays so.
+    btnPrint->setProperty("tarvoOutput", false);
 
     ui::connectGuarded(cbFont, &QComboBox::activated, this, [this] {
         QTextCharFormat f;
@@ -346,6 +348,7 @@ void TRichEdytor::buildMenu()
     actSave = file->addAction(QStringLiteral("Zapisz"), this, [this] { SaveFile(); });
     actFilePrint = file->addAction(QStringLiteral("Drukuj"), this, [this] { Print(); });
     actPrint = popupMenu->addAction(QStringLiteral("Drukuj"), this, [this] { Print(); });
+    for (QAction* a : {actFilePrint, actPrint}) a->setProperty("tarvoOutput", false);
 
     Tresc->setContextMenuPolicy(Qt::CustomContextMenu);
     ui::connectGuarded(Tresc, &QWidget::customContextMenuRequested, this,

@@ -85,16 +85,6 @@ QString UchwalyInsertSql()
         .arg(QLatin1String(kColumns));
 }
 
-QString UchwalyModifySql()
-{
-    return QStringLiteral(
-        "UPDATE PB_UCHWALY SET ID_UCHWALY = :ID_UCHWALY, ROKB = :ROKB, STATUS = :STATUS, TYPSPR = :TYPSPR,"
-        " DATAROZP = :DATAROZP, STARTOPER = :STARTOPER, DATAZATW = :DATAZATW, ZATWOPER = :ZATWOPER,"
-        " LASTMODIFY = :LASTMODIFY, LASTOPERMOD = :LASTOPERMOD, UWAGI = :UWAGI, PODSTAWAP = :PODSTAWAP,"
-        " DATA_U = :DATA_U, NR_U = :NR_U, TRESC_U = :TRESC_U, ID_DECYD = :ID_DECYD, DATA_UOD = :DATA_UOD,"
-        " PODTYP = :PODTYP, STATUS_H = :STATUS_H, KOLEJ_U = :KOLEJ_U WHERE ID_UCHWALY = :OLD_ID_UCHWALY");
-}
-
 QString UchwalyDeleteSql()
 {
     return QStringLiteral("DELETE FROM PB_UCHWALY WHERE ID_UCHWALY=:ID_UCHWALY");

@@ -38,7 +38,6 @@ QDate PlanProjectDate(const QString& rokb);
 // Statements of the two lists and of the resolution list's changes.
 QString UchwalySelectSql();
 QString UchwalyInsertSql();
-QString UchwalyModifySql();
 QString UchwalyDeleteSql();
 // The forecast list reads `table` (the resolutions table; the plain table before it was split).
 QString UchwalyWpfSelectSql(const QString& table);

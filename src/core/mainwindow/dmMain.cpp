@@ -142,7 +142,6 @@ void TdtmMain::setupDataSets()
     qryUchwaly.Name = QStringLiteral("qryUchwaly");
     qryUchwaly.SetSql(UchwalySelectSql());
     qryUchwaly.SetInsertSql(UchwalyInsertSql());
-    qryUchwaly.SetModifySql(UchwalyModifySql());
     qryUchwaly.SetDeleteSql(UchwalyDeleteSql());
     addUchwalyCalcFields(qryUchwaly, false);
     qryUchwaly.SetMasterSource(&qryLata, QStringLiteral("ROKB"), QStringLiteral("ROKB"));
@@ -247,12 +246,17 @@ void TdtmMain::Connect(UpgradeUi& ui)
     qryLata.Open();
     memMain.Open();
     chooseStartYear();
-    // Opened on the chosen year: the resolutions of the first year are not read on the way.
-    qryUchwaly.Open();
-    qryUchwalyWPF.SetSql(UchwalyWpfSelectSql(
+    const QString resolutionsTable =
         DB.scalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PB_UCHWALY_N'")).isNull()
             ? QStringLiteral("PB_UCHWALY")
-            : QStringLiteral("PB_UCHWALY_N")));
+            : QStringLiteral("PB_UCHWALY_N");
+    // Another desk writes the same resolutions: an edit locks its row in the table (a view takes no
+    // lock) and reads it again, and a post writes only the columns that changed, over their values
+    // as read, never the whole row as this desk last saw it.
+    qryUchwaly.SetUpdateTable(resolutionsTable, QStringLiteral("ID_UCHWALY"));
+    // Opened on the chosen year: the resolutions of the first year are not read on the way.
+    qryUchwaly.Open();
+    qryUchwalyWPF.SetSql(UchwalyWpfSelectSql(resolutionsTable));
     qryUchwalyWPF.Open();
     DBRights.Open();
     tblConf.Open();

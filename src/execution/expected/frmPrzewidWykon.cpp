@@ -180,7 +180,11 @@ QWidget* TfrmPrzewidWykon::buildDocumentsPage()
                               {s("DATAZATW"), s("Zatwierdzenie"), 10}});
     l->addWidget(gridDocs, 1);
     l->addWidget(new QLabel(s("Uwagi:"), page));
-    memoUwagi = new QPlainTextEdit(page);
+    // The document's remarks are its field: the first key starts the edit (the row locked and read
+    // again), leaving the box posts it.
+    auto* docMemo = new ui::DBMemo(page);
+    docMemo->bind(&dm_.qryPB_PWYK, s("UWAGI"));
+    memoUwagi = docMemo;
     memoUwagi->setMaximumHeight(60);
     memoUwagi->installEventFilter(this);
     l->addWidget(memoUwagi);
@@ -277,7 +281,9 @@ QWidget* TfrmPrzewidWykon::buildUnitsPage()
     bl->addWidget(gridUnits, 1);
     l->addWidget(box, 1);
     l->addWidget(new QLabel(s("Uwagi:"), page));
-    memoUwagiJ = new QPlainTextEdit(page);
+    auto* unitMemo = new ui::DBMemo(page);
+    unitMemo->bind(&dm_.qryPB_PWYK_J, s("UWAGI"));
+    memoUwagiJ = unitMemo;
     memoUwagiJ->setMaximumHeight(50);
     memoUwagiJ->installEventFilter(this);
     l->addWidget(memoUwagiJ);
@@ -415,12 +421,10 @@ void TfrmPrzewidWykon::refreshTexts()
     const bool doc = dm_.CurrentDocument() != 0;
     edDocDate->setText(doc ? dm_.qryPB_PWYK.FieldByName("DATA_PWYK").Value().toDate().toString(QStringLiteral("yyyy-MM-dd"))
                            : QString());
-    memoUwagi->setPlainText(doc ? dm_.qryPB_PWYK.FieldByName("UWAGI").AsString() : QString());
     const bool unit = dm_.CurrentUnitDocument() != 0;
     const QString name = unit ? dm_.qryPB_PWYK_J.FieldByName("sNazwa").AsString() : QString();
     lblUnitDW->setText(name);
     lblUnitPR->setText(name);
-    memoUwagiJ->setPlainText(unit ? dm_.qryPB_PWYK_J.FieldByName("UWAGI").AsString() : QString());
 }
 
 void TfrmPrzewidWykon::ApplyKindCaptions()
@@ -672,25 +676,17 @@ void TfrmPrzewidWykon::Land(const TPWykLanding& landing)
 
 void TfrmPrzewidWykon::PostRemarks(bool unitDocument)
 {
+    // The remarks typed went into their row, which the first key put into edit; a refused post
+    // leaves it in edit with what was typed.
     data::QueryDataSet& q = unitDocument ? dm_.qryPB_PWYK_J : dm_.qryPB_PWYK;
-    QPlainTextEdit* memo = unitDocument ? memoUwagiJ : memoUwagi;
-    if (!q.Active() || q.IsEmpty() || memo->isReadOnly()) return;
-    if (q.FieldByName("UWAGI").AsString() == memo->toPlainText()) return;
-    ui::runDataAction([&] {
-        q.Edit();
-        q.FieldByName("UWAGI").SetValue(memo->toPlainText());
-        q.Post();
-    });
-    if (q.IsEditing()) q.Cancel();
+    if (q.Active() && q.IsEditing()) ui::runDataAction([&] { q.Post(); });
 }
 
 bool TfrmPrzewidWykon::ForgetRemarks(bool unitDocument)
 {
     data::QueryDataSet& q = unitDocument ? dm_.qryPB_PWYK_J : dm_.qryPB_PWYK;
-    QPlainTextEdit* memo = unitDocument ? memoUwagiJ : memoUwagi;
-    const QString stored = q.Active() && !q.IsEmpty() ? q.FieldByName("UWAGI").AsString() : QString();
-    if (memo->toPlainText() == stored) return false;
-    memo->setPlainText(stored);
+    if (!q.Active() || !q.IsEditing()) return false;
+    q.Cancel();
     return true;
 }
 

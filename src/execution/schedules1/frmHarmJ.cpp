@@ -9,6 +9,7 @@
 #include "platform/data/NumberFormat.h"
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/NavigatorBar.h"
@@ -154,7 +155,11 @@ QWidget* TfrmHarmJ::buildPlanPage()
                                {s("DATAZATW"), {}, 10}});
     versions->addWidget(gridHarmJ);
     versions->addWidget(new QLabel(s("Uwagi:"), pnlPlan));
-    memoUwagi = new QPlainTextEdit(pnlPlan);
+    // The version's remarks are its field: the first key starts the edit (the row locked and read
+    // again), leaving the box posts it.
+    auto* memo = new ui::DBMemo(pnlPlan);
+    memo->bind(&dm_.qryHarmJ, s("UWAGI"));
+    memoUwagi = memo;
     memoUwagi->setObjectName(s("memoUwagi"));
     memoUwagi->setMaximumHeight(60);
     memoUwagi->installEventFilter(this);
@@ -219,7 +224,9 @@ QWidget* TfrmHarmJ::buildInfoPage()
     lay->addWidget(lblInfoPlan);
     lay->addWidget(lblInfoVersion);
     lay->addWidget(new QLabel(s("Uwagi:"), page));
-    memoUwagi2 = new QPlainTextEdit(page);
+    auto* memo2 = new ui::DBMemo(page);
+    memo2->bind(&dm_.qryHarmJ, s("UWAGI"));
+    memoUwagi2 = memo2;
     memoUwagi2->setObjectName(s("memoUwagi2"));
     memoUwagi2->installEventFilter(this);
     lay->addWidget(memoUwagi2, 1);
@@ -486,11 +493,7 @@ void TfrmHarmJ::versionChanged()
 {
     const bool editable = dm_.VersionEditable();
     navHarmJ->setEditingAllowed(editable);
-    for (QPlainTextEdit* memo : {memoUwagi, memoUwagi2}) {
-        memo->setReadOnly(!editable);
-        const QString text = dm_.NoVersions() ? QString() : dm_.qryHarmJ.FieldByName("UWAGI").AsString();
-        if (memo->toPlainText() != text) memo->setPlainText(text);
-    }
+    for (QPlainTextEdit* memo : {memoUwagi, memoUwagi2}) memo->setReadOnly(!editable);
     for (QWidget* w : {static_cast<QWidget*>(SchemaCombo), static_cast<QWidget*>(StartCombo), static_cast<QWidget*>(RemainderCombo),
                        static_cast<QWidget*>(MonthList), static_cast<QWidget*>(BtMonthsAll), static_cast<QWidget*>(BtMonthsNone)})
         w->setEnabled(editable);
@@ -540,16 +543,13 @@ void TfrmHarmJ::BtLastClick()
     dm_.MakeFinalVersion();
 }
 
-void TfrmHarmJ::saveRemarks(QPlainTextEdit* memo)
+void TfrmHarmJ::saveRemarks(QPlainTextEdit*)
 {
-    if (memo->isReadOnly() || dm_.NoVersions()) return;
+    // What was typed went into the version's row, which the first key put into edit; a refused
+    // post leaves it in edit with what was typed.
     data::DataSet& h = dm_.qryHarmJ;
-    if (h.FieldByName("UWAGI").AsString() == memo->toPlainText()) return;
-    ui::runDataAction([&] {
-        h.Edit();
-        h.FieldByName("UWAGI").SetValue(memo->toPlainText());
-        h.Post();
-    });
+    if (!h.Active() || !h.IsEditing()) return;
+    ui::runDataAction([&] { h.Post(); });
     versionChanged();
 }
 

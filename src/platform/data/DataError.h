@@ -49,6 +49,17 @@ inline const QString kRowChangedMessage = QStringLiteral(
     "Ten rekord został w międzyczasie zmieniony lub usunięty przez innego użytkownika.\n"
     "Zmian nie zapisano. Anuluj edycję i rozpocznij ją ponownie, aby zobaczyć aktualne dane.");
 
+// A value typed over a field that another workstation changed (and committed) since it was shown:
+// the edit's start read the row again, the field now shows the stored value and nothing typed over
+// the old one was written.
+inline const QString kChangedBeforeEditMessage = QStringLiteral(
+    "Inny użytkownik zmienił tę wartość, odkąd została wyświetlona.\n"
+    "Pole pokazuje teraz wartość zapisaną; wprowadź swoją zmianę jeszcze raz.");
+class ChangedBeforeEdit : public DataError {
+public:
+    ChangedBeforeEdit() : DataError(kChangedBeforeEditMessage, ErrorKind::RowChanged) {}
+};
+
 // What an error event decides: pass the error on, cancel silently, or try the operation again.
 enum class ErrorAction { Fail, Abort, Retry };
 

@@ -53,6 +53,7 @@ DataSet::DataSet() : rowMemory_(std::make_unique<RowMemory>()) {}
 
 DataSet::~DataSet()
 {
+    unlistPending();
     rangePending_ = false;  // nothing reads this one any more
     for (DataLink* l : std::vector<DataLink*>(links_)) l->dataSetDestroyed();
     if (master_ && masterLink_) master_->RemoveLink(masterLink_.get());

@@ -129,6 +129,17 @@ public:
     // Every close, refresh, reopen, move and master's move takes this step; so does every save of
     // rows edited in memory, for its tables, before it writes.
     void PostPending();
+    // What a print or an export of the data sets needs of this one: what its editors still hold
+    // is written into the row in edit or insert, and the row is posted when anything was written
+    // into it (a refused post throws and leaves the row as typed). An edit that holds nothing of
+    // the user's stays as it is: its owner may be about to write into it. True when it posted.
+    bool PostTyped();
+    // Whether the edit in progress found `field` changed when it started: the store locked the
+    // row and read it again (a change another workstation committed since the row was read) and
+    // the field's value shown before is not the one it holds now. False outside an edit. A widget
+    // that started the edit for a key typed over the old value writes nothing of it then: it shows
+    // the stored value and tells the user.
+    bool ChangedAtEditStart(int field) const;
 
     // Navigation over the rows the filter and the master range let through.
     void First();
@@ -365,6 +376,7 @@ protected:
 
 private:
     friend class Field;
+    friend int PostPendingRows();
     friend class ReadOnlyHold;
     friend class ProgramWrites;
     struct UniqueIndex;
@@ -550,6 +562,12 @@ private:
     int cur_ = -1;
     bool bof_ = true, eof_ = true, modified_ = false;
     std::vector<QVariant> oldValues_;
+    std::vector<int> changedAtEdit_;  // fields the edit's start found changed (ChangedAtEditStart)
+    // When the row now in edit or insert began it (PostPendingRows posts them in that order).
+    quint64 pendingSince_ = 0;
+    bool pendingListed_ = false;  // in the list PostPendingRows walks (from its first edit on)
+    void markPending();
+    void unlistPending();
     Row* calcRow_ = nullptr;
     quint64 nextId_ = 1;
     size_t inPlaceRows_ = 0;      // rows held in place (see showsInPlace), none once they have row objects
@@ -605,6 +623,12 @@ public:
 private:
     DataSet& ds_;
 };
+
+// Every data set of the program that holds a row in edit or insert, in the order they began
+// (a master's new row before its details'), takes PostTyped: a print or an export lays out what
+// the windows show, the rows still in edit included. A refused post throws with the row left as
+// typed (the rows before it stay posted). Gives how many rows were posted.
+int PostPendingRows();
 
 // Posts a pending edit (PostPending), reopens the dataset and returns to the same position in the result;
 // when the result is shorter now, the first row becomes current.

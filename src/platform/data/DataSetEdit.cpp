@@ -2,10 +2,83 @@
 // the refresh that comes back to the same row.
 #include "platform/data/DataSetInternal.h"
 
+#include <mutex>
+
 namespace tarvo::data {
 
 namespace {
 const std::vector<QVariant> kOutsideRange;  // the range values of a row outside a field range: none
+
+// The data sets that have held a row in edit or insert (each from its first edit until it goes),
+// for PostPendingRows; and the order in which their rows began.
+struct PendingList {
+    std::mutex lock;
+    std::vector<DataSet*> sets;
+};
+PendingList& pendingList()
+{
+    static PendingList list;
+    return list;
+}
+// Rows are edited on the thread that shows them; the order matters among one thread's rows only.
+thread_local quint64 pendingSerial = 0;
+}  // namespace
+
+void DataSet::markPending()
+{
+    pendingSince_ = ++pendingSerial;
+    if (pendingListed_) return;
+    PendingList& list = pendingList();
+    const std::lock_guard<std::mutex> hold(list.lock);
+    list.sets.push_back(this);
+    pendingListed_ = true;
+}
+
+void DataSet::unlistPending()
+{
+    if (!pendingListed_) return;
+    PendingList& list = pendingList();
+    const std::lock_guard<std::mutex> hold(list.lock);
+    list.sets.erase(std::remove(list.sets.begin(), list.sets.end(), this), list.sets.end());
+    pendingListed_ = false;
+}
+
+int PostPendingRows()
+{
+    PendingList& list = pendingList();
+    std::vector<std::pair<quint64, DataSet*>> editing;
+    {
+        const std::lock_guard<std::mutex> hold(list.lock);
+        for (DataSet* ds : list.sets)
+            if (ds->IsEditing()) editing.emplace_back(ds->pendingSince_, ds);
+    }
+    std::sort(editing.begin(), editing.end());
+    int posted = 0;
+    for (const auto& [since, ds] : editing) {
+        // A post may end another's edit or let a data set go (a detail read again).
+        {
+            const std::lock_guard<std::mutex> hold(list.lock);
+            if (std::find(list.sets.begin(), list.sets.end(), ds) == list.sets.end()) continue;
+        }
+        if (ds->PostTyped()) ++posted;
+    }
+    return posted;
+}
+
+bool DataSet::PostTyped()
+{
+    if (!Active() || !IsEditing()) return false;
+    if (!modified_ && !links_.empty())
+        for (DataLink* l : std::vector<DataLink*>(links_))
+            if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->updateData();
+    if (!modified_) return false;
+    Post();
+    return true;
+}
+
+bool DataSet::ChangedAtEditStart(int field) const
+{
+    return state_ == DataSetState::Edit && std::find(changedAtEdit_.begin(), changedAtEdit_.end(), field) != changedAtEdit_.end();
 }
 
 // ---- read-only -------------------------------------------------------------------------------
@@ -111,6 +184,7 @@ void DataSet::beginNewRow(bool append)
     }
     cur_ = at ? cur_ : RecordCount() - 1;
     state_ = DataSetState::Insert;
+    markPending();
     // A row entered in its packed place is written by the setters without a look for it.
     entering_ = nullptr;
     if (r->packed >= 0 && !master_ && (at || rangeOrFilter() ? currentRow() : order_.back()) == r) {
@@ -173,6 +247,7 @@ void DataSet::appendPlain()
     order_.push_back(r);
     cur_ = int(order_.size()) - 1;
     state_ = DataSetState::Insert;
+    markPending();
     entering_ = nullptr;
     if (r->packed >= 0) {
         entering_ = r;
@@ -238,9 +313,17 @@ void DataSet::Edit()
         if (OnDataChange) OnDataChange(*this, nullptr);
         throw DataError(kRowDeletedMessage, ErrorKind::RowChanged);
     }
-    if (start == EditStart::Refreshed) refreshRow(r, std::move(fresh));
+    changedAtEdit_.clear();
+    if (start == EditStart::Refreshed) {
+        // What the row showed before the store read it again: a field whose value moved on is one
+        // a widget must not write a key typed over the old value into.
+        for (size_t i = 0; i < fresh.size() && i < r->v.size(); ++i)
+            if (fresh[i].isNull() != r->v[i].isNull() || compareValues(fresh[i], r->v[i]) != 0) changedAtEdit_.push_back(int(i));
+        refreshRow(r, std::move(fresh));
+    }
     oldValues_.assign(r->v.begin(), r->v.end());
     state_ = DataSetState::Edit;
+    markPending();
     modified_ = false;
     forLinks([](DataLink* l) { l->stateChanged(); });
     fire(AfterEdit);

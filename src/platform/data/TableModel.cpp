@@ -228,6 +228,9 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         ds_->Edit();
         Field& f = ds_->FieldAt(cols_[index.column()]);
         try {
+            // Typed over a value another workstation has since replaced: the cell shows the stored
+            // value again and the user types the change anew.
+            if (!wasEditing && ds_->ChangedAtEditStart(f.Index())) throw ChangedBeforeEdit();
             if (value.typeId() == QMetaType::QString) f.SetText(value.toString());
             else f.SetValue(value);
         } catch (...) {

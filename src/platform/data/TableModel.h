@@ -70,7 +70,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Typed text goes through the field's text; a value the field or the dataset refuses answers
-    // false and is kept for the grid's delegate (TakeRefusal), the row left as it was.
+    // false and is kept for the grid's delegate (TakeRefusal), the row left as it was. A value
+    // typed over a cell that another workstation changed since it was shown is refused so
+    // (ChangedBeforeEdit): the cell shows the stored value.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 signals:

@@ -3,6 +3,8 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 
+#include "platform/data/QueryDataSet.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,6 +125,17 @@ void Report::renew()
 
 void Report::PrepareReport()
 {
+    // A print lays out what the windows show: the rows still in edit are posted first (a refusal
+    // leaves as the post's DataError, the row as typed). A query the print read before such a
+    // post is read again, so that it holds what was posted.
+    if (data::PostPendingRows() > 0) {
+        std::vector<data::DataSet*> reread;
+        for (data::DataSet* ds : std::as_const(dataSets_))
+            if (dynamic_cast<data::QueryDataSet*>(ds) && ds->Active() && !ds->IsEditing() &&
+                std::find(reread.begin(), reread.end(), ds) == reread.end())
+                reread.push_back(ds);
+        for (data::DataSet* ds : reread) data::RefreshDataSet(*ds);
+    }
     renew();
     preparing_ = generation_;
     struct Done {

@@ -239,6 +239,9 @@ public:
 
     // ---- output ----
     // Lays the template over the data. Throws ReportError (unknown dataset, field, function...).
+    // First the rows still in edit in any data set are posted (data::PostPendingRows; a refusal
+    // throws its DataError and prints nothing) and the query datasets bound here are read again
+    // when something was posted.
     void PrepareReport();
     const PreparedReport& Prepared() const { return prepared_; }
     // While PrepareReport runs: a number of this preparation, unique among all reports (a caller

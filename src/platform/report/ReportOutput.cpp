@@ -4,6 +4,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/TextLayout.h"
 #include "platform/ui/DialogService.h"
+#include "platform/data/DataError.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -302,6 +303,10 @@ bool Report::ShowReport(QWidget* parent)
         PrepareReport();
     } catch (const ReportError& e) {
         ui::dialogs().error(e.text());
+        return false;
+    } catch (const data::DataError& e) {
+        // A row in edit whose post was refused: it stays as typed and nothing is printed.
+        ui::dialogs().warning(e.text());
         return false;
     }
     ReportPreview preview(*this, parent);

@@ -55,30 +55,38 @@ bool FieldLink::canWrite() const
     return ds_->IsEditing() || (autoEdit && !ds_->IsEmpty());
 }
 
+bool FieldLink::startEdit(data::Field& f)
+{
+    if (ds_->IsEditing()) return true;
+    const int index = f.Index();
+    bool changed = false;
+    const bool ok = runDataAction([&] {
+        if (!autoEdit) throw data::Abort();
+        ds_->Edit();
+        changed = ds_->ChangedAtEditStart(index);
+    });
+    if (ok && !changed) return true;
+    // What was typed went over a value another workstation has since replaced: the stored value
+    // is shown and the user told, the edit (and its lock) kept for the change typed again.
+    if (changed && onForgetTyped) onForgetTyped();
+    refresh_();
+    if (changed) dialogs().warning(data::kChangedBeforeEditMessage);
+    return false;
+}
+
 bool FieldLink::write(const std::function<void(data::Field&)>& set)
 {
     data::Field* f = field();
-    if (!f) return false;
-    const bool ok = runDataAction([&] {
-        if (!ds_->IsEditing()) {
-            if (!autoEdit) throw data::Abort();
-            ds_->Edit();
-        }
-        set(*f);
-    });
+    if (!f || !startEdit(*f)) return false;
+    const bool ok = runDataAction([&] { set(*f); });
     if (!ok) refresh_();
     return ok;
 }
 
 bool FieldLink::beginEdit()
 {
-    if (!ds_ || !field() || ds_->IsEditing()) return ds_ && ds_->IsEditing();
-    const bool ok = runDataAction([&] {
-        if (!autoEdit) throw data::Abort();
-        ds_->Edit();
-    });
-    if (!ok) refresh_();
-    return ok;
+    data::Field* f = ds_ ? field() : nullptr;
+    return f && startEdit(*f);
 }
 
 // ---- DBLineEdit ----------------------------------------------------------------------------
@@ -86,8 +94,15 @@ bool FieldLink::beginEdit()
 DBLineEdit::DBLineEdit(QWidget* parent) : BoundWidget(parent)
 {
     ui::connectGuarded(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (!updating_) link_.write([&](data::Field& f) { f.SetText(t); });
+        if (updating_) return;
+        // Putting the row into edit notifies before the value is set; that must not put the old
+        // text back (and the cursor to the end) under the key just typed.
+        writing_ = true;
+        const bool ok = link_.write([&](data::Field& f) { f.SetText(t); });
+        writing_ = false;
+        if (!ok) refresh();
     });
+    link_.onForgetTyped = [this] { writing_ = false; };
 }
 
 void DBLineEdit::refresh()
@@ -95,11 +110,13 @@ void DBLineEdit::refresh()
     updating_ = true;
     data::Field* f = link_.field();
     const QString t = f ? f->AsString() : QString();
-    if (t != text()) setText(t);
+    if (!writing_ && t != text()) setText(t);
     // One character past the field's width gets through, so that a longer text (typed or pasted)
     // reaches the field, which refuses it with a message naming it; the box then shows the
     // field's text again. A limit at the width would cut the text silently.
-    if (f && f->Size() > 0) setMaxLength(f->Size() + 1);
+    // Set only when it changes: the line edit sets its text again with it, which sends the cursor
+    // to the end under the user's typing.
+    if (f && f->Size() > 0 && maxLength() != f->Size() + 1) setMaxLength(f->Size() + 1);
     showReadOnly(!link_.canWrite());
     updating_ = false;
 }
@@ -114,6 +131,7 @@ DBNumberEdit::DBNumberEdit(QWidget* parent) : BoundWidget(parent)
     ui::connectGuarded(this, &QLineEdit::textEdited, this, [this] {
         if (!updating_) link_.beginEdit();
     });
+    link_.onForgetTyped = [this] { setModified(false); };
     // A post takes what is typed; a text the field refuses abandons the post with its message.
     link_.onUpdateData = [this] {
         if (updating_ || !isModified()) return;
@@ -325,10 +343,30 @@ void DateEdit::mousePressEvent(QMouseEvent* e)
     QDateEdit::mousePressEvent(e);
 }
 
+// A key that changes the date starts the edit first: a date another workstation changed since it
+// was shown is shown as stored (the user told) and the key does not count.
+bool DBDateEdit::startsEdit(int key, const QString& text)
+{
+    if (isReadOnly() || link_.dataSet() == nullptr || link_.dataSet()->IsEditing()) return true;
+    const bool changes = (!text.isEmpty() && text.front().isDigit()) || key == Qt::Key_Up || key == Qt::Key_Down ||
+                         key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Delete || key == Qt::Key_Backspace;
+    return !changes || link_.beginEdit();
+}
+
+void DBDateEdit::stepBy(int steps)
+{
+    if (!isReadOnly() && link_.dataSet() && !link_.dataSet()->IsEditing() && !link_.beginEdit()) return;
+    BoundWidget::stepBy(steps);
+}
+
 // A date typed into the blank of an empty field starts from today's date (not yet written) and
 // takes the digits from its first part, as over a whole date.
 void DBDateEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (!startsEdit(e->key(), e->text())) {
+        e->accept();
+        return;
+    }
     const bool digit = !e->text().isEmpty() && e->text().front().isDigit();
     if (digit && !isReadOnly() && date() == minimumDate()) {
         updating_ = true;
@@ -393,6 +431,7 @@ DBMemo::DBMemo(QWidget* parent) : BoundWidget(parent)
         writing_ = false;
         if (!ok) refresh();
     });
+    link_.onForgetTyped = [this] { writing_ = false; };
 }
 
 void DBMemo::refresh()

@@ -26,13 +26,19 @@ public:
     bool autoEdit = true;
     // Whether the field can be written now (dataset open, row present, field writable).
     bool canWrite() const;
-    // Writes through `set`; false when the dataset refused (its message was shown).
+    // Writes through `set`; false when the dataset refused (its message was shown) or when the
+    // edit this write started found the field changed by another workstation since it was shown:
+    // then nothing is written, the widget shows the stored value and the user is told.
     bool write(const std::function<void(data::Field&)>& set);
-    // Puts the row into edit as the first key typed does; false when the dataset refused.
+    // Puts the row into edit as the first key typed does; false when the dataset refused, or when
+    // the field was found changed (as for write).
     bool beginEdit();
     // Called before the dataset posts: the widget writes what it still holds (throwing abandons
     // the post).
     std::function<void()> onUpdateData;
+    // Called when the edit's start found the field changed, before the widget shows the stored
+    // value: a widget that keeps what is typed apart forgets it.
+    std::function<void()> onForgetTyped;
 
 private:
     void dataSetChanged() override { refresh_(); }
@@ -45,6 +51,8 @@ private:
         if (onUpdateData) onUpdateData();
     }
 
+    // Starts the edit for a change of the field; false when refused or the field was found changed.
+    bool startEdit(data::Field& f);
     std::function<void()> refresh_;
     data::DataSet* ds_ = nullptr;
     QString fieldName_;
@@ -139,6 +147,7 @@ public:
 
 private:
     void refresh() override;
+    bool writing_ = false;  // the typed text is being written into the field
 };
 
 // Numbers: shown by the field's display format, typed with the Polish comma, written (through the
@@ -205,12 +214,14 @@ private:
 class DBDateEdit : public BoundWidget<DateEdit> {
 public:
     explicit DBDateEdit(QWidget* parent = nullptr);
+    void stepBy(int steps) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void refresh() override;
+    bool startsEdit(int key, const QString& text);
 };
 
 class DBCheckBox : public BoundWidget<QCheckBox> {

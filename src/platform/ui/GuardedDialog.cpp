@@ -40,6 +40,9 @@ void GuardedDialog::setVisible(bool visible)
 {
     if (isWindow() && visible != isVisible()) {
         if (visible) {
+            // Typed values reach their fields before a click elsewhere acts, and the rows in edit
+            // are posted before a print or an export starts, in every window.
+            InstallCommitBeforeAction();
             // From its first showing on, the window stays inside the screen's available area.
             KeepOnScreen(this);
             if (layout()) layout()->activate();

@@ -53,6 +53,7 @@ DBRichEdit::DBRichEdit(QWidget* parent) : BoundWidget(parent)
 {
     setAcceptRichText(true);
     ui::connectGuarded(this, &QTextEdit::textChanged, this, [this] { contentChanged(); });
+    link_.onForgetTyped = [this] { writing_ = false; };
 }
 
 void DBRichEdit::setContent(const text::RtfDocument& content)

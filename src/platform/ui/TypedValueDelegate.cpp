@@ -1,5 +1,6 @@
 #include "platform/ui/TypedValueDelegate.h"
 
+#include "platform/data/DataError.h"
 #include "platform/data/TypedRefusal.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guarded.h"
@@ -7,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -35,6 +37,36 @@ TypedValueDelegate::TypedValueDelegate(QObject* parent) : QStyledItemDelegate(pa
 {
     // A click that takes the focus from a refused editor is then swallowed.
     InstallCommitBeforeAction();
+}
+
+bool TypedValueDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* editor = qobject_cast<QWidget*>(object);
+        QAbstractItemView* view = ViewOfEditor(editor);
+        if (editor && view && (key == Qt::Key_Return || key == Qt::Key_Enter) && view->indexWidget(view->currentIndex()) == editor) {
+            // The close is queued first: a refusal's message, queued by the commit, then comes
+            // after it, once the editor is closed.
+            QPointer<QWidget> open(editor);
+            QPointer<QAbstractItemView> owner(view);
+            const QPersistentModelIndex at(view->currentIndex());
+            QMetaObject::invokeMethod(
+                this,
+                [this, open, owner, at] {
+                    // Only while it still belongs there (a move of the row may have closed it).
+                    if (open && owner && at.isValid() && owner->indexWidget(at) == open)
+                        emit closeEditor(open, QAbstractItemDelegate::SubmitModelCache);
+                },
+                Qt::QueuedConnection);
+            emit commitData(editor);
+            // Handed over once: a commit of the same editor on the way (a move of the row) writes
+            // nothing again.
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setModified(false);
+            return false;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 QVariant TypedValueDelegate::typedValue(QWidget* editor) const
@@ -80,8 +112,17 @@ void TypedValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     QPointer<QAbstractItemView> view(found);
     QPointer<TypedValueDelegate> self(const_cast<TypedValueDelegate*>(this));
     const QPersistentModelIndex at(index);
+    // Typed over a value another workstation replaced meanwhile: the editor opens on what is
+    // stored, not on what was typed over the old value.
+    bool storedShown = false;
+    try {
+        std::rethrow_exception(refused);
+    } catch (const data::ChangedBeforeEdit&) {
+        storedShown = true;
+    } catch (...) {
+    }
     // After Qt has closed the editor and made the move it was making.
-    QTimer::singleShot(0, found, [view, self, at, typed, refused] {
+    QTimer::singleShot(0, found, [view, self, at, typed, refused, storedShown] {
         view->setProperty(kRefusalPending, false);
         RunGuarded(view, [&] { runDataAction([&] { std::rethrow_exception(refused); }); });
         RunGuarded(view, [&] {
@@ -90,7 +131,7 @@ void TypedValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
             if (view->currentIndex() != at) return;  // the row could not be left for it
             view->setFocus();
             view->edit(at);
-            if (QWidget* editor = view->indexWidget(at)) self->showTyped(editor, typed);
+            if (QWidget* editor = view->indexWidget(at); editor && !storedShown) self->showTyped(editor, typed);
         });
     });
 }

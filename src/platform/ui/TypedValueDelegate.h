@@ -21,6 +21,12 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const final;
 
 protected:
+    // Enter hands the editor's value over at once, while the editor still belongs to its view, and
+    // closes the editor once the key has been handled. Qt hands it over later, from the event loop,
+    // after the key has gone on to the view and the window: a window that moves to the next row on
+    // Enter has by then committed and closed the editor, and Qt's late commit went to a view the
+    // editor no longer belonged to.
+    bool eventFilter(QObject* object, QEvent* event) override;
     // What the editor holds for the model; an invalid value when nothing was typed (an editor
     // opened and left as it was writes nothing). A line edit gives its text, a list its current
     // index's data (or its text).
