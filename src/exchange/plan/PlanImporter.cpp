@@ -255,14 +255,6 @@ bool TPlanImporter::LoadAndCheck(const QString& fileName)
     try {
         checkClassification();
         reconcile();
-        // The unit known: an operator who may not write what the import stores goes no further.
-        if (!abort_ && ownUnit_) {
-            if (const std::optional<QString> refused = this->refusal()) {
-                Cancel();
-                box(int(ui::DialogKind::Error), QString(), *refused);
-                return false;
-            }
-        }
         if (!abort_) checkReferences();
         if (!abort_) repeatCheck();
         unitLines();
@@ -367,6 +359,9 @@ void TPlanImporter::reconcile()
         abort_ = true;
         return;
     }
+    // The unit known: an operator who may not write what the import stores goes no further, before
+    // anything of the file is paired.
+    if (const std::optional<QString> refused = refusal()) throw TImportRightsRefused(*refused);
     if (carriesEu_) {
         engine_->ReconcileEuTasks(tables_[kPlanEuProjects]);
         engine_->ReconcilePrograms(tables_[kPlanProgrammes]);

@@ -109,6 +109,8 @@ bool THrmImportController::LoadImportFile(const QString& path)
         };
         QSet<QString> levels = stored();
         if (levels.isEmpty()) {
+            // Only an operator who sets the schedules' detail is offered the file's.
+            if (const std::optional<QString> refused = rights_.Refusal({{}, {s("P_HJkb")}})) return refuse(*refused);
             if (ui::dialogs().show({ui::DialogKind::Warning, s("Tarvo"), kHrmNoLevelsQuestion, {ui::Button::Yes, ui::Button::No}, ui::Button::Yes}) !=
                 ui::Button::Yes)
                 return false;
