@@ -113,3 +113,43 @@ TEST_P(PWykImportDesks, TheSecondDeskPairingWhatTheFirstHoldsGetsThePolishMessag
     c->close();
     EXPECT_EQ(pairCount(), pairs);
 }
+
+// The unit's first file, imported on two desks at once: the second desk is told at its pairing
+// step while the first holds the unit, instead of adding the file's tasks a second time; once the
+// first has stored the file, the second pairs with what the first added. The unit keeps one task
+// of each of the file's codes.
+TEST_P(PWykImportDesks, TheSecondDeskOfAFirstImportAddsNoTaskASecondTime)
+{
+    const QString file = exportUnit(sp12[&A]);
+    ASSERT_FALSE(file.isEmpty());
+    auto first = desk(), second = desk();
+    TfrmPWykImport one(*first, *B.params, q("JAN"));
+    toPairing(one, file);
+    ASSERT_FALSE(HasFatalFailure());
+    hands::Click(one.btnDalej);
+    ASSERT_EQ(one.pages->currentIndex(), int(kPWykImportSummary)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    TfrmPWykImport two(*second, *B.params, q("JAN"));
+    toPairing(two, file);
+    ASSERT_FALSE(HasFatalFailure());
+    B.dialogs.clear();
+    hands::Click(two.btnDalej);
+    EXPECT_EQ(B.dialogs.texts(), QStringList{db::kLockConflictMessage});
+    EXPECT_EQ(two.pages->currentIndex(), int(kPWykImportUnitPart));
+    hands::Click(one.btnDalej);
+    EXPECT_EQ(one.lblImport->text(), kPWykImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    hands::Click(one.btnZakoncz);
+    B.dialogs.clear();
+    hands::Click(two.btnDalej);
+    ASSERT_EQ(two.pages->currentIndex(), int(kPWykImportSummary)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    hands::Click(two.btnDalej);
+    EXPECT_EQ(two.lblImport->text(), kPWykImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    hands::Click(two.btnZakoncz);
+    EXPECT_EQ(B.contents(), A.contents().filter(q("|123456785|")));
+    auto c = B.desk();
+    EXPECT_EQ(c->scalar(q("SELECT COUNT(*) FROM (SELECT KOD_Z FROM PB_ZADANIA WHERE ID_JB = :J GROUP BY KOD_Z, ID_ZHIST HAVING COUNT(*) > 1)"),
+                        {{q("J"), sp12[&B]}})
+                  .toInt(),
+              0);
+    EXPECT_EQ(c->scalar(q("SELECT COUNT(*) FROM PB_ZADANIA WHERE ID_JB = :J AND KOD_Z = 'ZAD-1'"), {{q("J"), sp12[&B]}}).toInt(), 1);
+    c->close();
+}
