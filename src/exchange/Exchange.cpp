@@ -40,11 +40,11 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
             if (dm && params) open(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
         });
     };
-    // The imports also take the operator's rights.
+    // The imports, and the exports that mark what they send, also take the operator's rights.
     const auto rights = [context] { return context.rights ? context.rights() : nullptr; };
     add("ShowEksport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowEksport(dm, params, login, parent); });
     add("ShowImport", [rights](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowImport(dm, params, login, parent, rights()); });
-    add("ShowWnEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnEksport(dm, params, parent); });
+    add("ShowWnEksport", [rights](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnEksport(dm, params, parent, rights()); });
     add("ShowWnImport", [rights](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnImport(dm, params, parent, rights()); });
     add("ShowPWykExport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowPWykExport(dm, params, parent); });
     add("ShowPWykImport",
@@ -58,7 +58,7 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
     add("ShowHrm0Eksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrm0Eksport(dm, params, parent); });
     add("ShowHrm0Import",
         [rights](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrm0Import(dm, params, login, parent, rights()); });
-    add("ShowHrmEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrmEksport(dm, params, parent); });
+    add("ShowHrmEksport", [rights](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrmEksport(dm, params, parent, rights()); });
     add("ShowHrmImport",
         [rights](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrmImport(dm, params, login, parent, rights()); });
 }

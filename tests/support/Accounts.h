@@ -160,4 +160,19 @@ inline int AddProfiledOperator(db::Connection& conn, const QString& login, const
     return id;
 }
 
+// How a refusal names a right of the catalogue of `conn`: "NAME" (CODE); empty when the catalogue
+// has no such code.
+inline QString RightLabel(db::Connection& conn, const QString& code)
+{
+    const QVariant name = conn.scalar(QStringLiteral("SELECT TRIM(NAZWA) FROM S_SEC_MENU WHERE KOD_POZ = :K"), {{QStringLiteral("K"), code}});
+    return name.isNull() ? QString() : QStringLiteral("\"%1\" (%2)").arg(name.toString(), code);
+}
+
+// How a refusal names a unit: "CODE - NAME".
+inline QString UnitLabel(db::Connection& conn, int unit)
+{
+    return conn.scalar(QStringLiteral("SELECT TRIM(KOD_JB) || ' - ' || TRIM(NAZWA) FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), unit}})
+        .toString();
+}
+
 }  // namespace tarvo::test

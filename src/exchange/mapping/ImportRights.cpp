@@ -8,7 +8,6 @@ namespace tarvo::exchange {
 namespace {
 
 const QString kNothingStored = QStringLiteral(" Nic nie zostało zapisane.");
-const QString kImportRefused = QStringLiteral("Nie można wykonać importu. ");
 
 }  // namespace
 
@@ -56,14 +55,14 @@ QString TImportRights::UnitText(int unit) const
     return q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString();
 }
 
-std::optional<QString> TImportRights::Refusal(const TImportWrites& writes) const
+std::optional<QString> TImportRights::Refusal(const TImportWrites& writes, const QString& opening) const
 {
     if (!rights_) return std::nullopt;
     for (int unit : writes.units)
         if (unit != 0 && !MayWriteUnit(unit))
-            return kImportRefused + QStringLiteral("Operator nie ma uprawnienia do zapisu danych jednostki %1.").arg(UnitText(unit)) + kNothingStored;
+            return opening + QStringLiteral("Operator nie ma uprawnienia do zapisu danych jednostki %1.").arg(UnitText(unit)) + kNothingStored;
     for (const QString& code : writes.rights)
-        if (!MayWrite(code)) return kImportRefused + QStringLiteral("Operator nie ma uprawnienia do zapisu: %1.").arg(RightText(code)) + kNothingStored;
+        if (!MayWrite(code)) return opening + QStringLiteral("Operator nie ma uprawnienia do zapisu: %1.").arg(RightText(code)) + kNothingStored;
     return std::nullopt;
 }
 

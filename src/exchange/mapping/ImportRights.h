@@ -58,8 +58,11 @@ public:
     bool MayWriteUnit(int unit) const;
 
     // The refusal of a store: the first unit, then the first right of `writes` the operator may
-    // not write; nothing when everything may be written.
-    std::optional<QString> Refusal(const TImportWrites& writes) const;
+    // not write; nothing when everything may be written. `opening` says what cannot be done.
+    std::optional<QString> Refusal(const TImportWrites& writes, const QString& opening = kImportRefused) const;
+    inline static const QString kImportRefused = QStringLiteral("Nie można wykonać importu. ");
+    // An export writes its sent marks (and a request's approval) into what it sends.
+    inline static const QString kExportRefused = QStringLiteral("Nie można wysłać dokumentu. ");
     // Throws TImportRightsRefused when the operator may not write the dictionary.
     void RequireDictionary(TDictionary d) const;
     // The refusal of a write into a dictionary.

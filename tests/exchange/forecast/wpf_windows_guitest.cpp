@@ -149,10 +149,7 @@ TEST_F(WPFWindows, AnOperatorBelowTheForecastsRightsStoresNothing)
     }
     B.stop();
     db::Connection& a = A.seed();
-    const auto rightText = [&](const char* code) {
-        return QStringLiteral("\"%1\" (%2)").arg(a.scalar(QStringLiteral("SELECT TRIM(NAZWA) FROM S_SEC_MENU WHERE KOD_POZ = :K"), {{QStringLiteral("K"), QLatin1String(code)}}).toString(),
-                                                  QLatin1String(code));
-    };
+    const auto rightText = [&](const char* code) { return test::RightLabel(a, QLatin1String(code)); };
     const QString prefix = QStringLiteral("Nie można wykonać importu. Operator nie ma uprawnienia do zapisu: ");
     const QString suffix = QStringLiteral(". Nic nie zostało zapisane.");
     const struct {

@@ -702,14 +702,7 @@ TEST_F(ImportWindow, AnOperatorBelowTheUnitsOrThePlansRightStoresNothing)
     const int reader = test::AddProfiledOperator(seed(), QStringLiteral("CZYTA"), {false, true, {}});
     const int otherUnit = test::AddProfiledOperator(seed(), QStringLiteral("INNA"), {true, false, {}}, {{plan.unitPlan, false}, {plan.unitOther, true}});
     const int withoutPlan = test::AddProfiledOperator(seed(), QStringLiteral("BEZPLANU"), {true, true, {QStringLiteral("P_BJ")}});
-    const QString unitText = committed(QStringLiteral("SELECT TRIM(KOD_JB) || ' - ' || TRIM(NAZWA) FROM PB_S_JB WHERE ID_JB = :J"),
-                                       {{QStringLiteral("J"), plan.unitPlan}})
-                                 .toString();
-    const auto rightText = [&](const char* code) {
-        return QStringLiteral("\"%1\" (%2)")
-            .arg(committed(QStringLiteral("SELECT TRIM(NAZWA) FROM S_SEC_MENU WHERE KOD_POZ = :K"), {{QStringLiteral("K"), QLatin1String(code)}}).toString(),
-                 QLatin1String(code));
-    };
+    const QString unitText = test::UnitLabel(seed(), plan.unitPlan);
     const QString prefix = QStringLiteral("Nie można wykonać importu. Operator nie ma uprawnienia do zapisu");
     const QString suffix = QStringLiteral(". Nic nie zostało zapisane.");
     const struct {
@@ -720,7 +713,7 @@ TEST_F(ImportWindow, AnOperatorBelowTheUnitsOrThePlansRightStoresNothing)
         // The reader reads every unit: the sending unit's data is the first he may not write.
         {"a reader", reader, prefix + QStringLiteral(" danych jednostki ") + unitText + suffix},
         {"an operator who only reads the sending unit", otherUnit, prefix + QStringLiteral(" danych jednostki ") + unitText + suffix},
-        {"an operator without the unit plan's right", withoutPlan, prefix + QStringLiteral(": ") + rightText("P_BJ") + suffix},
+        {"an operator without the unit plan's right", withoutPlan, prefix + QStringLiteral(": ") + test::RightLabel(seed(), QStringLiteral("P_BJ")) + suffix},
     };
     for (const auto& o : operators) {
         SCOPED_TRACE(o.who);

@@ -417,11 +417,10 @@ TEST_F(WnImportWindow, AnOperatorBelowTheUnitsOrTheRequestsRightStoresNothing)
     const int reader = test::AddProfiledOperator(seed(), s("CZYTA"), {false, true, {}});
     const int otherUnit = test::AddProfiledOperator(seed(), s("INNA"), {true, false, {}}, {{plan.unitPlan, false}, {plan.unitOther, true}});
     const int withoutRequests = test::AddProfiledOperator(seed(), s("BEZWN"), {true, true, {s("P_W")}});
+    const QString unitText = test::UnitLabel(seed(), plan.unitPlan);
+    const QString requestsRight = test::RightLabel(seed(), s("P_W"));
     seed().close();
     seedConn.reset();
-    const QString unitText = committed(s("SELECT TRIM(KOD_JB) || ' - ' || TRIM(NAZWA) FROM PB_S_JB WHERE ID_JB = :J"), {{s("J"), plan.unitPlan}}).toString();
-    const QString requestsRight =
-        s("\"%1\" (P_W)").arg(committed(s("SELECT TRIM(NAZWA) FROM S_SEC_MENU WHERE KOD_POZ = 'P_W'")).toString());
     const QString prefix = s("Nie można wykonać importu. Operator nie ma uprawnienia do zapisu");
     const QString suffix = s(". Nic nie zostało zapisane.");
     const struct {

@@ -611,11 +611,9 @@ TEST_F(ReconcileDialogs, EveryDialogOffersItsCommandsOnlyToAnOperatorWhoWritesIt
     };
     for (const auto& d : dialogsTable) {
         const QString right = QLatin1String(d.right);
-        const QString rightName = count(QStringLiteral("SELECT COUNT(*) FROM S_SEC_MENU WHERE KOD_POZ = :K"), {{QStringLiteral("K"), right}}) == 1
-                                      ? conn->scalar(QStringLiteral("SELECT TRIM(NAZWA) FROM S_SEC_MENU WHERE KOD_POZ = :K"), {{QStringLiteral("K"), right}}).toString()
-                                      : QString();
-        ASSERT_FALSE(rightName.isEmpty()) << d.right;
-        const QString refusal = QStringLiteral("Operator nie ma uprawnienia do zapisu: \"%1\" (%2). Nic nie zostało zapisane.").arg(rightName, right);
+        const QString rightLabel = test::RightLabel(*conn, right);
+        ASSERT_FALSE(rightLabel.isEmpty()) << d.right;
+        const QString refusal = QStringLiteral("Operator nie ma uprawnienia do zapisu: %1. Nic nie zostało zapisane.").arg(rightLabel);
         const struct {
             const char* who;
             test::OperatorProfile profile;
@@ -651,7 +649,7 @@ TEST_F(ReconcileDialogs, EveryDialogOffersItsCommandsOnlyToAnOperatorWhoWritesIt
                 }
                 auto* note = f.findChild<QLabel*>(QStringLiteral("lblUprawnienia"));
                 EXPECT_EQ(note != nullptr, !o.writes);
-                if (note) EXPECT_TRUE(note->text().contains(QStringLiteral("\"%1\" (%2)").arg(rightName, right))) << note->text().toStdString();
+                if (note) EXPECT_TRUE(note->text().contains(rightLabel)) << note->text().toStdString();
                 f.reject();
             });
             d.open(mapping);

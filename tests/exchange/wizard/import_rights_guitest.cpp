@@ -38,15 +38,15 @@ TYPED_TEST(ImportRights, NothingIsStoredBelowTheUnitsOrTheDatasRightAndTheMessag
     const int otherUnit = test::AddProfiledOperator(seed, q("INNA"), {true, false, {}}, {{unit, false}});
     const int writer = test::AddProfiledOperator(seed, q("PISZE"), {true, true, {}});
     // The texts the refusals name, read by the test's own SQL.
-    const QString unitText = seed.scalar(q("SELECT TRIM(KOD_JB) || ' - ' || TRIM(NAZWA) FROM PB_S_JB WHERE ID_JB = :J"), {{q("J"), unit}}).toString();
-    const QString rightName = seed.scalar(q("SELECT TRIM(NAZWA) FROM S_SEC_MENU WHERE KOD_POZ = :K"), {{q("K"), right}}).toString();
-    ASSERT_FALSE(rightName.isEmpty());
+    const QString unitText = test::UnitLabel(seed, unit);
+    const QString rightLabel = test::RightLabel(seed, right);
+    ASSERT_FALSE(rightLabel.isEmpty());
     seed.close();
     this->B.seedConn.reset();
     const QString unitRefusal =
         q("Nie można wykonać importu. Operator nie ma uprawnienia do zapisu danych jednostki %1. Nic nie zostało zapisane.").arg(unitText);
     const QString rightRefusal =
-        q("Nie można wykonać importu. Operator nie ma uprawnienia do zapisu: \"%1\" (%2). Nic nie zostało zapisane.").arg(rightName, right);
+        q("Nie można wykonać importu. Operator nie ma uprawnienia do zapisu: %1. Nic nie zostało zapisane.").arg(rightLabel);
 
     const struct {
         const char* who;
