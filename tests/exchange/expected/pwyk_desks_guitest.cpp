@@ -47,6 +47,34 @@ protected:
         hands::Click(f.btnDalej);
         ASSERT_EQ(f.pages->currentIndex(), int(kPWykImportUnitPart));
     }
+    // Two desks import `file` at once: the first pairs it and stands on its summary; the second's
+    // "Dalej >" on its pairing page gets the shared lock message alone and stays there; the first
+    // stores the file, and the second, tried again, pairs and stores it too.
+    void importOnTwoDesks(const QString& file)
+    {
+        auto first = desk(), second = desk();
+        TfrmPWykImport one(*first, *B.params, q("JAN"));
+        toPairing(one, file);
+        ASSERT_FALSE(HasFatalFailure());
+        hands::Click(one.btnDalej);
+        ASSERT_EQ(one.pages->currentIndex(), int(kPWykImportSummary)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        TfrmPWykImport two(*second, *B.params, q("JAN"));
+        toPairing(two, file);
+        ASSERT_FALSE(HasFatalFailure());
+        B.dialogs.clear();
+        hands::Click(two.btnDalej);
+        EXPECT_EQ(B.dialogs.texts(), QStringList{db::kLockConflictMessage});
+        EXPECT_EQ(two.pages->currentIndex(), int(kPWykImportUnitPart));
+        hands::Click(one.btnDalej);
+        EXPECT_EQ(one.lblImport->text(), kPWykImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        hands::Click(one.btnZakoncz);
+        B.dialogs.clear();
+        hands::Click(two.btnDalej);
+        ASSERT_EQ(two.pages->currentIndex(), int(kPWykImportSummary)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        hands::Click(two.btnDalej);
+        EXPECT_EQ(two.lblImport->text(), kPWykImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        hands::Click(two.btnZakoncz);
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Desks, PWykImportDesks, ::testing::Values(test::DeskLink::Embedded, test::DeskLink::Server),
@@ -80,31 +108,8 @@ TEST_P(PWykImportDesks, TheSecondDeskPairingWhatTheFirstHoldsGetsThePolishMessag
     const int pairs = pairCount();
     ASSERT_GT(pairs, 0);
 
-    auto first = desk(), second = desk();
-    TfrmPWykImport one(*first, *B.params, q("JAN"));
-    toPairing(one, file);
+    importOnTwoDesks(file);
     ASSERT_FALSE(HasFatalFailure());
-    hands::Click(one.btnDalej);
-    ASSERT_EQ(one.pages->currentIndex(), int(kPWykImportSummary));
-
-    // The second desk pairs the same file while the first holds the pairs.
-    TfrmPWykImport two(*second, *B.params, q("JAN"));
-    toPairing(two, file);
-    ASSERT_FALSE(HasFatalFailure());
-    B.dialogs.clear();
-    hands::Click(two.btnDalej);
-    EXPECT_EQ(B.dialogs.texts(), QStringList{db::kLockConflictMessage});
-    EXPECT_EQ(two.pages->currentIndex(), int(kPWykImportUnitPart));
-    // The first desk stores the file; the second, tried again, pairs and stores it too.
-    hands::Click(one.btnDalej);
-    EXPECT_EQ(one.lblImport->text(), kPWykImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
-    hands::Click(one.btnZakoncz);
-    B.dialogs.clear();
-    hands::Click(two.btnDalej);
-    ASSERT_EQ(two.pages->currentIndex(), int(kPWykImportSummary)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
-    hands::Click(two.btnDalej);
-    EXPECT_EQ(two.lblImport->text(), kPWykImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
-    hands::Click(two.btnZakoncz);
 
     // One unit part with the file's values, and the sender's pairs once each.
     EXPECT_EQ(B.contents(), A.contents().filter(q("|123456785|")));
@@ -122,28 +127,8 @@ TEST_P(PWykImportDesks, TheSecondDeskOfAFirstImportAddsNoTaskASecondTime)
 {
     const QString file = exportUnit(sp12[&A]);
     ASSERT_FALSE(file.isEmpty());
-    auto first = desk(), second = desk();
-    TfrmPWykImport one(*first, *B.params, q("JAN"));
-    toPairing(one, file);
+    importOnTwoDesks(file);
     ASSERT_FALSE(HasFatalFailure());
-    hands::Click(one.btnDalej);
-    ASSERT_EQ(one.pages->currentIndex(), int(kPWykImportSummary)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
-    TfrmPWykImport two(*second, *B.params, q("JAN"));
-    toPairing(two, file);
-    ASSERT_FALSE(HasFatalFailure());
-    B.dialogs.clear();
-    hands::Click(two.btnDalej);
-    EXPECT_EQ(B.dialogs.texts(), QStringList{db::kLockConflictMessage});
-    EXPECT_EQ(two.pages->currentIndex(), int(kPWykImportUnitPart));
-    hands::Click(one.btnDalej);
-    EXPECT_EQ(one.lblImport->text(), kPWykImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
-    hands::Click(one.btnZakoncz);
-    B.dialogs.clear();
-    hands::Click(two.btnDalej);
-    ASSERT_EQ(two.pages->currentIndex(), int(kPWykImportSummary)) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
-    hands::Click(two.btnDalej);
-    EXPECT_EQ(two.lblImport->text(), kPWykImported) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
-    hands::Click(two.btnZakoncz);
     EXPECT_EQ(B.contents(), A.contents().filter(q("|123456785|")));
     auto c = B.desk();
     EXPECT_EQ(c->scalar(q("SELECT COUNT(*) FROM (SELECT KOD_Z FROM PB_ZADANIA WHERE ID_JB = :J GROUP BY KOD_Z, ID_ZHIST HAVING COUNT(*) > 1)"),
