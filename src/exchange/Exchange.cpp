@@ -27,7 +27,7 @@ namespace tarvo::exchange {
 void RegisterExchange(core::TCommandRegistry& registry, core::TMainForm& mainForm)
 {
     RegisterExchangeOpeners(registry, {[&mainForm] { return mainForm.dtmMain.get(); }, [&mainForm] { return mainForm.Params(); },
-                                       [&mainForm] { return mainForm.User.UserLogin; }});
+                                       [&mainForm] { return mainForm.User.UserLogin; }, [&mainForm] { return mainForm.Rights.get(); }});
 }
 
 void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext context)
@@ -40,22 +40,27 @@ void RegisterExchangeOpeners(core::TCommandRegistry& registry, TExchangeContext 
             if (dm && params) open(*dm, *params, context.login ? context.login() : QString(), QApplication::activeWindow());
         });
     };
+    // The imports, and the exports that mark what they send, also take the operator's rights.
+    const auto rights = [context] { return context.rights ? context.rights() : nullptr; };
     add("ShowEksport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowEksport(dm, params, login, parent); });
-    add("ShowImport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowImport(dm, params, login, parent); });
-    add("ShowWnEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnEksport(dm, params, parent); });
-    add("ShowWnImport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnImport(dm, params, parent); });
+    add("ShowImport", [rights](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowImport(dm, params, login, parent, rights()); });
+    add("ShowWnEksport", [rights](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnEksport(dm, params, parent, rights()); });
+    add("ShowWnImport", [rights](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWnImport(dm, params, parent, rights()); });
     add("ShowPWykExport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowPWykExport(dm, params, parent); });
-    add("ShowPWykImport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowPWykImport(dm, params, login, parent); });
+    add("ShowPWykImport",
+        [rights](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowPWykImport(dm, params, login, parent, rights()); });
     add("ShowWPFWnioskiEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFWnioskiEksport(dm, params, parent); });
     add("ShowWPFWnioskiImport",
-        [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowWPFWnioskiImport(dm, params, login, parent); });
+        [rights](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowWPFWnioskiImport(dm, params, login, parent, rights()); });
     add("ShowWPFEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFEksport(dm, params, parent); });
-    add("ShowWPFImport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFImport(dm, params, parent); });
+    add("ShowWPFImport", [rights](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFImport(dm, params, parent, rights()); });
     add("ShowWPFBestia", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowWPFBestia(dm, params, parent); });
     add("ShowHrm0Eksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrm0Eksport(dm, params, parent); });
-    add("ShowHrm0Import", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrm0Import(dm, params, login, parent); });
-    add("ShowHrmEksport", [](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrmEksport(dm, params, parent); });
-    add("ShowHrmImport", [](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrmImport(dm, params, login, parent); });
+    add("ShowHrm0Import",
+        [rights](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrm0Import(dm, params, login, parent, rights()); });
+    add("ShowHrmEksport", [rights](auto& dm, auto& params, const QString&, QWidget* parent) { ShowHrmEksport(dm, params, parent, rights()); });
+    add("ShowHrmImport",
+        [rights](auto& dm, auto& params, const QString& login, QWidget* parent) { ShowHrmImport(dm, params, login, parent, rights()); });
 }
 
 }  // namespace tarvo::exchange

@@ -85,7 +85,8 @@ struct ExchangeDesk : MainDesk {
     // unit REGON, classification, task code, value).
     QStringList contents()
     {
-        auto c = db.connect();
+        // Attached the way the desk's module is (through the server when it is).
+        auto c = desk();
         QStringList out;
         db::Statement q(*c, QStringLiteral(
                                 "SELECT d.DATA_PWYK, d.TYP_WYK, j.REGON, p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4,"

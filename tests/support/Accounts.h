@@ -3,6 +3,7 @@
 // database (upgraded, so with the starting accounts and the rights catalogue), and accounts and
 // rights rows written straight into it.
 
+#include "support/Builders.h"
 #include "support/TestDatabase.h"
 
 #include "core/signin/Passwords.h"
@@ -118,6 +119,60 @@ inline QByteArray rightsWith(std::initializer_list<int> bits)
     QByteArray s = core::RightsTemplateEmpty();
     for (int b : bits) core::SetRightsBit(s, b, true);
     return s;
+}
+
+// An operator's function rights made from the catalogue as the database holds it (the built-in
+// entries and those the upgrade added): every function read, and written or not; some rights
+// kept without their write bit (a read and write right read only, a yes/no right refused); the
+// all-units right or none.
+struct OperatorProfile {
+    bool writes = false;     // the write bit of every read and write right, every yes/no right
+    bool allUnits = true;    // "Wszystkie jednostki" (I_JB), at the level of the rest
+    QStringList readOnly{};  // rights whose write bit stays clear
+};
+
+// The read and write strings of `profile` over the catalogue of `conn`.
+inline std::pair<QByteArray, QByteArray> ProfileStrings(db::Connection& conn, const OperatorProfile& profile)
+{
+    QByteArray read = core::RightsTemplateEmpty(), write = core::RightsTemplateEmpty();
+    db::Statement entries(conn, QStringLiteral("SELECT TRIM(KOD_POZ), TYP_U, BIT_POZ FROM S_SEC_MENU"));
+    entries.execute();
+    while (entries.next()) {
+        const QString code = entries.value(0).toString();
+        const int typU = entries.value(1).toInt(), bit = entries.value(2).toInt();
+        if (code == QLatin1String("I_JB") && !profile.allUnits) continue;
+        const bool writes = profile.writes && !profile.readOnly.contains(code);
+        if (typU == 1 || typU == 2) core::SetRightsBit(read, bit, true);
+        if ((typU == 1 || typU == 3) && writes) core::SetRightsBit(write, bit, true);
+    }
+    return {read, write};
+}
+
+// An operator of the profile (committed); `units` his own rows for units: the unit and whether he
+// writes it (else reads it).
+inline int AddProfiledOperator(db::Connection& conn, const QString& login, const OperatorProfile& profile,
+                               std::initializer_list<std::pair<int, bool>> units = {})
+{
+    const auto [read, write] = ProfileStrings(conn, profile);
+    const int id = AddOperator(conn, login, read, write);
+    for (const auto& [unit, writes] : units) SetUnitRight(conn, id, unit, true, writes);
+    conn.commit();
+    return id;
+}
+
+// How a refusal names a right of the catalogue of `conn`: "NAME" (CODE); empty when the catalogue
+// has no such code.
+inline QString RightLabel(db::Connection& conn, const QString& code)
+{
+    const QVariant name = conn.scalar(QStringLiteral("SELECT TRIM(NAZWA) FROM S_SEC_MENU WHERE KOD_POZ = :K"), {{QStringLiteral("K"), code}});
+    return name.isNull() ? QString() : QStringLiteral("\"%1\" (%2)").arg(name.toString(), code);
+}
+
+// How a refusal names a unit: "CODE - NAME".
+inline QString UnitLabel(db::Connection& conn, int unit)
+{
+    return conn.scalar(QStringLiteral("SELECT TRIM(KOD_JB) || ' - ' || TRIM(NAZWA) FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), unit}})
+        .toString();
 }
 
 }  // namespace tarvo::test

@@ -9,7 +9,7 @@
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/mapping/Mapping.h"
-#include "exchange/wizard/OtherKind.h"
+#include "exchange/wizard/KindFileRead.h"
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -52,26 +52,20 @@ TPWykImportController::~TPWykImportController() = default;
 std::optional<QString> TPWykImportController::LoadImportFile(const QString& path)
 {
     std::array<TExchangeTable, kPWykSlots> read;
-    TSlotTables slotTables{};
+    const TKindFileRead file =
+        ReadImportFile(path, read, [](int slot) { return slot == kPWykHeader ? kPWykHeaderName : QLatin1String(PWykDataset(slot).name); },
+                       {kPWykBadFormat, kPWykReadError, kPWykHeaderName, {kKindExecutionUnit, kKindExecutionOrgan, kKindApproval},
+                        KindDocumentName(kKindApproval)});
+    if (file.refusal) return file.refusal;
+    const QString kind = file.kind;
     try {
-        slotTables = ReadKindFile(path, read, [](int slot) { return slot == kPWykHeader ? kPWykHeaderName : QLatin1String(PWykDataset(slot).name); });
-    } catch (const TExchangeError& e) {
-        return kPWykReadError + QLatin1Char('\n') + QString::fromStdString(e.what());
-    }
-    const QString kind = HeaderKind(read[kPWykHeader]);
-    if (kind.isEmpty()) return kPWykBadFormat;
-    if (const QString other = OtherKindText(kind, {kKindExecutionUnit, kKindExecutionOrgan, kKindApproval}, KindDocumentName(kKindApproval));
-        !other.isEmpty())
-        return other;
-    try {
-        ValidateKind(*FindKindSchema(kind), slotTables);
         if (read[kPWykDocument].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak dokumentu wykonania!"));
         if (kind != kKindExecutionOrgan && read[kPWykUnitPart].RowCount() == 0)
             throw TExchangeError(s("Błąd: W pliku brak wykonania jednostki!"));
         if (kind != kKindExecutionOrgan && read[kPWykUnit].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak jednostki!"));
         if (!read[kPWykDocument].Value(0, u"DATA_PWYK").toDate().isValid()) throw TExchangeError(s("Błąd: Dokument wykonania nie ma daty!"));
     } catch (const TExchangeError& e) {
-        return kPWykBadFormat + QLatin1Char('\n') + QString::fromStdString(e.what());
+        return KindRefusal(kPWykBadFormat, e.message());
     }
     file_ = std::move(read);
     kind_ = kind;
@@ -301,6 +295,14 @@ bool TPWykImportController::ImportExecution()
 }
 
 bool TPWykImportController::Store() { return ImportExecution(); }
+
+// The unit's expected execution, changed only by an operator who edits it.
+TImportWrites TPWykImportController::Writes() const
+{
+    TImportWrites w{{}, {s("K_ImpPW"), s("R_PW"), s("R_PWe")}};
+    if (ownUnit_) w.units.push_back(ownUnit_);
+    return w;
+}
 
 void TPWykImportController::StoreEnded() { store_.reset(); }
 

@@ -90,6 +90,7 @@ private:
     int PageBeforeSummary() const override;
     bool Store() override;
     void StoreEnded() override;
+    TImportWrites Writes() const override;
 
     // What the storing of one unit part reads once: the sender's pairs, the part's positions by
     // classification and task, the prepared writes.

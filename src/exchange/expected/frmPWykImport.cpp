@@ -107,13 +107,14 @@ void TfrmPWykImport::Entered(int from)
     rbRobocze->setChecked(true);
 }
 
-void ShowPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
+void ShowPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent, core::TRights* rights)
 {
     std::optional<ui::WaitCursor> wait(std::in_place);
     if (!execution::AcquireDtmPrzewidWykon()) return;
     wait.reset();
     {
         TfrmPWykImport f(dm, params, login, parent);
+        f.Controller().SetRights(rights);
         f.exec();
     }
     execution::ReleaseDtmPrzewidWykon();

@@ -14,6 +14,10 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
+namespace tarvo::core {
+class TRights;
+}
+
 namespace tarvo::exchange {
 
 class TfrmPWykImport : public TImportWizard {
@@ -37,6 +41,7 @@ private:
     TPWykImportController ctrl_;
 };
 
-void ShowPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent);
+// `rights`: the signed-in operator's (none: nothing checked).
+void ShowPWykImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent, core::TRights* rights = nullptr);
 
 }  // namespace tarvo::exchange

@@ -8,7 +8,7 @@
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/mapping/ReconcileEngine.h"
-#include "exchange/wizard/OtherKind.h"
+#include "exchange/wizard/KindFileRead.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -80,34 +80,24 @@ void TWPFImportController::Back()
 std::optional<QString> TWPFImportController::LoadImportFile(const QString& path)
 {
     std::array<TExchangeTable, kWPFPgSlots> read;
-    TXMLDataset xml;
-    TSlotTables slotTables{};
-    for (int slot = 0; slot < kWPFPgSlots; ++slot) {
-        xml.SetDataSet(slot, &read[size_t(slot)], slot == kWPFPgHeader ? kWPFPgHeaderName : QLatin1String(WPFPgDataset(slot).name));
-        slotTables[size_t(slot)] = &read[size_t(slot)];
-    }
-    try {
-        xml.ReadPackets(LoadExchangeBytes(path));
-    } catch (const TExchangeError& e) {
-        return kWPFBadFormat + QLatin1Char('\n') + QString::fromStdString(e.what());
-    }
+    const TKindFileRead file =
+        ReadImportFile(path, read, [](int slot) { return slot == kWPFPgHeader ? kWPFPgHeaderName : QLatin1String(WPFPgDataset(slot).name); },
+                       {kWPFBadFormat, {}, kWPFPgHeaderName, {kKindForecast}, KindDocumentName(kKindForecast)});
+    if (file.refusal) return file.refusal;
     const TExchangeTable& header = read[kWPFPgHeader];
-    const int typ = header.FieldIndex(u"Typ_Eksport");
-    if (typ < 0 || header.RowCount() == 0) return kWPFBadFormat;
-    const QString kind = header.Value(0, typ).toString().trimmed();
-    if (const QString other = OtherKindText(kind, {kKindForecast}, KindDocumentName(kKindForecast)); !other.isEmpty()) return other;
     try {
-        ValidateKind(*FindKindSchema(kKindForecast), slotTables);
         if (read[kWPFPgResolution].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak uchwały!"));
         if (read[kWPFPgForecast].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak prognozy!"));
     } catch (const TExchangeError& e) {
-        return kWPFBadFormat + QLatin1Char('\n') + QString::fromStdString(e.what());
+        return KindRefusal(kWPFBadFormat, e.message());
     }
     const QString year = header.Value(0, u"Rok_budzetowy").toString().trimmed();
     if (year != dm_.CurrentYear().trimmed()) return WPFOtherYearText(year);
     file_ = std::move(read);
     return std::nullopt;
 }
+
+void TWPFImportController::SetRights(core::TRights* rights) { rights_ = TImportRights(rights, &dm_.DB); }
 
 TExchangeTable TWPFImportController::ForecastList() const
 {
@@ -132,6 +122,7 @@ void TWPFImportController::store()
     if (found.isValid() && !found.isNull()) {
         resolution_ = found.toInt();
     } else {
+        if (const std::optional<QString> refused = rights_.Refusal({{}, {s("P_UchWPF")}})) throw TImportRightsRefused(*refused);
         try {
             resolution_ = c.scalar(s("INSERT INTO PB_UCHWALY_N (ID_UCHWALY, ROKB, STATUS, TYPSPR, DATAROZP, DATAZATW, UWAGI, DATA_U, NR_U, PODTYP)"
                                      " VALUES (0, :ROKB, :STATUS, :TYPSPR, :DATAROZP, :DATAZATW, :UWAGI, :DATA_U, :NR_U, :PODTYP)"
@@ -228,12 +219,16 @@ QString TWPFImportController::ImportForecast()
         return kWPFImportFailed;
     }
     try {
+        if (const std::optional<QString> refused = rights_.Refusal({{}, {s("P_ProzyWPF")}})) throw TImportRightsRefused(*refused);
         store();
         tx.Commit();
         return kWPFImported;
     } catch (const TInsertFailed& e) {
         tx.Rollback();
         ui::dialogs().error(e.message);
+    } catch (const TImportRightsRefused& e) {
+        tx.Rollback();
+        ui::dialogs().error(e.message());
     } catch (const db::DbError& e) {
         tx.Rollback();
         ui::dialogs().error(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text());

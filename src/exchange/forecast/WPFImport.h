@@ -9,8 +9,13 @@
 // The storing is one transaction: keys come back from each insert, an insert error shows its text
 // and leaves the database as it was; a numbered forecast that already holds items is refused, so a
 // forecast never gets a second set.
+//
+// The forecast is written only by an operator with the forecasts' right ("Prognozy WPF"), and a
+// resolution the file brings is added only with the forecast resolutions' ("Uchwały WPF"); below
+// either nothing is stored and the message names the right.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/WPFPgFile.h"
+#include "exchange/mapping/ImportRights.h"
 
 #include <QString>
 #include <array>
@@ -19,6 +24,7 @@
 namespace tarvo::core {
 class TdtmMain;
 class TParamsPB;
+class TRights;
 }  // namespace tarvo::core
 
 namespace tarvo::exchange {
@@ -44,6 +50,8 @@ public:
     TWPFImportController(core::TdtmMain& dm, core::TParamsPB& params);
 
     void Open() { page_ = kWPFImportIntro; }
+    // The signed-in operator's rights (none: nothing is checked).
+    void SetRights(core::TRights* rights);
 
     // ---- Pages ----
     int Page() const { return page_; }
@@ -75,6 +83,7 @@ private:
     int page_ = kWPFImportIntro;
     std::array<TExchangeTable, kWPFPgSlots> file_;
     int resolution_ = 0, forecast_ = 0;
+    TImportRights rights_;
 };
 
 }  // namespace tarvo::exchange

@@ -90,10 +90,11 @@ void TfrmWPFImport::next()
     lblImport->setText(result);
 }
 
-void ShowWPFImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
+void ShowWPFImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent, core::TRights* rights)
 {
     std::optional<ui::WaitCursor> wait(std::in_place);
     TfrmWPFImport f(dm, params, parent);
+    f.Controller().SetRights(rights);
     wait.reset();
     f.exec();
 }

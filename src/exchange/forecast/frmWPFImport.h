@@ -35,6 +35,7 @@ private:
     std::optional<TWelcomePage> welcome_;
 };
 
-void ShowWPFImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent);
+// `rights`: the signed-in operator's (none: nothing checked).
+void ShowWPFImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent, core::TRights* rights = nullptr);
 
 }  // namespace tarvo::exchange

@@ -124,17 +124,33 @@ QVariantMap TMapping::fileValues(const TExchangeTable& table, int row, std::init
 void TMapping::relinkTasks(const TExchangeTable& tasks, const char* column, const char* mapTable,
                            const std::function<bool(const TExchangeTable&, int)>& applies)
 {
-    db::Statement& q = Prepared(QStringLiteral("UPDATE PB_ZADANIA SET %1 = :OWN WHERE ID_ZADANIA = :ID_ZADANIA AND ID_ZHIST = :ID_ZHIST")
-                                    .arg(QLatin1String(column)));
     for (int r = 0; r < tasks.RowCount(); ++r) {
         const QVariant theirs = FileValue(tasks, r, column);
         if (theirs.isNull() || !applies(tasks, r)) continue;
         const int own = PairedId(mapTable, IntOf(theirs));
         int ownId = 0, ownZhist = 0;
         if (!own || !PairedTask(IntOf(FileValue(tasks, r, "ID_ZADANIA")), IntOf(FileValue(tasks, r, "ID_ZHIST")), ownId, ownZhist)) continue;
-        q.bindAll({{QStringLiteral("OWN"), own}, {QStringLiteral("ID_ZADANIA"), ownId}, {QStringLiteral("ID_ZHIST"), ownZhist}});
-        q.execute();
+        setTaskColumn(column, own, ownId, ownZhist);
     }
+}
+
+void TMapping::setTaskColumn(const char* column, int value, int ownId, int ownZhist)
+{
+    const QVariantMap keys{{QStringLiteral("V"), value}, {QStringLiteral("ID_ZADANIA"), ownId}, {QStringLiteral("ID_ZHIST"), ownZhist}};
+    // A version that already holds the value is left alone: an operator who may not write the
+    // tasks is refused only where the import would change one.
+    if (!context_.rights.MayWrite(TDictionary::Tasks)) {
+        const QVariant differs = conn_.scalar(QStringLiteral("SELECT FIRST 1 1 FROM PB_ZADANIA WHERE ID_ZADANIA = :ID_ZADANIA AND ID_ZHIST = :ID_ZHIST"
+                                                             " AND %1 IS DISTINCT FROM :V")
+                                                  .arg(QLatin1String(column)),
+                                              keys);
+        if (differs.isNull()) return;
+        context_.rights.RequireDictionary(TDictionary::Tasks);
+    }
+    db::Statement& q = Prepared(QStringLiteral("UPDATE PB_ZADANIA SET %1 = :V WHERE ID_ZADANIA = :ID_ZADANIA AND ID_ZHIST = :ID_ZHIST")
+                                    .arg(QLatin1String(column)));
+    q.bindAll(keys);
+    q.execute();
 }
 
 void TMapping::DeletePairs(const char* table, int idZewn)
@@ -232,6 +248,7 @@ const QString kTaskInsert = QStringLiteral(
 int TMapping::InsertZadanieFromFile(const TExchangeTable& tasks, int row, const TExchangeTable* wpfTypes, int ownUnit,
                                     const TExchangeTable* programmes)
 {
+    context_.rights.RequireDictionary(TDictionary::Tasks);
     QVariantMap v = taskValues(tasks, row, wpfTypes, programmes);
     v.insert(QStringLiteral("ID_ZADANIA"), 0);
     v.insert(QStringLiteral("ID_JB"), ownUnit);
@@ -242,6 +259,7 @@ int TMapping::InsertZadanieFromFile(const TExchangeTable& tasks, int row, const 
 int TMapping::InsertZadanieVersionFromFile(const TExchangeTable& tasks, int row, int ownId, const TExchangeTable* wpfTypes,
                                            const TExchangeTable* programmes, int ownUnit)
 {
+    context_.rights.RequireDictionary(TDictionary::Tasks);
     QVariantMap v = taskValues(tasks, row, wpfTypes, programmes);
     v.insert(QStringLiteral("ID_ZADANIA"), ownId);
     v.insert(QStringLiteral("ID_JB"), ownUnit);
@@ -268,6 +286,7 @@ void TMapping::UpdateZadaniaFromFile(const TExchangeTable& tasks, int row, const
 {
     int ownId = 0, ownZhist = 0;
     if (!PairedTask(IntOf(FileValue(tasks, row, "ID_ZADANIA")), IntOf(FileValue(tasks, row, "ID_ZHIST")), ownId, ownZhist)) return;
+    context_.rights.RequireDictionary(TDictionary::Tasks);
     QVariantMap v = fileValues(tasks, row, {"TYP_PG", "NAZWA", "OPIS", "RODZAJ", "GRUPA_WZP", "WARTOSC_K", "DATA_OD", "DATA_DO", "DATAH_OD", "DATAH_DO", "CEL"});
     v.insert(QStringLiteral("TYP_WPF"), wpfType(wpfTypes, FileValue(tasks, row, "TYP_WPF")));
     v.insert(QStringLiteral("ID_ZADANIA"), ownId);
@@ -282,15 +301,13 @@ void TMapping::UpdateZadaniaFromFile(const TExchangeTable& tasks, int row, const
 
 void TMapping::FixZadaniaParents(const TExchangeTable& tasks)
 {
-    db::Statement& q = Prepared(QStringLiteral("UPDATE PB_ZADANIA SET ZAD_PARENT = :ZAD_PARENT WHERE ID_ZADANIA = :ID_ZADANIA AND ID_ZHIST = :ID_ZHIST"));
     for (int r = 0; r < tasks.RowCount(); ++r) {
         const QVariant parent = FileValue(tasks, r, "ZAD_PARENT");
         if (parent.isNull()) continue;
         const int ownParent = PairedId("PB_MAPOWANIE", IntOf(parent));
         int ownId = 0, ownZhist = 0;
         if (!ownParent || !PairedTask(IntOf(FileValue(tasks, r, "ID_ZADANIA")), IntOf(FileValue(tasks, r, "ID_ZHIST")), ownId, ownZhist)) continue;
-        q.bindAll({{QStringLiteral("ZAD_PARENT"), ownParent}, {QStringLiteral("ID_ZADANIA"), ownId}, {QStringLiteral("ID_ZHIST"), ownZhist}});
-        q.execute();
+        setTaskColumn("ZAD_PARENT", ownParent, ownId, ownZhist);
     }
 }
 
@@ -300,6 +317,7 @@ void TMapping::InsertMapowanieUE(const TExchangeTable& eu, int row, int ownId) {
 
 int TMapping::InsertZadanieUEFromFile(const TExchangeTable& eu, int row)
 {
+    context_.rights.RequireDictionary(TDictionary::EuProjects);
     QVariantMap v = fileValues(eu, row, {"KOD", "NAZWA", "ID_KLAS_UE", "ID_KAT", "OPIS", "DATA_OD", "DATA_DO"});
     const int id = insertReturningId(QStringLiteral("INSERT INTO PB_ZADANIA_UE (ID_UE, KOD, NAZWA, ID_KLAS_UE, ID_KAT, OPIS, DATA_OD, DATA_DO)"
                                                " VALUES (0, :KOD, :NAZWA, :ID_KLAS_UE, :ID_KAT, :OPIS, :DATA_OD, :DATA_DO) RETURNING ID_UE"), v);
@@ -318,6 +336,7 @@ void TMapping::InsertMapowanieWPI(const TExchangeTable& programmes, int row, int
 
 int TMapping::InsertProgramWPIFromFile(const TExchangeTable& programmes, int row)
 {
+    context_.rights.RequireDictionary(TDictionary::Programmes);
     QVariantMap v = fileValues(programmes, row, {"KOD", "NAZWA", "DATA_OD", "DATA_DO", "OPIS", "UWAGI"});
     const int id = insertReturningId(QStringLiteral("INSERT INTO PB_S_PROGRAMY_WPI (ID_PROG, KOD, NAZWA, DATA_OD, DATA_DO, OPIS, UWAGI)"
                                                " VALUES (0, :KOD, :NAZWA, :DATA_OD, :DATA_DO, :OPIS, :UWAGI) RETURNING ID_PROG"), v);
@@ -339,6 +358,7 @@ void TMapping::InsertMapowanieZrFin(const TExchangeTable& sources, int row, int 
 
 int TMapping::InsertZrFinFromFile(const TExchangeTable& sources, int row)
 {
+    context_.rights.RequireDictionary(TDictionary::Sources);
     QVariantMap v = fileValues(sources, row, {"PRZEPLYW", "KOD_ZRFIN", "SKROT", "NAZWA", "OPIS"});
     v.insert(QStringLiteral("ID_TYP"), PairedId("PB_MAPOWANIE_TYP_ZF", IntOf(FileValue(sources, row, "ID_TYP"))));
     const int id = insertReturningId(QStringLiteral("INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, SKROT, NAZWA, ID_TYP, OPIS)"
@@ -353,6 +373,7 @@ void TMapping::InsertMapowanieTypZrFin(const TExchangeTable& types, int row, int
 
 int TMapping::InsertTypZrFinFromFile(const TExchangeTable& types, int row)
 {
+    context_.rights.RequireDictionary(TDictionary::SourceTypes);
     QVariantMap v = fileValues(types, row, {"KOD", "NAZWA", "RODZAJ"});
     const int id = insertReturningId(QStringLiteral("INSERT INTO PB_S_TYPY_ZRFIN (ID_TYP, KOD, NAZWA, RODZAJ) VALUES (0, :KOD, :NAZWA, :RODZAJ)"
                                                " RETURNING ID_TYP"), v);
@@ -366,6 +387,7 @@ void TMapping::InsertMapowanieGrupaPar(const TExchangeTable& groups, int row, in
 
 int TMapping::InsertGrupaParFromFile(const TExchangeTable& groups, int row)
 {
+    context_.rights.RequireDictionary(TDictionary::ParagraphGroups);
     QVariantMap v = fileValues(groups, row, {"PRZEPLYW", "KOD_GRPAR", "NAZWA", "DATA_OD", "DATA_DO", "KOD_R", "LEVEL_GRP", "UWAGI", "ROK_OD", "ROK_DO", "RODZAJ"});
     v.insert(QStringLiteral("KOD_0"), context_.login.left(4));
     const int id = insertReturningId(QStringLiteral(

@@ -9,6 +9,7 @@
 // import's one transaction holds every write. New keys come back from the insert itself.
 
 #include "exchange/codec/ExchangeTable.h"
+#include "exchange/mapping/ImportRights.h"
 
 #include <QDate>
 #include <QString>
@@ -30,6 +31,9 @@ struct TMappingContext {
     // Called after each pair written, with the pairs of this import so far (an import window's
     // progress; a test's point to stop a run).
     std::function<void(int pairs)> afterPair = {};
+    // The operator's rights: a row added to or changed in a dictionary needs its write right
+    // (TImportRightsRefused before the write); pairs need none here.
+    TImportRights rights = {};
 };
 
 // Reads a file row's field by name; NULL when the table has no such field.
@@ -45,6 +49,7 @@ public:
     ~TMapping();
 
     const TMappingContext& Context() const { return context_; }
+    const TImportRights& Rights() const { return context_.rights; }
 
     // ---- Tasks ----
     void InsertMapowanieZadanie(const TExchangeTable& tasks, int row, int ownId, int ownZhist);
@@ -100,6 +105,9 @@ private:
     static QVariantMap fileValues(const TExchangeTable& table, int row, std::initializer_list<const char*> fields);
     void relinkTasks(const TExchangeTable& tasks, const char* column, const char* mapTable,
                      const std::function<bool(const TExchangeTable&, int)>& applies);
+    // Sets `column` of our task version to `value` where it holds another; refused (before the
+    // write) when the operator may not write the tasks and the value would change.
+    void setTaskColumn(const char* column, int value, int ownId, int ownZhist);
     QVariant wpfType(const TExchangeTable* wpfTypes, const QVariant& fileTypWpf);
     QVariant programme(const TExchangeTable* programmes, const QVariant& fileProg);
     QVariantMap taskValues(const TExchangeTable& tasks, int row, const TExchangeTable* wpfTypes, const TExchangeTable* programmes);

@@ -20,6 +20,17 @@ TReconcileEngine::TReconcileEngine(db::Connection& conn, IReconcileUi& ui, TReco
 
 int TReconcileEngine::IdentifySenderUnit(const TExchangeTable& units)
 {
+    const int unit = identifySenderUnit(units);
+    // One import of a unit's file at a time: the unit's row is held to the end of the import, so
+    // that a second desk importing for the unit meanwhile is told so (the shared lock message)
+    // before it pairs and adds the same dictionary rows a second time.
+    if (unit != 0)
+        conn_.scalar(QStringLiteral("SELECT ID_JB FROM PB_S_JB WHERE ID_JB = :J WITH LOCK"), {{QStringLiteral("J"), unit}});
+    return unit;
+}
+
+int TReconcileEngine::identifySenderUnit(const TExchangeTable& units)
+{
     ui_.SenderUnitName(units.RowCount() > 0 ? codeOf(units, 0, "NAZWA").trimmed() : QString());
     if (units.RowCount() == 0) return ui_.ChooseUnit(context_.kind, units, mapping_);
     const QString regon = codeOf(units, 0, "REGON").trimmed(), regon2 = codeOf(units, 0, "REGON2").trimmed();

@@ -66,7 +66,9 @@ class TReconcileEngine {
 public:
     TReconcileEngine(db::Connection& conn, IReconcileUi& ui, TReconcileOptions options, TReconcileContext context);
 
-    // The own unit of the file's unit (row 0), 0 when none was chosen (the import stops).
+    // The own unit of the file's unit (row 0), 0 when none was chosen (the import stops). The
+    // unit's row is then locked to the end of the import's transaction (a db::DbError of a lock
+    // conflict when another desk imports for the unit).
     int IdentifySenderUnit(const TExchangeTable& units);
     void ReconcileEuTasks(TExchangeTable& eu);
     void ReconcilePrograms(TExchangeTable& programmes);
@@ -82,6 +84,7 @@ public:
     TMapping& Mapping() { return mapping_; }
 
 private:
+    int identifySenderUnit(const TExchangeTable& units);
     // Types and sources share their pattern.
     struct TDictionary {
         const char* mappingTable;

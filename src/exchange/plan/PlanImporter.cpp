@@ -6,7 +6,7 @@
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/mapping/Mapping.h"
-#include "exchange/wizard/OtherKind.h"
+#include "exchange/wizard/KindFileRead.h"
 #include "exchange/ui/ReconcileLists.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -97,6 +97,21 @@ void TPlanImporter::SetShowDialogs(bool tasks, bool sources, bool types)
     options_.reconcile.showTypes = types;
 }
 
+void TPlanImporter::SetRights(core::TRights* rights) { rights_ = TImportRights(rights, &conn_); }
+
+TImportWrites TPlanImporter::writes() const
+{
+    TImportWrites w{{}, {QStringLiteral("K_Imp"), QStringLiteral("P_BJ")}};
+    if (ownUnit_) w.units.push_back(ownUnit_);
+    // An adopted plan is linked into the organ plan of its resolution and adopts the resolution;
+    // the whole year links the budget resolution's organ plan and adds, adopts or deletes
+    // resolutions.
+    if (adopted_ || wholeYear_) w.rights << QStringLiteral("P_BO") << QStringLiteral("P_Uchw");
+    return w;
+}
+
+std::optional<QString> TPlanImporter::refusal() const { return rights_.Refusal(writes()); }
+
 void TPlanImporter::Cancel()
 {
     engine_.reset();
@@ -110,11 +125,13 @@ bool TPlanImporter::read(const QString& fileName, QString& refusal)
     QByteArray bytes;
     try {
         bytes = LoadExchangeBytes(fileName);
-    } catch (const TExchangeError&) {
+    } catch (const TExchangeError& e) {
+        refusal = e.text();
         return false;
     }
     const TKindSchema full = PlanKindSchema();
     std::vector<int> removed;
+    QString lastFault;
     // A slot a retry removed stays removed for later loads of this window.
     auto alreadyOff = [&](int slot) {
         return (slot == kPlanProgrammes || slot == kPlanEuProjects) ? !carriesEu_
@@ -146,7 +163,10 @@ bool TPlanImporter::read(const QString& fileName, QString& refusal)
             // The layout fits: a value is refused whatever datasets are left out.
             refusal = e.message();
             break;
-        } catch (const TExchangeError&) {
+        } catch (const TExchangeError& e) {
+            // What the last layout tried found wrong is what the file is told by: the datasets an
+            // older file may lack are left out by then.
+            lastFault = e.message();
             continue;
         }
         auto carried = [&](int s) { return std::find(off.begin(), off.end(), s) == off.end(); };
@@ -154,8 +174,12 @@ bool TPlanImporter::read(const QString& fileName, QString& refusal)
         carriesTypes_ = carried(kPlanSourceTypes);
         carriesResolutions_ = carried(kPlanResolutions);
         carriesSources_ = carried(kPlanSources);
-        return tables_[kPlanHeader].RowCount() > 0 && tables_[kPlanUnit].RowCount() > 0;
+        if (tables_[kPlanHeader].RowCount() == 0) refusal = QStringLiteral("Błąd: Zbiór Naglowek nie ma wiersza nagłówka planu!");
+        else if (tables_[kPlanUnit].RowCount() == 0) refusal = QStringLiteral("Błąd: W pliku brak jednostki (zbiór pb_s_jb jest pusty)!");
+        else return true;
+        break;
     }
+    if (refusal.isEmpty()) refusal = lastFault;
     for (TExchangeTable& t : tables_) t = TExchangeTable();
     return false;
 }
@@ -187,14 +211,11 @@ bool TPlanImporter::LoadAndCheck(const QString& fileName)
     if (!read(fileName, refusal)) {
         // A file of another kind is named as such; a plan file that does not read is a bad format.
         QString otherKind;
-        if (refusal.isEmpty()) {
-            try {
-                otherKind = OtherKindText(KindOfFile(LoadExchangeBytes(fileName)), {kKindPlan}, KindDocumentName(kKindPlan));
-            } catch (const TExchangeError&) {
-            }
+        try {
+            otherKind = OtherKindText(KindOfFile(LoadExchangeBytes(fileName)), {kKindPlan}, KindDocumentName(kKindPlan));
+        } catch (const TExchangeError&) {
         }
-        box(int(ui::DialogKind::Error), QString(),
-            !otherKind.isEmpty() ? otherKind : refusal.isEmpty() ? kImportBadFormat : kImportBadFormat + QLatin1Char('\n') + refusal);
+        box(int(ui::DialogKind::Error), QString(), !otherKind.isEmpty() ? otherKind : KindRefusal(kImportBadFormat, refusal));
         return false;
     }
     const TExchangeTable& header = tables_[kPlanHeader];
@@ -243,6 +264,10 @@ bool TPlanImporter::LoadAndCheck(const QString& fileName)
         box(int(ui::DialogKind::Error), QString(), e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text());
         return false;
     } catch (const TExchangeError& e) {
+        Cancel();
+        box(int(ui::DialogKind::Error), QString(), e.message());
+        return false;
+    } catch (const TImportRightsRefused& e) {
         Cancel();
         box(int(ui::DialogKind::Error), QString(), e.message());
         return false;
@@ -299,6 +324,7 @@ int TPlanImporter::fileResolutionRow() const
 
 int TPlanImporter::addResolution(int fileRow)
 {
+    rights_.RequireDictionary(TDictionary::Resolutions);
     return TResolutionReconcile::InsertFromFile(conn_, tables_[kPlanResolutions], fileRow);
 }
 
@@ -306,6 +332,7 @@ void TPlanImporter::reconcile()
 {
     TReconcileContext c;
     c.mapping = {sender_, context_.login, context_.today};
+    c.mapping.rights = rights_;
     c.resolutionDate = context_.resolutionDate;
     engine_ = std::make_unique<TReconcileEngine>(conn_, ui_, options_.reconcile, c);
 
@@ -332,6 +359,9 @@ void TPlanImporter::reconcile()
         abort_ = true;
         return;
     }
+    // The unit known: an operator who may not write what the import stores goes no further, before
+    // anything of the file is paired.
+    if (const std::optional<QString> refused = refusal()) throw TImportRightsRefused(*refused);
     if (carriesEu_) {
         engine_->ReconcileEuTasks(tables_[kPlanEuProjects]);
         engine_->ReconcilePrograms(tables_[kPlanProgrammes]);
@@ -381,6 +411,23 @@ void TPlanImporter::reconcileResolutionsSingle()
     if (ownResolution_ == 0) abort_ = true;
 }
 
+QStringList TPlanImporter::dependents(int resolution) const
+{
+    static const struct {
+        const char* table;
+        const char* what;
+    } named[] = {{"PB_BUDZET_J", "plany jednostek"}, {"PB_BUDZET_O", "plany organu"}, {"PB_ZADANIA_K", "koszty zadań"},
+                 {"PB_HARMONOGRAMY", "harmonogramy"}, {"PB_WNIOSKI", "wnioski o zmianę planu"}, {"PB_UWAGI", "uwagi"}};
+    QStringList out;
+    for (const auto& n : named) {
+        const int count = conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_UCHWALY = :U").arg(QLatin1String(n.table)),
+                                       {{QStringLiteral("U"), resolution}})
+                              .toInt();
+        if (count > 0) out << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(n.what)).arg(count);
+    }
+    return out;
+}
+
 bool TPlanImporter::reconcileResolutionsWholeYear()
 {
     TExchangeTable& r = tables_[kPlanResolutions];
@@ -402,6 +449,21 @@ bool TPlanImporter::reconcileResolutionsWholeYear()
         }
     }
     if (!deleteResolutions_.empty()) {
+        // A resolution our plans, costs, schedules or requests name is never deleted: the file
+        // does not tell what of ours would be left pointing at nothing.
+        QStringList held;
+        for (size_t i = 0; i < deleteResolutions_.size(); ++i) {
+            const QStringList on = dependents(deleteResolutions_[i]);
+            if (!on.isEmpty()) held << QStringLiteral("Uchwała nr %1: %2.").arg(listed[qsizetype(i)], on.join(QStringLiteral(", ")));
+        }
+        if (!held.isEmpty()) {
+            ui_.Box(int(ui::DialogKind::Error), kImportCaption,
+                    QStringLiteral("Nie można wykonać importu! W importowanym pliku nie ma uchwał roku, których nie można usunąć,"
+                                   " bo są z nimi związane dane:\n") +
+                        held.join(QLatin1Char('\n')));
+            return false;
+        }
+        rights_.RequireDictionary(TDictionary::Resolutions);
         if (!ui_.Question(QStringLiteral("Potwierdzenie"),
                           QStringLiteral("Uwaga! Dla wybranego roku budżetowego istnieją uchwały nie uwzględnione\n"
                                          "w importowanym pliku. Import spowoduje ich usuniecie. Czy chcesz kontynuować ?\n") +
@@ -653,6 +715,17 @@ void TPlanImporter::adoptResolution(int ownResolution)
 bool TPlanImporter::Import()
 {
     if (!CanImport() || !tx_ || !tx_->Active()) return false;
+    try {
+        if (const std::optional<QString> refused = refusal()) {
+            Cancel();
+            ui_.Box(int(ui::DialogKind::Error), QString(), *refused);
+            return false;
+        }
+    } catch (const db::DbError& e) {
+        Cancel();
+        ui_.Box(int(ui::DialogKind::Error), QString(), kImportFailed + QLatin1Char('\n') + e.text());
+        return false;
+    }
     stored_.clear();
     demoted_.clear();
     storedPositions_ = 0;
@@ -741,6 +814,8 @@ bool TPlanImporter::Import()
     } catch (const db::DbError& e) {
         refused(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text());
     } catch (const TExchangeError& e) {
+        refused(e.message());
+    } catch (const TImportRightsRefused& e) {
         refused(e.message());
     }
     return false;
@@ -1112,8 +1187,10 @@ void TPlanImporter::linkToOrganPlan(int ownResolution, int plan, int organStatus
                   unit);
     std::vector<int> plans;
     if (allAdopted) {
-        db::Statement q(conn_, QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_J WHERE ROK = :ROK AND STATUS = 9 AND ID_JB = :JB"));
-        q.bindAll({{QStringLiteral("ROK"), context_.rokb}, {QStringLiteral("JB"), ownUnit_}});
+        // The unit's adopted plans of this resolution: another resolution's plans belong to its own
+        // organ plan, and counted here too they would stand twice in the budget.
+        db::Statement q(conn_, QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_J WHERE ROK = :ROK AND STATUS = 9 AND ID_JB = :JB AND ID_UCHWALY = :U"));
+        q.bindAll({{QStringLiteral("ROK"), context_.rokb}, {QStringLiteral("JB"), ownUnit_}, {QStringLiteral("U"), ownResolution}});
         q.execute();
         while (q.next()) plans.push_back(int(q.intValue(0)));
     } else {

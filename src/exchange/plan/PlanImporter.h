@@ -9,9 +9,17 @@
 // Everything from the first reconciliation write to the last stored row is one transaction
 // (`TImportTransaction`): a failure anywhere, a header insert included, leaves the database as it
 // was. Every value of the file reaches the database as a bound parameter.
+//
+// What the import writes is the operator's to write: the sending unit's plan (the unit's right and
+// "Budżet jednostki"), the organ plan it links an adopted plan into ("Budżet organu"), the
+// resolutions it adds, adopts or deletes ("Uchwały budżetowe") and the dictionaries the
+// reconciliation adds to; checked once the unit is known and again before the store. A resolution
+// of the year the whole-year file lacks is deleted only while nothing hangs on it: one that plans,
+// costs, schedules or requests name stops the import, named with what names it.
 
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/PlanFile.h"
+#include "exchange/mapping/ImportRights.h"
 #include "exchange/mapping/ReconcileEngine.h"
 
 #include <QDate>
@@ -25,6 +33,9 @@
 #include <utility>
 #include <vector>
 
+namespace tarvo::core {
+class TRights;
+}
 namespace tarvo::db {
 class Connection;
 class Statement;
@@ -100,6 +111,8 @@ public:
     bool LoadAndCheck(const QString& fileName);
     // The show boxes of page 1: the dialogs even when everything is paired.
     void SetShowDialogs(bool tasks, bool sources, bool types);
+    // The signed-in operator's rights (none: nothing is checked).
+    void SetRights(core::TRights* rights);
     const QStringList& Warnings() const { return warnings_; }
     bool CanImport() const { return loaded_ && !abort_; }
     // Whether the import's transaction is open (from a load to the import or its cancel).
@@ -159,6 +172,12 @@ private:
     void checkReferences();
     void repeatCheck();
     void unitLines();
+    // What the store writes (the units and rights); the refusal when the operator may not.
+    TImportWrites writes() const;
+    std::optional<QString> refusal() const;
+    // What of ours names the resolution (plans, costs, schedules, requests), as the refusal lists
+    // it; empty when nothing does.
+    QStringList dependents(int resolution) const;
 
     int fileResolutionRow() const;
     // The file resolutions whose versions Import() stores, in its order (INT_MIN: every version).
@@ -190,6 +209,7 @@ private:
     std::array<TExchangeTable, 21> tables_;
     std::unique_ptr<TImportTransaction> tx_;
     std::unique_ptr<TReconcileEngine> engine_;
+    TImportRights rights_;
     QStringList warnings_;
     bool loaded_ = false, abort_ = false;
     bool carriesEu_ = true, carriesTypes_ = true, carriesResolutions_ = true, carriesSources_ = true;

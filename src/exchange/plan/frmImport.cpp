@@ -412,9 +412,10 @@ void TfrmImport::fillPositions()
     FitWizardColumns(grdPozycje);
 }
 
-void ShowImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
+void ShowImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent, core::TRights* rights)
 {
     TfrmImport f(dm, params, login, parent);
+    f.Importer().SetRights(rights);
     f.exec();
 }
 

@@ -29,6 +29,7 @@ class QWidget;
 namespace tarvo::core {
 class TdtmMain;
 class TParamsPB;
+class TRights;
 }  // namespace tarvo::core
 
 namespace tarvo::exchange {
@@ -87,7 +88,7 @@ private:
     std::optional<TWelcomePage> welcome_;
 };
 
-// Opens the window modally.
-void ShowImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent = nullptr);
+// Opens the window modally; `rights` the signed-in operator's (none: nothing checked).
+void ShowImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent = nullptr, core::TRights* rights = nullptr);
 
 }  // namespace tarvo::exchange

@@ -166,6 +166,11 @@ bool TRequestExport::Approve(QString* error)
 {
     const TRequestListRow* r = Chosen();
     if (!r) return false;
+    // Approving is the requests' own step ("zatwierdzanie wniosku").
+    if (const std::optional<QString> refused = MarkRefusal({{unit_}, {s("P_W"), s("P_Wz")}})) {
+        if (error) *error = *refused;
+        return false;
+    }
     const QDateTime now = Clock();
     try {
         const QVariantMap p{{s("D"), now}, {s("U"), dm_.UserId}, {s("W"), r->id}, {s("V"), version_}};
@@ -319,6 +324,11 @@ TRequestExportResult TRequestExport::WriteExportFile()
     const TRequestListRow* r = Chosen();
     if (!r) {
         out.error = kChooseRequest;
+        return out;
+    }
+    // The request sent is marked so: an operator who may not write the unit's requests sends nothing.
+    if (const std::optional<QString> refused = MarkRefusal({{unit_}, {s("P_W")}})) {
+        out.error = *refused;
         return out;
     }
     const QDateTime now = Clock();

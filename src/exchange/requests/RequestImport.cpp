@@ -11,7 +11,7 @@
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/wizard/ImportRunner.h"
-#include "exchange/wizard/OtherKind.h"
+#include "exchange/wizard/KindFileRead.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "unit_budget/requests/WnioskiMerge.h"
@@ -79,6 +79,13 @@ QString ImportedStatusText(int status)
     }
 }
 
+QString RequestStatusRefusal(int status)
+{
+    const QString word = ImportedStatusText(status);
+    return s("Plik zawiera wniosek o statusie, którego nie można zaimportować (") + (word.isEmpty() ? QString() : word + s(", ")) +
+           QString::number(status) + s("). W jednostce importuje się wniosek otwarty albo decyzję organu: wniosek przyjęty lub odrzucony.");
+}
+
 QString TImportResolution::StatusText() const
 {
     return status == 0 ? s("zamknnięty") : status == 1 ? s("otwarty") : status == 9 ? s("uchwalona") : QString();
@@ -105,6 +112,17 @@ TRequestImporter::TRequestImporter(core::TdtmMain& dm, core::TParamsPB& params, 
 
 TRequestImporter::~TRequestImporter() = default;
 
+void TRequestImporter::SetRights(core::TRights* rights) { rights_ = TImportRights(rights, &dm_.DB); }
+
+TImportWrites TRequestImporter::writes() const
+{
+    TImportWrites w{{}, {s("K_ImpWn"), s("P_W")}};
+    if (ownUnit_) w.units.push_back(ownUnit_);
+    // At a unit an accepted request included into a resolution adds its positions to the plan.
+    if (kind_ != TInstallationKind::Organ && HeaderStatus() == 9 && choice == TDecisionChoice::Include) w.rights << s("P_BJ");
+    return w;
+}
+
 bool TRequestImporter::YearHasResolutions(core::TdtmMain& dm)
 {
     const db::SqlResult r = core::QueryValue(dm.DB, s("SELECT COUNT(*) AS wartosc FROM PB_UCHWALY WHERE ROKB = :R"), {{s("R"), dm.CurrentYear()}});
@@ -117,46 +135,33 @@ bool TRequestImporter::LoadImportFile(const QString& path, QStringList* messages
         if (messages) *messages << m;
     };
     file_ = {};
-    try {
-        TXMLDataset reader;
-        reader.SetDataSet(0, &file_[0], RequestHeaderName());
-        for (const TPlanDatasetDef& d : RequestFileDatasets()) reader.SetDataSet(d.slot, &file_[size_t(d.slot)], QLatin1String(d.name));
-        reader.ReadPackets(LoadExchangeBytes(path));
-    } catch (const TExchangeError&) {
-        say(kBadFormat);
-        return false;
-    }
-    if (file_[0].FieldCount() == 0) {
-        say(kBadFormat);
-        return false;
-    }
+    QHash<int, QString> names{{0, RequestHeaderName()}};
+    for (const TPlanDatasetDef& d : RequestFileDatasets()) names.insert(d.slot, QLatin1String(d.name));
     // A file of another kind is named as such (a plan file's header is not a request's), then
     // the header and the whole kind are checked before any value is taken.
-    if (const QString other = OtherKindText(HeaderKind(file_[0]), {kKindRequestUnit, kKindRequestOrgan}, QStringLiteral("Wniosek"),
-                                            kRequestOtherKindPattern);
-        !other.isEmpty()) {
-        say(other);
+    const TKindFileRead file = ReadImportFile(path, file_, [&](int slot) { return names.value(slot); },
+                                              {kBadFormat, {}, RequestHeaderName(), {kKindRequestUnit, kKindRequestOrgan}, QStringLiteral("Wniosek"),
+                                               kRequestOtherKindPattern});
+    if (file.refusal) {
+        say(*file.refusal);
+        file_ = {};
         return false;
     }
-    try {
-        ValidateKind(TKindSchema{kKindRequestUnit, {RequestKindSchema(kKindRequestUnit).datasets.front()}}, {&file_[0]});
-        if (file_[0].RowCount() == 0) throw TExchangeError(kBadFormat);
-        TSlotTables slotTables{};
-        for (int i = 0; i < kRequestSlotCount; ++i) slotTables[size_t(i)] = &file_[size_t(i)];
-        const QString kind = file_[0].Value(0, u"Typ_Eksport").toString().trimmed() == kKindRequestOrgan ? kKindRequestOrgan : kKindRequestUnit;
-        ValidateKind(*FindKindSchema(kind), slotTables);
-    } catch (const TExchangeError& e) {
-        // The format message first, then what is wrong with the file.
-        say(e.message() == kBadFormat ? kBadFormat : kBadFormat + QLatin1Char('\n') + e.message());
-        return false;
-    }
-    if (file_[kRequestRequest].RowCount() != 1 || file_[kRequestVersion].RowCount() != 1 || file_[kRequestUnit].RowCount() != 1) {
-        say(kBadFormat);
-        return false;
-    }
+    // One request of one unit in one version.
+    for (const int slot : {int(kRequestRequest), int(kRequestVersion), int(kRequestUnit)})
+        if (const int rows = file_[size_t(slot)].RowCount(); rows != 1) {
+            say(KindRefusal(kBadFormat, s("Błąd: Zbiór %1 powinien mieć dokładnie jeden wiersz (ma %2)!").arg(names.value(slot)).arg(rows)));
+            return false;
+        }
     const QString year = file_[kRequestRequest].Value(0, u"ROKB").toString().trimmed();
     if (year != dm_.CurrentYear()) {
         say(RequestYearMessage(year));
+        return false;
+    }
+    // A unit takes a decision (accepted or rejected) or an open request; one sent or archived has
+    // no options to offer, so it stops here rather than after the pairing.
+    if (kind_ != TInstallationKind::Organ && HeaderStatus() != 1 && HeaderStatus() != 9 && HeaderStatus() != 11) {
+        say(RequestStatusRefusal(HeaderStatus()));
         return false;
     }
     return true;
@@ -196,11 +201,20 @@ bool TRequestImporter::Reconcile()
     c.mapping.sender = SenderId();
     c.mapping.login = dm_.DB.scalar(s("SELECT USERID FROM USER_ WHERE ID = :U"), {{s("U"), dm_.UserId}}).toString().trimmed();
     c.mapping.today = Clock().date();
+    c.mapping.rights = rights_;
     const data::DataSet& res = dm_.qryUchwaly;
     c.resolutionDate = res.Active() && !res.IsEmpty() ? res.FieldByName("DATA_U").AsDate() : c.mapping.today;
     engine_ = std::make_unique<TReconcileEngine>(dm_.DB, ui_, o, c);
     try {
         ownUnit_ = engine_->IdentifySenderUnit(file_[kRequestUnit]);
+        // The unit known: an operator who may not write its requests goes no further.
+        if (ownUnit_) {
+            if (const std::optional<QString> refused = rights_.Refusal(writes())) {
+                transaction_->Rollback();
+                ui_.Error(*refused);
+                return false;
+            }
+        }
         bool ok = ownUnit_ != 0;
         if (ok) engine_->ReconcilePrograms(file_[kRequestProgrammes]);
         ok = ok && engine_->ReconcileTasks(file_[kRequestTasks], ownUnit_, &file_[kRequestTaskTypes], &file_[kRequestProgrammes], false, false);
@@ -211,6 +225,10 @@ bool TRequestImporter::Reconcile()
     } catch (const db::DbError& e) {
         transaction_->Rollback();
         ui_.Error(e.is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : e.text());
+        return false;
+    } catch (const TImportRightsRefused& e) {
+        transaction_->Rollback();
+        ui_.Error(e.message());
         return false;
     }
 }
@@ -486,8 +504,12 @@ TRequestImportOutcome TRequestImporter::ImportRequest()
     if (auto e = untranslated()) return fail(*e);
     const int headerStatus = HeaderStatus();
     const bool organ = kind_ == TInstallationKind::Organ;
-    if (!organ && headerStatus != 1 && headerStatus != 9 && headerStatus != 11)
-        return fail(s("Plik zawiera wniosek o statusie, którego nie można zaimportować (") + QString::number(headerStatus) + s(")."));
+    if (!organ && headerStatus != 1 && headerStatus != 9 && headerStatus != 11) return fail(RequestStatusRefusal(headerStatus));
+    try {
+        if (auto refused = rights_.Refusal(writes())) return fail(*refused);
+    } catch (const db::DbError& e) {
+        return fail(e.text());
+    }
     if (!organ && headerStatus == 9 && choice == TDecisionChoice::Include && !resolution)
         return fail(s("Wybierz uchwałę, do której ma zostać włączony wniosek."));
     try {

@@ -10,7 +10,14 @@
 // cost row's task and source are then taken through the sender's pairs only: one without a pair
 // is named and nothing is stored. Everything of one run, the reconciliation's pairs included, is
 // one transaction: committed when the request is stored, rolled back on any failure.
+//
+// The request is the sending unit's: an operator stores it only with the unit's write right and
+// the requests' ("Wnioski"), and at a unit a decision included into the plan also needs the plan's
+// ("Budżet jednostki"); checked once the unit is known and again before the store. At a unit a file
+// whose request has a status no decision has (a request sent, an archived one) is refused as soon
+// as it is read.
 
+#include "exchange/mapping/ImportRights.h"
 #include "exchange/mapping/ReconcileEngine.h"
 #include "exchange/requests/RequestExport.h"
 
@@ -24,6 +31,7 @@
 namespace tarvo::core {
 class TdtmMain;
 class TParamsPB;
+class TRights;
 }  // namespace tarvo::core
 
 namespace tarvo::exchange {
@@ -41,6 +49,8 @@ QString RequestYearMessage(const QString& year);
 QString RequestReplaceQuestion();
 // The request page's plain status text.
 QString ImportedStatusText(int status);
+// The refusal of a file whose request status the unit cannot import.
+QString RequestStatusRefusal(int status);
 
 // The unit's choice on the options page.
 enum class TDecisionChoice { Include, AsUnsent, AsRejected };
@@ -73,6 +83,9 @@ public:
 
     // Whether the year has a resolution (the window is not opened otherwise).
     static bool YearHasResolutions(core::TdtmMain& dm);
+
+    // The signed-in operator's rights (none: nothing is checked).
+    void SetRights(core::TRights* rights);
 
     // Reads and checks the file; false with the messages to show.
     bool LoadImportFile(const QString& path, QStringList* messages);
@@ -112,6 +125,8 @@ private:
     void includeInPlan(int version);
     void archive(int request);
     std::optional<QString> untranslated();
+    // What the store writes as the choices stand.
+    TImportWrites writes() const;
 
     core::TdtmMain& dm_;
     core::TParamsPB& params_;
@@ -121,6 +136,7 @@ private:
     int ownUnit_ = 0;
     std::unique_ptr<TImportTransaction> transaction_;
     std::unique_ptr<TReconcileEngine> engine_;
+    TImportRights rights_;
 };
 
 }  // namespace tarvo::exchange

@@ -158,9 +158,10 @@ void TfrmWnEksport::next()
 
 QString TfrmWnEksport::chooseSaveFile(const TRequestSaveRequest& r) { return ChooseSaveFile(this, r); }
 
-void ShowWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
+void ShowWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent, core::TRights* rights)
 {
     TfrmWnEksport f(dm, params, parent);
+    f.Export().SetRights(rights);
     f.exec();
 }
 

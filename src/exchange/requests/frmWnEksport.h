@@ -45,6 +45,7 @@ private:
 };
 
 // Opens the window modally.
-void ShowWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
+// `rights`: the signed-in operator's (none: nothing checked).
+void ShowWnEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr, core::TRights* rights = nullptr);
 
 }  // namespace tarvo::exchange

@@ -145,6 +145,13 @@ void TfrmWnImport::SetReconcileUi(IReconcileUi* ui)
 {
     ui_ = ui ? ui : dialogs_.get();
     importer_ = std::make_unique<TRequestImporter>(dm_, params_, *ui_);
+    importer_->SetRights(rights_);
+}
+
+void TfrmWnImport::SetRights(core::TRights* rights)
+{
+    rights_ = rights;
+    importer_->SetRights(rights);
 }
 
 void TfrmWnImport::showPage(int page)
@@ -262,13 +269,14 @@ void TfrmWnImport::next()
     showPage(page_ + 1);
 }
 
-void ShowWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
+void ShowWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent, core::TRights* rights)
 {
     if (!TRequestImporter::YearHasResolutions(dm)) {
         ui::dialogs().information(kNoResolutions);
         return;
     }
     TfrmWnImport f(dm, params, parent);
+    f.SetRights(rights);
     f.exec();
 }
 

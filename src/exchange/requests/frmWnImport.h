@@ -33,6 +33,8 @@ public:
     TRequestImporter& Importer() { return *importer_; }
     // The pairing dialogs (tests answer them through their own implementation).
     void SetReconcileUi(IReconcileUi* ui);
+    // The signed-in operator's rights (none: nothing is checked).
+    void SetRights(core::TRights* rights);
 
     // "Import Wniosku", with file transfer on: the unit whose file "Dalej" fetches, and the fetch
     // for every unit.
@@ -73,12 +75,14 @@ private:
     IReconcileUi* ui_ = nullptr;
     std::unique_ptr<TRequestImporter> importer_;
     core::TParamsPB& params_;
+    core::TRights* rights_ = nullptr;
     int page_ = 0;
     std::vector<TImportResolution> resolutions_;
     std::optional<TWelcomePage> welcome_;
 };
 
-// Opens the window modally; without a resolution of the year says so and opens nothing.
-void ShowWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr);
+// Opens the window modally; without a resolution of the year says so and opens nothing. `rights`
+// the signed-in operator's (none: nothing checked).
+void ShowWnImport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent = nullptr, core::TRights* rights = nullptr);
 
 }  // namespace tarvo::exchange

@@ -11,7 +11,7 @@
 #include "exchange/transfer/TransferFetch.h"
 #include "exchange/mapping/Mapping.h"
 #include "exchange/schedules1/Hrm0Export.h"
-#include "exchange/wizard/OtherKind.h"
+#include "exchange/wizard/KindFileRead.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -80,26 +80,21 @@ THrm0ImportController::~THrm0ImportController() = default;
 std::optional<QString> THrm0ImportController::LoadImportFile(const QString& path)
 {
     std::array<TExchangeTable, kHrm0Slots> read;
-    TSlotTables slotTables{};
-    try {
-        slotTables = ReadKindFile(path, read, [](int slot) { return slot == kHrm0Header ? kHrm0HeaderName : QLatin1String(Hrm0Dataset(slot).name); });
-    } catch (const TExchangeError&) {
-        return kHrm0BadFormat;
-    }
+    const TKindFileRead file =
+        ReadImportFile(path, read, [](int slot) { return slot == kHrm0Header ? kHrm0HeaderName : QLatin1String(Hrm0Dataset(slot).name); },
+                       {kHrm0BadFormat, {}, kHrm0HeaderName, {kKindSchedule}, KindDocumentName(kKindSchedule)}, false);
+    if (file.refusal) return file.refusal;
     const TExchangeTable& header = read[kHrm0Header];
-    const QString kind = HeaderKind(header);
-    if (kind.isEmpty()) return kHrm0BadFormat;
-    if (const QString other = OtherKindText(kind, {kKindSchedule}, KindDocumentName(kKindSchedule)); !other.isEmpty()) return other;
     // A second-generation schedule has no resolution and no scale in its header.
-    if (header.FieldIndex(u"id_Uchwaly") < 0 || header.FieldIndex(u"HKlB") < 0) return kHrm0BadFormat;
+    if (header.FieldIndex(u"id_Uchwaly") < 0 || header.FieldIndex(u"HKlB") < 0) return kHrm0SecondGeneration;
     THeaderValues h;
     try {
-        ValidateKind(*FindKindSchema(kHrm0SchemaId), slotTables);
+        ValidateKind(*FindKindSchema(kHrm0SchemaId), file.tables);
         if (read[kHrm0Unit].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak jednostki!"));
         h = TExchangeHeader::Read(header);
         if (!h.hklb || !h.idUchwaly) throw TExchangeError(s("Błąd: Nagłówek pliku nie ma uchwały lub podziałki!"));
     } catch (const TExchangeError& e) {
-        return kHrm0BadFormat + QLatin1Char('\n') + QString::fromStdString(e.what());
+        return KindRefusal(kHrm0BadFormat, e.message());
     }
     if (h.rokBudzetowy.trimmed() != dm_.CurrentYear()) return Hrm0WrongYearText(h.rokBudzetowy.trimmed());
     const int conf = dm_.GetConfNum(s("HKlB"));
@@ -415,6 +410,14 @@ QStringList THrm0ImportController::SummaryLines() const
 }
 
 bool THrm0ImportController::Store() { return ImportSchedule(); }
+
+// The unit's schedule.
+TImportWrites THrm0ImportController::Writes() const
+{
+    TImportWrites w{{}, {s("P_HJ")}};
+    if (ownUnit_) w.units.push_back(ownUnit_);
+    return w;
+}
 
 void THrm0ImportController::StoreEnded() { insert_.reset(); }
 

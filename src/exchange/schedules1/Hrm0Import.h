@@ -37,6 +37,8 @@ namespace tarvo::exchange {
 
 inline const QString kHrm0ChooseFile = QStringLiteral("Wybierz plik do importu!");
 inline const QString kHrm0BadFormat = QStringLiteral("Niewłaściwy format danych w importowanym pliku");
+inline const QString kHrm0SecondGeneration = QStringLiteral(
+    "Importowany plik zawiera harmonogram drugiej generacji. Wybierz plik zawierający harmonogram pierwszej generacji!");
 inline const QString kHrm0NoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
 inline const QString kHrm0NoAdoptedPlan =
     QStringLiteral("Brak uchwalonej wersji planu budżetowego dla której można zaimportować harmonogram!");
@@ -111,6 +113,7 @@ private:
     void UndoPairs() override;
     bool Store() override;
     void StoreEnded() override;
+    TImportWrites Writes() const override;
     void endTransaction(bool commit);
     int senderOfFile() const;
     QString fileYear() const;

@@ -91,7 +91,7 @@ void TfrmHrm0Import::Entered(int from)
     }
 }
 
-void ShowHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
+void ShowHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent, core::TRights* rights)
 {
     std::optional<ui::WaitCursor> wait(std::in_place);
     if (dm.DB.scalar(s("SELECT COUNT(*) FROM PB_UCHWALY WHERE ROKB = :ROKB"), {{s("ROKB"), dm.CurrentYear()}}).toInt() == 0) {
@@ -100,6 +100,7 @@ void ShowHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, const QString& 
         return;
     }
     TfrmHrm0Import f(dm, params, login, parent);
+    f.Controller().SetRights(rights);
     wait.reset();
     f.exec();
 }

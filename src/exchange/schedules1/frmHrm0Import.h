@@ -11,6 +11,10 @@ class QComboBox;
 class QPlainTextEdit;
 class QTableWidget;
 
+namespace tarvo::core {
+class TRights;
+}
+
 namespace tarvo::exchange {
 
 class TfrmHrm0Import : public TImportWizard {
@@ -32,6 +36,7 @@ private:
 };
 
 // Refuses a year without resolutions; else opens the window.
-void ShowHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent);
+// `rights`: the signed-in operator's (none: nothing checked).
+void ShowHrm0Import(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent, core::TRights* rights = nullptr);
 
 }  // namespace tarvo::exchange

@@ -193,6 +193,11 @@ THrmExportOutcome THrmExportController::WriteExportFile()
         out.error = kHrmChooseSchedule;
         return out;
     }
+    // The version sent is marked so: an operator who may not write the unit's schedule sends nothing.
+    if (const std::optional<QString> refused = MarkRefusal({{unit_}, {s("P_HJ")}})) {
+        out.error = *refused;
+        return out;
+    }
     const QDateTime now = Clock();
     QString kod;
     for (const THrmUnitRow& u : units_)

@@ -11,7 +11,7 @@
 #include "exchange/mapping/Mapping.h"
 #include "exchange/schedules2/HrmExport.h"
 #include "exchange/ui/ReconcileLists.h"
-#include "exchange/wizard/OtherKind.h"
+#include "exchange/wizard/KindFileRead.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -65,31 +65,24 @@ bool THrmImportController::LoadImportFile(const QString& path)
 {
     rollback();
     std::array<TExchangeTable, kHrmSlots> read;
-    TSlotTables slotTables{};
     auto refuse = [](const QString& text) {
         ui::dialogs().error(text);
         return false;
     };
-    try {
-        slotTables = ReadKindFile(path, read, [](int slot) { return slot == kHrmHeader ? kHrmHeaderName : QLatin1String(HrmDataset(slot).name); });
-    } catch (const TExchangeError& e) {
-        return refuse(kHrmBadFormat + QLatin1Char('\n') + e.text());
-    }
-    const TExchangeTable& header = read[kHrmHeader];
-    const QString kind = HeaderKind(header);
-    if (kind.isEmpty()) return refuse(kHrmBadFormat);
-    if (const QString other = OtherKindText(kind, {kKindSchedule}, KindDocumentName(kKindSchedule)); !other.isEmpty()) return refuse(other);
+    const TKindFileRead file =
+        ReadImportFile(path, read, [](int slot) { return slot == kHrmHeader ? kHrmHeaderName : QLatin1String(HrmDataset(slot).name); },
+                       {kHrmBadFormat, {}, kHrmHeaderName, {kKindSchedule}, KindDocumentName(kKindSchedule)}, false);
+    if (file.refusal) return refuse(*file.refusal);
     // The first generation writes the same kind with a header of its own.
-    if (IsFirstGenerationSchedule(header)) return refuse(kHrmFirstGeneration);
+    if (IsFirstGenerationSchedule(read[kHrmHeader])) return refuse(kHrmFirstGeneration);
     try {
-        if (kind != kKindSchedule) throw TExchangeError(s("Błąd: Nieznany rodzaj dokumentu \"%1\"!").arg(kind));
-        ValidateKind(*FindKindSchema(kKindSchedule), slotTables);
+        ValidateKind(*FindKindSchema(kKindSchedule), file.tables);
         if (read[kHrmUnit].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak jednostki!"));
         if (read[kHrmSchedule].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak harmonogramu!"));
         if (read[kHrmVersion].RowCount() == 0) throw TExchangeError(s("Błąd: W pliku brak wersji harmonogramu!"));
         if (!read[kHrmSchedule].Value(0, u"DATA_H").toDate().isValid()) throw TExchangeError(s("Błąd: Harmonogram nie ma daty!"));
     } catch (const TExchangeError& e) {
-        return refuse(kHrmBadFormat + QLatin1Char('\n') + e.text());
+        return refuse(KindRefusal(kHrmBadFormat, e.message()));
     }
     file_ = std::move(read);
     senderId_ = IntOf(file_[kHrmUnit].Value(0, u"ID_SRC"));
@@ -116,6 +109,8 @@ bool THrmImportController::LoadImportFile(const QString& path)
         };
         QSet<QString> levels = stored();
         if (levels.isEmpty()) {
+            // Only an operator who sets the schedules' detail is offered the file's.
+            if (const std::optional<QString> refused = rights_.Refusal({{}, {s("P_HJkb")}})) return refuse(*refused);
             if (ui::dialogs().show({ui::DialogKind::Warning, s("Tarvo"), kHrmNoLevelsQuestion, {ui::Button::Yes, ui::Button::No}, ui::Button::Yes}) !=
                 ui::Button::Yes)
                 return false;
@@ -367,6 +362,7 @@ bool THrmImportController::ImportSchedule()
             const QString par = p.Value(r, u"PAR").toString();
             if (own.contains(key(par, group))) continue;
             own.insert(key(par, group));
+            rights_.RequireDictionary(TDictionary::ParagraphGroups);
             const QDate od = p.Value(r, u"DATA_OD").toDate(), d = p.Value(r, u"DATA_DO").toDate();
             member.bindAll({{s("PAR"), par.trimmed()},
                             {s("ID_GRPAR"), group},
@@ -385,6 +381,15 @@ bool THrmImportController::ImportSchedule()
 }
 
 bool THrmImportController::Store() { return ownUnit_ && ImportSchedule(); }
+
+// The unit's schedule; the year's detail levels the file brings are the schedules' own setting.
+TImportWrites THrmImportController::Writes() const
+{
+    TImportWrites w{{}, {s("P_HJ")}};
+    if (insertLevels_) w.rights << s("P_HJkb");
+    if (ownUnit_) w.units.push_back(ownUnit_);
+    return w;
+}
 
 // The reader tells its refusals itself.
 std::optional<QString> THrmImportController::ReadFile(const QString& path)

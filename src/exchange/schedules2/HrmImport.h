@@ -106,6 +106,7 @@ private:
     int PageBeforeSummary() const override;
     bool Store() override;
     void ImportBegun() override;
+    TImportWrites Writes() const override;
     void rollback();
     int addSchedule();
     int addVersion(int schedule);

@@ -129,10 +129,11 @@ TExportEnd TfrmHrmEksport::RunExport()
     return {kHrmExported, out.transfer.ran};
 }
 
-void ShowHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent)
+void ShowHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent, core::TRights* rights)
 {
     std::optional<ui::WaitCursor> wait(std::in_place);
     auto f = std::make_unique<TfrmHrmEksport>(dm, params, parent);
+    f->Controller().SetRights(rights);
     wait.reset();
     f->exec();
 }

@@ -32,6 +32,7 @@ private:
     THrmExportController ctrl_;
 };
 
-void ShowHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent);
+// `rights`: the signed-in operator's (none: nothing checked).
+void ShowHrmEksport(core::TdtmMain& dm, core::TParamsPB& params, QWidget* parent, core::TRights* rights = nullptr);
 
 }  // namespace tarvo::exchange

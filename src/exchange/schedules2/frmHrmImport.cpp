@@ -92,7 +92,7 @@ void TfrmHrmImport::fillResolutions()
     FillResolutionList(DBGrid_Uchwala, ctrl_.OwnResolutions());
 }
 
-void ShowHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
+void ShowHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent, core::TRights* rights)
 {
     std::optional<ui::WaitCursor> wait(std::in_place);
     const int count = dm.DB.scalar(s("SELECT COUNT(*) FROM PB_UCHWALY WHERE ROKB = :ROKB"), {{s("ROKB"), dm.CurrentYear()}}).toInt();
@@ -102,6 +102,7 @@ void ShowHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& l
         return;
     }
     auto f = std::make_unique<TfrmHrmImport>(dm, params, login, parent);
+    f->Controller().SetRights(rights);
     wait.reset();
     f->exec();
 }

@@ -11,6 +11,10 @@ class QComboBox;
 class QPlainTextEdit;
 class QTableWidget;
 
+namespace tarvo::core {
+class TRights;
+}
+
 namespace tarvo::exchange {
 
 class TfrmHrmImport : public TImportWizard {
@@ -33,6 +37,7 @@ private:
 };
 
 // Opens the window when the current year has resolutions, else says so and opens nothing.
-void ShowHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent);
+// `rights`: the signed-in operator's (none: nothing checked).
+void ShowHrmImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent, core::TRights* rights = nullptr);
 
 }  // namespace tarvo::exchange

@@ -139,6 +139,19 @@ QGroupBox* automaticGroup(QWidget* parent, const QString& caption, const QString
     return group;
 }
 
+// The line that says why the dialog's commands are off: the operator does not write the
+// dictionary. Nothing when he does.
+void rightsNote(QVBoxLayout* root, QWidget* parent, bool writable, const TImportRights& rights, TDictionary d)
+{
+    if (writable) return;
+    auto* note = new QLabel(QStringLiteral("Operator nie ma uprawnienia do zapisu: %1. Przypisania można tylko przeglądać.")
+                                .arg(rights.RightText(DictionaryRight(d))),
+                            parent);
+    note->setObjectName(QStringLiteral("lblUprawnienia"));
+    note->setWordWrap(true);
+    root->addWidget(note);
+}
+
 // Paints a detail field's text: red when it differs, black otherwise.
 void paint(QLineEdit* e, bool differs)
 {
@@ -295,6 +308,7 @@ TfrmUzgSlownik::TfrmUzgSlownik(TDictionaryReconcile& logic, const TDictionaryDia
     QGroupBox* automatic = automaticGroup(this, QStringLiteral("Uzgadniane automatyczne"), texts.automatic, texts.addMissing, btnUzgodnij, chkDopisz);
     btnCofnij = button(this, QStringLiteral("btnCofnij"), texts.undo);
     listsAndButtons(root, this, texts.fileLabel, fileList, {btnPrzypisz, btnDopisz, automatic, btnCofnij}, texts.ownLabel, ownList);
+    rightsNote(root, this, logic_.Writable(), logic_.Rights(), logic_.Dictionary());
     btnZamknij = closeButton(root, this, texts.close);
 
     ui::connectGuarded(btnPrzypisz, &QPushButton::clicked, this, [this] {
@@ -328,6 +342,7 @@ void TfrmUzgSlownik::refresh(int keepOwn)
     for (int i = 0; i < int(all.size()); ++i) all[size_t(i)] = i;
     ownList->Show(logic_.Own(), all, keepOwn);
     btnPrzypisz->setEnabled(logic_.CanPair());
+    for (QWidget* w : std::initializer_list<QWidget*>{btnDopisz, btnUzgodnij, chkDopisz, btnCofnij}) w->setEnabled(logic_.Writable());
 }
 
 // ---- Tasks ----
@@ -390,6 +405,7 @@ TfrmUzgZadan::TfrmUzgZadan(TTaskReconcile& logic, const QString& unitName, QWidg
         ++row;
     }
     root->addLayout(detail);
+    rightsNote(root, this, logic_.Writable(), logic_.Mapping().Rights(), TDictionary::Tasks);
     btnZamknij = closeButton(root, this, QStringLiteral("Zamknij"));
 
     btnDopiszWersje->setVisible(logic_.Options().versioning);
@@ -437,6 +453,7 @@ void TfrmUzgZadan::refresh(int keepOwn)
     fileList->Show(logic_.File(), logic_.FileRows());
     ownList->Show(logic_.Own(), logic_.OwnRows(), keepOwn);
     btnPrzypisz->setEnabled(logic_.CanPair());
+    for (QWidget* w : std::initializer_list<QWidget*>{btnDopisz, btnDopiszWersje, btnUzgodnij, chkDopisz, btnCofnij}) w->setEnabled(logic_.Writable());
     Compare();
 }
 
@@ -478,6 +495,7 @@ TfrmUzgJednst::TfrmUzgJednst(TUnitReconcile& logic, QWidget* parent) : ui::Guard
     btnCofnij = button(this, QStringLiteral("btnCofnij"), QStringLiteral("<-- Cofnij przypisanie Jednostki Budżetowej"));
     listsAndButtons(root, this, QStringLiteral("Jednostki z pliku Importowanego"), fileList, {btnPrzypisz, btnDopisz, btnCofnij},
                     QStringLiteral("Jednostki w programie"), ownList, ButtonsAt::Below);
+    rightsNote(root, this, logic_.Writable(), logic_.Rights(), TDictionary::Units);
     btnZamknij = closeButton(root, this, QStringLiteral("&Zamknij"));
 
     ui::connectGuarded(btnPrzypisz, &QPushButton::clicked, this, [this] {
@@ -504,7 +522,7 @@ void TfrmUzgJednst::refresh(int keepOwn)
     for (int i = 0; i < int(all.size()); ++i) all[size_t(i)] = i;
     ownList->Show(logic_.Own(), all, keepOwn);
     btnPrzypisz->setEnabled(logic_.CanPair());
-    btnCofnij->setEnabled(logic_.Own().RowCount() > 0);
+    btnCofnij->setEnabled(logic_.Own().RowCount() > 0 && logic_.Writable());
     btnDopisz->setEnabled(logic_.CanAdd());
 }
 
@@ -528,6 +546,7 @@ TfrmUzgUchwal::TfrmUzgUchwal(TResolutionReconcile& logic, QWidget* parent) : ui:
     btnCofnij = button(this, QStringLiteral("btnCofnij"), QStringLiteral("<-- Cofnij wybór"));
     listsAndButtons(root, this, QStringLiteral("Uchwała z pliku importowanego"), fileList, {btnWybierz, btnDopisz, btnCofnij},
                     QStringLiteral("Uchwały "), ownList);
+    rightsNote(root, this, logic_.Writable(), logic_.Mapping().Rights(), TDictionary::Resolutions);
     btnZamknij = closeButton(root, this, QStringLiteral("&Zamknij"));
 
     ui::connectGuarded(btnWybierz, &QPushButton::clicked, this, [this] {
@@ -556,6 +575,7 @@ void TfrmUzgUchwal::refresh(int keepOwn)
     ownList->Show(logic_.Own(), own, keepOwn);
     btnWybierz->setEnabled(logic_.CanChoose());
     btnDopisz->setEnabled(logic_.CanAdd());
+    btnCofnij->setEnabled(logic_.Writable());
     ownList->grid()->setEnabled(!logic_.Finished());
     fileList->grid()->setEnabled(!logic_.Finished());
 }

@@ -81,6 +81,13 @@ int TDictionaryReconcile::ownIndex(int id) const
     return -1;
 }
 
+TDictionary TDictionaryReconcile::dictionary() const
+{
+    return QLatin1String(def_.mappingTable) == QLatin1String("PB_MAPOWANIE_ZF") ? TDictionary::Sources : TDictionary::SourceTypes;
+}
+
+bool TDictionaryReconcile::Writable() const { return mapping_.Rights().MayWrite(dictionary()); }
+
 void TDictionaryReconcile::pairWith(int fileRow, int ownId)
 {
     const bool sources = QLatin1String(def_.mappingTable) == QLatin1String("PB_MAPOWANIE_ZF");
@@ -97,6 +104,7 @@ int TDictionaryReconcile::addRow(int fileRow)
 
 bool TDictionaryReconcile::Pair(int fileRow, int ownRow)
 {
+    mapping_.Rights().RequireDictionary(dictionary());
     if (fileRow < 0 || codeOf(file_, fileRow, def_.fileCode).isEmpty()) return false;
     if (own_.RowCount() == 0 || ownRow < 0) {
         ui::dialogs().warning(def_.emptyOwnText);
@@ -108,6 +116,7 @@ bool TDictionaryReconcile::Pair(int fileRow, int ownRow)
 
 int TDictionaryReconcile::Add(int fileRow)
 {
+    mapping_.Rights().RequireDictionary(dictionary());
     if (fileRow < 0 || codeOf(file_, fileRow, def_.fileCode).isEmpty()) return -1;
     const int id = addRow(fileRow);
     Reload();
@@ -117,6 +126,7 @@ int TDictionaryReconcile::Add(int fileRow)
 
 void TDictionaryReconcile::Automatic(bool addMissing)
 {
+    mapping_.Rights().RequireDictionary(dictionary());
     // One walk in file order gives what walking again from the first row after every change
     // gives: a paired row leaves the list, and an added row can only pair later rows.
     QHash<QString, int> own;
@@ -142,6 +152,7 @@ void TDictionaryReconcile::Automatic(bool addMissing)
 
 void TDictionaryReconcile::UndoAll()
 {
+    mapping_.Rights().RequireDictionary(dictionary());
     mapping_.DeleteAllPairs(def_.mappingTable);
     for (int r = 0; r < file_.RowCount(); ++r) file_.SetValue(r, marker_, 0);
 }
@@ -229,6 +240,7 @@ void TTaskReconcile::pairWith(int fileRow, int ownRow, int ownZhist)
 
 bool TTaskReconcile::Pair(int fileRow, int ownRow)
 {
+    mapping_.Rights().RequireDictionary(TDictionary::Tasks);
     if (fileRow < 0 || ownRow < 0) return false;
     const int fileZhist = IntOf(FileValue(tasks_, fileRow, "ID_ZHIST")), ownZhist = IntOf(own_.Value(ownRow, u"ID_ZHIST"));
     if (!FileValue(tasks_, fileRow, "KOD_Z").toString().isEmpty() && fileZhist != ownZhist
@@ -243,6 +255,7 @@ bool TTaskReconcile::Pair(int fileRow, int ownRow)
 
 int TTaskReconcile::AddTask(int fileRow)
 {
+    mapping_.Rights().RequireDictionary(TDictionary::Tasks);
     if (fileRow < 0 || FileValue(tasks_, fileRow, "KOD_Z").toString().isEmpty()) return -1;
     const int unit = IntOf(FileValue(tasks_, fileRow, "ZAD_LEVEL")) == 0 ? 0 : options_.ownUnit;
     const int id = mapping_.InsertZadanieFromFile(tasks_, fileRow, nullptr, unit, nullptr);
@@ -256,6 +269,7 @@ int TTaskReconcile::AddTask(int fileRow)
 
 bool TTaskReconcile::AddVersion(int fileRow, int ownRow)
 {
+    mapping_.Rights().RequireDictionary(TDictionary::Tasks);
     if (fileRow < 0 || ownRow < 0) return false;
     const int fileZhist = IntOf(FileValue(tasks_, fileRow, "ID_ZHIST"));
     if (!FileValue(tasks_, fileRow, "KOD_Z").toString().isEmpty() && fileZhist == IntOf(own_.Value(ownRow, u"ID_ZHIST"))) {
@@ -272,6 +286,7 @@ bool TTaskReconcile::AddVersion(int fileRow, int ownRow)
 
 void TTaskReconcile::Automatic(bool addMissing)
 {
+    mapping_.Rights().RequireDictionary(TDictionary::Tasks);
     QHash<QString, int> own;  // code and version -> our row
     auto key = [](const QString& kod, int zhist) { return kod + QLatin1Char('\x1f') + QString::number(zhist); };
     for (const int r : OwnRows()) {
@@ -292,6 +307,7 @@ void TTaskReconcile::Automatic(bool addMissing)
 
 bool TTaskReconcile::UndoAll()
 {
+    mapping_.Rights().RequireDictionary(TDictionary::Tasks);
     if (ui::dialogs().ask(ui::DialogKind::Warning,
                           QStringLiteral("Czy na pewno chcesz usunąć wszystkie uzgodnienia zadań dla tej jednostki?"),
                           {ui::Button::Yes, ui::Button::No}, ui::Button::No)
@@ -363,6 +379,7 @@ void TUnitReconcile::pairWith(int fileRow, int ownId)
 
 bool TUnitReconcile::Pair(int fileRow, int ownRow)
 {
+    context_.rights.RequireDictionary(TDictionary::Units);
     if (fileRow < 0 || ownRow < 0 || !CanPair()) return false;
     pairWith(fileRow, IntOf(own_.Value(ownRow, u"ID_JB")));
     return true;
@@ -370,6 +387,7 @@ bool TUnitReconcile::Pair(int fileRow, int ownRow)
 
 int TUnitReconcile::Add(int fileRow, int ownRow)
 {
+    context_.rights.RequireDictionary(TDictionary::Units);
     if (fileRow < 0 || added_) return -1;
     if (ownRow >= 0 && FileValue(units_, fileRow, "NAZWA").toString() == own_.Value(ownRow, u"NAZWA").toString()) {
         ui::DialogRequest ask;
@@ -410,6 +428,7 @@ int TUnitReconcile::Add(int fileRow, int ownRow)
 
 void TUnitReconcile::UndoAll()
 {
+    context_.rights.RequireDictionary(TDictionary::Units);
     const int sender = units_.RowCount() > 0 ? senderOf(0) : context_.sender;
     for (const char* table : {"PB_MAPOWANIE_JED", "PB_MAPOWANIE"})
         conn_.execute(QStringLiteral("DELETE FROM %1 WHERE ID_ZRODLA = :ID_ZRODLA").arg(QLatin1String(table)),
@@ -482,6 +501,7 @@ void TResolutionReconcile::pairWith(int fileRow, int ownId)
 
 bool TResolutionReconcile::Choose(int fileRow, int ownRow)
 {
+    mapping_.Rights().RequireDictionary(TDictionary::Resolutions);
     if (fileRow < 0 || ownRow < 0 || !CanChoose()) return false;
     if (own_.Value(ownRow, u"TYPSPR").toString().trimmed() != FileValue(file_, fileRow, "TYPSPR").toString().trimmed()) {
         ui::dialogs().warning(QStringLiteral("Nie można przypisać uchwał o niezgodnym typie !"));
@@ -523,6 +543,7 @@ int TResolutionReconcile::InsertFromFile(db::Connection& conn, const TExchangeTa
 
 int TResolutionReconcile::Add(int fileRow)
 {
+    mapping_.Rights().RequireDictionary(TDictionary::Resolutions);
     if (fileRow < 0 || !CanAdd()) return -1;
     ui::DialogRequest ask;
     ask.kind = ui::DialogKind::Confirmation;
@@ -540,6 +561,7 @@ int TResolutionReconcile::Add(int fileRow)
 
 void TResolutionReconcile::Undo()
 {
+    mapping_.Rights().RequireDictionary(TDictionary::Resolutions);
     for (int r = 0; r < file_.RowCount(); ++r) mapping_.DeletePairs("PB_MAPOWANIE_UCHWALY", IntOf(FileValue(file_, r, "ID_UCHWALY")));
     chosen_ = false;
     ownId_ = 0;

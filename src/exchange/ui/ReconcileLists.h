@@ -2,7 +2,9 @@
 // What the reconciliation dialogs do, without their widgets: the sender's entries still unpaired,
 // our own list, and the steps of the user (pair, add, pair all by code, undo every pair, close).
 // Every write goes through the import's mapping into the import's one transaction; nothing here
-// commits. Questions and messages go through the dialog service.
+// commits. Questions and messages go through the dialog service. A step that writes needs the
+// write right of its dictionary (the mapping's rights): below it the step is refused
+// (TImportRightsRefused) before anything is written.
 
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/mapping/Mapping.h"
@@ -42,7 +44,11 @@ public:
     const TExchangeTable& File() const { return file_; }
     // File rows still unpaired, in file order.
     std::vector<int> Unpaired() const;
-    bool CanPair() const { return own_.RowCount() > 0; }
+    // The operator writes the dictionary: only then is anything paired, added or undone.
+    bool Writable() const;
+    bool CanPair() const { return own_.RowCount() > 0 && Writable(); }
+    TDictionary Dictionary() const { return dictionary(); }
+    const TImportRights& Rights() const { return mapping_.Rights(); }
 
     // False when nothing was paired (no code; our list empty: said so).
     bool Pair(int fileRow, int ownRow);
@@ -56,6 +62,7 @@ public:
     bool Finished() const { return Unpaired().empty(); }
 
 private:
+    TDictionary dictionary() const;
     int ownIndex(int id) const;
     void pairWith(int fileRow, int ownId);
     int addRow(int fileRow);
@@ -99,7 +106,10 @@ public:
     // Rows shown in the current mode: unpaired file tasks, our tasks.
     std::vector<int> FileRows() const;
     std::vector<int> OwnRows() const;
-    bool CanPair() const { return !OwnRows().empty(); }
+    // The operator writes the tasks: only then is anything paired, added or undone.
+    bool Writable() const { return mapping_.Rights().MayWrite(TDictionary::Tasks); }
+    const TMapping& Mapping() const { return mapping_; }
+    bool CanPair() const { return !OwnRows().empty() && Writable(); }
     const TTaskReconcileOptions& Options() const { return options_; }
 
     // Asks first when both have a code and their versions differ; false when declined.
@@ -147,8 +157,11 @@ public:
     const TExchangeTable& File() const { return units_; }
     // File units still listed (all but the one paired).
     std::vector<int> FileRows() const;
-    bool CanPair() const { return own_.RowCount() > 0 && !added_; }
-    bool CanAdd() const { return !added_; }
+    // The operator writes the units: only then is anything paired, added or undone.
+    bool Writable() const { return context_.rights.MayWrite(TDictionary::Units); }
+    const TImportRights& Rights() const { return context_.rights; }
+    bool CanPair() const { return own_.RowCount() > 0 && !added_ && Writable(); }
+    bool CanAdd() const { return !added_ && Writable(); }
 
     bool Pair(int fileRow, int ownRow);
     // Adds the file unit (asking first when our selected unit has its name) and pairs it; the
@@ -189,8 +202,11 @@ public:
     // Both lists carry the texts s_STATUS and s_TYPSPR.
     const TExchangeTable& Own() const { return own_; }
     const TExchangeTable& File() const { return file_; }
-    bool CanChoose() const { return !chosen_ && own_.RowCount() > 0; }
-    bool CanAdd() const { return !chosen_ && !options_.addForbidden; }
+    // The operator writes the resolutions: only then is one chosen, added or undone.
+    bool Writable() const { return mapping_.Rights().MayWrite(TDictionary::Resolutions); }
+    const TMapping& Mapping() const { return mapping_; }
+    bool CanChoose() const { return !chosen_ && own_.RowCount() > 0 && Writable(); }
+    bool CanAdd() const { return !chosen_ && !options_.addForbidden && Writable(); }
 
     // Pairs the file resolution with ours; refused (and said) for another TYPSPR. With the file's
     // plan adopted, ours becomes adopted on the file's date of adoption.

@@ -36,6 +36,8 @@ QString TExportRunner::TreePath(const QString& exportDir, const QString& unitCod
     return path;
 }
 
+void TExportRunner::SetRights(core::TRights* rights) { rights_ = TImportRights(rights, &dm_.DB); }
+
 QString TExportRunner::AskSavePath(const TSaveRequest& request) const { return ChooseSaveFile ? ChooseSaveFile(request) : QString(); }
 
 void TExportRunner::WriteFile(const QString& path, const QDateTime& now, const std::function<void(TXMLDataset&)>& prepare, bool marks)

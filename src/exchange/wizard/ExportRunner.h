@@ -11,6 +11,7 @@
 #include "exchange/transfer/TransferRunner.h"
 
 #include "exchange/codec/ExchangeTable.h"
+#include "exchange/mapping/ImportRights.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,6 +28,7 @@ class QProcess;
 namespace tarvo::core {
 class TdtmMain;
 class TParamsPB;
+class TRights;
 }  // namespace tarvo::core
 
 namespace tarvo::exchange {
@@ -111,6 +113,9 @@ public:
     TExportRunner& operator=(const TExportRunner&) = delete;
 
     bool TransferOn() const;
+    // The signed-in operator's rights: the sent marks a kind writes into what it sends are written
+    // only by one who may write that data (none: nothing checked).
+    void SetRights(core::TRights* rights);
 
     // ---- Writing ----
     std::function<QString(const TSaveRequest&)> ChooseSaveFile;  // empty answer: cancelled
@@ -120,6 +125,8 @@ public:
     std::function<void(const QString& path)> BeforeWrite;
 
 protected:
+    // Why the operator may not write the sent marks (or the approval) of `writes`; nothing when he may.
+    std::optional<QString> MarkRefusal(const TImportWrites& writes) const { return rights_.Refusal(writes, TImportRights::kExportRefused); }
     // The rows of `def` that the kind's statement reads (its columns in the dataset's order), in a
     // table made for the dataset.
     TExchangeTable ReadDataset(const TPlanDatasetDef& def, const QString& sql, const QVariantMap& params) const;
@@ -152,6 +159,7 @@ protected:
     TTransferResult SendOne(const QString& exportDir, const QString& unitCode, const QString& path) const;
 
     core::TdtmMain& dm_;
+    TImportRights rights_;
     core::TParamsPB& params_;
     TExchangeFamily family_;
 };

@@ -37,24 +37,6 @@ TReconcileOptions ImportReconcileOptions(const core::TParamsPB& params, const TI
     return options;
 }
 
-TSlotTables ReadKindFile(const QString& path, std::span<TExchangeTable> tables, const std::function<QString(int slot)>& name)
-{
-    TXMLDataset xml;
-    TSlotTables fileSlots{};
-    for (int slot = 0; slot < int(tables.size()); ++slot) {
-        xml.SetDataSet(slot, &tables[size_t(slot)], name(slot));
-        fileSlots[size_t(slot)] = &tables[size_t(slot)];
-    }
-    xml.ReadPackets(LoadExchangeBytes(path));
-    return fileSlots;
-}
-
-QString HeaderKind(const TExchangeTable& header)
-{
-    const int typ = header.FieldIndex(u"Typ_Eksport");
-    return typ >= 0 && header.RowCount() > 0 ? header.Value(0, typ).toString().trimmed() : QString();
-}
-
 QString FailureText(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const db::DbError*>(&e)) return db->is(db::ErrorKind::LockConflict) ? db::kLockConflictMessage : db->text();
@@ -93,6 +75,15 @@ TImportRunner::~TImportRunner()
     tx_.reset();  // rolls back what was not committed
 }
 
+void TImportRunner::SetRights(core::TRights* rights) { rights_ = TImportRights(rights, &dm_.DB); }
+
+bool TImportRunner::MayStore() const
+{
+    const std::optional<QString> refusal = rights_.Refusal(Writes());
+    if (refusal) ui::dialogs().error(*refusal);
+    return !refusal;
+}
+
 bool TImportRunner::Next()
 {
     if (page_ == kImportWelcomePage) {
@@ -109,7 +100,18 @@ bool TImportRunner::Next()
         page_ = road_.summaryPage + 1;
         return true;
     }
-    return page_ > kImportFilePage && page_ < road_.summaryPage && NextOwnPage();
+    if (page_ <= kImportFilePage || page_ >= road_.summaryPage) return false;
+    // What a page writes on the way (the pairs, the dictionaries) is the run's: a refusal or a
+    // failure stops the page with its message and undoes the run.
+    try {
+        return NextOwnPage();
+    } catch (const TImportRightsRefused& e) {
+        ui::dialogs().error(e.message());
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(FailureText(e));
+    }
+    EndImport(false);
+    return false;
 }
 
 void TImportRunner::Back()
@@ -126,6 +128,18 @@ void TImportRunner::Back()
 QString TImportRunner::Run()
 {
     page_ = road_.summaryPage + 1;
+    bool allowed = false;
+    try {
+        allowed = MayStore();
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(FailureText(e));
+    }
+    if (!allowed) {
+        // Nothing of the run is stored: the pairs made on the way go with it.
+        EndImport(false);
+        page_ = PageBeforeSummary();
+        return road_.failed;
+    }
     if (StoreAndCommit([this] { return Store(); }, [this] { StoreEnded(); })) return road_.done;
     // A refused store leaves the road able to try again: on the summary with the pairs made on the
     // way, or, when the transaction went with the store, on the page before it, which pairs again.
@@ -166,6 +180,7 @@ bool TImportRunner::StartReconciliation(int sender, const QDate& resolutionDate)
     TReconcileContext context;
     context.kind = description_.word;
     context.mapping = {sender, login_, QDate::currentDate()};
+    context.mapping.rights = rights_;
     context.resolutionDate = resolutionDate;
     engine_ = std::make_unique<TReconcileEngine>(dm_.DB, ui_, options, context);
     return true;
@@ -181,6 +196,9 @@ int TImportRunner::IdentifySenderUnit(const TExchangeTable& units)
 {
     ownUnit_ = engine_ ? engine_->IdentifySenderUnit(units) : 0;
     ownUnitName_ = ownUnit_ ? dm_.DB.scalar(s("SELECT NAZWA FROM PB_S_JB WHERE ID_JB = :ID_JB"), {{s("ID_JB"), ownUnit_}}).toString() : QString();
+    // The unit known, an operator who may not write what the store would write stops here,
+    // before anything of the file is paired.
+    if (ownUnit_ && !MayStore()) ownUnit_ = 0;
     return ownUnit_;
 }
 

@@ -11,10 +11,17 @@
 // writes on reading the file) and is committed only when the kind's store went through. A store
 // refused (`TImportRefused`, its message already shown) or failed is undone alone, so that it may
 // be tried again; "Anuluj" or a closed window rolls everything back: the database stays as it was.
+//
+// The operator's rights hold over everything a run writes: each kind says which units and which
+// rights its store writes (`Writes`), checked once the sender's unit is known and again before the
+// store, and the reconciliation adds to a dictionary only under its write right; below a right the
+// run stops with a message that names it, nothing stored. A database failure on the way (another
+// desk holds the rows the pairing writes) stops the step with its Polish message, the run undone.
 
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/KindSchema.h"
 #include "exchange/folders/ExchangeFolders.h"
+#include "exchange/mapping/ImportRights.h"
 #include "exchange/mapping/ReconcileEngine.h"
 #include "exchange/wizard/ImportFilePage.h"
 
@@ -33,6 +40,7 @@ class QProcess;
 namespace tarvo::core {
 class TdtmMain;
 class TParamsPB;
+class TRights;
 }  // namespace tarvo::core
 
 namespace tarvo::exchange {
@@ -67,11 +75,6 @@ struct TImportRoad {
 TReconcileOptions ImportReconcileOptions(const core::TParamsPB& params, const TImportKind& kind, bool showTasks, bool showSources,
                                          bool showTypes);
 
-// Reads the file's packets into `tables`, slot by slot under the names `name` gives (the file
-// repaired in memory first); the tables as the kind check takes them. Throws TExchangeError.
-TSlotTables ReadKindFile(const QString& path, std::span<TExchangeTable> tables, const std::function<QString(int slot)>& name);
-// The document kind the file's header names (`Typ_Eksport`), empty when the header has none.
-QString HeaderKind(const TExchangeTable& header);
 // The text of a database failure as the user is told it (a lock conflict with the shared message).
 QString FailureText(const std::exception& e);
 
@@ -131,6 +134,10 @@ public:
     int OwnUnit() const { return ownUnit_; }
     const QString& OwnUnitName() const { return ownUnitName_; }
 
+    // The signed-in operator's rights (none: nothing is checked).
+    void SetRights(core::TRights* rights);
+    const TImportRights& Rights() const { return rights_; }
+
 protected:
     // ---- What the kind gives the road ----
     // Reads and checks the chosen file: the refusal's text (empty when the reader told the user
@@ -148,6 +155,11 @@ protected:
     // and what is released after it either way (the kind's prepared statements).
     virtual bool Store() = 0;
     virtual void StoreEnded() {}
+    // What the store writes as the road stands: the units whose data it writes (our unit once it
+    // is known) and the rights of that data, the command's own right among them.
+    virtual TImportWrites Writes() const = 0;
+    // The operator may write what the store writes; the refusal shown otherwise.
+    bool MayStore() const;
 
     // The import's transaction, begun once (the main connection's reading ended first: the wizard
     // is modal, so what it holds is reading); false with the message when another operation holds
@@ -184,6 +196,7 @@ protected:
     std::unique_ptr<TReconcileEngine> engine_;
     int ownUnit_ = 0;
     QString ownUnitName_;
+    TImportRights rights_;
 };
 
 }  // namespace tarvo::exchange

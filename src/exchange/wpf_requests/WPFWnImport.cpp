@@ -9,7 +9,7 @@
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/mapping/Mapping.h"
-#include "exchange/wizard/OtherKind.h"
+#include "exchange/wizard/KindFileRead.h"
 #include "exchange/wpf_requests/WPFWnExport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -72,21 +72,10 @@ TWPFWnImportController::~TWPFWnImportController() = default;
 std::optional<QString> TWPFWnImportController::LoadImportFile(const QString& path)
 {
     std::array<TExchangeTable, kWPFWnSlots> read;
-    TSlotTables slotTables{};
-    try {
-        slotTables = ReadKindFile(path, read, [](int slot) { return slot == kWPFWnHeader ? WPFWnHeaderName() : QLatin1String(WPFWnDataset(slot).name); });
-    } catch (const TExchangeError& e) {
-        return kWPFWnBadFormat + QLatin1Char('\n') + e.text();
-    }
-    // The kind first: no value of a file of another layout is read.
-    if (const QString other = OtherKindText(HeaderKind(read[kWPFWnHeader]), {kKindMultiYearRequest}, KindDocumentName(kKindMultiYearRequest));
-        !other.isEmpty())
-        return other;
-    try {
-        ValidateKind(*FindKindSchema(kKindMultiYearRequest), slotTables);
-    } catch (const TExchangeError& e) {
-        return kWPFWnBadFormat + QLatin1Char('\n') + e.text();
-    }
+    const TKindFileRead file =
+        ReadImportFile(path, read, [](int slot) { return slot == kWPFWnHeader ? WPFWnHeaderName() : QLatin1String(WPFWnDataset(slot).name); },
+                       {kWPFWnBadFormat, {}, WPFWnHeaderName(), {kKindMultiYearRequest}, KindDocumentName(kKindMultiYearRequest)});
+    if (file.refusal) return file.refusal;
     const TExchangeTable& header = read[kWPFWnHeader];
     if (header.RowCount() > 0) {
         const QString y = FileValue(header, 0, "Rok_budzetowy").toString().trimmed();
@@ -115,7 +104,7 @@ std::optional<QString> TWPFWnImportController::LoadImportFile(const QString& pat
         }
         if (!faults.isEmpty()) throw TExchangeError(faults.join(QLatin1Char('\n')));
     } catch (const TExchangeError& e) {
-        return kWPFWnBadFormat + QLatin1Char('\n') + e.text();
+        return KindRefusal(kWPFWnBadFormat, e.message());
     }
     file_ = std::move(read);
     return std::nullopt;
@@ -363,6 +352,14 @@ bool TWPFWnImportController::ImportRequest()
 }
 
 bool TWPFWnImportController::Store() { return engine_ && ImportRequest(); }
+
+// The unit's request of multi-year tasks, written under the investment plan's right.
+TImportWrites TWPFWnImportController::Writes() const
+{
+    TImportWrites w{{}, {s("P_WPI")}};
+    if (ownUnit_) w.units.push_back(ownUnit_);
+    return w;
+}
 
 std::optional<QString> TWPFWnImportController::ReadFile(const QString& path) { return LoadImportFile(path); }
 

@@ -90,6 +90,7 @@ private:
     bool NextOwnPage() override;
     int PageBeforeSummary() const override;
     bool Store() override;
+    TImportWrites Writes() const override;
     // The own request of the file's number for the unit and year, 0 when none.
     int existingRequest() const;
     void tagProposal(int request, int task, int zhist, int fileRow);

@@ -76,10 +76,11 @@ void TfrmWPFWnioskiImport::Entered(int from)
     if (!rows.empty()) grdWniosek->setCurrentCell(0, 0);
 }
 
-void ShowWPFWnioskiImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent)
+void ShowWPFWnioskiImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent, core::TRights* rights)
 {
     std::optional<ui::WaitCursor> wait(std::in_place);
     auto f = std::make_unique<TfrmWPFWnioskiImport>(dm, params, login, parent);
+    f->Controller().SetRights(rights);
     wait.reset();
     f->exec();
 }

@@ -11,6 +11,10 @@ class QGroupBox;
 class QLabel;
 class QTableWidget;
 
+namespace tarvo::core {
+class TRights;
+}
+
 namespace tarvo::exchange {
 
 class TfrmWPFWnioskiImport : public TImportWizard {
@@ -32,6 +36,7 @@ private:
     TWPFWnImportController ctrl_;
 };
 
-void ShowWPFWnioskiImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent);
+// `rights`: the signed-in operator's (none: nothing checked).
+void ShowWPFWnioskiImport(core::TdtmMain& dm, core::TParamsPB& params, const QString& login, QWidget* parent, core::TRights* rights = nullptr);
 
 }  // namespace tarvo::exchange

@@ -8,8 +8,11 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "exchange/Exchange.h"
+#include "core/signin/Rights.h"
+#include "support/Accounts.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
+#include "support/ReadOnlyWalk.h"
 #include "support/WindowHands.h"
 
 #include <QLabel>
@@ -27,10 +30,11 @@ class WPFWindows : public test::WPFExchange {
 protected:
     // Runs a main-menu command on a desk's module; `act` works in the window it opens.
     template <typename Form>
-    void command(test::ExchangeDesk& d, const char* item, std::function<void(Form&)> act)
+    void command(test::ExchangeDesk& d, const char* item, std::function<void(Form&)> act, core::TRights* rights = nullptr)
     {
         core::TCommandRegistry registry;
-        RegisterExchangeOpeners(registry, {[&d] { return d.dm.get(); }, [&d] { return d.params.get(); }, [] { return QString(); }});
+        RegisterExchangeOpeners(registry,
+                                {[&d] { return d.dm.get(); }, [&d] { return d.params.get(); }, [] { return QString(); }, [rights] { return rights; }});
         test::OpenDispatchHost host;
         core::TDispatcher dispatcher(registry, host);
         bool acted = false;
@@ -120,4 +124,78 @@ TEST_F(WPFWindows, AForecastTravelsThroughBothWizardsByHand)
         A.stop();
     }
     EXPECT_EQ(Forecasts(A, false).join(QLatin1Char('\n')).toStdString(), Forecasts(B, false).join(QLatin1Char('\n')).toStdString());
+}
+
+// "Pobierz prognozę WPF" by an operator who reads everything and by one who writes everything but
+// the forecasts, then by one who writes everything but the forecasts' resolutions (the file brings
+// a resolution A lacks): each is stopped at "Dalej" on the last page with the message naming the
+// right, and nothing is stored; one who writes it all stores the forecast.
+TEST_F(WPFWindows, AnOperatorBelowTheForecastsRightsStoresNothing)
+{
+    const QString written = B.place.filePath(QStringLiteral("prognoza.xml"));
+    B.start();
+    {
+        TWPFExportController w(*B.dm, *B.params);
+        w.dateFormat = QStringLiteral("yyyy-MM-dd");
+        w.ChooseSaveFile = [&](const TSaveRequest&) { return written; };
+        w.Open();
+        w.Next();
+        w.resolutionRow = 0;
+        w.Next();
+        w.forecastRow = 0;
+        w.Next();
+        w.Next();
+        EXPECT_EQ(w.WriteExportFile().label, kWPFExported);
+    }
+    B.stop();
+    db::Connection& a = A.seed();
+    const auto rightText = [&](const char* code) { return test::RightLabel(a, QLatin1String(code)); };
+    const QString prefix = QStringLiteral("Nie można wykonać importu. Operator nie ma uprawnienia do zapisu: ");
+    const QString suffix = QStringLiteral(". Nic nie zostało zapisane.");
+    const struct {
+        const char* who;
+        int id;
+        QString refusal;  // empty: stored
+    } operators[] = {
+        {"a reader", test::AddProfiledOperator(a, QStringLiteral("CZYTA"), {false, true, {}}), prefix + rightText("P_ProzyWPF") + suffix},
+        {"an operator without the forecasts' right", test::AddProfiledOperator(a, QStringLiteral("BEZPROG"), {true, true, {QStringLiteral("P_ProzyWPF")}}),
+         prefix + rightText("P_ProzyWPF") + suffix},
+        {"an operator without the forecast resolutions' right",
+         test::AddProfiledOperator(a, QStringLiteral("BEZUCHW"), {true, true, {QStringLiteral("P_UchWPF")}}), prefix + rightText("P_UchWPF") + suffix},
+        {"an operator who writes it all", test::AddProfiledOperator(a, QStringLiteral("PISZE"), {true, true, {}}), {}},
+    };
+    a.close();
+    A.seedConn.reset();
+    for (const auto& o : operators) {
+        SCOPED_TRACE(o.who);
+        A.start();
+        core::TRights rights(A.dm->DB);
+        rights.OpenUserRights(o.id);
+        auto committed = A.db.connect();
+        const auto before = test::TableChecksums(*committed);
+        // Both desks' windows speak through the dialog service installed last (B's).
+        B.dialogs.clear();
+        command<TfrmWPFImport>(
+            A, "MMb_ProgWPF_import",
+            [&](TfrmWPFImport& f) {
+                hands::Activate(f);
+                hands::Click(f.wiz.next);
+                hands::TypeInto(f.edtPlik, written);
+                hands::Click(f.wiz.next);
+                ASSERT_EQ(f.wiz.pages->currentIndex(), int(kWPFImportList));
+                hands::Click(f.wiz.next);
+                EXPECT_EQ(f.lblImport->text(), o.refusal.isEmpty() ? kWPFImported : kWPFImportFailed);
+                hands::Click(f.wiz.finish);
+            },
+            &rights);
+        A.stop();
+        if (o.refusal.isEmpty()) {
+            // The import stores no number.
+            EXPECT_EQ(Forecasts(A, false), Forecasts(B, false));
+        } else {
+            EXPECT_EQ(B.dialogs.texts().join(QLatin1Char('|')).toStdString(), o.refusal.toStdString());
+            EXPECT_EQ(test::ChangedTables(before, test::TableChecksums(*committed)).join(QLatin1Char(' ')).toStdString(), "");
+        }
+        committed->close();
+    }
 }

@@ -14,8 +14,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "support/FileBytes.h"
+#include "support/Accounts.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
+#include "support/ReadOnlyWalk.h"
 #include "support/UnitPlanFixture.h"
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
@@ -67,7 +69,7 @@ protected:
     core::TDispatcher::Result command(test::ExportPlace& place)
     {
         RegisterExchangeOpeners(registry, {[this] { return dm.get(); }, [&place] { return &place.params; },
-                                           [] { return QStringLiteral("JAN"); }});
+                                           [] { return QStringLiteral("JAN"); }, [this] { return rights.get(); }});
         core::TDispatcher dispatcher(registry, host);
         return dispatcher.ItemClick(QStringLiteral("MMb_import"));
     }
@@ -687,4 +689,181 @@ TEST_F(ImportWindow, AnImportRefusedByAnotherDeskIsTriedAgainFromTheSummary)
                                    " WHERE j.ID_JB = :J AND j.ID_UCHWALY = :U AND j.WERSJA = :W"),
                     {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("U"), plan.project}, {QStringLiteral("W"), next}}),
               0);
+}
+
+// "Pobierz plan" by operators below what the file writes: one who reads everything (no "Pobierz
+// dane" either), one who writes everything but only reads the sending unit (and writes another),
+// one who writes everything but the unit's plan. Each is stopped on the file page with the message naming the
+// unit or the right, and nothing of the file is stored: every table reads back the same.
+TEST_F(ImportWindow, AnOperatorBelowTheUnitsOrThePlansRightStoresNothing)
+{
+    test::ExportPlace place(false);
+    const QString file = finalVersionFile(place);
+    const int reader = test::AddProfiledOperator(seed(), QStringLiteral("CZYTA"), {false, true, {}});
+    const int otherUnit = test::AddProfiledOperator(seed(), QStringLiteral("INNA"), {true, false, {}}, {{plan.unitPlan, false}, {plan.unitOther, true}});
+    const int withoutPlan = test::AddProfiledOperator(seed(), QStringLiteral("BEZPLANU"), {true, true, {QStringLiteral("P_BJ")}});
+    const QString unitText = test::UnitLabel(seed(), plan.unitPlan);
+    const QString prefix = QStringLiteral("Nie można wykonać importu. Operator nie ma uprawnienia do zapisu");
+    const QString suffix = QStringLiteral(". Nic nie zostało zapisane.");
+    const struct {
+        const char* who;
+        int id;
+        QString refusal;
+    } operators[] = {
+        // The reader reads every unit: the sending unit's data is the first he may not write.
+        {"a reader", reader, prefix + QStringLiteral(" danych jednostki ") + unitText + suffix},
+        {"an operator who only reads the sending unit", otherUnit, prefix + QStringLiteral(" danych jednostki ") + unitText + suffix},
+        {"an operator without the unit plan's right", withoutPlan, prefix + QStringLiteral(": ") + test::RightLabel(seed(), QStringLiteral("P_BJ")) + suffix},
+    };
+    for (const auto& o : operators) {
+        SCOPED_TRACE(o.who);
+        dm.reset();
+        start(plan.project, QStringLiteral("2011"), o.id);
+        auto committedDesk = desk();
+        const auto before = test::TableChecksums(*committedDesk);
+        dialogs.clear();
+        test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+            tarvo::test::hands::Click(f.btnDalej);
+            tarvo::test::hands::TypeInto(f.edtPlik, file);
+            tarvo::test::hands::Click(f.btnDalej);
+            // Stopped on the file page.
+            EXPECT_EQ(f.Page(), kImportFile);
+            EXPECT_EQ(dialogs.texts().join(QLatin1Char('|')).toStdString(), o.refusal.toStdString());
+            tarvo::test::hands::Click(f.btnAnuluj);
+        });
+        EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+        EXPECT_EQ(test::ChangedTables(before, test::TableChecksums(*committedDesk)).join(QLatin1Char(' ')).toStdString(), "");
+        committedDesk->close();
+    }
+}
+
+// A whole-year file (the budget resolution's, subtype 0) lacking resolutions of ours that plans,
+// costs, requests or remarks name: the import is refused naming each and what names it, and
+// nothing is deleted or stored. A file lacking only a resolution nothing names deletes it after
+// "Tak"; the budget resolution's organ plan then links the unit's adopted plans of that resolution
+// alone, not the adopted plan of a change resolution the same file brings.
+TEST_F(ImportWindow, AWholeYearFileNeverDeletesAResolutionAnythingNamesAndLinksOnlyTheBudgetsPlans)
+{
+    test::ExportPlace place(false);
+    place.params.Roz_jed_Regon = place.params.Roz_Zad_Kod = place.params.Roz_ZF_Kod = place.params.Roz_TZF_Kod = true;
+    place.params.Roz_uchw_nazw = true;
+    place.params.Save();
+    // At A the budget and the correction are adopted, each with an adopted version of the unit.
+    a->execute(QStringLiteral("UPDATE PB_UCHWALY_N SET STATUS = 9, DATAZATW = DATE '2011-03-20' WHERE ID_UCHWALY IN (:B, :K)"),
+               {{QStringLiteral("B"), planA.budget}, {QStringLiteral("K"), planA.correction}});
+    a->execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 9 WHERE IDSPRAW = :V"), {{QStringLiteral("V"), planA.correctionV1}});
+    test::PlanVersionSpec bv;
+    bv.idJb = planA.unitPlan;
+    bv.rok = QStringLiteral("2011");
+    bv.status = 9;
+    bv.idUchwaly = planA.budget;
+    bv.dataZatw = QDate(2011, 3, 20);
+    const int budgetV = test::AddPlanVersion(*a, bv);
+    test::AddPosition(*a, {budgetV, 0, QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("421"), QStringLiteral("0"), 777, QStringLiteral("W")});
+    a->commit();
+    // A's resolutions of the year the file carries: `numbers` of them.
+    const auto wholeYearFile = [&](const QString& name, const QStringList& numbers) {
+        const QString file = place.dir.filePath(name);
+        test::WritePlanFile(*a, planA.unitPlan, planA.budget, {budgetV, planA.correctionV1}, file, [&](TPlanExportBuilder& b, TExchangeTable& header, TXMLDataset&) {
+            TExchangeTable& r = b.FileTable(kPlanResolutions);
+            r = MakePlanTable(PlanDataset(kPlanResolutions));
+            db::Statement q(*a, QStringLiteral("SELECT ID_UCHWALY, ROKB, STATUS, TYPSPR, DATA_U, NR_U, PODTYP, KOLEJ_U, DATAZATW FROM PB_UCHWALY"
+                                               " WHERE ROKB = '2011'"));
+            q.execute();
+            while (q.next()) {
+                if (!numbers.contains(q.value(5).toString().trimmed())) continue;
+                const int row = r.AppendRow();
+                const char* f[] = {"ID_UCHWALY", "ROKB", "STATUS", "TYPSPR", "DATA_U", "NR_U", "PODTYP", "KOLEJ_U", "DATAZATW"};
+                for (int i = 0; i < 9; ++i) r.SetValue(row, QString::fromLatin1(f[i]), q.value(i));
+            }
+            q.close();
+            a->commit();
+            EXPECT_EQ(header.Value(0, u"PODTYP").toInt(), 0);
+        });
+        return file;
+    };
+    const QString budgetNr = committed(QStringLiteral("SELECT TRIM(NR_U) FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), plan.budget}}).toString();
+    const QString projectNr = committed(QStringLiteral("SELECT TRIM(NR_U) FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), plan.project}}).toString();
+    const QString correctionNr =
+        committed(QStringLiteral("SELECT TRIM(NR_U) FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), plan.correction}}).toString();
+
+    // What names each of our resolutions, as the refusal should list it (the test's own counts).
+    const auto named = [&](int resolution) {
+        const struct {
+            const char* table;
+            const char* what;
+        } tables[] = {{"PB_BUDZET_J", "plany jednostek"}, {"PB_BUDZET_O", "plany organu"}, {"PB_ZADANIA_K", "koszty zadań"},
+                      {"PB_HARMONOGRAMY", "harmonogramy"}, {"PB_WNIOSKI", "wnioski o zmianę planu"}, {"PB_UWAGI", "uwagi"}};
+        QStringList out;
+        for (const auto& t : tables) {
+            const int n = count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_UCHWALY = :U").arg(QLatin1String(t.table)), {{QStringLiteral("U"), resolution}});
+            if (n > 0) out << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(t.what)).arg(n);
+        }
+        return out.join(QStringLiteral(", "));
+    };
+    start(plan.budget);
+    {
+        SCOPED_TRACE("the file lacks the project and the correction, which our plans name");
+        ASSERT_FALSE(named(plan.project).isEmpty());
+        ASSERT_FALSE(named(plan.correction).isEmpty());
+        const QString file = wholeYearFile(QStringLiteral("tylko_budzet.xml"), {budgetNr});
+        auto committedDesk = desk();
+        const auto before = test::TableChecksums(*committedDesk);
+        dialogs.clear();
+        test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+            tarvo::test::hands::Click(f.btnDalej);
+            tarvo::test::hands::TypeInto(f.edtPlik, file);
+            tarvo::test::hands::Click(f.btnDalej);
+            ASSERT_EQ(f.Page(), kImportWarnings);
+            EXPECT_FALSE(f.btnDalej->isEnabled());
+            tarvo::test::hands::Click(f.btnAnuluj);
+        });
+        EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+        // Named in the order of their resolutions, with what names each; no question asked.
+        EXPECT_EQ(dialogs.texts().join(QLatin1Char('|')).toStdString(),
+                  (QStringLiteral("Nie można wykonać importu! W importowanym pliku nie ma uchwał roku, których nie można usunąć, bo są z nimi"
+                                  " związane dane:\nUchwała nr %1: %2.\nUchwała nr %3: %4.")
+                       .arg(projectNr, named(plan.project), correctionNr, named(plan.correction)))
+                      .toStdString());
+        EXPECT_EQ(test::ChangedTables(before, test::TableChecksums(*committedDesk)).join(QLatin1Char(' ')).toStdString(), "");
+        committedDesk->close();
+    }
+    {
+        SCOPED_TRACE("the file lacks only a resolution nothing names");
+        const int stranger = seed().scalar(QStringLiteral("INSERT INTO PB_UCHWALY_N (ID_UCHWALY, ROKB, STATUS, TYPSPR, PODTYP, NR_U, KOLEJ_U, DATA_U)"
+                                                          " VALUES (0, '2011', 1, 'KP', 2, 'OBCA/1', 50, '2011-05-01') RETURNING ID_UCHWALY"))
+                                 .toInt();
+        seed().commit();
+        seed().close();
+        seedConn.reset();
+        const QString file = wholeYearFile(QStringLiteral("caly_rok.xml"), {budgetNr, projectNr, correctionNr});
+        dm.reset();
+        start(plan.budget);
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+            toSummary(f, file);
+            ASSERT_FALSE(HasFatalFailure());
+            tarvo::test::hands::Click(f.btnDalej);
+        });
+        EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+        ASSERT_TRUE(dialogs.texts().join(QLatin1Char('|')).contains(kImportDone)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), stranger}}), 0);
+        // The correction's adopted plan came with the file and stands in the correction's organ plan.
+        const QVariantMap unit{{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("B"), plan.budget}, {QStringLiteral("K"), plan.correction}};
+        ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :K AND STATUS = 9"), unit), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O_J l JOIN PB_BUDZET_O o ON o.IDSPRAW = l.IDSPRAW"
+                                       " JOIN PB_BUDZET_J j ON j.IDSPRAW = l.ID_BUD_J WHERE o.ID_UCHWALY = :K AND j.ID_JB = :J AND j.STATUS = 9"),
+                        unit),
+                  1);
+        // The budget's organ plans link the unit's adopted budget plan and no plan of another resolution.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O_J l JOIN PB_BUDZET_O o ON o.IDSPRAW = l.IDSPRAW"
+                                       " JOIN PB_BUDZET_J j ON j.IDSPRAW = l.ID_BUD_J WHERE o.ID_UCHWALY = :B AND j.ID_JB = :J AND j.ID_UCHWALY <> :B"),
+                        unit),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O_J l JOIN PB_BUDZET_O o ON o.IDSPRAW = l.IDSPRAW"
+                                       " JOIN PB_BUDZET_J j ON j.IDSPRAW = l.ID_BUD_J WHERE o.ID_UCHWALY = :B AND j.ID_JB = :J AND j.STATUS = 9"),
+                        unit),
+                  1);
+    }
 }

@@ -7,8 +7,10 @@
 #include "core/mainwindow/dmMain.h"
 #include "exchange/Exchange.h"
 #include "exchange/requests/frmWnEksport.h"
+#include "support/Accounts.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
+#include "support/ReadOnlyWalk.h"
 #include "support/ScopedEnv.h"
 #include "support/UnitPlanFixture.h"
 #include "support/WindowCheck.h"
@@ -60,7 +62,8 @@ protected:
     }
     core::TDispatcher::Result command(test::ExportPlace& place)
     {
-        RegisterExchangeOpeners(registry, {[this] { return dm.get(); }, [&place] { return &place.params; }, [] { return s("JAN"); }});
+        RegisterExchangeOpeners(registry,
+                                {[this] { return dm.get(); }, [&place] { return &place.params; }, [] { return s("JAN"); }, [this] { return rights.get(); }});
         core::TDispatcher dispatcher(registry, host);
         return dispatcher.ItemClick(s("MMb_Wn_eksport"));
     }
@@ -211,4 +214,62 @@ TEST_F(WnEksportWindow, TheListShowsTheDecisionsStatusesAndDatesWhole)
     });
     EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
     EXPECT_TRUE(reached);
+}
+
+// "Wyślij wniosek" approves the request it sends when asked and marks it sent: an operator who may
+// not approve requests is told so at "Tak" and approves nothing; one who only reads the requests
+// sends nothing; neither leaves a file or a mark, every table as it was.
+TEST_F(WnEksportWindow, AnOperatorWhoMayNotApproveOrWriteTheRequestSendsNothing)
+{
+    test::ExportPlace place(true);
+    test::ScopedEnv rec("FAKE_TRANSFER_RECORD", place.record);
+    const auto rightText = [&](const char* code) { return test::RightLabel(seed(), QLatin1String(code)); };
+    const QString prefix = s("Nie można wysłać dokumentu. Operator nie ma uprawnienia do zapisu: ");
+    const QString suffix = s(". Nic nie zostało zapisane.");
+    const struct {
+        const char* who;
+        int id;
+        bool approved;    // the request approved beforehand (else "Tak" approves it on the way)
+        QString refusal;
+    } operators[] = {
+        {"an operator who may not approve requests", test::AddProfiledOperator(seed(), s("BEZZATW"), {true, true, {s("P_Wz")}}), false,
+         prefix + rightText("P_Wz") + suffix},
+        {"an operator who only reads the requests", test::AddProfiledOperator(seed(), s("BEZWN"), {true, true, {s("P_W")}}), true,
+         kRequestExportError + s("\n") + prefix + rightText("P_W") + suffix},
+    };
+    for (const auto& o : operators) {
+        SCOPED_TRACE(o.who);
+        if (o.approved) {
+            auto d = desk();
+            d->execute(s("UPDATE PB_WNIOSKI SET DATAZATW = DATE '2011-03-16' WHERE ID_WNIOSKU = :W"), {{s("W"), request}});
+            d->commit();
+            d->close();
+        }
+        dm.reset();
+        start(plan.project, s("2011"), o.id);
+        dm->TypInst = s("JB");
+        auto committedDesk = desk();
+        const auto before = test::TableChecksums(*committedDesk);
+        dialogs.clear();
+        test::WhenModalShown<TfrmWnEksport>([&](TfrmWnEksport& f) {
+            hands::Click(f.btnDalej);
+            hands::TypeIntoList(f.cbJednostka, s("SP"));
+            const int row = rowOf(f.grdWnioski, s("5/2009"));
+            if (row < 0) {
+                ADD_FAILURE() << "the request is not listed";
+                hands::Click(f.btnAnuluj);
+                return;
+            }
+            hands::ClickRow(f.grdWnioski, row);
+            dialogs.answer(ui::Button::Yes);
+            hands::Click(f.btnDalej);
+            if (f.isVisible() && f.lblCaption->text() == s("Podsumowanie")) hands::Click(f.btnDalej);
+            if (f.isVisible()) f.reject();
+        });
+        EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+        EXPECT_EQ(dialogs.texts().last().toStdString(), o.refusal.toStdString()) << dialogs.texts().join(s("|")).toStdString();
+        EXPECT_EQ(place.filesUnder(place.exportDir()), QStringList{});
+        EXPECT_EQ(test::ChangedTables(before, test::TableChecksums(*committedDesk)).join(QLatin1Char(' ')).toStdString(), "");
+        committedDesk->close();
+    }
 }

@@ -11,9 +11,11 @@
 #include "exchange/Exchange.h"
 #include "exchange/requests/RequestExport.h"
 #include "exchange/requests/frmWnImport.h"
+#include "support/Accounts.h"
 #include "support/FileBytes.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
+#include "support/ReadOnlyWalk.h"
 #include "support/ScriptedReconcileUi.h"
 #include "support/UnitPlanFixture.h"
 #include "support/WindowCheck.h"
@@ -69,7 +71,8 @@ protected:
     }
     core::TDispatcher::Result command(test::ExportPlace& place)
     {
-        RegisterExchangeOpeners(registry, {[this] { return dm.get(); }, [&place] { return &place.params; }, [] { return s("JAN"); }});
+        RegisterExchangeOpeners(registry,
+                                {[this] { return dm.get(); }, [&place] { return &place.params; }, [] { return s("JAN"); }, [this] { return rights.get(); }});
         core::TDispatcher dispatcher(registry, host);
         return dispatcher.ItemClick(s("MMb_Wn_import"));
     }
@@ -361,4 +364,98 @@ TEST_F(WnImportWindow, DalejFetchesTheChosenUnitsFileAndTheButtonEveryUnitsNewFi
     EXPECT_TRUE(reached);
     EXPECT_EQ(dialogs.texts(), QStringList{});
     EXPECT_EQ(committed(s("SELECT COUNT(*) FROM PB_WNIOSKI WHERE NR_W = '5/2009' AND ID_JB = :J"), {{s("J"), plan.unitPlan}}).toInt(), 1);
+}
+
+// At a unit a file whose request has a status no decision has (a request as sent, an archived one)
+// is refused on the file page, before any pairing and without the options of an accepted request.
+TEST_F(WnImportWindow, TheUnitRefusesAFileOfAStatusNoDecisionHasOnTheFilePage)
+{
+    test::ExportPlace unit(false);
+    start(plan.project);
+    const QString own = ownFile(unit);
+    const struct {
+        int status;
+        const char* word;
+    } statuses[] = {{21, "wysłany"}, {10, "archiwalny"}};
+    for (const auto& st : statuses) {
+        SCOPED_TRACE(st.status);
+        const QString file = test::WriteDecisionFile(*dm, unit.params, reconcile, own, st.status, unit.dir.filePath(s("status.xml")));
+        dm->DB.commit();
+        dialogs.clear();
+        reconcile.dialogs.clear();
+        test::WhenModalReady<TfrmWnImport>([&](TfrmWnImport& f) {
+            f.SetReconcileUi(&reconcile);
+            hands::Click(f.btnDalej);
+            hands::TypeInto(f.edtPlik, file);
+            hands::Click(f.btnDalej);
+            EXPECT_EQ(f.lblCaption->text(), s("Wybór pliku"));
+            EXPECT_FALSE(f.tabsOpcje->isVisible());
+            hands::Click(f.btnAnuluj);
+        });
+        EXPECT_EQ(command(unit), core::TDispatcher::Result::Done);
+        EXPECT_EQ(dialogs.texts(), QStringList{s("Plik zawiera wniosek o statusie, którego nie można zaimportować (%1, %2). W jednostce importuje się"
+                                                 " wniosek otwarty albo decyzję organu: wniosek przyjęty lub odrzucony.")
+                                                   .arg(QString::fromUtf8(st.word))
+                                                   .arg(st.status)});
+        // No pairing was asked for.
+        EXPECT_TRUE(reconcile.dialogs.isEmpty()) << reconcile.dialogs.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(committed(s("SELECT STATUS FROM PB_WNIOSKI WHERE ID_WNIOSKU = :W"), {{s("W"), request}}).toInt(), 1);
+    }
+}
+
+// "Pobierz wniosek" at the organ by operators below what the request writes: one who reads
+// everything, one who writes everything but only reads the sending unit, one who writes everything
+// but the requests. Each is stopped where the sending unit becomes known, with the message naming
+// the unit or the right, and nothing of the file is stored.
+TEST_F(WnImportWindow, AnOperatorBelowTheUnitsOrTheRequestsRightStoresNothing)
+{
+    test::ExportPlace unit(false), organ(false);
+    organ.params.Roz_Zad_Kod = organ.params.Roz_ZF_Kod = organ.params.Roz_TZF_Kod = true;
+    start(plan.project);
+    const QString file = unitsFile(unit);
+    dm.reset();
+    const int reader = test::AddProfiledOperator(seed(), s("CZYTA"), {false, true, {}});
+    const int otherUnit = test::AddProfiledOperator(seed(), s("INNA"), {true, false, {}}, {{plan.unitPlan, false}, {plan.unitOther, true}});
+    const int withoutRequests = test::AddProfiledOperator(seed(), s("BEZWN"), {true, true, {s("P_W")}});
+    const QString unitText = test::UnitLabel(seed(), plan.unitPlan);
+    const QString requestsRight = test::RightLabel(seed(), s("P_W"));
+    seed().close();
+    seedConn.reset();
+    const QString prefix = s("Nie można wykonać importu. Operator nie ma uprawnienia do zapisu");
+    const QString suffix = s(". Nic nie zostało zapisane.");
+    const struct {
+        const char* who;
+        int id;
+        QString refusal;
+    } operators[] = {
+        {"a reader", reader, prefix + s(" danych jednostki ") + unitText + suffix},
+        {"an operator who only reads the sending unit", otherUnit, prefix + s(" danych jednostki ") + unitText + suffix},
+        {"an operator without the requests' right", withoutRequests, prefix + s(": ") + requestsRight + suffix},
+    };
+    reconcile.unitAnswer = plan.unitPlan;
+    for (const auto& o : operators) {
+        SCOPED_TRACE(o.who);
+        dm.reset();
+        start(plan.project, s("2011"), o.id);
+        dm->TypInst = s("JST");
+        auto committedDesk = desk();
+        const auto before = test::TableChecksums(*committedDesk);
+        dialogs.clear();
+        reconcile.errors.clear();
+        test::WhenModalShown<TfrmWnImport>([&](TfrmWnImport& f) {
+            f.SetReconcileUi(&reconcile);
+            hands::Click(f.btnDalej);
+            hands::TypeInto(f.edtPlik, file);
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.lblCaption->text(), s("Wniosek"));
+            hands::Click(f.btnDalej);
+            // Stopped on the request's page.
+            EXPECT_EQ(f.lblCaption->text(), s("Wniosek"));
+            hands::Click(f.btnAnuluj);
+        });
+        EXPECT_EQ(command(organ), core::TDispatcher::Result::Done);
+        EXPECT_EQ(reconcile.errors.join(QLatin1Char('|')).toStdString(), o.refusal.toStdString());
+        EXPECT_EQ(test::ChangedTables(before, test::TableChecksums(*committedDesk)).join(QLatin1Char(' ')).toStdString(), "");
+        committedDesk->close();
+    }
 }

@@ -289,7 +289,7 @@ TEST_F(RequestImportDb, FilesThatAreNotThisYearsRequestAreRefused)
         {"a plan file", rewritten("bud.xml", [](TRequestTables& t) { t[0].SetValue(0, u"Typ_Eksport", s("bud")); }), kPlanFileChosen},
         {"another year", rewritten("rok.xml", [](TRequestTables& t) { t[kRequestRequest].SetValue(0, u"ROKB", s("2012")); }),
          RequestYearMessage(s("2012"))},
-        {"not an exchange file", junk.fileName(), kBadFormat},
+        {"not an exchange file", junk.fileName(), kBadFormat + s("\nBłąd: W pliku brak zbioru ") + RequestHeaderName() + s("!")},
         {"no positions dataset", rewritten("bez.xml", [](TRequestTables& t) { t[kRequestPositions] = TExchangeTable(); }),
          kBadFormat + s("\nBłąd: W pliku brak zbioru Wnioski Pozycje!")},
     };

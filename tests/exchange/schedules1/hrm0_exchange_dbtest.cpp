@@ -191,7 +191,7 @@ TEST_F(Hrm0ExchangeDb, FilesOfAnotherKindYearScaleOrGenerationAreRefusedOnTheFil
              THeaderValues v = TExchangeHeader::Read(c.t[kHrm0Header]);
              c.t[kHrm0Header] = TExchangeHeader::Make(THeaderLayout::Standard, v);
          },
-         kHrm0BadFormat},
+         kHrm0SecondGeneration},
         {"a line field missing",
          [&](FileCopy& c) {
              TExchangeTable t;

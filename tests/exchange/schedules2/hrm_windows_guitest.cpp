@@ -9,8 +9,11 @@
 #include "exchange/Exchange.h"
 #include "exchange/schedules2/frmHrmEksport.h"
 #include "exchange/schedules2/frmHrmImport.h"
+#include "core/signin/Rights.h"
+#include "support/Accounts.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
+#include "support/ReadOnlyWalk.h"
 #include "support/WindowHands.h"
 
 #include <QComboBox>
@@ -36,10 +39,11 @@ QString q(const char* t) { return QString::fromUtf8(t); }
 
 class HrmWindows : public test::HrmExchange {
 protected:
-    core::TDispatcher::Result command(test::ExchangeDesk& d, const char* item)
+    core::TDispatcher::Result command(test::ExchangeDesk& d, const char* item, core::TRights* rights = nullptr)
     {
         core::TCommandRegistry registry;
-        RegisterExchangeOpeners(registry, {[&d] { return d.dm.get(); }, [&d] { return d.params.get(); }, [] { return q("JAN"); }});
+        RegisterExchangeOpeners(registry,
+                                {[&d] { return d.dm.get(); }, [&d] { return d.params.get(); }, [] { return q("JAN"); }, [rights] { return rights; }});
         core::TDispatcher dispatcher(registry, host);
         return dispatcher.ItemClick(QString::fromLatin1(item));
     }
@@ -173,4 +177,66 @@ TEST_F(HrmWindows, AYearWithoutResolutionsOpensNoImportWindow)
     EXPECT_EQ(command(B, "MMb_Hrm_import"), core::TDispatcher::Result::Done);
     EXPECT_EQ(B.dialogs.texts(), QStringList{kHrmNoResolutions});
     B.stop();
+}
+
+// "Wyślij harmonogram" marks the version it sends: an operator who only reads the unit's schedules,
+// and one who reads the unit, is told so and sends nothing (no file, the version unmarked, every
+// table as it was); one who writes them sends it.
+TEST_F(HrmWindows, AnOperatorWhoMayNotWriteTheSchedulesSendsNothing)
+{
+    db::Connection& a = A.seed();
+    const QString unitText = test::UnitLabel(a, sp12[&A]);
+    const QString scheduleRight = test::RightLabel(a, q("P_HJ"));
+    const QString prefix = q("Nie można wysłać dokumentu. Operator nie ma uprawnienia do zapisu");
+    const QString suffix = q(". Nic nie zostało zapisane.");
+    const struct {
+        const char* who;
+        int id;
+        QString refusal;  // empty: sent
+    } operators[] = {
+        {"an operator who only reads the schedules", test::AddProfiledOperator(a, q("BEZHJ"), {true, true, {q("P_HJ")}}),
+         prefix + q(": ") + scheduleRight + suffix},
+        {"an operator who only reads the unit", test::AddProfiledOperator(a, q("INNA"), {true, false, {}}, {{sp12[&A], false}}),
+         prefix + q(" danych jednostki ") + unitText + suffix},
+        {"an operator who writes them", test::AddProfiledOperator(a, q("PISZE"), {true, true, {}}), {}},
+    };
+    a.close();
+    A.seedConn.reset();
+    for (const auto& o : operators) {
+        SCOPED_TRACE(o.who);
+        A.start();
+        core::TRights rights(A.dm->DB);
+        rights.OpenUserRights(o.id);
+        auto committed = A.db.connect();
+        const auto before = test::TableChecksums(*committed);
+        const int filesBefore = int(A.filesUnder(A.exportDir()).size());
+        B.dialogs.clear();
+        test::WhenModalReady<TfrmHrmEksport>([&](TfrmHrmEksport& f) {
+            f.Controller().dateFormat = q("yyyy-MM-dd");
+            f.Controller().TransferWait = [](QProcess& p) {
+                p.waitForFinished(-1);
+                return false;
+            };
+            hands::Activate(f);
+            hands::Click(f.btnDalej);
+            hands::StepListTo(f.lcJednostka, sp12[&A]);
+            hands::ClickRow(f.GridHarm, 0);
+            hands::ClickRow(f.GridWersje, 0);
+            hands::Click(f.btnDalej);
+            ASSERT_EQ(f.pages->currentIndex(), int(kHrmPageSummary));
+            hands::Click(f.btnDalej);
+            if (f.isVisible()) f.reject();
+        });
+        EXPECT_EQ(command(A, "MMb_Hrm_eksport", &rights), core::TDispatcher::Result::Done);
+        A.stop();
+        if (o.refusal.isEmpty()) {
+            EXPECT_EQ(int(A.filesUnder(A.exportDir()).size()), filesBefore + 1);
+        } else {
+            // Both desks' windows speak through the dialog service installed last (B's).
+            EXPECT_EQ(B.dialogs.texts().join(QLatin1Char('|')).toStdString(), (kHrmExportError + QLatin1Char('\n') + o.refusal).toStdString());
+            EXPECT_EQ(int(A.filesUnder(A.exportDir()).size()), filesBefore);
+            EXPECT_EQ(test::ChangedTables(before, test::TableChecksums(*committed)).join(QLatin1Char(' ')).toStdString(), "");
+        }
+        committed->close();
+    }
 }

@@ -8,6 +8,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "support/Accounts.h"
 #include "support/Builders.h"
 #include "support/FileRows.h"
 #include "support/ModalShown.h"
@@ -16,6 +17,7 @@
 #include "support/WindowHands.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -522,4 +524,148 @@ TEST_F(ReconcileDialogs, UnitDialogShowsTheUnitsNamesWhole)
     });
     EXPECT_EQ(ReconcileJednostka(*conn, context(), units, {}), 0);
     EXPECT_TRUE(reached);
+}
+
+// Every dialog offers its commands ("Przypisz", "Dopisz", "Uzgodnij" with "Dopisz brakujące",
+// "Cofnij", "Wybierz") only to an operator who writes its dictionary, and says so to the others;
+// below the right the commands are refused again where they write, and nothing is written: not a
+// pair, not a row of the dictionary.
+TEST_F(ReconcileDialogs, EveryDialogOffersItsCommandsOnlyToAnOperatorWhoWritesItsDictionary)
+{
+    AddYear(*conn, QStringLiteral("2011"));
+    AddResolution(*conn, {QStringLiteral("2011"), 1, QStringLiteral("PB"), 0, QDate(2011, 1, 10)}, QStringLiteral("PB_UCHWALY_N"));
+    AddTask(*conn, {unit, QStringLiteral("T01"), QStringLiteral("Zadanie T01")});
+    conn->execute(QStringLiteral("INSERT INTO PB_S_ZRFIN (ID_ZRFIN, PRZEPLYW, KOD_ZRFIN, NAZWA, ID_TYP) VALUES (0, 'W', 'A1', 'Nasze A1', 0)"));
+    conn->execute(QStringLiteral("INSERT INTO PB_S_TYPY_ZRFIN (ID_TYP, KOD, NAZWA, RODZAJ) VALUES (0, 'A1', 'Nasze A1', 'V')"));
+    conn->commit();
+    // The file's entries, each unpaired.
+    TExchangeTable tasks = MakePlanTable(PlanDataset(kPlanTasks));
+    addTask(tasks, 501, QStringLiteral("T01"));
+    TExchangeTable units = MakePlanTable(PlanDataset(kPlanUnit));
+    AddFileUnit(units, {kSender, QStringLiteral("Szkoła z pliku"), QStringLiteral("999999999")});
+    TExchangeTable resolutions = MakePlanTable(PlanDataset(kPlanResolutions));
+    AddFileResolution(resolutions, {301, 1});
+    const auto dictionaryFile = [](int slot, const char* idField, const char* codeField) {
+        TExchangeTable t = MakePlanTable(PlanDataset(slot));
+        const int r = t.AppendRow();
+        t.SetValue(r, QString::fromLatin1(idField), 11);
+        t.SetValue(r, QString::fromLatin1(codeField), QStringLiteral("A1"));
+        t.SetValue(r, u"NAZWA", QStringLiteral("Z pliku A1"));
+        if (t.HasField(u"PRZEPLYW")) t.SetValue(r, u"PRZEPLYW", QStringLiteral("W"));
+        if (t.HasField(u"RODZAJ")) t.SetValue(r, u"RODZAJ", QStringLiteral("V"));
+        return t;
+    };
+    TExchangeTable sources = dictionaryFile(kPlanSources, "ID_ZRFIN", "KOD_ZRFIN");
+    TExchangeTable types = dictionaryFile(kPlanSourceTypes, "ID_TYP", "KOD");
+
+    // What a dialog may have written: its pairs and its dictionary's rows.
+    const auto written = [&] {
+        return count(QStringLiteral("SELECT (SELECT COUNT(*) FROM PB_MAPOWANIE) + (SELECT COUNT(*) FROM PB_MAPOWANIE_ZF)"
+                                    " + (SELECT COUNT(*) FROM PB_MAPOWANIE_TYP_ZF) + (SELECT COUNT(*) FROM PB_MAPOWANIE_JED)"
+                                    " + (SELECT COUNT(*) FROM PB_MAPOWANIE_UCHWALY) + (SELECT COUNT(*) FROM PB_ZADANIA)"
+                                    " + (SELECT COUNT(*) FROM PB_S_ZRFIN) + (SELECT COUNT(*) FROM PB_S_TYPY_ZRFIN)"
+                                    " + (SELECT COUNT(*) FROM PB_S_JB) + (SELECT COUNT(*) FROM PB_UCHWALY_N) FROM RDB$DATABASE"));
+    };
+    const struct {
+        const char* dialog;
+        const char* right;
+        QStringList commands;  // the dialog's buttons that write, by name
+        // Opens the dialog over `mapping`; true when it was finished.
+        std::function<void(TMapping&)> open;
+        // One of the dialog's writes asked of its logic directly.
+        std::function<void(TMapping&)> write;
+    } dialogsTable[] = {
+        {"frmUzgZadan", "S_Zad", {QStringLiteral("btnPrzypisz"), QStringLiteral("btnDopisz"), QStringLiteral("btnUzgodnij"), QStringLiteral("chkDopisz"),
+                                 QStringLiteral("btnCofnij")},
+         [&](TMapping& m) { ReconcileZadanie(*conn, m, tasks, unit, {}); },
+         [&](TMapping& m) {
+             TTaskReconcile logic(*conn, m, tasks, {unit});
+             logic.AddTask(0);
+         }},
+        {"frmUzgZrFin", "S_ZrF", {QStringLiteral("btnPrzypisz"), QStringLiteral("btnDopisz"), QStringLiteral("btnUzgodnij"), QStringLiteral("chkDopisz"),
+                                 QStringLiteral("btnCofnij")},
+         [&](TMapping& m) { ReconcileZrFin(*conn, m, sources, {}); },
+         [&](TMapping& m) {
+             TDictionaryReconcile logic(*conn, m, sources, SourceDictionary());
+             logic.Pair(0, 0);
+         }},
+        {"frmUzgTypZF", "S_ZrF", {QStringLiteral("btnPrzypisz"), QStringLiteral("btnDopisz"), QStringLiteral("btnUzgodnij"), QStringLiteral("chkDopisz"),
+                                 QStringLiteral("btnCofnij")},
+         [&](TMapping& m) { ReconcileTypZrFin(*conn, m, types, {}); },
+         [&](TMapping& m) {
+             TDictionaryReconcile logic(*conn, m, types, SourceTypeDictionary());
+             logic.Automatic(true);
+         }},
+        {"frmUzgJednst", "S_JB", {QStringLiteral("btnPrzypisz"), QStringLiteral("btnDopisz"), QStringLiteral("btnCofnij")},
+         [&](TMapping& m) { ReconcileJednostka(*conn, m.Context(), units, {}); },
+         [&](TMapping& m) {
+             TUnitReconcile logic(*conn, m.Context(), units);
+             logic.Pair(0, 0);
+         }},
+        {"frmUzgUchwal", "P_Uchw", {QStringLiteral("btnWybierz"), QStringLiteral("btnDopisz"), QStringLiteral("btnCofnij")},
+         [&](TMapping& m) { ReconcileUchwala(*conn, m, resolutions, {QStringLiteral("2011"), false, false}, {}); },
+         [&](TMapping& m) {
+             TResolutionReconcile logic(*conn, m, resolutions, {QStringLiteral("2011"), false, false});
+             logic.Add(0);
+         }},
+    };
+    for (const auto& d : dialogsTable) {
+        const QString right = QLatin1String(d.right);
+        const QString rightLabel = test::RightLabel(*conn, right);
+        ASSERT_FALSE(rightLabel.isEmpty()) << d.right;
+        const QString refusal = QStringLiteral("Operator nie ma uprawnienia do zapisu: %1. Nic nie zostało zapisane.").arg(rightLabel);
+        const struct {
+            const char* who;
+            test::OperatorProfile profile;
+            bool writes;
+        } operators[] = {
+            {"a reader", {false, true, {}}, false},
+            {"an operator without the dictionary's right", {true, true, {right}}, false},
+            {"an operator who writes it", {true, true, {}}, true},
+        };
+        for (const auto& o : operators) {
+            SCOPED_TRACE(std::string(d.dialog) + ", " + o.who);
+            static int made = 0;
+            const int id = test::AddProfiledOperator(*conn, QStringLiteral("OP%1").arg(++made), o.profile);
+            core::TRights rights(*conn);
+            rights.OpenUserRights(id);
+            TMappingContext c = context();
+            c.rights = TImportRights(&rights, conn.get());
+            TMapping mapping(*conn, c);
+            const int before = written();
+            dialogs.clear();
+            bool shown = false;
+            WhenModalShown<ui::GuardedDialog>([&](ui::GuardedDialog& f) {
+                HideOnExit guard{f};
+                shown = true;
+                hands::Activate(f);
+                EXPECT_EQ(f.objectName(), QLatin1String(d.dialog));
+                for (const QString& name : d.commands) {
+                    auto* w = f.findChild<QWidget*>(name);
+                    ASSERT_TRUE(w) << name.toStdString();
+                    EXPECT_EQ(w->isEnabled(), o.writes) << name.toStdString();
+                    // What a hand can do on it: a disabled command does nothing.
+                    if (!o.writes) hands::Click(w);
+                }
+                auto* note = f.findChild<QLabel*>(QStringLiteral("lblUprawnienia"));
+                EXPECT_EQ(note != nullptr, !o.writes);
+                if (note) EXPECT_TRUE(note->text().contains(rightLabel)) << note->text().toStdString();
+                f.reject();
+            });
+            d.open(mapping);
+            EXPECT_TRUE(shown);
+            if (!o.writes) {
+                EXPECT_EQ(written(), before);
+                // Refused again where it writes, with the message that names the right.
+                try {
+                    d.write(mapping);
+                    ADD_FAILURE() << "written below the right";
+                } catch (const TImportRightsRefused& e) {
+                    EXPECT_EQ(e.message().toStdString(), refusal.toStdString());
+                }
+                EXPECT_EQ(written(), before);
+            }
+            conn->rollback();
+        }
+    }
 }
