@@ -91,7 +91,8 @@ struct TZapFigures {
     std::vector<TPlanChapter> chapters;
     // Schedule months 1..12 (index 0 unused): per flow and per flow/chapter.
     QHash<QString, std::vector<Decimal>> harm, harmChapter;
-    // Paid by approved transfers to the unit in the year: per flow and per flow/chapter.
+    // Paid by approved transfers on the lines of the unit's own demands of the year (whichever
+    // transfer pays them): per flow and per flow/chapter.
     QHash<QString, Decimal> paidYear, paidYearChapter;
     // The same by the month of the demand paid: per month/flow and month/flow/chapter.
     QHash<QString, Decimal> paidMonth, paidMonthChapter;
