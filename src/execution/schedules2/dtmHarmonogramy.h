@@ -158,6 +158,8 @@ private:
     void refilterSchedules();
     void refreshVersions(int locateId = 0);
     bool versionEditable();
+    // The unit schedules right (P_HJ) at its write level.
+    bool scheduleWriteRight() const;
     bool unitWritable();  // the signed-in user may write the current unit
     int currentUnit() const;
     int currentSchedule() const;
