@@ -146,6 +146,10 @@ public:
     // Escape in "Uwagi:": a remark typed and not yet posted is forgotten, the stored one shows
     // again. False when there was nothing to forget.
     bool ForgetRemarks(bool unitDocument);
+    // Before the working copy is read again for another document or unit document (or a command
+    // reads it again): with changes the user may save, asks whether to save them ("Tak": saved;
+    // "Nie": dropped; "Anuluj", or a save refused: false, nothing moves).
+    bool LeaveWorkingCopy();
 
 protected:
     bool CanClose(int result) override;

@@ -616,3 +616,152 @@ TEST_F(PWykWindowGui, EscapeForgetsATypedRemarkAndLeavingTheRemarksPostsThem)
 
 }  // namespace
 }  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+using namespace execution;
+
+// The rows of a grid: each row's cells joined by "|" (display texts, trimmed).
+QStringList gridRows(QAbstractItemView* grid, const QList<int>& columns)
+{
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        QStringList cells;
+        for (const int c : columns) cells << grid->model()->index(r, c).data().toString().trimmed();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// An amount typed into "Wykonanie" of 430, or a position added with "Dodaj pozycję", then another
+// unit chosen on "Wykonania jednostkowe": the question comes before the working copy goes.
+// "Anuluj" keeps the unit and what was typed (nothing stored); "Nie" drops it, nothing stored, and
+// the close asks nothing more; "Tak" stores it and the other unit shows.
+TEST_F(PWykWindowGui, ChoosingAnotherUnitAsksBeforeTheTypedAmountsGo)
+{
+    plan3();
+    incomeClassification();
+    const int second = AddUnit(seed(), {q("JB08"), q("JB"), q("Przedszkole"), 0, QDate(2001, 1, 1), QDate(2080, 12, 31)});
+    seed().commit();
+    const struct {
+        const char* name;
+        bool addPosition;  // "Dodaj pozycję" instead of an amount
+        ui::Button answer;
+        bool moved;
+        QStringList stored;  // the first unit's positions afterwards
+    } cases[] = {
+        {"Anuluj", false, ui::Button::Cancel, false, {q("001/0/D=500"), q("401/0/W=100"), q("430/0/W=200")}},
+        {"Nie", false, ui::Button::No, true, {q("001/0/D=500"), q("401/0/W=100"), q("430/0/W=200")}},
+        {"Tak", false, ui::Button::Yes, true, {q("001/0/D=500"), q("401/0/W=100"), q("430/0/W=777")}},
+        {"a position added, Tak", true, ui::Button::Yes, true, {q("001/0/D=500"), q("031/0/D=0"), q("401/0/W=100"), q("430/0/W=200")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TdtmPrzewidWykon& m = open();
+        const int doc = m.DodajWykonNagl(ptExpected, QDate(2010, 6, 30), {seeded.unitAll, second});
+        ASSERT_NE(doc, 0);
+        ASSERT_TRUE(m.qryPB_PWYK_J.Locate(q("ID_JB"), seeded.unitAll));
+        const int first = m.CurrentUnitDocument();
+        {
+            TfrmPrzewidWykon f(m, 0, q("0"));
+            f.show();
+            hands::Activate(f);
+            hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
+            if (c.addPosition) {
+                hands::Click(f.rgFlowDW->button(0));  // "Dochody"
+                WhenModalShown<execution::TfrmSzacowanie>([](execution::TfrmSzacowanie& d) {
+                    EXPECT_TRUE(d.gridPar->tableModel()->dataSet()->Locate(q("PAR"), q("031")));
+                    hands::Click(d.btnDodaj);
+                });
+                hands::Click(f.btnDodajPoz);
+            } else {
+                hands::Click(f.rgFlowDW->button(1));  // "Wydatki"
+                data::TableModel* model = f.gridDW->tableModel();
+                data::DataSet& rows = *model->dataSet();
+                int row = -1;
+                for (int r = 0; r < rows.RecordCount(); ++r)
+                    if (rows.ValueAt(r, rows.FieldByName("PAR").Index()).toString().trimmed() == q("430")) row = r;
+                ASSERT_GE(row, 0);
+                hands::TypeIntoCell(f.gridDW, row, model->columnOfField(q("WARTOSC")), q("777"));
+            }
+            hands::ChooseTab(f.pgMain, int(ppJednostkowe));
+            ASSERT_EQ(f.gridUnits->model()->rowCount(), 2);
+            int other = -1;
+            for (int r = 0; r < 2; ++r)
+                if (f.gridUnits->model()->index(r, 0).data().toString().trimmed() == q("JB08")) other = r;
+            ASSERT_GE(other, 0);
+            dialogs.clear();
+            dialogs.answer(c.answer);
+            hands::ClickRow(f.gridUnits, other);
+            hands::Settle();
+            ASSERT_EQ(dialogs.texts(), QStringList{kCloseQuestion});
+            EXPECT_EQ(dialogs.shown().front().buttons, (std::vector<ui::Button>{ui::Button::Yes, ui::Button::No, ui::Button::Cancel}));
+            EXPECT_EQ(m.CurrentUnitDocument() != first, c.moved);
+            EXPECT_EQ(f.gridUnits->currentIndex().row() == other, c.moved) << "the list shows another unit than the one in work";
+            if (!c.moved) {
+                // The typed amount waits on the positions page of the unit still chosen.
+                hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
+                hands::Click(f.rgFlowDW->button(1));  // "Wydatki"
+                data::TableModel* model = f.gridDW->tableModel();
+                EXPECT_EQ(gridRows(f.gridDW, {model->columnOfField(q("sPARPAR4")), model->columnOfField(q("WARTOSC"))}),
+                          (QStringList{q("401  0|100,00"), q("430  0|777,00")}));
+            }
+            dialogs.clear();
+            if (!c.moved) dialogs.answer(ui::Button::No);
+            f.close();
+            // Dropped or stored, nothing is left to ask about; kept, the close asks.
+            EXPECT_EQ(dialogs.texts(), c.moved ? QStringList{} : QStringList{kCloseQuestion});
+        }
+        EXPECT_EQ(stored(first), c.stored);
+        ReleaseDtmPrzewidWykon();
+        closeMainModule();
+        seed().execute(q("DELETE FROM PB_PWYK_J_POZ"));
+        seed().execute(q("DELETE FROM PB_PWYK_J"));
+        seed().execute(q("DELETE FROM PB_PWYK"));
+        seed().execute(q("DELETE FROM PB_BUDZET_J_POZ WHERE PAR = '031'"));
+        seed().commit();
+    }
+}
+
+// A unit liquidated in June keeps its document of the end of October: the list of unit documents
+// shows its code and name, and "Jednostka:" of the positions page names it beside its positions.
+TEST_F(PWykWindowGui, AUnitLiquidatedInTheYearIsNamedByItsDocument)
+{
+    const int closed = AddUnit(seed(), {q("JB09"), q("JB"), q("Szkoła Podstawowa w Lesie"), 0, QDate(2001, 1, 1), QDate(2010, 6, 15)});
+    const int closedPlan = AddPlanVersion(seed(), {closed, q("2010"), 9, 1, q("W"), adopted});
+    position(closedPlan, "430", 0, 900);
+    const int doc = AddExpectedExecution(seed(), q("2010"), QDate(2010, 10, 31), 1);
+    const int unitDoc = AddExpectedExecutionUnit(seed(), doc, closed, q("2010"));
+    PlanPositionSpec p;
+    p.par = q("430");
+    p.wartosc = 450;
+    p.przeplyw = q("W");
+    AddExpectedExecutionPosition(seed(), unitDoc, p);
+    seed().commit();
+    start(q("2010"));
+    dm->UserId = fullRights;
+    core::TCommandRegistry registry;
+    RegisterPrzewidWykon(registry, PWykEnv());
+    bool shown = false;
+    WhenModalShown<TfrmPrzewidWykon>([&](TfrmPrzewidWykon& f) {
+        shown = true;
+        hands::Activate(f);
+        hands::ChooseTab(f.pgMain, int(ppJednostkowe));
+        ASSERT_EQ(f.gridUnits->model()->rowCount(), 1);
+        data::TableModel* units = f.gridUnits->tableModel();
+        EXPECT_EQ(gridRows(f.gridUnits, {units->columnOfField(q("sKOD")), units->columnOfField(q("sNazwa"))}),
+                  QStringList{committed(q("SELECT TRIM(KOD_JB) || '|' || TRIM(NAZWA) FROM PB_S_JB WHERE ID_JB = :J"), {{q("J"), closed}}).toString()});
+        hands::ClickRow(f.gridUnits, 0);
+        hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
+        hands::Click(f.rgFlowDW->button(1));  // "Wydatki"
+        EXPECT_EQ(f.lblUnitDW->text(), q("Szkoła Podstawowa w Lesie"));
+        ASSERT_EQ(f.gridDW->model()->rowCount(), 1);
+        f.close();
+    });
+    registry.Open(q("ShowPrzewidWykon"), {0});
+    EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace tarvo::test
