@@ -22,6 +22,7 @@
 #include "support/WindowHands.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -722,6 +723,70 @@ TEST_F(PWykWindowGui, ChoosingAnotherUnitAsksBeforeTheTypedAmountsGo)
         seed().execute(q("DELETE FROM PB_BUDZET_J_POZ WHERE PAR = '031'"));
         seed().commit();
     }
+}
+
+// "Dodaj pozycję" with lists longer than they show: a click on the row cut by a list's lower edge
+// takes that row and leaves it highlighted (the list used to scroll under the pressed mouse, so that
+// the release highlighted the next row while the clicked one was taken), in the sections and in the
+// paragraphs; "Dodaj" then adds the paragraph clicked, and the save stores it.
+TEST_F(PWykWindowGui, TheRowClickedAtAListsLowerEdgeIsTheOneHighlightedAndAdded)
+{
+    plan3();
+    incomeClassification();
+    for (int i = 40; i < 90; ++i) {
+        const QString code = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        ParagraphSpec par;
+        par.par = code;
+        par.nazwa = q("Wpływy ") + code;
+        par.przeplyw = q("D");
+        par.dpocz = QDate(2001, 1, 1);
+        par.dkon = QDate(2080, 12, 31);
+        AddParagraph(seed(), par, false);
+        AddSection(seed(), {QString::number(800 + i), q("Dział ") + QString::number(800 + i), QDate(2001, 1, 1), QDate(2080, 12, 31)});
+    }
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    QString clickedPar;
+    {
+        TfrmPrzewidWykon f(m, 0, q("0"));
+        f.show();
+        hands::Activate(f);
+        hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
+        WhenModalShown<execution::TfrmSzacowanie>([&](execution::TfrmSzacowanie& d) {
+            hands::Activate(d);
+            // A height that leaves the lists' last shown rows cut by their lower edge.
+            d.resize(d.width(), d.height() + 10);
+            QApplication::processEvents();
+            for (ui::DataGrid* list : {d.gridDzial, d.gridPar}) {
+                const int height = list->viewport()->height();
+                int edge = -1;
+                for (int r = 0; r < list->model()->rowCount() && edge < 0; ++r) {
+                    const QRect cell = list->visualRect(list->model()->index(r, 0));
+                    if (cell.top() < height && cell.bottom() >= height) edge = r;
+                }
+                ASSERT_GE(edge, 0) << "no row cut by the lower edge";
+                const QString clicked = list->model()->index(edge, 0).data().toString();
+                const QRect cell = list->visualRect(list->model()->index(edge, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(cell.center().x(), (cell.top() + height) / 2));
+                // The list may bring the row into sight once the click is over.
+                QTest::qWait(QApplication::doubleClickInterval() + 100);
+                QStringList highlighted;
+                for (const QModelIndex& i : list->selectionModel()->selectedRows()) highlighted << i.data().toString();
+                EXPECT_EQ(highlighted, QStringList{clicked});
+                EXPECT_EQ(list->tableModel()->dataSet()->FieldAt(list->tableModel()->fieldOfColumn(0)).AsString().trimmed(), clicked);
+                if (list == d.gridPar) clickedPar = clicked;
+            }
+            // A section of the income chapters for the position.
+            ASSERT_TRUE(d.gridDzial->tableModel()->dataSet()->Locate(q("DZIAL"), q("756")));
+            hands::Click(d.btnDodaj);
+        });
+        hands::Click(f.btnDodajPoz);
+        ASSERT_FALSE(clickedPar.isEmpty());
+        hands::Click(f.btnZapiszDW);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
+    }
+    EXPECT_EQ(stored(unitDoc).filter(q("/D=")), (QStringList{q("001/0/D=500"), clickedPar + q("/0/D=0")}));
 }
 
 // A unit liquidated in June keeps its document of the end of October: the list of unit documents
