@@ -189,6 +189,9 @@ TfrmHarmonogram::TfrmHarmonogram(THarmonogramyWindowContext ctx, QWidget* parent
     setObjectName(QStringLiteral("frmHarmonogram"));
     setWindowTitle(QStringLiteral("Harmonogramy"));
     setMinimumSize(790, 530);
+    // As wide as the screen lets it (the window keeper brings it within the screen's room): the
+    // month calendar beside the units shows its days' heads and numbers whole.
+    resize(1260, 640);
     // Ctrl+Del deletes rows in the lists elsewhere; here it does nothing.
     auto* swallow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), this);
     swallow->setContext(Qt::WindowShortcut);

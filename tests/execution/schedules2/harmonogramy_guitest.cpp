@@ -10,6 +10,7 @@
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/MonthCalendar.h"
 #include "platform/ui/RichTextEdit.h"
 #include "platform/text/Rtf.h"
 
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTest>
 #include <QAbstractButton>
@@ -302,7 +304,8 @@ TEST_F(HarmonogramyGui, AnArchivedVersionStaysListedAndEnterOnTheQuestionArchive
 }
 
 // On "Na dzień" the schedules listed beside the calendar show their dates and resolutions whole
-// on a 1280 x 800 screen.
+// on a 1280 x 800 screen, and the month calendar its days' heads in Polish ("niedz.") and every
+// day's number whole.
 TEST_F(HarmonogramyGui, TheSchedulesBesideTheCalendarShowWhole)
 {
     level(QStringLiteral("D"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
@@ -312,6 +315,7 @@ TEST_F(HarmonogramyGui, TheSchedulesBesideTheCalendarShowWhole)
     AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 3, 15), adopted});
     start();
     userId = fullRights;
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     show([&](TfrmHarmonogram& f) {
         hands::Activate(f);
         hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogramy);
@@ -323,8 +327,10 @@ TEST_F(HarmonogramyGui, TheSchedulesBesideTheCalendarShowWhole)
         EXPECT_EQ(ColumnsNotWhole(f.gridHarm), QStringList()) << f.gridHarm->width();
         EXPECT_EQ(ColumnsNotWhole(f.gridJB), QStringList()) << f.gridJB->width();
         const QStringList faults = WindowFaults(&f).filter(QStringLiteral("value cut off"));
-        EXPECT_EQ(faults, QStringList());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        f.grab().save(buildDir() + QStringLiteral("/frmHarmonogram_nadzien.png"));
     });
+    QLocale::setDefault(QLocale::system());
 }
 
 // An operator who writes the unit but only reads "Harmonogram jednostki" (P_HJ) changes nothing of
