@@ -675,7 +675,9 @@ bool TfrmZapotrzebowania::CanClose(int) { return !dm_.DemandEditMode(); }
 TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm)
 {
     setWindowTitle(s("Przelewy"));
-    resize(900, 640);
+    // As wide as the screen lets it (the window keeper brings it within the screen's room): the
+    // transfers' list shows its amounts whole beside the lines of the transfer.
+    resize(1260, 680);
     auto* root = new QVBoxLayout(this);
     TopBar = new TZapTopBar(dm_, this);
     root->addWidget(TopBar);
@@ -789,7 +791,8 @@ void TfrmPrzelewy::buildTransfersPage()
     pl->addWidget(BitBtnCancel, 2, 2);
     pl->addWidget(BitBtnEdit, 2, 3);
     l->addWidget(purpose, 0, 1);
-    l->setColumnStretch(1, 2);
+    l->setColumnStretch(0, 1);
+    l->setColumnStretch(1, 1);
     Pages->addTab(page, s("Przelewy"));
 }
 

@@ -492,10 +492,10 @@ void TfrmPrzewidWykon::UpdateButtons()
     btnReset->setEnabled(g_env.operatorsRight && g_env.operatorsRight() && !b.uwagiReadOnly);
 }
 
-bool TfrmPrzewidWykon::LeaveWorkingCopy()
+bool TfrmPrzewidWykon::askAboutChanges(const QString& question, bool dropOnNo)
 {
     if (!dm_.WorkingCopyChanged()) return true;
-    const ui::Button answer = ui::dialogs().show({ui::DialogKind::Confirmation, s("Potwierdzenie"), kCloseQuestion,
+    const ui::Button answer = ui::dialogs().show({ui::DialogKind::Confirmation, s("Potwierdzenie"), question,
                                                  {ui::Button::Yes, ui::Button::No, ui::Button::Cancel}, ui::Button::Yes});
     data::MemTable& w = dm_.kbmPB_PWYK_J_POZ;
     if (answer == ui::Button::Yes) {
@@ -504,10 +504,13 @@ bool TfrmPrzewidWykon::LeaveWorkingCopy()
         return dm_.Zapis_PozWyk(dm_.CurrentUnitDocument());
     }
     if (answer != ui::Button::No) return false;
+    if (!dropOnNo) return true;
     if (w.IsEditing()) w.Cancel();
     PWykPositionsChanged = false;  // dropped by the user's choice
     return true;
 }
+
+bool TfrmPrzewidWykon::LeaveWorkingCopy() { return askAboutChanges(kCloseQuestion, true); }
 
 void TfrmPrzewidWykon::NewDocumentClick()
 {
@@ -658,7 +661,13 @@ void TfrmPrzewidWykon::AddPositionClick()
     FlowChanged();
 }
 
-void TfrmPrzewidWykon::PrintClick() { ShowPWykDruk(kind_, this); }
+void TfrmPrzewidWykon::PrintClick()
+{
+    // The print reads the positions as stored: changes not saved yet are saved first ("Tak"), or
+    // left on screen and printed as stored ("Nie"), or the print waits ("Anuluj").
+    if (!askAboutChanges(kPrintQuestion, false)) return;
+    ShowPWykDruk(kind_, this);
+}
 
 void TfrmPrzewidWykon::PageChanged(int page)
 {

@@ -48,6 +48,9 @@ const TPWykEnv& PWykEnv();
 
 inline const QString kChooseUnit = QStringLiteral("Wybierz jednostkę budżetową dla której chcesz zainicjować wykonanie!");
 inline const QString kCloseQuestion = QStringLiteral("Pozycje wykonania uległy zmianie! Czy chcesz zapisać zmiany?");
+// Ours: "Drukuj" with changes not saved; the print shows the stored positions.
+inline const QString kPrintQuestion =
+    QStringLiteral("Pozycje wykonania uległy zmianie! Czy chcesz zapisać zmiany?\n\nWydruk obejmuje pozycje zapisane w bazie danych.");
 inline const QString kDeleteQuestion = QStringLiteral("Czy napewno chcesz usunąć wybrane wykonanie?");
 inline const QString kApproveQuestion =
     QStringLiteral("Uwaga zatwierdzenie jest operacją nieodwracalną!\rCzy chcesz  zatwierdzić wybrane Wykonanie?");
@@ -162,6 +165,9 @@ private:
     void fillUnitChoice();
     void refreshTexts();
     bool askSaveOnClose();
+    // With changes the user may save: `question` with "Tak" (saved; false when the save is refused),
+    // "Nie" (dropped when `dropOnNo`, else kept unsaved) and "Anuluj" (false).
+    bool askAboutChanges(const QString& question, bool dropOnNo);
 
     TdtmPrzewidWykon& dm_;
     data::ReadOnlyHold documentsHold_;

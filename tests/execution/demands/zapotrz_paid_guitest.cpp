@@ -10,6 +10,7 @@
 #include "execution/demands/frmZapotrzebowania.h"
 #include "platform/ui/DataGrid.h"
 #include "support/OpenDispatchHost.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include <QComboBox>
@@ -322,6 +323,8 @@ TEST_F(ZapotrzPaidGui, TheTransfersWindowShowsEachUnitsOwnPaymentsAndDemands)
 
             hands::ChooseTab(f.Pages, 0);
             ASSERT_EQ(f.gridPrzelewy->model()->rowCount(), int(u.transfers.size())) << u.name;
+            // The list's columns are read whole, without scrolling it sideways.
+            EXPECT_EQ(ColumnsNotWhole(f.gridPrzelewy), QStringList()) << f.gridPrzelewy->width();
             for (int r = 0; r < int(u.transfers.size()); ++r) {
                 const int t = u.transfers[size_t(r)];
                 const QString tr = at + q("przelew ") + QString::number(r) + q(" ");
