@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -88,8 +89,13 @@ void GridSync::viewRowChanged(const QModelIndex& current, const QModelIndex&)
             runDataAction([&] { ds->GotoBookmark(target); });
         }
     }
-    // The footer, a refused move or a dataset that ended elsewhere: show where it really is.
-    if (ds->CurrentIndex() != current.row()) followDataSet();
+    // The footer, a refused move or a dataset that ended elsewhere: show where it really is, now
+    // and again once the view's own handling of the click is over (a press selects the row it fell
+    // on after the current row changed, so a refused row would stay highlighted).
+    if (ds->CurrentIndex() != current.row()) {
+        followDataSet();
+        QTimer::singleShot(0, this, [this] { followDataSet(); });
+    }
 }
 
 namespace {

@@ -700,6 +700,10 @@ TEST_F(PWykWindowGui, ChoosingAnotherUnitAsksBeforeTheTypedAmountsGo)
             EXPECT_EQ(dialogs.shown().front().buttons, (std::vector<ui::Button>{ui::Button::Yes, ui::Button::No, ui::Button::Cancel}));
             EXPECT_EQ(m.CurrentUnitDocument() != first, c.moved);
             EXPECT_EQ(f.gridUnits->currentIndex().row() == other, c.moved) << "the list shows another unit than the one in work";
+            // The unit highlighted is the one in work (kept, the click's row is not highlighted).
+            QStringList highlighted;
+            for (const QModelIndex& i : f.gridUnits->selectionModel()->selectedRows()) highlighted << i.data().toString().trimmed();
+            EXPECT_EQ(highlighted, QStringList{c.moved ? q("JB08") : q("JB01")});
             if (!c.moved) {
                 // The typed amount waits on the positions page of the unit still chosen.
                 hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
@@ -787,6 +791,71 @@ TEST_F(PWykWindowGui, TheRowClickedAtAListsLowerEdgeIsTheOneHighlightedAndAdded)
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
     }
     EXPECT_EQ(stored(unitDoc).filter(q("/D=")), (QStringList{q("001/0/D=500"), clickedPar + q("/0/D=0")}));
+}
+
+// "Drukuj" with an amount typed and not saved: the print reads the stored positions, so it asks
+// first. "Anuluj" prints nothing; "Nie" prints the amount as stored and keeps the typed one on
+// screen, unsaved; "Tak" saves it and prints it. Each print's expenditure is read off the data the
+// print was given, against the stored positions read by the test.
+TEST_F(PWykWindowGui, DrukujAsksAboutAmountsNotSaved)
+{
+    plan3();
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    TfrmPrzewidWykon f(m, 0, q("0"));
+    f.show();
+    hands::Activate(f);
+    hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
+    hands::Click(f.rgFlowDW->button(1));  // "Wydatki"
+    data::TableModel* model = f.gridDW->tableModel();
+    data::DataSet& rows = *model->dataSet();
+    int row = -1;
+    for (int r = 0; r < rows.RecordCount(); ++r)
+        if (rows.ValueAt(r, rows.FieldByName("PAR").Index()).toString().trimmed() == q("430")) row = r;
+    ASSERT_GE(row, 0);
+    hands::TypeIntoCell(f.gridDW, row, model->columnOfField(q("WARTOSC")), q("555"));
+    const auto storedExpenditure = [&] {
+        return committed(q("SELECT SUM(WARTOSC) FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J AND PRZEPLYW = 'W'"), {{q("J"), unitDoc}}).toDouble();
+    };
+    const struct {
+        const char* name;
+        ui::Button answer;
+        bool printed;
+        double stored;  // the expenditure stored afterwards: 401 and 430
+    } cases[] = {
+        {"Anuluj", ui::Button::Cancel, false, 300},
+        {"Nie", ui::Button::No, true, 300},
+        {"Tak", ui::Button::Yes, true, 655},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double printed = -1;
+        bool shown = false;
+        WhenModalShown<TfrmPWykDruk>([&](TfrmPWykDruk& d) {
+            shown = true;
+            d.showReports = false;
+            d.rgWydruk->button(1)->click();  // "Wydatki"
+            hands::Click(d.btnDrukuj);
+            printed = 0;
+            data::MemTable& poz = dtmPWykDruk()->qryWykPoz_O;
+            for (int r = 0; r < poz.RecordCount(); ++r) printed += poz.ValueAt(r, poz.FieldByName("WARTOSC").Index()).toDouble();
+            hands::Click(d.btnZamknij);
+        });
+        dialogs.clear();
+        dialogs.answer(c.answer);
+        hands::Click(f.btnDrukuj);
+        EXPECT_EQ(dialogs.texts(), QStringList{kPrintQuestion});
+        EXPECT_EQ(shown, c.printed);
+        EXPECT_EQ(storedExpenditure(), c.stored);
+        if (c.printed) EXPECT_EQ(printed, storedExpenditure()) << "the print shows what is stored";
+        // The typed amount stays on screen whatever the answer.
+        EXPECT_EQ(gridRows(f.gridDW, {model->columnOfField(q("sPARPAR4")), model->columnOfField(q("WARTOSC"))}),
+                  (QStringList{q("401  0|100,00"), q("430  0|555,00")}));
+    }
+    dialogs.clear();
+    f.close();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << "saved by the last print: " << dialogs.texts().join(q("|")).toStdString();
 }
 
 // A unit liquidated in June keeps its document of the end of October: the list of unit documents
