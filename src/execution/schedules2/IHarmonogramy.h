@@ -96,6 +96,8 @@ public:
     virtual THarmLevel Level(const QString& flow) = 0;
     virtual THarmEditState EditState(int kind) = 0;
     virtual QString CurrentFlow() const = 0;
+    // The budget year the schedules are of.
+    virtual QString BudgetYear() const = 0;
 };
 
 class IHarmonogramyOData {

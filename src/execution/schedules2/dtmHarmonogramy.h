@@ -137,6 +137,7 @@ public:
     THarmLevel Level(const QString& flow) override;
     THarmEditState EditState(int kind) override;
     QString CurrentFlow() const override { return flow_; }
+    QString BudgetYear() const override { return ctx_.Rokb; }
 
     // The boxes as the window last showed them (what a click starts from).
     const TKlasBParts& Boxes() const { return boxes_; }

@@ -296,6 +296,11 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
     auto* naDzien = new QWidget;
     auto* nd = new QHBoxLayout(naDzien);
     Calendar = new ui::MonthCalendar(naDzien);
+    // Dates of the year before the budget year to the year after; today chosen and shown first.
+    const int year = data_->BudgetYear().toInt();
+    if (year > 0) Calendar->setDateRange(QDate(year - 1, 1, 1), QDate(year + 1, 12, 31));
+    Calendar->setSelectedDate(QDate::currentDate());
+    Calendar->setCurrentPage(Calendar->selectedDate().year(), Calendar->selectedDate().month());
     Calendar->setContextMenuPolicy(Qt::CustomContextMenu);
     nd->addWidget(Calendar);
     gridHarm = new ui::DataGrid(data_->GetHarmSource(), naDzien);

@@ -328,6 +328,9 @@ TEST_F(HarmonogramyGui, TheSchedulesBesideTheCalendarShowWhole)
         EXPECT_EQ(ColumnsNotWhole(f.gridJB), QStringList()) << f.gridJB->width();
         const QStringList faults = WindowFaults(&f).filter(QStringLiteral("value cut off"));
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        // The calendar takes the days of the year before the budget year to the year after.
+        EXPECT_EQ(f.Calendar->minimumDate(), QDate(2009, 1, 1));
+        EXPECT_EQ(f.Calendar->maximumDate(), QDate(2011, 12, 31));
         f.grab().save(buildDir() + QStringLiteral("/frmHarmonogram_nadzien.png"));
     });
     QLocale::setDefault(QLocale::system());
