@@ -139,8 +139,10 @@ void connectEditButtons(QWidget* w, const TEditButtons& b, const TEditActions& a
     });
     ui::connectGuarded(b.set, &QPushButton::clicked, w, [a, amount = b.amount, caption = b.amountCaption] {
         const std::optional<Decimal> v = Decimal::parse(amount->text(), 4);
-        if (!v) {
-            ui::dialogs().error(AmountRefusedText(caption, amount->text()));
+        // A demand asks for money and a transfer pays it: an amount below zero is no amount here.
+        const bool negative = v && v->units() < 0;
+        if (!v || negative) {
+            ui::dialogs().error(negative ? AmountNegativeText(caption) : AmountRefusedText(caption, amount->text()));
             // The refused text stays, selected: what is typed next replaces it.
             amount->setFocus();
             amount->selectAll();
@@ -152,6 +154,8 @@ void connectEditButtons(QWidget* w, const TEditButtons& b, const TEditActions& a
 }
 
 }  // namespace
+
+QString AmountNegativeText(const QString& field) { return s("Kwota w polu \"%1\" nie może być ujemna.").arg(field); }
 
 QString AmountRefusedText(const QString& field, const QString& typed)
 {

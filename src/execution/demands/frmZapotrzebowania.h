@@ -41,6 +41,7 @@ struct TDayViewRow;
 inline const QString kDayAmountField = QStringLiteral("Kwota na dzień");
 inline const QString kTransferAmountField = QStringLiteral("Kwota przelewu");
 QString AmountRefusedText(const QString& field, const QString& typed);
+QString AmountNegativeText(const QString& field);
 
 // What the windows need of the program besides the module.
 struct TZapWindowContext {

@@ -155,6 +155,12 @@ TEST_F(ZapotrzGui, TransferPaidThroughTheWindow)
         EXPECT_TRUE(dialogs.texts().value(0).contains(QStringLiteral("\"Kwota przelewu\"")));
         EXPECT_FALSE(m.memPrzelewyPoz.FieldByName("USED").AsBoolean());
         EXPECT_EQ(f.edKwota->selectedText(), QStringLiteral("8OO"));
+        // An amount below zero: a transfer pays, it takes nothing back.
+        dialogs.clear();
+        hands::TypeInto(f.edKwota, QStringLiteral("-800"));
+        hands::Click(f.btnSetKwota);
+        EXPECT_EQ(dialogs.texts(), QStringList{AmountNegativeText(kTransferAmountField)});
+        EXPECT_FALSE(m.memPrzelewyPoz.FieldByName("USED").AsBoolean());
         for (const char* amount : {"800", "200"}) {
             f.edKwota->setText(QLatin1String(amount));
             f.btnSetKwota->click();
@@ -386,6 +392,9 @@ TEST_F(ZapotrzGui, DayRowsFollowTheDemandsMonthAndTheRowClicked)
         EXPECT_TRUE(dialogs.texts().value(0).contains(QStringLiteral("\"Kwota na dzień\"")));
         EXPECT_EQ(f.edKwota->text(), QStringLiteral("2S0"));
         EXPECT_EQ(f.edKwota->selectedText(), QStringLiteral("2S0"));
+        dialogs.clear();
+        typeAmount(f, QStringLiteral("-250"));
+        EXPECT_EQ(dialogs.texts(), QStringList{AmountNegativeText(kDayAmountField)});
         EXPECT_EQ(m.memZapotrzPoz.FieldByName("WARTOSC").AsDecimal(), Decimal::fromInt(550, 4));
         typeAmount(f, QStringLiteral("250"));
         // 0 takes the 25th off the line; Delete in the day grid the 10th.
