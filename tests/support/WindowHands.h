@@ -219,8 +219,10 @@ inline void RefuseThenRetype(QAbstractItemView* grid, int row, int column, const
     ASSERT_NE(again, nullptr) << "the editor did not open again on the refused cell";
     EXPECT_EQ(again->text(), refused);
     EXPECT_EQ(QApplication::focusWidget(), again);
+    // The refused text stands selected: the keys typed next replace it (typed after it, the
+    // digits would only be refused again with it).
+    EXPECT_EQ(again->selectedText(), refused) << "the refused text is not selected";
     dialogs.clear();
-    again->selectAll();
     QTest::keyClicks(again, retyped);
     QTest::keyClick(again, Qt::Key_Return);
     Settle();

@@ -246,6 +246,11 @@ bool CheckTransfer(const std::vector<TTransferRow>& rows, const Decimal& demandH
 {
     bool chapterSchedule = false, chapterPlan = false;
     Decimal wartosc = kZero, zrealizowane = kZero;
+    for (const TTransferRow& r : rows)
+        if (r.used && fixed(r.wartosc) < kZero) {
+            error(kTransferAmountNegative);
+            return false;
+        }
     for (const TTransferRow& r : rows) {
         if (fixed(r.zrealizowane) + fixed(r.wartosc) > fixed(r.harm)) chapterSchedule = true;
         if (fixed(r.cPrzelanoPlan) + fixed(r.wartosc) > fixed(r.budzet)) chapterPlan = true;

@@ -64,6 +64,8 @@ inline const QString kAskTransferUnitSchedule =
     QStringLiteral("Przelew powoduje przekroczenie harmonogramu jednostki.\r\rCzy kontynuować mimo to?");
 inline const QString kTransferOverPlan =
     QStringLiteral("Przelew powoduje przekroczenie planu budżetu jednostki.\r\rNie można kontynuować!!!");
+// Ours: a transfer pays, it never takes back.
+inline const QString kTransferAmountNegative = QStringLiteral("Kwota w polu \"Kwota przelewu\" nie może być ujemna.");
 inline const QString kAskApproveTransfer = QStringLiteral("Czy zatwierdzić przelew?\r\rTa operacja jest nieodwracalna!!!");
 // A save, change or delete of a demand or transfer another desk approved or deleted meanwhile.
 inline const QString kDemandClosedForSave = QStringLiteral(
@@ -91,7 +93,8 @@ struct TZapFigures {
     std::vector<TPlanChapter> chapters;
     // Schedule months 1..12 (index 0 unused): per flow and per flow/chapter.
     QHash<QString, std::vector<Decimal>> harm, harmChapter;
-    // Paid by approved transfers to the unit in the year: per flow and per flow/chapter.
+    // Paid by approved transfers on the lines of the unit's own demands of the year (whichever
+    // transfer pays them): per flow and per flow/chapter.
     QHash<QString, Decimal> paidYear, paidYearChapter;
     // The same by the month of the demand paid: per month/flow and month/flow/chapter.
     QHash<QString, Decimal> paidMonth, paidMonthChapter;
@@ -182,8 +185,8 @@ TTransferInfo TransferInfo(const std::vector<TTransferRow>& rows);
 // After an amount is typed and left: a row is in use when its amount is not 0.
 inline bool UsedAfterEdit(const Decimal& amount) { return amount.units() != 0; }
 
-// The transfer check over the rows in view against the current demand's figures. The unit plan
-// test is a hard stop: `error` shows it and the check refuses.
+// The transfer check over the rows in view against the current demand's figures. A row paying a
+// negative amount and the unit plan test are hard stops: `error` shows them and the check refuses.
 bool CheckTransfer(const std::vector<TTransferRow>& rows, const Decimal& demandHarm, const Decimal& demandBudzet,
                    const Decimal& demandPrzelanoPlan, const TAsk& ask, const std::function<void(const QString&)>& error);
 

@@ -52,13 +52,16 @@ const char* const kHarmSql =
     " AND p.PRZEPLYW IN ('D', 'W')"
     " GROUP BY p.PRZEPLYW, p.DZIAL, p.ROZDZIAL";
 
-// Paid by approved transfers of the unit, by the demand (and its month) whose line it pays.
+// Paid to the unit: what approved transfers paid on the lines of the unit's own demands of the
+// year, by the demand (and its month) whose line it pays. A transfer from or to the unit may pay
+// lines of another unit's demands too: that money is the other unit's, so the transfer's sides
+// choose only which transfers the unit lists, never whose a payment is.
 const char* const kPaidSql =
     "SELECT z.ID_ZAPOTRZEB, z.OKRES, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL, SUM(pz.WARTOSC) FROM PB_PRZELEWY_ZAPOTRZEB pz"
     " JOIN PB_PRZELEWY p ON p.ID_PRZELEW = pz.ID_PRZELEW"
     " JOIN PB_ZAPOTRZEB_POZ zp ON zp.ID_ZAPOTRZEB_POZ = pz.ID_ZAPOTRZEB_POZ"
     " JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB"
-    " WHERE p.STATUS = 20 AND p.ROK = :R AND (p.ID_OD = :J OR p.ID_DO = :J)"
+    " WHERE p.STATUS = 20 AND z.ID_JB = :J AND z.ROK = :R"
     " GROUP BY z.ID_ZAPOTRZEB, z.OKRES, zp.PRZEPLYW, zp.DZIAL, zp.ROZDZIAL";
 
 // Every demand line of the unit's demands of the year by demand, month and chapter.
@@ -359,6 +362,24 @@ QStringList TZapotrzWork::demandNumbers(int unit) const
     st.execute();
     while (st.next()) out << st.value(0).toString();
     return out;
+}
+
+TDemandNumberParts TZapotrzWork::ProposedNumber(int unit) const
+{
+    TDemandNumberParts n;
+    bool earlier = false;
+    each(conn_, "SELECT FIRST 1 PREFIX, POSTFIX FROM PB_ZAPOTRZEB WHERE ID_JB = :J AND ROK = :R ORDER BY ID_ZAPOTRZEB DESC",
+         {{s("J"), unit}, {s("R"), rok_}}, [&](const db::Statement& st) {
+             earlier = true;
+             n.prefix = text(st, 0);
+             n.postfix = text(st, 1);
+         });
+    if (!earlier) {
+        n.prefix = conn_.scalar(s("SELECT KOD_JB FROM PB_S_JB WHERE ID_JB = :J"), {{s("J"), unit}}).toString().trimmed();
+        n.postfix = rok_;
+    }
+    n.numer = NextDemandNumber(demandNumbers(unit));
+    return n;
 }
 
 bool TZapotrzWork::numberTaken(int unit, const QString& prefix, const QString& numer, const QString& postfix, int except) const

@@ -29,6 +29,11 @@ struct TDemandHeader {
     QString Number() const { return DemandNumber(prefix, numer, postfix); }
 };
 
+// The three parts of a demand's number as its editors hold them.
+struct TDemandNumberParts {
+    QString prefix, numer, postfix;
+};
+
 enum class TZapResult { Done, Refused, Failed };
 
 // A row of a day view: approved demand lines equal in day, unit, flow, section, chapter and amount
@@ -67,6 +72,11 @@ public:
     // The approved lines of flow `flow` dated `day` (or on and before it when `upTo`), of the unit
     // or, with unit 0, of every unit.
     std::vector<TDayViewRow> DayView(int unit, const QDate& day, bool upTo, const QString& flow) const;
+
+    // The number a new demand of the unit is offered: the prefix and suffix of the unit's latest
+    // demand of the year around the next free number; without an earlier demand the unit's code
+    // and the year ("SP1/1/2026").
+    TDemandNumberParts ProposedNumber(int unit) const;
 
     // ---- Writes (each one transaction; the lock message or the database's error shown) ----
     // A new demand header (STATUS 1, today, the signed-in user); its key. Without a month:

@@ -115,6 +115,7 @@ void switchEditMode(bool edit, std::initializer_list<QWidget*> inEdit, std::init
 struct TEditButtons {
     QPushButton *edit, *save, *cancel, *set;
     QLineEdit* amount;
+    QString amountCaption;  // the amount's field as the window names it
 };
 struct TEditActions {
     std::function<void()> enter;
@@ -136,10 +137,15 @@ void connectEditButtons(QWidget* w, const TEditButtons& b, const TEditActions& a
         a.discard();
         a.leave();
     });
-    ui::connectGuarded(b.set, &QPushButton::clicked, w, [a, amount = b.amount] {
+    ui::connectGuarded(b.set, &QPushButton::clicked, w, [a, amount = b.amount, caption = b.amountCaption] {
         const std::optional<Decimal> v = Decimal::parse(amount->text(), 4);
-        if (!v) {
-            ui::dialogs().error(s("Nieprawidłowa kwota."));
+        // A demand asks for money and a transfer pays it: an amount below zero is no amount here.
+        const bool negative = v && v->units() < 0;
+        if (!v || negative) {
+            ui::dialogs().error(negative ? AmountNegativeText(caption) : AmountRefusedText(caption, amount->text()));
+            // The refused text stays, selected: what is typed next replaces it.
+            amount->setFocus();
+            amount->selectAll();
             return;
         }
         a.setAmount(*v);
@@ -148,6 +154,13 @@ void connectEditButtons(QWidget* w, const TEditButtons& b, const TEditActions& a
 }
 
 }  // namespace
+
+QString AmountNegativeText(const QString& field) { return s("Kwota w polu \"%1\" nie może być ujemna.").arg(field); }
+
+QString AmountRefusedText(const QString& field, const QString& typed)
+{
+    return s("Nieprawidłowa kwota w polu \"%1\": \"%2\".\nWpisz kwotę cyframi, np. 1250,50.").arg(field, typed.trimmed());
+}
 
 void FillDayGrid(QTableWidget* grid, const std::vector<TDayViewRow>& rows, bool withDay)
 {
@@ -333,7 +346,10 @@ void TfrmZapotrzebowania::buildDemandsPage()
         // and its month is no choice for the new one, which takes the month in view (none under
         // "(wszystkie)": the user is told where to choose one).
         const data::DataSet& z = dm_.qryZapotrz;
-        const bool shownNumber = !z.IsEmpty() && edNumer->text().trimmed() == z.FieldByName("NUMER").AsString().trimmed();
+        // The number offered over an empty list is drawn again as the demand is written (another
+        // desk may have taken it since).
+        const bool shownNumber = z.IsEmpty() ? !proposal_.numer.isEmpty() && edNumer->text().trimmed() == proposal_.numer
+                                             : edNumer->text().trimmed() == z.FieldByName("NUMER").AsString().trimmed();
         const int okres = monthChosen_ ? cbOkres->currentData().toInt() : dm_.MonthItem();
         if (okres == 0) {
             ui::dialogs().error(kNoMonthInView);
@@ -408,7 +424,7 @@ void TfrmZapotrzebowania::buildLinesPage()
     l->addLayout(buttons, 1, 1, 1, 2);
     Pages->addTab(page, s("Pozycje zapotrzebowania"));
 
-    connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetDay, edKwota},
+    connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetDay, edKwota, kDayAmountField},
                        {[this] { EnterEditMode(); }, [this] { return dm_.SaveDemand(); }, [this] { dm_.DiscardDemand(); },
                         [this](const Decimal& v) { dm_.SetDayAmount(edDzien->date(), v); }, [this] { LeaveEditMode(); },
                         [this] { reloadAll(); }, [this] { UpdateControls(); }});
@@ -577,16 +593,20 @@ void TfrmZapotrzebowania::UpdateControls()
     lblHarm->setText(any ? money(z.FieldByName("c_Harm").Value()) : QString());
     lblZatw->setText(any ? money(z.FieldByName("c_ZATW").Value()) : QString());
     lblZrealizowano->setText(any ? money(z.FieldByName("c_PRZELANO_DRM").Value()) : QString());
-    edPrefix->setText(any ? z.FieldByName("PREFIX").AsString() : QString());
-    edNumer->setText(any ? z.FieldByName("NUMER").AsString() : QString());
-    edPostfix->setText(any ? z.FieldByName("POSTFIX").AsString() : QString());
+    const TDemandButtons b = dm_.DemandButtons();
+    const bool edit = dm_.DemandEditMode();
+    // Over an empty list the editors offer the number of the next new demand (the prefix and suffix
+    // the unit's demands carry around the next free number), never empty fields.
+    proposal_ = !any && dm_.Unit() && (b.firstNavigatorInsert || b.secondNavigator) ? dm_.Work().ProposedNumber(dm_.Unit())
+                                                                                      : TDemandNumberParts{};
+    edPrefix->setText(any ? z.FieldByName("PREFIX").AsString() : proposal_.prefix);
+    edNumer->setText(any ? z.FieldByName("NUMER").AsString() : proposal_.numer);
+    edPostfix->setText(any ? z.FieldByName("POSTFIX").AsString() : proposal_.postfix);
     // The month of the demand shown; over an empty list the month in view, none under "(wszystkie)".
     cbOkres->setCurrentIndex(cbOkres->findData(any ? z.FieldByName("OKRES").AsInteger() : dm_.MonthItem()));
     monthChosen_ = false;
     memoUwagi->setPlainText(any ? z.FieldByName("UWAGI").AsString() : QString());
     lblStopka->setText(dm_.DemandFooterText());
-    const TDemandButtons b = dm_.DemandButtons();
-    const bool edit = dm_.DemandEditMode();
     // While the demand is edited its total follows the amounts typed ("Zapisz kwotę"), saved or not.
     lblLacznie->setText(s("Łącznie: ") +
                         (!any ? QString() : edit ? money(dm_.EditedDemandTotal()) : money(z.FieldByName("c_WARTOSC").Value())));
@@ -659,7 +679,9 @@ bool TfrmZapotrzebowania::CanClose(int) { return !dm_.DemandEditMode(); }
 TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedDialog(parent), dm_(dm)
 {
     setWindowTitle(s("Przelewy"));
-    resize(900, 640);
+    // As wide as the screen lets it (the window keeper brings it within the screen's room): the
+    // transfers' list shows its amounts whole beside the lines of the transfer.
+    resize(1260, 680);
     auto* root = new QVBoxLayout(this);
     TopBar = new TZapTopBar(dm_, this);
     root->addWidget(TopBar);
@@ -680,7 +702,7 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
         storeRemarks();
         if (dm_.ApproveTransfer()) reloadAll();
     });
-    connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetKwota, edKwota},
+    connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetKwota, edKwota, kTransferAmountField},
                        {[this] { EnterEditMode(); }, [this] { return dm_.SaveTransfer(); }, [this] { dm_.DiscardTransfer(); },
                         [this](const Decimal& v) { dm_.SetTransferAmount(v); }, [this] { LeaveEditMode(); }, [this] { reloadAll(); },
                         [this] { UpdateControls(); }});
@@ -773,7 +795,8 @@ void TfrmPrzelewy::buildTransfersPage()
     pl->addWidget(BitBtnCancel, 2, 2);
     pl->addWidget(BitBtnEdit, 2, 3);
     l->addWidget(purpose, 0, 1);
-    l->setColumnStretch(1, 2);
+    l->setColumnStretch(0, 1);
+    l->setColumnStretch(1, 1);
     Pages->addTab(page, s("Przelewy"));
 }
 

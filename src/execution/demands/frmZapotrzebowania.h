@@ -3,6 +3,7 @@
 // ("Przelewy"). Both bind the shared data module (TdtmZapotrzPrzel), which decides everything;
 // the windows show its lists and pass the user's choices and keys to it.
 
+#include "execution/demands/ZapotrzWork.h"
 #include "platform/ui/GuardedDialog.h"
 #include <functional>
 
@@ -34,6 +35,13 @@ namespace tarvo::execution {
 
 class TdtmZapotrzPrzel;
 struct TDayViewRow;
+
+// The amount fields of the two windows, and the refusal of an amount typed into one of them that
+// is no number.
+inline const QString kDayAmountField = QStringLiteral("Kwota na dzień");
+inline const QString kTransferAmountField = QStringLiteral("Kwota przelewu");
+QString AmountRefusedText(const QString& field, const QString& typed);
+QString AmountNegativeText(const QString& field);
 
 // What the windows need of the program besides the module.
 struct TZapWindowContext {
@@ -120,6 +128,7 @@ private:
     TZapWindowContext ctx_;
     int designClicks_ = 0;
     bool editMode_ = false;
+    TDemandNumberParts proposal_;  // the number the editors offer over an empty list
     bool monthChosen_ = false;  // "Okres zapotrzebowania:" chosen by the user since the editors were filled
 };
 

@@ -158,12 +158,13 @@ void ApplyCoefficient(DataSet& t, int c, const QString& tasks, const QString& pa
 
 TdtmPrzewidWykon::TdtmPrzewidWykon(dictionaries::TdtmSlwB& slwB)
     : qryPB_PWYK(slwB.DB()), qryPB_PWYK_J(slwB.DB()), qryPB_PWYK_J_POZ(slwB.DB()), qryZadLookup(slwB.DB()),
-      qryPB_ZADANIA(slwB.DB()), qryBudzet_Poz(slwB.DB()), qryJB(slwB.DB()), qryPB_S_JB_TYPY(slwB.DB()), qryJBRight(slwB.DB()),
+      qryPB_ZADANIA(slwB.DB()), qryBudzet_Poz(slwB.DB()), qryJB(slwB.DB()), qryJBNames(slwB.DB()), qryPB_S_JB_TYPY(slwB.DB()), qryJBRight(slwB.DB()),
       ROQryDzial(slwB.DB()), ROQryRozdzial(slwB.DB()), ROQryPar(slwB.DB()), ROQryPar4(slwB.DB()), ROQryZadanie(slwB.DB()),
       ROQryUchwaly(slwB.DB()), ROQryBudzetJ(slwB.DB()), slwB_(slwB), main_(slwB.Main()), rights_(slwB.Rights())
 {
     setupDataSets();
     buildRightUnits();
+    qryJBNames.Open();
     qryZadLookup.Open();
 }
 
@@ -171,9 +172,11 @@ TdtmPrzewidWykon::~TdtmPrzewidWykon()
 {
     qryPB_PWYK_J.SetMasterSource(nullptr, {}, {});
     for (DataSet* ds : std::initializer_list<DataSet*>{&qryJB, &qryZadLookup, &qryPB_ZADANIA}) ds->SetMasterSource(nullptr, {}, {});
+    BeforeWorkingCopyGoes = nullptr;
     for (DataSet* ds : std::initializer_list<DataSet*>{&qryPB_PWYK_J_POZ, &qryPB_PWYK_J, &qryPB_PWYK, &kbmPB_PWYK_J_POZ,
-                                                       &qryBudzet_Poz, &qryJB, &qryZadLookup, &qryPB_ZADANIA}) {
+                                                       &qryBudzet_Poz, &qryJB, &qryZadLookup, &qryPB_ZADANIA, &qryJBNames}) {
         ds->AfterScroll = nullptr;
+        ds->BeforeScroll = nullptr;
         ds->AfterOpen = nullptr;
         try {
             if (ds->IsEditing()) ds->Cancel();
@@ -228,13 +231,21 @@ void TdtmPrzewidWykon::setupDataSets()
     qryPB_PWYK_J.SetSql(s("select * from PB_PWYK_J where ID_PWYK=:ID_PWYK"));
     qryPB_PWYK_J.SetUpdateTable(s("PB_PWYK_J"), s("ID_PWYK_J"));
     qryPB_PWYK_J.SetMasterSource(&qryPB_PWYK, s("ID_PWYK"), s("ID_PWYK"));
-    qryPB_PWYK_J.AddField(FieldDef::lookup(s("sNazwa"), FieldType::String, 200, &slwB_.qryJB, s("ID_JB"), s("ID_JB"), s("NAZWA")));
-    qryPB_PWYK_J.AddField(FieldDef::lookup(s("sKOD"), FieldType::String, 20, &slwB_.qryJB, s("ID_JB"), s("ID_JB"), s("KOD_JB")))
+    // A unit document names its unit whenever the unit existed: one created or liquidated during the
+    // year is missing from the dictionaries' list of the units of the whole year.
+    qryJBNames.Name = s("qryJBNames");
+    qryJBNames.SetSql(s("select ID_JB, KOD_JB, NAZWA from PB_S_JB"));
+    qryJBNames.SetReadOnly(true);
+    qryPB_PWYK_J.AddField(FieldDef::lookup(s("sNazwa"), FieldType::String, 200, &qryJBNames, s("ID_JB"), s("ID_JB"), s("NAZWA")));
+    qryPB_PWYK_J.AddField(FieldDef::lookup(s("sKOD"), FieldType::String, 20, &qryJBNames, s("ID_JB"), s("ID_JB"), s("KOD_JB")))
         .Def()
         .displayLabel = s("Kod");
     statusFields(qryPB_PWYK_J, false);
     qryPB_PWYK_J.OnFilterRecord = [this](DataSet& d) { return unitRowShown(d); };
     qryPB_PWYK_J.SetFiltered(true);
+    // Another unit's document (or another document) asks first about changes not saved.
+    qryPB_PWYK.BeforeScroll = [this](DataSet&) { guardWorkingCopy(); };
+    qryPB_PWYK_J.BeforeScroll = [this](DataSet&) { guardWorkingCopy(); };
     qryPB_PWYK_J.AfterScroll = [this](DataSet&) { Odczyt_PozWyk(); };
     qryPB_PWYK_J.AfterOpen = [this](DataSet&) { Odczyt_PozWyk(); };
 
@@ -381,6 +392,23 @@ bool TdtmPrzewidWykon::unitRowShown(DataSet& d)
     const int unit = d.FieldByName("ID_JB").AsInteger();
     if (!UnitAllowed(unit)) return false;
     return !rights_ || rights_->GetUnitRightLevel(unit) != core::rlNone;
+}
+
+bool TdtmPrzewidWykon::WorkingCopyChanged() { return PWykPositionsChanged && PositionsWritable(); }
+
+void TdtmPrzewidWykon::guardWorkingCopy()
+{
+    if (guarding_ || !BeforeWorkingCopyGoes || !WorkingCopyChanged()) return;
+    guarding_ = true;
+    bool go = false;
+    try {
+        go = BeforeWorkingCopyGoes();
+    } catch (...) {
+        guarding_ = false;
+        throw;
+    }
+    guarding_ = false;
+    if (!go) throw data::Abort();  // the move does not happen; the working copy stays
 }
 
 void TdtmPrzewidWykon::SetWorkingFlows(const QString& flows)
@@ -805,6 +833,10 @@ void TdtmPrzewidWykon::addToPlans(const TPlanAddition& a)
     }
     const QVariantMap key{{s("D"), p.dzial}, {s("R"), p.rozdzial}, {s("P"), p.par}, {s("P4"), p.par4}, {s("Z"), p.idZadania}};
     for (int idSpraw : versions) {
+        // The version locked until the save ends, then asked whether it holds the position: two
+        // desks adding one position do not both find it missing (the second gets the lock message
+        // at once, or, once the first has committed, finds its row and adds none).
+        if (!data::LockRowState(DB(), s("PB_BUDZET_J"), {s("IDSPRAW")}, {idSpraw}, {s("IDSPRAW")})) continue;
         QVariantMap params = key;
         params.insert(s("S"), idSpraw);
         const bool held = DB().scalar(s("SELECT COUNT(*) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S AND DZIAL = :D AND"

@@ -95,12 +95,19 @@ public:
     data::QueryDataSet qryBudzet_Poz;
     data::MemTable kbmPB_PWYK_J_POZ;
     data::QueryDataSet qryJB;
+    data::QueryDataSet qryJBNames;  // every unit's code and name, whatever its validity
     data::MemTable kbmJBLookup;
     data::QueryDataSet qryPB_S_JB_TYPY;
     data::QueryDataSet qryJBRight;
     data::QueryDataSet ROQryDzial, ROQryRozdzial, ROQryPar, ROQryPar4, ROQryZadanie, ROQryUchwaly, ROQryBudzetJ;
 
     bool RightsFilterOn = false;
+    // Asked, while the working copy holds changes the user may save, before another document or
+    // unit document becomes current and the working copy is read for it: true lets it go (saved
+    // or dropped), false keeps the current one (the move does not happen). The window sets it.
+    std::function<bool()> BeforeWorkingCopyGoes;
+    // Whether the working copy holds changes that would go unsaved and the user may save them.
+    bool WorkingCopyChanged();
     bool UnitAllowed(int idJb) const { return rightUnits_.contains(idJb); }
     // While the window shows (RightsFilterOn): whether the signed-in user may change the unit's
     // documents, its unit level being 5; a unit only read is looked at. Outside the window (the
@@ -199,6 +206,9 @@ private:
     void addToPlans(const TPlanAddition& a);
 
     void setupDataSets();
+    // A move of the documents or of the unit documents about to replace the working copy.
+    void guardWorkingCopy();
+    bool guarding_ = false;
     void buildRightUnits();
     bool unitRowShown(data::DataSet& d);
     void openPlan(int idJb, const QString& rok, const QDate& naDzien);

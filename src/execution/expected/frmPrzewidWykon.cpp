@@ -145,6 +145,7 @@ TfrmPrzewidWykon::TfrmPrzewidWykon(TdtmPrzewidWykon& dm, int windowKind, const Q
 
     // Showing: the rights filter on, the lists and the working copy of the current unit document.
     dm_.RightsFilterOn = true;
+    dm_.BeforeWorkingCopyGoes = [this] { return LeaveWorkingCopy(); };
     if (dm_.qryPB_PWYK_J.Active()) dm_.qryPB_PWYK_J.Refilter();
     else dm_.qryPB_PWYK_J.Open();
     if (!dm_.qryJB.Active()) dm_.qryJB.Open();
@@ -164,6 +165,7 @@ TfrmPrzewidWykon::TfrmPrzewidWykon(TdtmPrzewidWykon& dm, int windowKind, const Q
 
 TfrmPrzewidWykon::~TfrmPrzewidWykon()
 {
+    dm_.BeforeWorkingCopyGoes = nullptr;
     dm_.SetWorkingFlows(QString());
     dm_.RightsFilterOn = false;
 }
@@ -494,6 +496,26 @@ void TfrmPrzewidWykon::UpdateButtons()
     btnReset->setEnabled(g_env.operatorsRight && g_env.operatorsRight() && !b.uwagiReadOnly);
 }
 
+bool TfrmPrzewidWykon::askAboutChanges(const QString& question, bool dropOnNo)
+{
+    if (!dm_.WorkingCopyChanged()) return true;
+    const ui::Button answer = ui::dialogs().show({ui::DialogKind::Confirmation, s("Potwierdzenie"), question,
+                                                 {ui::Button::Yes, ui::Button::No, ui::Button::Cancel}, ui::Button::Yes});
+    data::MemTable& w = dm_.kbmPB_PWYK_J_POZ;
+    if (answer == ui::Button::Yes) {
+        if (w.IsEditing()) w.Post();
+        // A refused save keeps the working copy and the unit document it belongs to.
+        return dm_.Zapis_PozWyk(dm_.CurrentUnitDocument());
+    }
+    if (answer != ui::Button::No) return false;
+    if (!dropOnNo) return true;
+    if (w.IsEditing()) w.Cancel();
+    PWykPositionsChanged = false;  // dropped by the user's choice
+    return true;
+}
+
+bool TfrmPrzewidWykon::LeaveWorkingCopy() { return askAboutChanges(kCloseQuestion, true); }
+
 void TfrmPrzewidWykon::NewDocumentClick()
 {
     const QString types = NormaliseUnitTypes(ChosenUnitTypes);
@@ -504,6 +526,7 @@ void TfrmPrzewidWykon::NewDocumentClick()
         ApplyKindCaptions();
         return;
     }
+    if (!LeaveWorkingCopy()) return;
     const int typ = PWykTypFor(kind_, cbTyp->currentIndex());
     QList<int> units;
     if (rgInit->checkedId() != 2) units = dm_.UnitsFor(date, rgInit->checkedId() == 1 ? types : QString());
@@ -544,6 +567,7 @@ void TfrmPrzewidWykon::TypeDoubleClicked()
 void TfrmPrzewidWykon::ApproveClick()
 {
     if (!dm_.CurrentDocument() || dm_.qryPB_PWYK.FieldByName("STATUS").AsInteger() == pwApproved) return;
+    if (!LeaveWorkingCopy()) return;
     if (!yes(kApproveQuestion, ui::DialogKind::Confirmation, s("Potwierdzenie"), ui::Button::No)) return;
     ui::ShowWaitMessage(s("Trwa zatwierdzanie"));
     dm_.ZatwierdzWykonNagl();
@@ -583,6 +607,7 @@ void TfrmPrzewidWykon::AddUnitClick()
         ui::dialogs().warning(kChooseUnit);
         return;
     }
+    if (!LeaveWorkingCopy()) return;
     data::MemTable& l = dm_.kbmJBLookup;
     l.EmptyTable();
     l.Append();
@@ -597,6 +622,7 @@ void TfrmPrzewidWykon::AddUnitClick()
 
 void TfrmPrzewidWykon::FinalClick()
 {
+    if (!LeaveWorkingCopy()) return;
     dm_.ZatwierdzWykonJednost(pwFinal);
     UpdateButtons();
 }
@@ -639,7 +665,13 @@ void TfrmPrzewidWykon::AddPositionClick()
     FlowChanged();
 }
 
-void TfrmPrzewidWykon::PrintClick() { ShowPWykDruk(kind_, this); }
+void TfrmPrzewidWykon::PrintClick()
+{
+    // The print reads the positions as stored: changes not saved yet are saved first ("Tak"), or
+    // left on screen and printed as stored ("Nie"), or the print waits ("Anuluj").
+    if (!askAboutChanges(kPrintQuestion, false)) return;
+    ShowPWykDruk(kind_, this);
+}
 
 void TfrmPrzewidWykon::PageChanged(int page)
 {

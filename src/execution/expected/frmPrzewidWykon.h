@@ -48,6 +48,9 @@ const TPWykEnv& PWykEnv();
 
 inline const QString kChooseUnit = QStringLiteral("Wybierz jednostkę budżetową dla której chcesz zainicjować wykonanie!");
 inline const QString kCloseQuestion = QStringLiteral("Pozycje wykonania uległy zmianie! Czy chcesz zapisać zmiany?");
+// Ours: "Drukuj" with changes not saved; the print shows the stored positions.
+inline const QString kPrintQuestion =
+    QStringLiteral("Pozycje wykonania uległy zmianie! Czy chcesz zapisać zmiany?\n\nWydruk obejmuje pozycje zapisane w bazie danych.");
 inline const QString kDeleteQuestion = QStringLiteral("Czy napewno chcesz usunąć wybrane wykonanie?");
 inline const QString kApproveQuestion =
     QStringLiteral("Uwaga zatwierdzenie jest operacją nieodwracalną!\rCzy chcesz  zatwierdzić wybrane Wykonanie?");
@@ -146,6 +149,10 @@ public:
     // Escape in "Uwagi:": a remark typed and not yet posted is forgotten, the stored one shows
     // again. False when there was nothing to forget.
     bool ForgetRemarks(bool unitDocument);
+    // Before the working copy is read again for another document or unit document (or a command
+    // reads it again): with changes the user may save, asks whether to save them ("Tak": saved;
+    // "Nie": dropped; "Anuluj", or a save refused: false, nothing moves).
+    bool LeaveWorkingCopy();
 
 protected:
     bool CanClose(int result) override;
@@ -158,6 +165,9 @@ private:
     void fillUnitChoice();
     void refreshTexts();
     bool askSaveOnClose();
+    // With changes the user may save: `question` with "Tak" (saved; false when the save is refused),
+    // "Nie" (dropped when `dropOnNo`, else kept unsaved) and "Anuluj" (false).
+    bool askAboutChanges(const QString& question, bool dropOnNo);
 
     TdtmPrzewidWykon& dm_;
     data::ReadOnlyHold documentsHold_;

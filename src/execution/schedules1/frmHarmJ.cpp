@@ -127,7 +127,8 @@ QWidget* TfrmHarmJ::buildPlanPage()
     gridJB->declareColumns({{QStringLiteral("KOD_JB"), QStringLiteral("Kod jednostki"), 13},
                             {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40},
                             {QStringLiteral("REGON"), QStringLiteral("REGON"), 11}});
-    gridJB->horizontalHeader()->setStretchLastSection(true);
+    // The unit's name takes the width the code and the REGON leave it.
+    gridJB->stretchField(QStringLiteral("NAZWA"));
     lay->addWidget(gridJB, 2);
 
     pnlPlan = new QWidget(page);

@@ -38,6 +38,7 @@ struct THarmEditFacts {
     bool newRight = false;      // P_HJn is not 1
     bool approveRight = false;  // P_HJz is not 1
     bool archiveRight = false;  // P_HJa is not 1
+    bool writeRight = false;    // P_HJ, the unit schedules' own right, at its write level
     bool serviceFunctions = false;
     int unitLevel = 1;          // the user's level of the current unit
     bool resolutionPage = false;  // the schedules page "Do uchwały"
@@ -95,6 +96,8 @@ public:
     virtual THarmLevel Level(const QString& flow) = 0;
     virtual THarmEditState EditState(int kind) = 0;
     virtual QString CurrentFlow() const = 0;
+    // The budget year the schedules are of.
+    virtual QString BudgetYear() const = 0;
 };
 
 class IHarmonogramyOData {

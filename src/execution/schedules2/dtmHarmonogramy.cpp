@@ -215,8 +215,9 @@ THarmEditState HarmEditRules(const THarmEditFacts& f)
     THarmEditState s;
     s.levelsEnabled = f.levelsRight;
     s.unapproveShown = f.serviceFunctions;
-    // Every command that writes a schedule or a version of the unit needs its write level.
-    const bool unitWritable = f.unitLevel == core::rlReadWrite;
+    // Every command that writes a schedule or a version of the unit needs the unit's write level
+    // and the write level of the unit schedules themselves (a reader of them only looks).
+    const bool unitWritable = f.unitLevel == core::rlReadWrite && f.writeRight;
     s.harmRemarksEditable = f.hasSchedule && unitWritable;
     s.unitWritable = unitWritable;
     s.harmDelete = f.hasSchedule && unitWritable && !f.resolutionPage;
@@ -483,9 +484,14 @@ int TdtmHarmonogramy::currentResolution() const
 
 bool TdtmHarmonogramy::levelRight() { return !ctx_.RightLevel || ctx_.RightLevel(QStringLiteral("P_HJkb")) != core::rlNone; }
 
+bool TdtmHarmonogramy::scheduleWriteRight() const
+{
+    return !ctx_.RightLevel || ctx_.RightLevel(QStringLiteral("P_HJ")) == core::rlReadWrite;
+}
+
 bool TdtmHarmonogramy::unitWritable()
 {
-    return !ctx_.UnitRightLevel || ctx_.UnitRightLevel(currentUnit()) == core::rlReadWrite;
+    return scheduleWriteRight() && (!ctx_.UnitRightLevel || ctx_.UnitRightLevel(currentUnit()) == core::rlReadWrite);
 }
 
 bool TdtmHarmonogramy::versionEditable()
@@ -1006,6 +1012,7 @@ THarmEditState TdtmHarmonogramy::EditState(int kind)
     f.newRight = granted("P_HJn");
     f.approveRight = granted("P_HJz");
     f.archiveRight = granted("P_HJa");
+    f.writeRight = scheduleWriteRight();
     f.serviceFunctions = ctx_.ServiceFunctions && ctx_.ServiceFunctions();
     f.unitLevel = currentUnit() == 0 ? core::rlNone : ctx_.UnitRightLevel ? ctx_.UnitRightLevel(currentUnit()) : core::rlReadWrite;
     f.resolutionPage = kind == 1;

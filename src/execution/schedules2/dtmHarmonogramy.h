@@ -137,6 +137,7 @@ public:
     THarmLevel Level(const QString& flow) override;
     THarmEditState EditState(int kind) override;
     QString CurrentFlow() const override { return flow_; }
+    QString BudgetYear() const override { return ctx_.Rokb; }
 
     // The boxes as the window last showed them (what a click starts from).
     const TKlasBParts& Boxes() const { return boxes_; }
@@ -158,6 +159,8 @@ private:
     void refilterSchedules();
     void refreshVersions(int locateId = 0);
     bool versionEditable();
+    // The unit schedules right (P_HJ) at its write level.
+    bool scheduleWriteRight() const;
     bool unitWritable();  // the signed-in user may write the current unit
     int currentUnit() const;
     int currentSchedule() const;

@@ -189,6 +189,9 @@ TfrmHarmonogram::TfrmHarmonogram(THarmonogramyWindowContext ctx, QWidget* parent
     setObjectName(QStringLiteral("frmHarmonogram"));
     setWindowTitle(QStringLiteral("Harmonogramy"));
     setMinimumSize(790, 530);
+    // As wide as the screen lets it (the window keeper brings it within the screen's room): the
+    // month calendar beside the units shows its days' heads and numbers whole.
+    resize(1260, 640);
     // Ctrl+Del deletes rows in the lists elsewhere; here it does nothing.
     auto* swallow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), this);
     swallow->setContext(Qt::WindowShortcut);
@@ -293,6 +296,11 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
     auto* naDzien = new QWidget;
     auto* nd = new QHBoxLayout(naDzien);
     Calendar = new ui::MonthCalendar(naDzien);
+    // Dates of the year before the budget year to the year after; today chosen and shown first.
+    const int year = data_->BudgetYear().toInt();
+    if (year > 0) Calendar->setDateRange(QDate(year - 1, 1, 1), QDate(year + 1, 12, 31));
+    Calendar->setSelectedDate(QDate::currentDate());
+    Calendar->setCurrentPage(Calendar->selectedDate().year(), Calendar->selectedDate().month());
     Calendar->setContextMenuPolicy(Qt::CustomContextMenu);
     nd->addWidget(Calendar);
     gridHarm = new ui::DataGrid(data_->GetHarmSource(), naDzien);

@@ -29,6 +29,9 @@ TfrmHarmonogramyO::TfrmHarmonogramyO(THarmonogramyOWindowContext ctx, QWidget* p
     setObjectName(QStringLiteral("frmHarmonogramyO"));
     setWindowTitle(QStringLiteral("Harmonogram organu"));
     setMinimumSize(800, 590);
+    // As wide as the screen lets it (the window keeper brings it within the screen's room): the list
+    // shows a unit's name whole beside its schedule's date, resolution and version.
+    resize(1260, 640);
 }
 
 TfrmHarmonogramyO::~TfrmHarmonogramyO() = default;
@@ -97,6 +100,8 @@ QWidget* TfrmHarmonogramyO::buildChoicePage()
         if (!data_->IsJBTypeSelected(type)) return {};
         return row == ds->CurrentIndex() ? HarmBgr(0x008000) : HarmBgr(0x00FF00);
     };
+    // The type's name takes the width its code leaves.
+    gridTypy->stretchField(QStringLiteral("NAZWA"));
     tb->addWidget(gridTypy, 1);
     left->addWidget(typeBox, 1);
     ui::connectGuarded(chWszystkieTypy, &QCheckBox::clicked, this, [this](bool on) { data_->SetAllUnits(on); });
@@ -109,6 +114,9 @@ QWidget* TfrmHarmonogramyO::buildChoicePage()
                               {QStringLiteral("DATA_H"), QStringLiteral("Data"), 10},
                               {QStringLiteral("NR_U"), QStringLiteral("Numer uchwały"), 16},
                               {QStringLiteral("WERSJA"), QStringLiteral("Wersja"), 6}});
+    // The unit's name takes the width the other columns leave: they show whole, the name as far as
+    // the grid reaches.
+    gridHarm->stretchField(QStringLiteral("NAZWA"));
     data::TableModel* list = gridHarm->tableModel();
     list->setEditable(false);
     // A unit without an approved version stands out: red on yellow (olive when selected).
@@ -145,20 +153,7 @@ void TfrmHarmonogramyO::showEvent(QShowEvent* event)
         if (HarmPages->currentIndex() == 1) data_->SetHarmMode(1);
         else HarmPages->setCurrentIndex(1);
         PageControl->setCurrentIndex(pgWybor);
-        fitColumns();
     });
-}
-
-void TfrmHarmonogramyO::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    fitColumns();
-}
-
-void TfrmHarmonogramyO::fitColumns()
-{
-    if (gridTypy) gridTypy->setColumnWidth(1, std::max(40, gridTypy->width() - 94));
-    if (gridHarm) gridHarm->setColumnWidth(1, std::max(80, gridHarm->width() - 284));
 }
 
 void TfrmHarmonogramyO::DateChosen(const QDate& day)

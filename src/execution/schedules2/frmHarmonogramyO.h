@@ -62,12 +62,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildChoicePage();
     QWidget* buildPositionsPage();
-    void fitColumns();
 
     THarmonogramyOWindowContext ctx_;
     IHarmonogramyOData* data_ = nullptr;

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -66,7 +68,10 @@ void GridSync::followDataSet()
         const int col = std::max(0, sel->currentIndex().column());
         const QModelIndex idx = model_->index(row, col);
         sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        view_->scrollTo(idx);
+        // A row the view chose is scrolled into sight by the view, when it may: scrolled here, under
+        // a mouse still pressed on a row at the lower edge, the release fell on the next row and
+        // highlighted it while the clicked one was taken.
+        if (!viewMoves_) view_->scrollTo(idx);
     }
     syncing_ = false;
 }
@@ -79,10 +84,18 @@ void GridSync::viewRowChanged(const QModelIndex& current, const QModelIndex&)
     if (current.row() != model_->footerRow() && current.row() != ds->CurrentIndex()) {
         // By bookmark: posting or dropping a pending row first may shift the positions.
         const data::Bookmark target = ds->BookmarkAt(current.row());
-        runDataAction([&] { ds->GotoBookmark(target); });
+        {
+            const QScopedValueRollback<bool> moving(viewMoves_, true);
+            runDataAction([&] { ds->GotoBookmark(target); });
+        }
     }
-    // The footer, a refused move or a dataset that ended elsewhere: show where it really is.
-    if (ds->CurrentIndex() != current.row()) followDataSet();
+    // The footer, a refused move or a dataset that ended elsewhere: show where it really is, now
+    // and again once the view's own handling of the click is over (a press selects the row it fell
+    // on after the current row changed, so a refused row would stay highlighted).
+    if (ds->CurrentIndex() != current.row()) {
+        followDataSet();
+        QTimer::singleShot(0, this, [this] { followDataSet(); });
+    }
 }
 
 namespace {

@@ -27,6 +27,7 @@ private:
     QTableView* view_;
     data::TableModel* model_;
     bool syncing_ = false;
+    bool viewMoves_ = false;  // the dataset follows a row the view chose: the view scrolls itself
 };
 
 // A grid with its model and synchronisation, ready for a window: read-only until the window makes

@@ -1,5 +1,6 @@
 #include "platform/ui/MonthCalendar.h"
 
+#include <QStyle>
 #include <QTextCharFormat>
 #include <algorithm>
 
@@ -66,6 +67,27 @@ void MonthCalendar::AddBoldDay(const QDate& day)
     ui::AddBoldDay(boldDays_, day);
     applyFormats();
 }
+
+QSize MonthCalendar::minimumSizeHint() const
+{
+    QSize least = QCalendarWidget::minimumSizeHint();
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    int cell = fm.horizontalAdvance(QStringLiteral("88"));
+    if (horizontalHeaderFormat() != QCalendarWidget::NoHorizontalHeader)
+        for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+            cell = std::max(cell, fm.horizontalAdvance(horizontalHeaderFormat() == QCalendarWidget::LongDayNames
+                                                            ? locale().dayName(day, QLocale::LongFormat)
+                                                            : locale().dayName(day, QLocale::ShortFormat)));
+    // A cell draws its text within the focus frame's margins and the item's own, either side.
+    cell += 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+    const int columns = verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 7 : 8;
+    least.setWidth(std::max(least.width(), columns * cell + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this)));
+    return least;
+}
+
+QSize MonthCalendar::sizeHint() const { return QCalendarWidget::sizeHint().expandedTo(minimumSizeHint()); }
 
 void MonthCalendar::applyFormats()
 {

@@ -25,6 +25,11 @@ public:
     void ClearBoldDays() { SetBoldDays({}); }
     void AddBoldDay(const QDate& day);
 
+    // Room for every column whole: the week numbers, the days' heads in the calendar's language
+    // ("niedz.") and two-digit days in bold, each with the margins its cell draws them in.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 private:
     void applyFormats();
     QStringList boldDays_;

@@ -83,8 +83,10 @@ void TypedValueDelegate::showTyped(QWidget* editor, const QVariant& typed) const
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(typed.toString());
-        // What stands there is the user's typing, handed over again on Enter.
+        // What stands there is the user's typing, handed over again on Enter; selected, so that
+        // what is typed next replaces the refused text instead of being added to it.
         line->setModified(true);
+        line->selectAll();
     } else if (auto* box = qobject_cast<QComboBox*>(editor)) {
         const int at = box->findData(typed);
         box->setCurrentIndex(at >= 0 ? at : box->findText(typed.toString()));

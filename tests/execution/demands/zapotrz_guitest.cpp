@@ -147,6 +147,20 @@ TEST_F(ZapotrzGui, TransferPaidThroughTheWindow)
         f.BitBtnEdit->click();
         ASSERT_TRUE(m.TransferEditMode());
         EXPECT_EQ(m.memPrzelewyPoz.RecordCount(), 2);
+        // Letters for an amount: refused naming the field, the row left as it was.
+        dialogs.clear();
+        hands::TypeInto(f.edKwota, QStringLiteral("8OO"));
+        hands::Click(f.btnSetKwota);
+        EXPECT_EQ(dialogs.texts(), QStringList{AmountRefusedText(kTransferAmountField, QStringLiteral("8OO"))});
+        EXPECT_TRUE(dialogs.texts().value(0).contains(QStringLiteral("\"Kwota przelewu\"")));
+        EXPECT_FALSE(m.memPrzelewyPoz.FieldByName("USED").AsBoolean());
+        EXPECT_EQ(f.edKwota->selectedText(), QStringLiteral("8OO"));
+        // An amount below zero: a transfer pays, it takes nothing back.
+        dialogs.clear();
+        hands::TypeInto(f.edKwota, QStringLiteral("-800"));
+        hands::Click(f.btnSetKwota);
+        EXPECT_EQ(dialogs.texts(), QStringList{AmountNegativeText(kTransferAmountField)});
+        EXPECT_FALSE(m.memPrzelewyPoz.FieldByName("USED").AsBoolean());
         for (const char* amount : {"800", "200"}) {
             f.edKwota->setText(QLatin1String(amount));
             f.btnSetKwota->click();
@@ -370,11 +384,17 @@ TEST_F(ZapotrzGui, DayRowsFollowTheDemandsMonthAndTheRowClicked)
         clickDay(f.gridDays, days, QDate(2011, 3, 20));
         EXPECT_EQ(f.edDzien->date(), QDate(2011, 3, 20));
         EXPECT_EQ(Decimal::parse(f.edKwota->text(), 4), Decimal::fromInt(200, 4));
-        // An amount that cannot be read is refused with its message and stays typed; 250 typed over it.
+        // An amount that cannot be read is refused with its message, which names the field, and
+        // stays typed, selected; 250 typed over it.
         dialogs.clear();
         typeAmount(f, QStringLiteral("2S0"));
-        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nieprawidłowa kwota.")});
+        EXPECT_EQ(dialogs.texts(), QStringList{AmountRefusedText(kDayAmountField, QStringLiteral("2S0"))});
+        EXPECT_TRUE(dialogs.texts().value(0).contains(QStringLiteral("\"Kwota na dzień\"")));
         EXPECT_EQ(f.edKwota->text(), QStringLiteral("2S0"));
+        EXPECT_EQ(f.edKwota->selectedText(), QStringLiteral("2S0"));
+        dialogs.clear();
+        typeAmount(f, QStringLiteral("-250"));
+        EXPECT_EQ(dialogs.texts(), QStringList{AmountNegativeText(kDayAmountField)});
         EXPECT_EQ(m.memZapotrzPoz.FieldByName("WARTOSC").AsDecimal(), Decimal::fromInt(550, 4));
         typeAmount(f, QStringLiteral("250"));
         // 0 takes the 25th off the line; Delete in the day grid the 10th.
@@ -445,6 +465,52 @@ TEST_F(ZapotrzGui, ANewDemandTakesTheNextFreeNumberAndATakenOneIsRefused)
                         {{QStringLiteral("J"), unit}})
                   .toString(),
               QStringLiteral("4:4 5:5"));
+}
+
+// The month of a new demand chosen in "Miesiąc:" shows an empty list: the number's editors then
+// offer the next demand's number with the prefix and suffix the unit's demands carry (without an
+// earlier demand of the year, the unit's code and the year), and "Nowe zapotrzebowanie" stores the
+// demand so numbered; a number typed over the offer is the one stored.
+TEST_F(ZapotrzGui, ANewDemandInAMonthWithoutDemandsKeepsThePrefixAndTheYearOfItsNumber)
+{
+    AddDemand(seed(), {unit, QStringLiteral("2011"), 4, 20, QStringLiteral("4"), QStringLiteral("SP1"), QStringLiteral("2011")});
+    const int other = AddUnit(seed(), {QStringLiteral("GOK"), QStringLiteral("JB"), QStringLiteral("Gminny Ośrodek Kultury"), 0,
+                                       QDate(2001, 1, 1), QDate(2080, 12, 31)});
+    seed().commit();
+    const struct {
+        const char* name;
+        int unit;
+        const char* month;     // typed into "Miesiąc:"
+        QStringList offered;   // prefix, number, suffix the editors show
+        const char* typedNumber;  // typed over the offered number, nullptr: left
+        const char* stored;    // PREFIX/NUMER/POSTFIX of the new demand
+    } cases[] = {
+        {"after April's SP1/4/2011", unit, "maj", {QStringLiteral("SP1"), QStringLiteral("5"), QStringLiteral("2011")}, nullptr, "SP1/5/2011"},
+        {"a number typed over the offer", unit, "cz", {QStringLiteral("SP1"), QStringLiteral("6"), QStringLiteral("2011")}, "12", "SP1/12/2011"},
+        {"a unit without demands", other, "maj", {QStringLiteral("GOK"), QStringLiteral("1"), QStringLiteral("2011")}, nullptr, "GOK/1/2011"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int made = 0;
+        inDemandsWindow([&](TfrmZapotrzebowania& f) {
+            hands::StepListTo(f.TopBar->Lookup_JB, c.unit);
+            hands::TypeIntoList(f.TopBar->ComboMonth, QString::fromUtf8(c.month));
+            ASSERT_EQ(f.gridZapotrz->model()->rowCount(), 0);
+            EXPECT_EQ((QStringList{f.edPrefix->text(), f.edNumer->text(), f.edPostfix->text()}), c.offered);
+            if (c.typedNumber) hands::TypeInto(f.edNumer, QLatin1String(c.typedNumber));
+            dialogs.clear();
+            hands::Click(f.btnNew);
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            made = f.Module().CurrentDemand();
+            EXPECT_EQ(f.gridZapotrz->model()->rowCount(), 1);
+        });
+        EXPECT_EQ(committed(QStringLiteral("SELECT TRIM(PREFIX) || '/' || TRIM(NUMER) || '/' || TRIM(POSTFIX) FROM PB_ZAPOTRZEB"
+                                           " WHERE ID_ZAPOTRZEB = :Z AND ID_JB = :J AND STATUS = 1"),
+                            {{QStringLiteral("Z"), made}, {QStringLiteral("J"), c.unit}})
+                      .toString(),
+                  QLatin1String(c.stored));
+        closeMainModule();
+    }
 }
 
 // The figures of a demand in the window's format, each beside its caption; the number's parts and

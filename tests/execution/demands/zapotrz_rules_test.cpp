@@ -154,6 +154,16 @@ TEST(ZapotrzRules, TransferCheckStopsHardAtTheUnitPlan)
         EXPECT_EQ(a.asked, c.asked) << c.name;
         EXPECT_EQ(errors, c.error ? QStringList{kTransferOverPlan} : QStringList{}) << c.name;
     }
+    // A used row paying less than nothing stops the check before any question, whatever the figures.
+    {
+        const TTransferRow back = row(3, "80101", -500, 5000, 5000);
+        Asker a;
+        QStringList errors;
+        EXPECT_FALSE(CheckTransfer({row(3, "80104", 100, 5000, 5000), back}, d(5000), d(9000), d(0), a.fn(),
+                                   [&](const QString& e) { errors << e; }));
+        EXPECT_EQ(errors, QStringList{kTransferAmountNegative});
+        EXPECT_TRUE(a.asked.isEmpty());
+    }
     Asker no{{false}, {}};
     QStringList errors;
     EXPECT_FALSE(CheckTransfer({row(3, "80101", 2000, 1000, 9000)}, d(5000), d(1000), d(0), no.fn(), [&](const QString& e) { errors << e; }));

@@ -547,3 +547,53 @@ TEST_F(PWykAddDb, ARefusedInsertRefusesTheSaveAndStoresNothingAnywhere)
 
 }  // namespace
 }  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+// "Dodaj pozycję" on two desks at once, on the embedded engine and through the test run's server:
+// the other desk adds the same income position to the same project version as the program does
+// (the version locked, its position inserted). While its work is not committed this desk's save is
+// refused with the lock message and stores nothing; once committed, this desk's save finds the
+// position there and adds none. The version holds the position once.
+class PWykAddDesks : public PWykAddDb, public ::testing::WithParamInterface<DeskLink> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeskLink::Server && !throughServer()) GTEST_SKIP() << kNoServer;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desks, PWykAddDesks, ::testing::Values(DeskLink::Embedded, DeskLink::Server),
+                         [](const auto& info) { return DeskLinkName(info.param); });
+
+TEST_P(PWykAddDesks, TwoDesksAddingOnePositionLeaveItOnceInTheVersion)
+{
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    ASSERT_TRUE(m.AddIncomePosition(income, project, q("2010")));
+    auto other = desk();
+    other->scalar(q("SELECT IDSPRAW FROM PB_BUDZET_J WHERE IDSPRAW = :S WITH LOCK"), {{q("S"), inProject}});
+    other->execute(q("INSERT INTO PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW, ID_ZRFIN,"
+                     " ID_KONTR, STAT_KONTR) VALUES (0, :S, NULL, '756', '75615', '031', '0', 0, 'D', 0, 0, '')"),
+                   {{q("S"), inProject}});
+    dialogs.clear();
+    EXPECT_FALSE(m.Zapis_PozWyk(unitDoc));
+    EXPECT_EQ(dialogs.texts(), QStringList{core::kLockMessage});
+    EXPECT_EQ(stored(unitDoc).filter(q("031/")), QStringList());
+    EXPECT_EQ(countIn(inNext), 0);
+    // The added row waits in the working copy for the next save.
+    EXPECT_TRUE(m.kbmPB_PWYK_J_POZ.Locate(q("PAR;PRZEPLYW"), {q("031"), q("D")}));
+    other->commit();
+    other->close();
+    dialogs.clear();
+    ASSERT_TRUE(m.Zapis_PozWyk(unitDoc)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(countIn(inProject), 1);
+    EXPECT_EQ(countIn(inProject2), 1);
+    EXPECT_EQ(countIn(inNext), 1);
+    EXPECT_EQ(stored(unitDoc).filter(q("031/")), QStringList{q("031/0/D=0")});
+}
+
+}  // namespace
+}  // namespace tarvo::test

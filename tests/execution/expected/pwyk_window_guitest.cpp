@@ -22,6 +22,7 @@
 #include "support/WindowHands.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -612,6 +613,288 @@ TEST_F(PWykWindowGui, EscapeForgetsATypedRemarkAndLeavingTheRemarksPostsThem)
     }
     EXPECT_EQ(remarks(), firstIsAll ? q("Korekta|Druga|") : q("Druga|Korekta|"));
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
+}
+
+}  // namespace
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+using namespace execution;
+
+// The rows of a grid: each row's cells joined by "|" (display texts, trimmed).
+QStringList gridRows(QAbstractItemView* grid, const QList<int>& columns)
+{
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        QStringList cells;
+        for (const int c : columns) cells << grid->model()->index(r, c).data().toString().trimmed();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// An amount typed into "Wykonanie" of 430, or a position added with "Dodaj pozycję", then another
+// unit chosen on "Wykonania jednostkowe": the question comes before the working copy goes.
+// "Anuluj" keeps the unit and what was typed (nothing stored); "Nie" drops it, nothing stored, and
+// the close asks nothing more; "Tak" stores it and the other unit shows.
+TEST_F(PWykWindowGui, ChoosingAnotherUnitAsksBeforeTheTypedAmountsGo)
+{
+    plan3();
+    incomeClassification();
+    const int second = AddUnit(seed(), {q("JB08"), q("JB"), q("Przedszkole"), 0, QDate(2001, 1, 1), QDate(2080, 12, 31)});
+    seed().commit();
+    const struct {
+        const char* name;
+        bool addPosition;  // "Dodaj pozycję" instead of an amount
+        ui::Button answer;
+        bool moved;
+        QStringList stored;  // the first unit's positions afterwards
+    } cases[] = {
+        {"Anuluj", false, ui::Button::Cancel, false, {q("001/0/D=500"), q("401/0/W=100"), q("430/0/W=200")}},
+        {"Nie", false, ui::Button::No, true, {q("001/0/D=500"), q("401/0/W=100"), q("430/0/W=200")}},
+        {"Tak", false, ui::Button::Yes, true, {q("001/0/D=500"), q("401/0/W=100"), q("430/0/W=777")}},
+        {"a position added, Tak", true, ui::Button::Yes, true, {q("001/0/D=500"), q("031/0/D=0"), q("401/0/W=100"), q("430/0/W=200")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TdtmPrzewidWykon& m = open();
+        const int doc = m.DodajWykonNagl(ptExpected, QDate(2010, 6, 30), {seeded.unitAll, second});
+        ASSERT_NE(doc, 0);
+        ASSERT_TRUE(m.qryPB_PWYK_J.Locate(q("ID_JB"), seeded.unitAll));
+        const int first = m.CurrentUnitDocument();
+        {
+            TfrmPrzewidWykon f(m, 0, q("0"));
+            f.show();
+            hands::Activate(f);
+            hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
+            if (c.addPosition) {
+                hands::Click(f.rgFlowDW->button(0));  // "Dochody"
+                WhenModalShown<execution::TfrmSzacowanie>([](execution::TfrmSzacowanie& d) {
+                    EXPECT_TRUE(d.gridPar->tableModel()->dataSet()->Locate(q("PAR"), q("031")));
+                    hands::Click(d.btnDodaj);
+                });
+                hands::Click(f.btnDodajPoz);
+            } else {
+                hands::Click(f.rgFlowDW->button(1));  // "Wydatki"
+                data::TableModel* model = f.gridDW->tableModel();
+                data::DataSet& rows = *model->dataSet();
+                int row = -1;
+                for (int r = 0; r < rows.RecordCount(); ++r)
+                    if (rows.ValueAt(r, rows.FieldByName("PAR").Index()).toString().trimmed() == q("430")) row = r;
+                ASSERT_GE(row, 0);
+                hands::TypeIntoCell(f.gridDW, row, model->columnOfField(q("WARTOSC")), q("777"));
+            }
+            hands::ChooseTab(f.pgMain, int(ppJednostkowe));
+            ASSERT_EQ(f.gridUnits->model()->rowCount(), 2);
+            int other = -1;
+            for (int r = 0; r < 2; ++r)
+                if (f.gridUnits->model()->index(r, 0).data().toString().trimmed() == q("JB08")) other = r;
+            ASSERT_GE(other, 0);
+            dialogs.clear();
+            dialogs.answer(c.answer);
+            hands::ClickRow(f.gridUnits, other);
+            hands::Settle();
+            ASSERT_EQ(dialogs.texts(), QStringList{kCloseQuestion});
+            EXPECT_EQ(dialogs.shown().front().buttons, (std::vector<ui::Button>{ui::Button::Yes, ui::Button::No, ui::Button::Cancel}));
+            EXPECT_EQ(m.CurrentUnitDocument() != first, c.moved);
+            EXPECT_EQ(f.gridUnits->currentIndex().row() == other, c.moved) << "the list shows another unit than the one in work";
+            // The unit highlighted is the one in work (kept, the click's row is not highlighted).
+            QStringList highlighted;
+            for (const QModelIndex& i : f.gridUnits->selectionModel()->selectedRows()) highlighted << i.data().toString().trimmed();
+            EXPECT_EQ(highlighted, QStringList{c.moved ? q("JB08") : q("JB01")});
+            if (!c.moved) {
+                // The typed amount waits on the positions page of the unit still chosen.
+                hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
+                hands::Click(f.rgFlowDW->button(1));  // "Wydatki"
+                data::TableModel* model = f.gridDW->tableModel();
+                EXPECT_EQ(gridRows(f.gridDW, {model->columnOfField(q("sPARPAR4")), model->columnOfField(q("WARTOSC"))}),
+                          (QStringList{q("401  0|100,00"), q("430  0|777,00")}));
+            }
+            dialogs.clear();
+            if (!c.moved) dialogs.answer(ui::Button::No);
+            f.close();
+            // Dropped or stored, nothing is left to ask about; kept, the close asks.
+            EXPECT_EQ(dialogs.texts(), c.moved ? QStringList{} : QStringList{kCloseQuestion});
+        }
+        EXPECT_EQ(stored(first), c.stored);
+        ReleaseDtmPrzewidWykon();
+        closeMainModule();
+        seed().execute(q("DELETE FROM PB_PWYK_J_POZ"));
+        seed().execute(q("DELETE FROM PB_PWYK_J"));
+        seed().execute(q("DELETE FROM PB_PWYK"));
+        seed().execute(q("DELETE FROM PB_BUDZET_J_POZ WHERE PAR = '031'"));
+        seed().commit();
+    }
+}
+
+// "Dodaj pozycję" with lists longer than they show: a click on the row cut by a list's lower edge
+// takes that row and leaves it highlighted (the list used to scroll under the pressed mouse, so that
+// the release highlighted the next row while the clicked one was taken), in the sections and in the
+// paragraphs; "Dodaj" then adds the paragraph clicked, and the save stores it.
+TEST_F(PWykWindowGui, TheRowClickedAtAListsLowerEdgeIsTheOneHighlightedAndAdded)
+{
+    plan3();
+    incomeClassification();
+    for (int i = 40; i < 90; ++i) {
+        const QString code = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        ParagraphSpec par;
+        par.par = code;
+        par.nazwa = q("Wpływy ") + code;
+        par.przeplyw = q("D");
+        par.dpocz = QDate(2001, 1, 1);
+        par.dkon = QDate(2080, 12, 31);
+        AddParagraph(seed(), par, false);
+        AddSection(seed(), {QString::number(800 + i), q("Dział ") + QString::number(800 + i), QDate(2001, 1, 1), QDate(2080, 12, 31)});
+    }
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    QString clickedPar;
+    {
+        TfrmPrzewidWykon f(m, 0, q("0"));
+        f.show();
+        hands::Activate(f);
+        hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
+        WhenModalShown<execution::TfrmSzacowanie>([&](execution::TfrmSzacowanie& d) {
+            hands::Activate(d);
+            // A height that leaves the lists' last shown rows cut by their lower edge.
+            d.resize(d.width(), d.height() + 10);
+            QApplication::processEvents();
+            for (ui::DataGrid* list : {d.gridDzial, d.gridPar}) {
+                const int height = list->viewport()->height();
+                int edge = -1;
+                for (int r = 0; r < list->model()->rowCount() && edge < 0; ++r) {
+                    const QRect cell = list->visualRect(list->model()->index(r, 0));
+                    if (cell.top() < height && cell.bottom() >= height) edge = r;
+                }
+                ASSERT_GE(edge, 0) << "no row cut by the lower edge";
+                const QString clicked = list->model()->index(edge, 0).data().toString();
+                const QRect cell = list->visualRect(list->model()->index(edge, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(cell.center().x(), (cell.top() + height) / 2));
+                // The list may bring the row into sight once the click is over.
+                QTest::qWait(QApplication::doubleClickInterval() + 100);
+                QStringList highlighted;
+                for (const QModelIndex& i : list->selectionModel()->selectedRows()) highlighted << i.data().toString();
+                EXPECT_EQ(highlighted, QStringList{clicked});
+                EXPECT_EQ(list->tableModel()->dataSet()->FieldAt(list->tableModel()->fieldOfColumn(0)).AsString().trimmed(), clicked);
+                if (list == d.gridPar) clickedPar = clicked;
+            }
+            // A section of the income chapters for the position.
+            ASSERT_TRUE(d.gridDzial->tableModel()->dataSet()->Locate(q("DZIAL"), q("756")));
+            hands::Click(d.btnDodaj);
+        });
+        hands::Click(f.btnDodajPoz);
+        ASSERT_FALSE(clickedPar.isEmpty());
+        hands::Click(f.btnZapiszDW);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
+    }
+    EXPECT_EQ(stored(unitDoc).filter(q("/D=")), (QStringList{q("001/0/D=500"), clickedPar + q("/0/D=0")}));
+}
+
+// "Drukuj" with an amount typed and not saved: the print reads the stored positions, so it asks
+// first. "Anuluj" prints nothing; "Nie" prints the amount as stored and keeps the typed one on
+// screen, unsaved; "Tak" saves it and prints it. Each print's expenditure is read off the data the
+// print was given, against the stored positions read by the test.
+TEST_F(PWykWindowGui, DrukujAsksAboutAmountsNotSaved)
+{
+    plan3();
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    const int unitDoc = m.CurrentUnitDocument();
+    TfrmPrzewidWykon f(m, 0, q("0"));
+    f.show();
+    hands::Activate(f);
+    hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
+    hands::Click(f.rgFlowDW->button(1));  // "Wydatki"
+    data::TableModel* model = f.gridDW->tableModel();
+    data::DataSet& rows = *model->dataSet();
+    int row = -1;
+    for (int r = 0; r < rows.RecordCount(); ++r)
+        if (rows.ValueAt(r, rows.FieldByName("PAR").Index()).toString().trimmed() == q("430")) row = r;
+    ASSERT_GE(row, 0);
+    hands::TypeIntoCell(f.gridDW, row, model->columnOfField(q("WARTOSC")), q("555"));
+    const auto storedExpenditure = [&] {
+        return committed(q("SELECT SUM(WARTOSC) FROM PB_PWYK_J_POZ WHERE ID_PWYK_J = :J AND PRZEPLYW = 'W'"), {{q("J"), unitDoc}}).toDouble();
+    };
+    const struct {
+        const char* name;
+        ui::Button answer;
+        bool printed;
+        double stored;  // the expenditure stored afterwards: 401 and 430
+    } cases[] = {
+        {"Anuluj", ui::Button::Cancel, false, 300},
+        {"Nie", ui::Button::No, true, 300},
+        {"Tak", ui::Button::Yes, true, 655},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double printed = -1;
+        bool shown = false;
+        WhenModalShown<TfrmPWykDruk>([&](TfrmPWykDruk& d) {
+            shown = true;
+            d.showReports = false;
+            d.rgWydruk->button(1)->click();  // "Wydatki"
+            hands::Click(d.btnDrukuj);
+            printed = 0;
+            data::MemTable& poz = dtmPWykDruk()->qryWykPoz_O;
+            for (int r = 0; r < poz.RecordCount(); ++r) printed += poz.ValueAt(r, poz.FieldByName("WARTOSC").Index()).toDouble();
+            hands::Click(d.btnZamknij);
+        });
+        dialogs.clear();
+        dialogs.answer(c.answer);
+        hands::Click(f.btnDrukuj);
+        EXPECT_EQ(dialogs.texts(), QStringList{kPrintQuestion});
+        EXPECT_EQ(shown, c.printed);
+        EXPECT_EQ(storedExpenditure(), c.stored);
+        if (c.printed) EXPECT_EQ(printed, storedExpenditure()) << "the print shows what is stored";
+        // The typed amount stays on screen whatever the answer.
+        EXPECT_EQ(gridRows(f.gridDW, {model->columnOfField(q("sPARPAR4")), model->columnOfField(q("WARTOSC"))}),
+                  (QStringList{q("401  0|100,00"), q("430  0|555,00")}));
+    }
+    dialogs.clear();
+    f.close();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << "saved by the last print: " << dialogs.texts().join(q("|")).toStdString();
+}
+
+// A unit liquidated in June keeps its document of the end of October: the list of unit documents
+// shows its code and name, and "Jednostka:" of the positions page names it beside its positions.
+TEST_F(PWykWindowGui, AUnitLiquidatedInTheYearIsNamedByItsDocument)
+{
+    const int closed = AddUnit(seed(), {q("JB09"), q("JB"), q("Szkoła Podstawowa w Lesie"), 0, QDate(2001, 1, 1), QDate(2010, 6, 15)});
+    const int closedPlan = AddPlanVersion(seed(), {closed, q("2010"), 9, 1, q("W"), adopted});
+    position(closedPlan, "430", 0, 900);
+    const int doc = AddExpectedExecution(seed(), q("2010"), QDate(2010, 10, 31), 1);
+    const int unitDoc = AddExpectedExecutionUnit(seed(), doc, closed, q("2010"));
+    PlanPositionSpec p;
+    p.par = q("430");
+    p.wartosc = 450;
+    p.przeplyw = q("W");
+    AddExpectedExecutionPosition(seed(), unitDoc, p);
+    seed().commit();
+    start(q("2010"));
+    dm->UserId = fullRights;
+    core::TCommandRegistry registry;
+    RegisterPrzewidWykon(registry, PWykEnv());
+    bool shown = false;
+    WhenModalShown<TfrmPrzewidWykon>([&](TfrmPrzewidWykon& f) {
+        shown = true;
+        hands::Activate(f);
+        hands::ChooseTab(f.pgMain, int(ppJednostkowe));
+        ASSERT_EQ(f.gridUnits->model()->rowCount(), 1);
+        data::TableModel* units = f.gridUnits->tableModel();
+        EXPECT_EQ(gridRows(f.gridUnits, {units->columnOfField(q("sKOD")), units->columnOfField(q("sNazwa"))}),
+                  QStringList{committed(q("SELECT TRIM(KOD_JB) || '|' || TRIM(NAZWA) FROM PB_S_JB WHERE ID_JB = :J"), {{q("J"), closed}}).toString()});
+        hands::ClickRow(f.gridUnits, 0);
+        hands::ChooseTab(f.pgMain, int(ppDochodyWydatki));
+        hands::Click(f.rgFlowDW->button(1));  // "Wydatki"
+        EXPECT_EQ(f.lblUnitDW->text(), q("Szkoła Podstawowa w Lesie"));
+        ASSERT_EQ(f.gridDW->model()->rowCount(), 1);
+        f.close();
+    });
+    registry.Open(q("ShowPrzewidWykon"), {0});
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -220,3 +220,24 @@ TEST_F(HarmJGui, TheLinesGridShowsTheValueBesideThePositionChoice)
     EXPECT_EQ(WindowFaults(form.get()), QStringList());
     form->close();
 }
+
+// "Jednostki:" on the plan page: a unit of a long name shows its name whole beside its code and
+// REGON (the REGON column used to take the grid's free width while the name was cut).
+TEST_F(HarmJGui, TheUnitsListShowsALongNameWholeBesideTheRegon)
+{
+    seed().execute(QStringLiteral("UPDATE PB_S_JB SET NAZWA = 'Zespół Szkolno-Przedszkolny w Zielonej Łące', REGON = '123456785'"
+                                  " WHERE ID_JB = :J"),
+                   {{QStringLiteral("J"), seeded.unitAll}});
+    seed().commit();
+    position(1200);
+    version();
+    open();
+    auto form = showForm();
+    hands::ChooseTab(form->HarmPageControl, 0);
+    QApplication::processEvents();
+    EXPECT_LE(form->frameGeometry().width(), 1280);
+    EXPECT_EQ(ColumnsNotWhole(form->gridJB), QStringList());
+    const QStringList faults = WindowFaults(form.get(), 60);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    form->close();
+}

@@ -10,11 +10,16 @@
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/MonthCalendar.h"
+#include "platform/ui/RichTextEdit.h"
+#include "platform/text/Rtf.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTest>
 #include <QAbstractButton>
@@ -299,7 +304,8 @@ TEST_F(HarmonogramyGui, AnArchivedVersionStaysListedAndEnterOnTheQuestionArchive
 }
 
 // On "Na dzień" the schedules listed beside the calendar show their dates and resolutions whole
-// on a 1280 x 800 screen.
+// on a 1280 x 800 screen, and the month calendar its days' heads in Polish ("niedz.") and every
+// day's number whole.
 TEST_F(HarmonogramyGui, TheSchedulesBesideTheCalendarShowWhole)
 {
     level(QStringLiteral("D"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
@@ -309,6 +315,7 @@ TEST_F(HarmonogramyGui, TheSchedulesBesideTheCalendarShowWhole)
     AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 3, 15), adopted});
     start();
     userId = fullRights;
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     show([&](TfrmHarmonogram& f) {
         hands::Activate(f);
         hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogramy);
@@ -320,6 +327,93 @@ TEST_F(HarmonogramyGui, TheSchedulesBesideTheCalendarShowWhole)
         EXPECT_EQ(ColumnsNotWhole(f.gridHarm), QStringList()) << f.gridHarm->width();
         EXPECT_EQ(ColumnsNotWhole(f.gridJB), QStringList()) << f.gridJB->width();
         const QStringList faults = WindowFaults(&f).filter(QStringLiteral("value cut off"));
-        EXPECT_EQ(faults, QStringList());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        // The calendar takes the days of the year before the budget year to the year after.
+        EXPECT_EQ(f.Calendar->minimumDate(), QDate(2009, 1, 1));
+        EXPECT_EQ(f.Calendar->maximumDate(), QDate(2011, 12, 31));
+        f.grab().save(buildDir() + QStringLiteral("/frmHarmonogram_nadzien.png"));
     });
+    QLocale::setDefault(QLocale::system());
+}
+
+// An operator who writes the unit but only reads "Harmonogram jednostki" (P_HJ) changes nothing of
+// its schedules: the months open no editor whatever is typed onto them, and neither remark takes a
+// key; nothing is stored. The same operator with P_HJ written changes January of the line
+// (12 500 → 13 000) and both remarks, and the close stores them.
+TEST_F(HarmonogramyGui, OnlyTheWriteLevelOfTheUnitSchedulesChangesThem)
+{
+    level(QStringLiteral("W"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
+    for (const char* flow : {"D", "P", "R"}) level(QLatin1String(flow), QString(), hkBrak);
+    planRow(QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), 150000);
+    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
+    const int version = AddHarmWersja(seed(), {h, 1, hwRobocza});
+    HarmPosSpec line{version, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101")};
+    line.m1 = 12500;
+    AddHarmPos(seed(), line);
+    seed().execute(QStringLiteral("UPDATE PB_HARMONOGRAMY SET UWAGI = 'Uwagi harmonogramu' WHERE ID_HARMONOGRAMY = :H"), {{QStringLiteral("H"), h}});
+    seed().execute(QStringLiteral("UPDATE PB_HARM_WERSJE SET UWAGI = 'Uwagi wersji' WHERE ID_HARM_WERSJE = :V"), {{QStringLiteral("V"), version}});
+    // Everything of the schedules but P_HJ itself, both ways; P_HJ read, or read and written.
+    const std::initializer_list<const char*> others{"P_HJn", "P_HJz", "P_HJa", "P_HJkb", "I_JB"};
+    QByteArray all = rightsOf(others), allAndSchedules = rightsOf({"P_HJn", "P_HJz", "P_HJa", "P_HJkb", "I_JB", "P_HJ"});
+    const int reader = AddOperator(seed(), QStringLiteral("CZYTA"), allAndSchedules, all);
+    const int writer = AddOperator(seed(), QStringLiteral("PISZE"), allAndSchedules, allAndSchedules);
+    for (const int u : {reader, writer}) SetUnitRight(seed(), u, seeded.unitAll, true, true);
+    seed().commit();
+    // January as stored, and the text of both remarks (stored as rich text once written).
+    const auto stored = [&] {
+        const QVariantMap key{{QStringLiteral("V"), version}};
+        return QStringList{value(QStringLiteral("SELECT CAST(M1 AS INTEGER) FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V"), key).toString(),
+                           text::memoPlainText(value(QStringLiteral("SELECT h.UWAGI FROM PB_HARMONOGRAMY h JOIN PB_HARM_WERSJE v"
+                                                                    " ON v.ID_HARMONOGRAMY = h.ID_HARMONOGRAMY WHERE v.ID_HARM_WERSJE = :V"),
+                                                     key)
+                                                   .toString())
+                               .trimmed(),
+                           text::memoPlainText(value(QStringLiteral("SELECT UWAGI FROM PB_HARM_WERSJE WHERE ID_HARM_WERSJE = :V"), key).toString())
+                               .trimmed()}
+            .join(QLatin1Char('|'));
+    };
+    const struct {
+        const char* name;
+        int user;
+        const char* after;
+    } cases[] = {
+        {"P_HJ read", reader, "12500|Uwagi harmonogramu|Uwagi wersji"},
+        {"P_HJ read and written", writer, "13000|Uwagi harmonogramu nowe|Uwagi wersji nowe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeMainModule();
+        start(QStringLiteral("2010"), c.user);
+        userId = c.user;
+        ASSERT_EQ(rights->GetRightLevel(QStringLiteral("P_HJ")), c.user == reader ? core::rlRead : core::rlReadWrite);
+        ASSERT_EQ(rights->GetUnitRightLevel(seeded.unitAll), core::rlReadWrite);
+        show([&](TfrmHarmonogram& f) {
+            hands::Activate(f);
+            hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogram);
+            hands::Click(f.rgPrzeplyw->button(1));  // "wydatki"
+            ASSERT_EQ(f.gridPos->model()->rowCount(), 1);
+            const int january = f.gridPos->tableModel()->columnOfField(QStringLiteral("M1"));
+            // F2 on January, the digits typed over it and Enter; then the digits typed onto it.
+            f.gridPos->setFocus();
+            hands::ClickRow(f.gridPos, 0, january);
+            QTest::keyClick(f.gridPos, Qt::Key_F2);
+            if (auto* editor = qobject_cast<QLineEdit*>(f.gridPos->indexWidget(f.gridPos->currentIndex()))) {
+                editor->selectAll();
+                QTest::keyClicks(editor, QStringLiteral("13000"));
+                QTest::keyClick(editor, Qt::Key_Return);
+            } else {
+                hands::TypeAtFocus(QStringLiteral("13000"));
+                EXPECT_FALSE(hands::EditorOpen(f.gridPos)) << "typing opened an editor";
+            }
+            hands::Settle();
+            hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgInformacje);
+            for (ui::DBRichEdit* remark : {f.edUwagiHarm, f.edUwagiWersji}) {
+                QTest::mouseClick(remark->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+                QTest::keyClick(remark, Qt::Key_End, Qt::ControlModifier);
+                hands::KeyClicks(remark, QStringLiteral(" nowe"));
+            }
+            hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogramy);
+        });
+        EXPECT_EQ(stored(), QLatin1String(c.after));
+    }
 }

@@ -175,7 +175,7 @@ TEST(HarmKlasB, StatusAndFlowLabels)
 TEST(HarmEditRules, RightsAndVersionState)
 {
     THarmEditFacts full;
-    full.levelsRight = full.newRight = full.approveRight = full.archiveRight = true;
+    full.levelsRight = full.newRight = full.approveRight = full.archiveRight = full.writeRight = true;
     full.unitLevel = 5;
     full.hasSchedule = full.hasVersions = true;
     full.versionStatus = hwRobocza;
@@ -197,6 +197,12 @@ TEST(HarmEditRules, RightsAndVersionState)
          [](const THarmEditState& s) {
              return !s.versionEditable && !s.harmRemarksEditable && !s.zatwierdz && !s.archiwum && !s.nowaWersja &&
                     !s.kopiaWersji && !s.naTenDzienEnabled && s.hasVersions;
+         }},
+        // The unit written, the unit schedules only read: nothing of them is written either.
+        {"schedules only read", [](THarmEditFacts& f) { f.writeRight = false; },
+         [](const THarmEditState& s) {
+             return !s.unitWritable && !s.versionEditable && !s.harmRemarksEditable && !s.harmDelete && !s.zatwierdz && !s.archiwum &&
+                    !s.nowaWersja && !s.kopiaWersji && !s.naTenDzienEnabled && s.hasVersions && s.levelsEnabled;
          }},
         {"no unit right", [](THarmEditFacts& f) { f.unitLevel = 1; },
          [](const THarmEditState& s) { return !s.versionEditable && !s.nowaWersja && !s.naTenDzienEnabled; }},

@@ -14,14 +14,17 @@
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
 #include "support/Picture.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -248,4 +251,35 @@ TEST_F(HarmonogramyOTaskGui, APositionShowsOnceUnderItsTasksRegisterCode)
         EXPECT_EQ(shown, expected);
         EXPECT_FALSE(shown.contains(QStringLiteral("DR-P")));
     });
+}
+
+// "Wybór wersji" as it opens on a 1280 x 800 screen, units of long names with their schedules of a
+// resolution numbered as the councils number them: every column of the list, the unit's name
+// included, and every field shows its text whole without scrolling sideways, on both pages of
+// "Harmonogramy:" (the month calendar's weekday heads and day numbers too).
+TEST_F(HarmonogramyOGui, TheVersionChoiceShowsEveryColumnWhole)
+{
+    seed().execute(QStringLiteral("UPDATE PB_S_JB SET NAZWA = 'Gminny Ośrodek Pomocy Społecznej w Zielonej Łące' WHERE ID_JB = :J"),
+                   {{QStringLiteral("J"), seeded.unitAll}});
+    seed().execute(QStringLiteral("UPDATE PB_UCHWALY_N SET NR_U = 'XXV/171/2010' WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), adopted}});
+    seed().commit();
+    closeMainModule();
+    start();
+    userId = fullRights;
+    // The program's own language: the calendar heads its columns with the Polish day names.
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    show([&](TfrmHarmonogramyO& f) {
+        hands::Activate(f);
+        ASSERT_EQ(f.PageControl->currentIndex(), int(TfrmHarmonogramyO::pgWybor));
+        for (const int page : {1, 0}) {
+            SCOPED_TRACE(page);
+            hands::ChooseTab(f.HarmPages, page);
+            QApplication::processEvents();
+            const QStringList cut = ColumnsNotWhole(f.gridHarm), faults = WindowFaults(&f, 60);
+            EXPECT_TRUE(cut.isEmpty()) << f.gridHarm->width() << ": " << cut.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(faults.isEmpty()) << f.width() << ": " << faults.join(QLatin1Char('\n')).toStdString();
+        }
+        SavePicture(f, "frmHarmonogramyO_wybor.png");
+    });
+    QLocale::setDefault(QLocale::system());
 }
