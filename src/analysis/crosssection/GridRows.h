@@ -79,6 +79,22 @@ struct TTexts {
     }
 };
 
+// Whether a paragraph group of the fourth-digit rule `rule` (PAR4G: 0 every digit, 1 the digit 0,
+// 2 the digits 1 to 9, 3 the digits 8 and 9) takes a position's fourth digit (null: only the rule
+// of every digit), as the paragraph-group join compares the CHAR texts.
+inline bool GroupTakesDigit(int rule, const std::string* digit)
+{
+    if (rule == 0) return true;
+    if (!digit || rule < 0) return false;
+    auto cmp = [digit](const char* t) { return TTexts::padded(*digit, std::string(t)); };
+    switch (rule) {
+    case 1: return cmp("0") == 0;
+    case 2: return cmp("1") >= 0 && cmp("9") <= 0;
+    case 3: return cmp("8") == 0 || cmp("9") == 0;
+    default: return false;
+    }
+}
+
 // A key column read row after row: the text of the row before is reused while the bytes repeat.
 struct TKeyColumn {
     int column = -1;

@@ -67,8 +67,12 @@ TStanDdruk::TStanDdruk(TdtmStanD& dtm, VariableHandler windowVariables)
         for (data::QueryDataSet* q : {g_[k].get(), pwykG_[k].get(), wykG_[k].get()}) q->SetReadOnly(true);
         frxReport.SetDataSet(g_[k]->Name, g_[k].get());
     }
-    GrParParent.SetSql(QStringLiteral("select\n  GP.PAR, SGP.PARENT\nfrom\n  PB_GRUPY_PAR GP\n"
-                                      "  join PB_S_GRUPY_PAR_X SGP on (GP.ID_GRPAR = SGP.ID_GRPAR)\norder by\n  GP.PAR, SGP.PARENT"));
+    // The sub-groups' paragraphs with their fourth-digit rules: the groups of the print's kind
+    // valid at the resolution date, as the paragraph-group join takes them.
+    GrParParent.SetSql(QStringLiteral("select\n  GP.PAR, SGP.PARENT, SGP.PAR4G\nfrom\n  PB_GRUPY_PAR GP\n"
+                                      "  join PB_S_GRUPY_PAR_X SGP on (GP.ID_GRPAR = SGP.ID_GRPAR and SGP.RODZAJ = 0\n"
+                                      "    and CAST(:DRUK_DATA_U AS DATE) between SGP.DATA_OD and SGP.DATA_DO)\n"
+                                      "where\n  SGP.PARENT > 0\norder by\n  GP.PAR, SGP.PARENT"));
     // A group's code and name as they stand at the resolution's date come first.
     PB_S_GRUPY_PAR_X.SetSql(QStringLiteral("select * from PB_S_GRUPY_PAR_X order by ID_GRPAR, "
                                            "case when CAST(:DRUK_DATA_U AS DATE) between DATA_OD and DATA_DO then 0 else 1 end"));
@@ -219,6 +223,7 @@ void TStanDdruk::Reset()
     dictGrPar = dictJB = dictZrFin = false;
     TitleNames.fill(false);
     grParPos_ = 0;
+    parPos_ = 0;
 }
 
 bool TStanDdruk::BeginGrupa(const QString& kind)
@@ -318,6 +323,7 @@ bool TStanDdruk::PrepareData()
         Grupy.SortBy(QStringLiteral("KOLEJNOSC"));
         GrupyPola.SortBy(QStringLiteral("KOLEJNOSC;ID"));
         grParPos_ = Grupy.Locate(QStringLiteral("NAZWA"), QStringLiteral("GRPAR")) ? Grupy.RecNo() : 0;
+        parPos_ = Grupy.Locate(QStringLiteral("NAZWA"), QStringLiteral("PAR")) ? Grupy.RecNo() : 0;
 
         freeLocates();
         const int levels = LevelCount();
@@ -332,7 +338,18 @@ bool TStanDdruk::PrepareData()
         frxReport.SetDataSet(QStringLiteral("Master"), MasterSource, report::Report::Access::Forward);
 
         GrParParent.Close();
-        if (PodgrupaFiltr) GrParParent.Open();
+        subGroups_.clear();
+        if (PodgrupaFiltr) {
+            GrParParent.SetParam(QStringLiteral("DRUK_DATA_U"), DATA_U);
+            GrParParent.Open();
+            const int par = GrParParent.FieldByName("PAR").Index(), parent = GrParParent.FieldByName("PARENT").Index(),
+                      rule = GrParParent.FieldByName("PAR4G").Index();
+            for (int r = 0; r < GrParParent.RecordCount(); ++r) {
+                const QVariant digits = GrParParent.ValueAt(r, rule);
+                subGroups_[GrParParent.ValueAt(r, par).toString().trimmed()].push_back(
+                    {GrParParent.ValueAt(r, parent).toInt(), digits.isNull() ? 0 : digits.toInt()});
+            }
+        }
         auto dictionary = [](data::QueryDataSet& q, bool on) {
             q.Close();
             if (on) q.Open();

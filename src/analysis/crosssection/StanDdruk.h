@@ -365,6 +365,18 @@ public:
 
 private:
     int grParPos_ = 0;
+    // The paragraph level's position (0: not chosen).
+    int parPos_ = 0;
+    // The paragraphs of the sub-groups while the sub-group filter is on: by paragraph, each
+    // sub-group's parent group and fourth-digit rule.
+    struct TSubGroup {
+        int parent = 0;
+        int rule = 0;
+    };
+    QHash<QString, std::vector<TSubGroup>> subGroups_;
+    // Whether the master row's paragraph, with its fourth digit, belongs to a sub-group of the
+    // master row's paragraph group.
+    bool inSubGroup() const;
     bool masterFromGrid_ = false;
     std::array<std::unique_ptr<TStanD_LocateG>, 8> locG_;
     // Each document's figures by level (0: the total, one run), folded while preparing. Where
@@ -405,7 +417,7 @@ private:
         std::unordered_map<qint64, QVariant> byWhole;
     };
     // The variables the print answers itself, by their place in kVariables.
-    static const std::array<const char*, 15> kVariables;
+    static const std::array<const char*, 16> kVariables;
     QVariant variable(size_t which);
     std::array<KeptName, size_t(NameOf::Count)> keptNames_;
 };

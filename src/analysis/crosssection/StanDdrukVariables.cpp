@@ -1,5 +1,7 @@
 #include "analysis/crosssection/StanDdruk.h"
 
+#include "analysis/crosssection/GridRows.h"
+
 #include <algorithm>
 
 namespace tarvo::analysis {
@@ -20,7 +22,7 @@ void TStanDdruk::RegisterFunctions()
     // Their figures printed as reals where they are such, not made into values first.
     frxReport.AddRealForm(QStringLiteral("PWyk"), [this](const QVariantList& args, double& out) { return executionDouble(levelOf(args), true, out); });
     frxReport.AddRealForm(QStringLiteral("Wyk"), [this](const QVariantList& args, double& out) { return executionDouble(levelOf(args), false, out); });
-    for (const char* v : {"PODGRUPAFILTR", "LPGRUPYPARAGRAFOW", "ILOSCGRUP", "ILOSCKOLUMN"}) frxReport.AddSteadyVariable(QLatin1String(v));
+    for (const char* v : {"PODGRUPAFILTR", "LPGRUPYPARAGRAFOW", "LPPARAGRAFU", "ILOSCGRUP", "ILOSCKOLUMN"}) frxReport.AddSteadyVariable(QLatin1String(v));
     // The codes and names the rows print are answered straight, not after the window's names.
     for (const char* v : {"PODGRUPALOCATE", "GRPAR_KOD", "GRPAR_NAZWA", "JB_KOD", "JB_NAZWA", "ZRFIN_KOD", "ZRFIN_NAZWA", "DZIAL_NAZWA",
                           "ROZDZIAL_NAZWA", "PAR_NAZWA"}) {
@@ -86,10 +88,25 @@ QVariant TStanDdruk::nameOf(NameOf which, data::DataSet& dict, const char* maste
     return kept.name;
 }
 
-const std::array<const char*, 15> TStanDdruk::kVariables{"PODGRUPALOCATE", "PODGRUPAFILTR", "GRPAR_KOD",     "GRPAR_NAZWA",
-                                                         "JB_KOD",         "JB_NAZWA",      "ZRFIN_KOD",     "ZRFIN_NAZWA",
-                                                         "DZIAL_NAZWA",    "ROZDZIAL_NAZWA", "PAR_NAZWA",    "LPGRUPYPARAGRAFOW",
-                                                         "ILOSCGRUP",      "ILOSCKOLUMN",   nullptr};
+const std::array<const char*, 16> TStanDdruk::kVariables{"PODGRUPALOCATE", "PODGRUPAFILTR",  "GRPAR_KOD",   "GRPAR_NAZWA",
+                                                         "JB_KOD",         "JB_NAZWA",       "ZRFIN_KOD",   "ZRFIN_NAZWA",
+                                                         "DZIAL_NAZWA",    "ROZDZIAL_NAZWA", "PAR_NAZWA",   "LPGRUPYPARAGRAFOW",
+                                                         "ILOSCGRUP",      "ILOSCKOLUMN",    "LPPARAGRAFU", nullptr};
+
+bool TStanDdruk::inSubGroup() const
+{
+    if (subGroups_.isEmpty()) return false;
+    const QVariant par = masterValue("PAR"), grpar = masterValue("ID_GRPAR");
+    if (par.isNull() || grpar.isNull()) return false;
+    const auto it = subGroups_.constFind(par.toString().trimmed());
+    if (it == subGroups_.cend()) return false;
+    const QVariant par4 = masterValue("PAR4");
+    const std::string digit = par4.toString().toStdString();
+    const int group = grpar.toInt();
+    for (const TSubGroup& g : *it)
+        if (g.parent == group && stand_grid::GroupTakesDigit(g.rule, par4.isNull() ? nullptr : &digit)) return true;
+    return false;
+}
 
 bool TStanDdruk::GetVariable(const QString& name, QVariant& value)
 {
@@ -104,11 +121,7 @@ bool TStanDdruk::GetVariable(const QString& name, QVariant& value)
 QVariant TStanDdruk::variable(size_t which)
 {
     switch (which) {
-    case 0: {  // PODGRUPALOCATE
-        const QVariant par = masterValue("PAR"), grpar = masterValue("ID_GRPAR");
-        return GrParParent.Active() && !par.isNull() && !grpar.isNull() &&
-               !GrParParent.Lookup(QStringLiteral("PAR;PARENT"), QVariantList{par.toString().trimmed(), grpar}, QStringLiteral("PAR")).isNull();
-    }
+    case 0: return inSubGroup();  // PODGRUPALOCATE
     case 1: return PodgrupaFiltr;
     case 2: return nameOf(NameOf::GrParKod, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "KOD_GRPAR");
     case 3: return nameOf(NameOf::GrParNazwa, PB_S_GRUPY_PAR_X, "ID_GRPAR", "ID_GRPAR", "NAZWA");
@@ -129,6 +142,7 @@ QVariant TStanDdruk::variable(size_t which)
     case 11: return grParPos_;
     case 12: return LevelCount();
     case 13: return Kolumny.RecordCount();
+    case 14: return parPos_;
     default: return {};
     }
 }

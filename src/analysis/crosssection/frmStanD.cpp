@@ -58,9 +58,9 @@ const char* const kLevelCaptions[skCount] = {"Dział", "Rozdział", "Grupa parag
                                              "Źr. finansowania"};
 const char* const kDefaultLevels[skCount] = {"1", "2", "--", "4", "5", "6", "--"};
 
-// The task lookup's list names each task beside its code; the field shows the code (the name
-// stands in the memo under the grid and in the field's hint).
-class TTaskItemDelegate : public QStyledItemDelegate {
+// A lookup's list names each code beside it; the field shows the code (the name stands in the
+// field's hint, and for a task in the memo under the grid).
+class TLookupItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static QString Text(const QModelIndex& index)
@@ -143,10 +143,10 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
         filterRow->addWidget(c);
         lookups[size_t(l)] = c;
     }
-    lookups[clZadanie]->setItemDelegate(new TTaskItemDelegate(lookups[clZadanie]));
-    ui::connectGuarded(lookups[clZadanie], &QComboBox::currentIndexChanged, this, [this](int) {
-        lookups[clZadanie]->setToolTip(lookups[clZadanie]->currentData(Qt::UserRole + 1).toString());
-    });
+    for (QComboBox* c : lookups) {
+        c->setItemDelegate(new TLookupItemDelegate(c));
+        ui::connectGuarded(c, &QComboBox::currentIndexChanged, this, [c](int) { c->setToolTip(c->currentData(Qt::UserRole + 1).toString()); });
+    }
     ui::connectGuarded(lookups[clDzial], &QComboBox::currentIndexChanged, this, [this](int) { lcDzialChange(); });
     lookups[clZF]->setContextMenuPolicy(Qt::ActionsContextMenu);
     mniSWK = new QAction(s("Sortuj wg kodu"), lookups[clZF]);
@@ -359,39 +359,29 @@ void TfrmStanD::FormShow()
 void TfrmStanD::fillLookups()
 {
     const bool was = lookups[clDzial]->blockSignals(true);
-    auto fill = [](QComboBox* c, data::DataSet& q, const char* field) {
-        const QSignalBlocker block(c);
-        c->clear();
-        c->addItem(QString());
-        if (!q.Active()) return;
-        const int f = q.FieldByName(field).Index();
-        for (int r = 0; r < q.RecordCount(); ++r) c->addItem(q.ValueAt(r, f).toString().trimmed());
-        c->setCurrentIndex(0);
-    };
-    fill(lookups[clDzial], dm_.qryDzialF, "DZIAL");
-    fill(lookups[clPar], dm_.qryParF, "PAR");
-    fill(lookups[clPar4], dm_.qryPar4F, "PAR4");
+    fillLookup(lookups[clDzial], dm_.qryDzialF, "DZIAL");
+    fillLookup(lookups[clPar], dm_.qryParF, "PAR");
+    fillLookup(lookups[clPar4], dm_.qryPar4F, "PAR4");
     fillTasks();
-    fill(lookups[clJB], dm_.qryJBF, "KOD_JB");
-    fill(lookups[clZF], dm_.qryZFF, "KOD_ZRFIN");
+    fillLookup(lookups[clJB], dm_.qryJBF, "KOD_JB");
+    fillLookup(lookups[clZF], dm_.qryZFF, "KOD_ZRFIN");
     lookups[clDzial]->blockSignals(was);
     fillRozdzialy();
 }
 
-void TfrmStanD::fillTasks()
+void TfrmStanD::fillLookup(QComboBox* c, data::DataSet& q, const char* field, const std::function<bool(int)>& keep)
 {
-    // Two units' tasks may share a code: each item names its task, and the name chosen goes with
-    // the code into the filter.
-    QComboBox* c = lookups[clZadanie];
+    // Each item holds its code (its text and data) and its dictionary's name, which the list
+    // shows beside the code.
     const QSignalBlocker block(c);
     c->clear();
     c->addItem(QString());
-    data::DataSet& q = dm_.qryZadF;
     if (!q.Active()) return;
-    const int code = q.FieldByName("KOD_Z").Index(), name = q.FieldByName("NAZWA").Index();
+    const int code = q.FieldByName(field).Index(), name = q.FieldByName("NAZWA").Index();
     int widest = 0;
     const QFontMetrics fm = c->view()->fontMetrics();
     for (int r = 0; r < q.RecordCount(); ++r) {
+        if (keep && !keep(r)) continue;
         const QString k = q.ValueAt(r, code).toString().trimmed(), n = q.ValueAt(r, name).toString().trimmed();
         c->addItem(k, k);
         c->setItemData(c->count() - 1, n, Qt::UserRole + 1);
@@ -404,6 +394,25 @@ void TfrmStanD::fillTasks()
     c->setCurrentIndex(0);
 }
 
+void TfrmStanD::refillSources()
+{
+    // Only the sources' order changes: the source chosen stays, and so do the other lookups.
+    QComboBox* c = lookups[clZF];
+    const QString kept = c->currentText();
+    fillLookup(c, dm_.qryZFF, "KOD_ZRFIN");
+    const int at = c->findText(kept);
+    const QSignalBlocker block(c);
+    c->setCurrentIndex(at > 0 ? at : 0);
+    c->setToolTip(c->currentData(Qt::UserRole + 1).toString());
+}
+
+void TfrmStanD::fillTasks()
+{
+    // Two units' tasks may share a code: each item names its task, and the name chosen goes with
+    // the code into the filter.
+    fillLookup(lookups[clZadanie], dm_.qryZadF, "KOD_Z");
+}
+
 void TfrmStanD::fillRozdzialy()
 {
     // The chapters of the chosen section, all of them without one.
@@ -411,13 +420,9 @@ void TfrmStanD::fillRozdzialy()
     const QString dzial = lookups[clDzial]->currentText();
     const QString kept = c->currentText();
     const QSignalBlocker block(c);
-    c->clear();
-    c->addItem(QString());
     data::DataSet& q = dm_.qryRozdzialF;
-    if (!q.Active()) return;
-    const int code = q.FieldByName("ROZDZIAL").Index(), parent = q.FieldByName("DZIAL").Index();
-    for (int r = 0; r < q.RecordCount(); ++r)
-        if (dzial.isEmpty() || q.ValueAt(r, parent).toString().trimmed() == dzial) c->addItem(q.ValueAt(r, code).toString().trimmed());
+    const int parent = q.Active() ? q.FieldByName("DZIAL").Index() : -1;
+    fillLookup(c, q, "ROZDZIAL", [&](int r) { return dzial.isEmpty() || q.ValueAt(r, parent).toString().trimmed() == dzial; });
     const int at = c->findText(kept);
     c->setCurrentIndex(at > 0 ? at : 0);
 }
@@ -589,7 +594,7 @@ void TfrmStanD::mniSWKClick()
     mniSWN->setChecked(false);
     core::IniValue(QStringLiteral("DBZrFinSort"), QStringLiteral("KOD_ZRFIN"), QStringLiteral("Settings"));
     dm_.SortSources(QStringLiteral("KOD_ZRFIN"));
-    fillLookups();
+    refillSources();
 }
 
 void TfrmStanD::mniSWNClick()
@@ -598,7 +603,7 @@ void TfrmStanD::mniSWNClick()
     mniSWK->setChecked(false);
     core::IniValue(QStringLiteral("DBZrFinSort"), QStringLiteral("NAZWA"), QStringLiteral("Settings"));
     dm_.SortSources(QStringLiteral("NAZWA"));
-    fillLookups();
+    refillSources();
 }
 
 void TfrmStanD::sbtnCopyClick()

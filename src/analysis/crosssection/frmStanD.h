@@ -9,6 +9,7 @@
 #include "analysis/frame/AnalysisWindow.h"
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -118,6 +119,10 @@ public:
 private:
     void fillLookups();
     void fillTasks();
+    void refillSources();
+    // A lookup filled from its dictionary's rows (those `keep` takes, all without it): each item
+    // its code, with the row's NAZWA to show beside it.
+    void fillLookup(QComboBox* c, data::DataSet& q, const char* field, const std::function<bool(int)>& keep = {});
     void fillRozdzialy();
     void executionLookups();
     ui::DataGrid* grid() const;

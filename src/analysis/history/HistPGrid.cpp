@@ -107,21 +107,6 @@ struct TCandidate {
     int group = 0;
 };
 
-// Whether the rule takes the fourth digit (null: only the rule of every digit), as the engine
-// compares CHAR texts.
-bool takes(int rule, const std::string* digit)
-{
-    if (rule == 0) return true;
-    if (!digit || rule < 0) return false;
-    auto cmp = [digit](const char* t) { return TTexts::padded(*digit, std::string(t)); };
-    switch (rule) {
-    case 1: return cmp("0") == 0;
-    case 2: return cmp("1") >= 0 && cmp("9") <= 0;
-    case 3: return cmp("8") == 0 || cmp("9") == 0;
-    default: return false;
-    }
-}
-
 }  // namespace
 
 void THistPGrid::SetReading(const THistStatement& narrow, const THistStatement& shown, const THistContext& ctx,
@@ -260,7 +245,7 @@ void THistPGrid::doOpen()
                         const auto c = candidates.find(std::string(par.data(), size_t(par.size())));
                         if (c != candidates.end())
                             for (const TCandidate& g : c->second)
-                                if (takes(g.rule, st.isNull(cPar4) ? nullptr : &digit)) {
+                                if (GroupTakesDigit(g.rule, st.isNull(cPar4) ? nullptr : &digit)) {
                                     p.group = g.group;
                                     break;
                                 }

@@ -470,6 +470,68 @@ TEST_F(StanDWindow, TheSourceOrderFollowsTheProgramIni)
     }
 }
 
+// Every lookup of the filter row lists each code with its name as the dictionary gives it at the
+// resolution's date, in a list wide enough for the longest; the field keeps the code and names it
+// in its hint. Sorted by name ("Sortuj wg nazwy"), the sources read in the order of their names,
+// and what was chosen in the lookups stays.
+TEST_F(StanDWindow, EachLookupListsItsCodesWithTheirNames)
+{
+    for (auto [kod, nazwa] : {std::pair{"A1", "Zadłużenie długoterminowe gminy"}, std::pair{"B2", "Budżet"}}) {
+        const int id = AddFinancingSource(seed(), QLatin1String(kod));
+        seed().execute(QStringLiteral("UPDATE PB_S_ZRFIN SET NAZWA = :N WHERE ID_ZRFIN = :I"),
+                       {{QStringLiteral("N"), QString::fromUtf8(nazwa)}, {QStringLiteral("I"), id}});
+    }
+    const QDate from(2000, 1, 1), to(2080, 12, 31);
+    AddSection(seed(), {QStringLiteral("750"), QStringLiteral("Administracja publiczna"), from, to});
+    AddChapter(seed(), {QStringLiteral("750"), QStringLiteral("75023"), 0, QStringLiteral("Urzędy gmin (miast i miast na prawach powiatu)"), from, to});
+    seed().execute(QStringLiteral("INSERT INTO S_PARD4 (PAR4, NAZWA) VALUES ('0', 'bez rozróżnienia źródła')"));
+    changeResolution();
+    const QString day = QStringLiteral(" AND CAST(:D AS DATE) BETWEEN DPOCZ AND DKON");
+    const std::vector<std::pair<TCodeList, QString>> names = {
+        {clDzial, QStringLiteral("SELECT NAZWA FROM S_DZIAL WHERE DZIAL=:C") + day},
+        {clRozdzial, QStringLiteral("SELECT NAZWA FROM S_ROZDZ WHERE ROZDZIAL=:C") + day},
+        {clPar, QStringLiteral("SELECT NAZWA FROM S_PARW WHERE PAR=:C AND PRZEPLYW='W'") + day
+                    + QStringLiteral(" UNION SELECT NAZWA FROM S_PARD WHERE PAR=:C AND PRZEPLYW='W'") + day},
+        {clPar4, QStringLiteral("SELECT NAZWA FROM S_PARD4 WHERE PAR4=:C")},
+        {clJB, QStringLiteral("SELECT NAZWA FROM PB_S_JB WHERE KOD_JB=:C")},
+        {clZF, QStringLiteral("SELECT NAZWA FROM PB_S_ZRFIN WHERE KOD_ZRFIN=:C AND PRZEPLYW='Z'")},
+    };
+    const QVariant dataU = seed().scalar(QStringLiteral("SELECT DATA_U FROM PB_UCHWALY WHERE ID_UCHWALY=:U"), {{QStringLiteral("U"), now}});
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::TypeIntoList(f.levelCombos[skZF], QStringLiteral("7"));
+        for (const auto& [list, sql] : names) {
+            SCOPED_TRACE(list);
+            QComboBox* c = f.lookups[size_t(list)];
+            ASSERT_GT(c->count(), 1);
+            const QFontMetrics fm = c->view()->fontMetrics();
+            for (int i = 1; i < c->count(); ++i) {
+                const QString code = c->itemText(i);
+                const QString expected = seed().scalar(sql, {{QStringLiteral("C"), code}, {QStringLiteral("D"), dataU}}).toString().trimmed();
+                ASSERT_FALSE(expected.isEmpty()) << code.toStdString();
+                EXPECT_EQ(c->itemData(i, Qt::UserRole + 1).toString(), expected) << code.toStdString();
+                EXPECT_GE(c->view()->minimumWidth(), fm.horizontalAdvance(code + QStringLiteral("  ") + expected)) << code.toStdString();
+            }
+        }
+        QComboBox* zf = f.lookups[clZF];
+        hands::TypeIntoList(f.lookups[clDzial], QStringLiteral("750"));
+        hands::TypeIntoList(zf, QStringLiteral("B2"));
+        EXPECT_EQ(zf->currentText(), QStringLiteral("B2"));
+        EXPECT_EQ(zf->toolTip(), QStringLiteral("Budżet"));
+        f.mniSWN->trigger();
+        QStringList byName;
+        for (int i = 1; i < zf->count(); ++i) byName << zf->itemData(i, Qt::UserRole + 1).toString();
+        QStringList sorted = byName;
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+        EXPECT_EQ(byName, sorted);
+        // Sorting the sources keeps what was chosen, there and in the other lookups.
+        EXPECT_EQ(zf->currentText(), QStringLiteral("B2"));
+        EXPECT_EQ(f.lookups[clDzial]->currentText(), QStringLiteral("750"));
+        EXPECT_EQ(f.lookups[clDzial]->toolTip(), QStringLiteral("Administracja publiczna"));
+    });
+}
+
 namespace {
 
 // What of the window lies outside its own rectangle, or is squeezed below its smallest size.

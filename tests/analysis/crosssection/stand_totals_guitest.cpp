@@ -39,6 +39,7 @@
 #include <QTest>
 #include <cmath>
 #include <map>
+#include <set>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -676,4 +677,106 @@ TEST_F(AnalysisTotals, TheChangeHistoryShowsDatesAsTheProgramWritesThem)
         EXPECT_EQ(dates, (QStringList{QStringLiteral("01.03.2011"), QStringLiteral("10.01.2011"), QStringLiteral("20.03.2011")}));
         hands::Click(f.btnZamknij);
     });
+}
+
+namespace {
+
+// The lines of a print from the one that starts with `start` up to the next that starts with
+// `next` (not included), each with its blanks made single.
+QStringList printedSection(const QString& text, const QString& start, const QString& next)
+{
+    QStringList out;
+    bool in = false;
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.simplified();
+        if (in && line.startsWith(next)) break;
+        if (line.startsWith(start)) in = true;
+        if (in && !line.isEmpty()) out << line;
+    }
+    return out;
+}
+
+}  // namespace
+
+// "Filtruj paragrafy występujące w podgrupach paragrafów" with the levels paragraph group,
+// paragraph, unit: under a group the print leaves out a paragraph (and its units) that, with its
+// fourth digit, belongs to a sub-group of that group, so that it stands under the sub-group
+// alone; the group's figure still counts every position of the group. A sub-group of the digits
+// 1-9 does not hold a paragraph's digit 0. Unticked, every paragraph of the group is printed.
+TEST_F(AnalysisTotals, TheSubGroupFilterPrintsAParagraphUnderTheSubGroupThatHoldsIt)
+{
+    ParagraphGroupSpec g;
+    g.kod = QStringLiteral("BIE");
+    g.nazwa = QStringLiteral("Bieżące");
+    const int parent = AddParagraphGroup(seed(), g);
+    for (const char* par : {"401", "421", "430"}) AddGroupParagraph(seed(), parent, QLatin1String(par));
+    g.parent = parent;
+    g.level = 1;
+    g.kod = QStringLiteral("BWY");
+    g.nazwa = QStringLiteral("Wynagrodzenia bieżące");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("401"));
+    g.kod = QStringLiteral("BIN");
+    g.nazwa = QStringLiteral("Usługi z czwartą cyfrą");
+    g.par4G = 2;
+    g.par4Gset = QStringLiteral("123456789");
+    AddGroupParagraph(seed(), AddParagraphGroup(seed(), g), QStringLiteral("430"));
+    const TLevelsCase levels{"grupa, paragraf, jednostka", {0, 0, 1, 2, 0, 3, 0}};
+
+    for (int u : {b.changeC, b.budget}) {
+        SCOPED_TRACE(u);
+        const bool budget = u == b.budget;
+        startAt(u);
+        // The positions of the group as at the resolution, by this test's statement: the figure
+        // of its heading (the plan, before the change in change mode) and its units per paragraph.
+        QVariantMap v = resolutionValues(u);
+        const QString plans = budget ? QStringLiteral("bj.ROK='2011' AND (") + plansAt() + QStringLiteral(")") : plansAt();
+        double heading = 0;
+        std::map<QString, std::set<int>> units;
+        for (const QVariantList& r : rows(QStringLiteral("SELECT poz.PAR, bj.ID_JB, poz.WARTOSC, bj.ID_UCHWALY FROM PB_BUDZET_J bj"
+                                                         " JOIN PB_UCHWALY u ON u.ID_UCHWALY=bj.ID_UCHWALY JOIN PB_BUDZET_J_POZ poz"
+                                                         " ON poz.IDSPRAW=bj.IDSPRAW WHERE poz.PRZEPLYW='W' AND poz.PAR IN ('401','421','430')"
+                                                         " AND (") + plans + QStringLiteral(")"),
+                                         v)) {
+            if (budget || r[3].toInt() != u) heading += r[2].toDouble();
+            units[r[0].toString().trimmed()].insert(r[1].toInt());
+        }
+        ASSERT_EQ(units.size(), 3u);
+        openWindow<TfrmStanD>("MMb_StanD", [&](TfrmStanD& f) {
+            hands::Activate(f);
+            hands::Click(f.Panel->rbFlow[1]);
+            setLevels(f, levels.levels);
+            hands::Click(f.Panel->Button4);
+            for (bool filter : {true, false}) {
+                SCOPED_TRACE(filter);
+                // "Drukuj" hides the print options: they are shown again to be read and set.
+                if (!f.pnlOpcjeWydruku->isVisible()) hands::Click(f.sbtnUstawWydruk);
+                if (filter) ASSERT_TRUE(f.chbPodgrupy->isChecked());
+                if (f.chbPodgrupy->isChecked() != filter) hands::Click(f.chbPodgrupy);
+                const qsizetype before = printed.size();
+                hands::Click(f.sbtnDrukuj);
+                ASSERT_EQ(printed.size(), before + 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+                const QStringList section = printedSection(printed.last(), QStringLiteral("Grupa parag. BIE"), QStringLiteral("Grupa parag."));
+                ASSERT_FALSE(section.isEmpty()) << printed.last().toStdString();
+                EXPECT_TRUE((section.first() + QLatin1Char(' ')).contains(QLatin1Char(' ') + money(heading) + QLatin1Char(' ')))
+                    << section.first().toStdString() << " / " << money(heading).toStdString();
+                // 401 stands in BWY; 430 with the digit 0 in no sub-group of BIE.
+                const QStringList shown = filter ? QStringList{QStringLiteral("421"), QStringLiteral("430")}
+                                                 : QStringList{QStringLiteral("401"), QStringLiteral("421"), QStringLiteral("430")};
+                QStringList paragraphs;
+                int unitLines = 0, expectedUnits = 0;
+                for (const QString& line : section) {
+                    if (line.startsWith(QStringLiteral("Paragraf "))) paragraphs << line.mid(9, 3);
+                    if (line.startsWith(QStringLiteral("Jedn. budżet."))) ++unitLines;
+                }
+                for (const QString& p : shown) expectedUnits += int(units[p].size());
+                EXPECT_EQ(paragraphs, shown) << section.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(unitLines, expectedUnits) << section.join(QLatin1Char('\n')).toStdString();
+                // The sub-group prints its paragraph either way.
+                const QStringList sub = printedSection(printed.last(), QStringLiteral("Grupa parag. BWY"), QStringLiteral("Grupa parag."));
+                EXPECT_EQ(sub.filter(QStringLiteral("Paragraf 401 0")).size(), 1) << sub.join(QLatin1Char('\n')).toStdString();
+            }
+            hands::Click(f.btnZamknij);
+        });
+        dm.reset();
+    }
 }
