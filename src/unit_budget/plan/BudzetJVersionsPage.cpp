@@ -98,12 +98,17 @@ QWidget* TBudzetJVersionsPage::buildVersionsPage()
 
 void TBudzetJVersionsPage::versionBoxesChanged()
 {
+    ApplyVersionBoxes();
+    w_.UpdateStates();
+}
+
+void TBudzetJVersionsPage::ApplyVersionBoxes()
+{
     dm_.Window.showFinal = w_.cbOstateczna->isChecked();
     dm_.Window.showWorking = w_.cbRobocza->isChecked();
     dm_.Window.showClosed = w_.cbZamknieta->isChecked();
     dm_.Window.showArchived = w_.cbArchiwalna->isChecked();
     dm_.Refilter();
-    w_.UpdateStates();
 }
 
 void TBudzetJVersionsPage::versionRadioChanged()
@@ -115,7 +120,8 @@ void TBudzetJVersionsPage::versionRadioChanged()
         w_.cbOstateczna->setChecked(true);
         w_.cbRobocza->setChecked(!finished);
         w_.cbZamknieta->setChecked(all || finished);
-        if (w_.cbArchiwalna->isVisible() || all) w_.cbArchiwalna->setChecked((all || finished) && w_.states_.showArchivedBox);
+        // The archived versions come with the box that hides them again, for an operator who may see them.
+        w_.cbArchiwalna->setChecked((all || finished) && w_.states_.showArchivedBox);
     }
     versionBoxesChanged();
 }

@@ -18,6 +18,8 @@ public:
     void ApproveClick();
     void ArchiveClick();
     void MakeFinalClick();
+    // The version list shows what the four state boxes tick (the data module's filter follows them).
+    void ApplyVersionBoxes();
 
 private:
     void versionBoxesChanged();

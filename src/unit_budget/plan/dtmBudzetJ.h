@@ -162,6 +162,9 @@ public:
     data::QueryDataSet tblParW{db_};
     data::QueryDataSet tblParW4{db_};
     data::QueryDataSet tblZadania{db_};
+    // The task versions stored positions show (TaskShown): the register's versions valid at the
+    // working date, newest history first, whatever the pickers' filter admits.
+    data::QueryDataSet tblZadaniaPoz{db_};
     data::QueryDataSet tblKontr{db_};
     data::QueryDataSet tblZrFin{db_};
     data::QueryDataSet qryUsers{db_};  // USER_ ids, logins and NAME (first name and surname)
@@ -184,6 +187,10 @@ public:
     int LoadedJbId = 0;
     bool InsertingWniosek = false;
     bool LastYearStale = true;
+    // Reads the task register again into both task lists (after a task change was approved or
+    // taken back, and when a positions page is entered), so that codes and names shown are the
+    // register's as it stands.
+    void RefreshTaskLists();
     // The window's state the filters read (filled by the window, or by tests).
     TBudzetJWindowState Window;
     // The working date D of the filters, from the current resolution or request.

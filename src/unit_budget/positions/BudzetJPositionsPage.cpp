@@ -151,10 +151,15 @@ QScrollBar* RestingScrollBar(const char* name)
     return b;
 }
 
-// The task name of the position the editor stands on, beside "Nazwa zadania:" (none on an empty list).
-void ShowTaskName(QLabel* shown, const data::DataSet& positions)
+// The task name of the position the editor stands on, beside "Nazwa zadania:" (none on an empty
+// list). A stored task the pickers' lists no longer offer (now another unit's, say) is still named
+// in their closed boxes: the list limits what can be chosen, not what a row shows.
+void ShowTaskName(QLabel* shown, const data::DataSet& positions, std::initializer_list<QComboBox*> pickers)
 {
-    if (shown) shown->setText(positions.Active() && !positions.IsEmpty() ? positions.FieldByName("NazwaZadania").AsString() : QString());
+    const bool row = positions.Active() && !positions.IsEmpty();
+    if (shown) shown->setText(row ? positions.FieldByName("NazwaZadania").AsString() : QString());
+    for (QComboBox* c : pickers)
+        if (c) c->setPlaceholderText(row ? positions.FieldByName("KodZadania").AsString().trimmed() : QString());
 }
 
 }  // namespace
@@ -232,6 +237,8 @@ QWidget* TBudzetJPositionsPage::buildPositionPage(bool pr)
         (*button)->setText(QStringLiteral("Uzasadnienie"));
         (*button)->setIcon(w_.style()->standardIcon(icon));
         (*button)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // One of the pair shows once the flow is loaded and its justification known.
+        (*button)->setVisible(false);
         bar->addWidget(*button);
         ui::connectGuarded(*button, &QToolButton::clicked, &w_, [this] { w_.spbUwagiPrzepClick(); });
     }
@@ -396,7 +403,7 @@ void TBudzetJPositionsPage::bindPositionEditors()
     w_.editor_->TotalsChanged = [this] { showTotals(); };
     showTotals();
     // The task's name follows the position's task: another row, or another task chosen for it.
-    taskName_ = std::make_unique<ui::FieldLink>([this] { ShowTaskName(w_.edNazwaZadania, w_.editor_->memBudzet_J_POZ); });
+    taskName_ = std::make_unique<ui::FieldLink>([this] { ShowTaskName(w_.edNazwaZadania, w_.editor_->memBudzet_J_POZ, {w_.lcZadanie, w_.lcZadaniePR}); });
     taskName_->bind(&m, QStringLiteral("NazwaZadania"));
 
     // Insert buttons append at the end and hand the focus to the first picker.
@@ -475,7 +482,7 @@ void TBudzetJPositionsPage::bindPositionEditors()
         }
         updatePercentBoxes();
         w_.sources_->updateSourceSummary();
-        ShowTaskName(w_.edNazwaZadania, d);
+        ShowTaskName(w_.edNazwaZadania, d, {w_.lcZadanie, w_.lcZadaniePR});
     };
     w_.editor_->EditingChanged = [this] { editingChanged(); };
     w_.editor_->SummaryChanged = [this] { w_.sources_->updateSourceSummary(); };
@@ -625,6 +632,7 @@ void TBudzetJPositionsPage::LoadPositions()
     w_.editor_->Facts = PositionFactsOf(dm_, c);
     // The tasks of the flow being loaded: the positions' task codes and the task pickers.
     if (dm_.tblZadania.Active()) dm_.tblZadania.Refilter();
+    if (dm_.tblZadaniaPoz.Active()) dm_.tblZadaniaPoz.Refilter();
     w_.editor_->LoadPositions();
     InstallZrFinFilter(dm_, *w_.editor_);
     (pr ? w_.dbgrBJPozPR : w_.dbgrBJPoz)->setEnabled(true);
@@ -649,7 +657,7 @@ void TBudzetJPositionsPage::LoadPositions()
         updatePercentBoxes();
         w_.sources_->updateSourceSummary();
         // The task name of the position the grid opens on, as a move to another position shows it.
-        if (!pr) ShowTaskName(w_.edNazwaZadania, w_.editor_->memBudzet_J_POZ);
+        ShowTaskName(pr ? nullptr : w_.edNazwaZadania, w_.editor_->memBudzet_J_POZ, {w_.lcZadanie, w_.lcZadaniePR});
         editingChanged();
         w_.UpdateJustificationButtons();
     }
