@@ -15,6 +15,8 @@ public:
 
     QWidget* buildVersionsPage();
     void NewVersionClick();
+    // The menu's "Nowa wersja": a new version with the requests included in the resolution.
+    void NewVersionWithRequestsClick();
     void ApproveClick();
     void ArchiveClick();
     void MakeFinalClick();

@@ -80,6 +80,9 @@ inline const QString kAskNewVersion = QStringLiteral("Czy chcesz utworzyć nową
 inline const QString kAskCopyVersion = QStringLiteral("Czy chcesz utworzyć nową wersję projektu i skopiować dane z wersji nr ");
 inline const QString kAskCopyPreviousYear =
     QStringLiteral("Czy chcesz utworzyć nową wersję projektu i skopiować dane z poprzedniego roku?");
+// After last year's plan was copied: what of it the new year's classification no longer holds.
+inline const QString kCopiedClassificationNotValid = QStringLiteral(
+    "Klasyfikacja przepisanych pozycji nie obowiązuje w roku %1 (należy ją poprawić w wersji %2):");
 inline const QString kPreviousYearOnlyProject = QStringLiteral(
     "Przepisanie danych z poprzedniego roku jest możliwe tylko dla projektu budżetu! Operacja anulowana!");
 inline const QString kAskApprove = QStringLiteral("Czy jesteś pewien, że chcesz zatwierdzić wybraną wersję projektu.");
@@ -239,6 +242,10 @@ public:
     // Last year's adopted financing sources onto the positions of `idSpraw`, inside the caller's
     // transaction. Throws db::DbError when a statement fails (after the row's message).
     void CopyPreviousYearZrFin(int idSpraw);
+    // The positions of plan version `idSpraw` whose section, chapter or paragraph (of the position's
+    // flow) is not valid at `date`, one line each naming the position and what is not valid; empty
+    // parts of the classification are not judged.
+    QStringList PositionsWithClassificationNotValid(int idSpraw, const QDate& date);
     // Task lists of the task-change pages; kind "R" (income and expenditure) or "F".
     void OpenTaskProposals(const QString& kind);
     void OpenNewTasksOfVersion(int idSpraw);

@@ -402,7 +402,11 @@ void TfrmBudzetJ::UpdateStates()
     states_ = BudzetJStates(CurrentFacts());
     dm_.Window.UnitRightLevel = unitLevel_;
     btnNowaWersja->setEnabled(states_.newVersion);
+    btnNowaWersjaMenu->setEnabled(states_.newVersion);
+    mnuNowaWersja->setEnabled(states_.newVersion);
     btnKopiujWersje->setEnabled(states_.newVersion && dm_.CurrentVersion() != 0);
+    mnuKopiujDane->setEnabled(btnKopiujWersje->isEnabled());
+    mnuPoprzedniRok->setEnabled(states_.newVersion);
     btnZatwierdz->setEnabled(states_.approveVersion);
     btnArchiwum->setEnabled(states_.archiveVersion);
     btnOstateczna->setEnabled(states_.makeFinal);
@@ -450,6 +454,7 @@ void TfrmBudzetJ::prepare()
     ui::StepWaitProgress();
     const bool pb = r.exists && r.typspr == QLatin1String("PB");
     btnPrzepisz->setVisible(IsPlanMode() && pb);
+    mnuPoprzedniRok->setVisible(IsPlanMode() && pb);
     btnPrzewWyk->setVisible(IsPlanMode() && pb && own);
     // The compare-version edit: the plan-values layout of a window with its own versions.
     const bool changeLayout = IsChangeLayout(mode_, r);
@@ -685,6 +690,7 @@ bool TfrmBudzetJ::onPositionPage() const
 
 // The commands of the pages, as the window offers them.
 void TfrmBudzetJ::NewVersionClick() { versions_->NewVersionClick(); }
+void TfrmBudzetJ::NewVersionWithRequestsClick() { versions_->NewVersionWithRequestsClick(); }
 void TfrmBudzetJ::ApproveClick() { versions_->ApproveClick(); }
 void TfrmBudzetJ::ArchiveClick() { versions_->ArchiveClick(); }
 void TfrmBudzetJ::MakeFinalClick() { versions_->MakeFinalClick(); }

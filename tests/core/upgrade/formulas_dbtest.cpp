@@ -258,7 +258,7 @@ TEST_F(Formulas, TheRewriteKeepsAFormulaTheUserChanged)
     db.exec("ALTER TABLE PB_LIMITY_WPF_TYP ADD CONSTRAINT PB_LIMITY_WPF_TYP_PRIMARY PRIMARY KEY (ID_TYP, ID_UCHWALY, ROK)");
     db.exec("UPDATE CONF SET PARSTR = '0.98' WHERE KOD = 'VerDB'");
     EXPECT_EQ(db.upgrade().ran, (QStringList{QStringLiteral("0.983"), QStringLiteral("0.987"), QStringLiteral("0.993"), QStringLiteral("0.994"),
-                                             QStringLiteral("0.995"), QStringLiteral("0.996")}));
+                                             QStringLiteral("0.995"), QStringLiteral("0.996"), QStringLiteral("0.997")}));
     EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'").toString(), own);
     EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A120'").toString(), last(find("A120").now));
     EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'B100'").toString(), last(find("B100").now));
