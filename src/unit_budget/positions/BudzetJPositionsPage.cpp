@@ -635,6 +635,8 @@ void TBudzetJPositionsPage::LoadPositions()
     if (dm_.tblZadaniaPoz.Active()) dm_.tblZadaniaPoz.Refilter();
     w_.editor_->LoadPositions();
     InstallZrFinFilter(dm_, *w_.editor_);
+    // The sources' lists (name and code) as wide as the flow's sources ask, within the screen.
+    for (QComboBox* c : {static_cast<QComboBox*>(w_.DBZrFin), static_cast<QComboBox*>(w_.DBZrFinPR)}) FitListWithinScreen(c, 400);
     (pr ? w_.dbgrBJPozPR : w_.dbgrBJPoz)->setEnabled(true);
     w_.btnZapisz->setEnabled(c.editable);
     if (page == w_.tabBJPoz || page == w_.TabPrzyRoz) {
