@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -177,6 +178,23 @@ inline QStringList ColumnTexts(ui::DataGrid* grid, int col)
         out << grid->tableModel()->data(grid->tableModel()->index(r, col)).toString();
     }
     return out;
+}
+
+// Chooses `action` from the drop-down menu `button` opens, as the hands do: the button clicked,
+// the entry clicked in the menu that shows.
+inline void ChooseFromMenu(QAbstractButton* button, QAction* action)
+{
+    QTimer::singleShot(0, [action] {
+        for (int i = 0; i < 200 && !qobject_cast<QMenu*>(QApplication::activePopupWidget()); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            ADD_FAILURE() << "no menu opened";
+            return;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    });
+    hands::Click(button);
 }
 
 }  // namespace tarvo::test

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -34,7 +35,9 @@ inline void FitListWithinScreen(QComboBox* picker, int least)
     auto* table = qobject_cast<QTableView*>(picker->view());
     if (!table || !table->model()) return;
     table->resizeColumnsToContents();
-    int width = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    // The list's frame and scroll bar, and the frame of the popup around it.
+    const int popupFrame = 2 * picker->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, picker);
+    int width = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width() + 2 * popupFrame;
     for (int c = 0; c < table->model()->columnCount(); ++c)
         if (!table->isColumnHidden(c)) width += table->columnWidth(c);
     const QScreen* screen = picker->screen();
