@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -426,13 +427,14 @@ void TBudzetJPositionsPage::bindPositionEditors()
 
     ui::connectGuarded(w_.RxlcDzial, &QComboBox::activated, &w_, [this, &m](int) {
         w_.editor_->SetPositionEditing(true);
-        if (ApplySectionRule(m, dm_.tblRozdz, dm_.Window.chapterSection, m.FieldByName("DZIAL").AsString()) && w_.rxlcRozdzial->isEnabled())
+        if (ApplySectionRule(m, dm_.tblRozdz, dm_.Window.chapterSection, m.FieldByName("DZIAL").AsString()) && w_.rxlcRozdzial->isEnabled() &&
+            typingIn_ != w_.RxlcDzial)
             w_.rxlcRozdzial->setFocus();
     });
     for (ui::DBLookupCombo* c : {w_.rxlcRozdzial, w_.lcPar, w_.lcPar4, w_.lcZadanie, w_.lcParPR, w_.lcPar4PR, w_.lcZadaniePR, w_.DBZrFinPR, w_.lcKontr})
         ui::connectGuarded(c, &QComboBox::activated, &w_, [this, c](int) {
             w_.editor_->SetPositionEditing(true);
-            c->nextInFocusChain()->setFocus();
+            if (typingIn_ != c) c->nextInFocusChain()->setFocus();
         });
     ui::connectGuarded(w_.DBZrFin, &QComboBox::activated, &w_, [this](int) {
         w_.editor_->SetZrFinEditing(true);
@@ -582,6 +584,13 @@ bool TBudzetJPositionsPage::handleKey(QObject* target, QKeyEvent* e)
 {
     QWidget* page = w_.pgBudzetJ->currentWidget();
     auto* combo = qobject_cast<QComboBox*>(target);
+    // A character typed into a closed picker searches its list: "852" must reach 852, not stop at
+    // 801 with the focus gone on after the "8".
+    if (combo && !(combo->view() && combo->view()->isVisible()) && !e->text().isEmpty() && e->text().at(0).isPrint() &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        typingIn_ = combo;
+        QTimer::singleShot(0, &w_, [this] { typingIn_ = nullptr; });
+    }
     TKeyFacts f;
     f.key = e->key();
     f.modifiers = e->modifiers();

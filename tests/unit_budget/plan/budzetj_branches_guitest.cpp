@@ -559,3 +559,43 @@ TEST_F(BudzetJWindow, TheSourcePickersListOpensWithinTheScreenWithEveryColumnWho
         hands::Click(f.navZadK, ui::NavButton::Cancel);
     });
 }
+
+// ---- Codes typed into the closed pickers ----
+
+// A code typed into a closed picker is searched whole: "430" reaches paragraph 430 (not 421 at
+// its first digit, with the rest typed into the fourth digit); the focus stays until Enter moves
+// it on, and the position is stored with what was typed.
+TEST_F(BudzetJWindow, ACodeTypedIntoAPickerIsSearchedWhole)
+{
+    begin(plan.project);
+    const QString stored = QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W' and DZIAL = '600'"
+                                          " and ROZDZIAL = '60016' and PAR = '430' and PAR4 = '1' and WARTOSC = 77");
+    const QVariantMap key{{QStringLiteral("S"), plan.projectV2}};
+    const int before = count(stored, key);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ToPositions(f, m().qryBudzetJ, plan.projectV2);
+        ASSERT_EQ(f.CurrentFlow, "W");
+        Focused(f);
+        hands::Click(f.navPoz, ui::NavButton::Insert);
+        data::MemTable& mem = f.Editor().memBudzet_J_POZ;
+        ASSERT_EQ(mem.State(), data::DataSetState::Insert);
+        TypeInto(f.RxlcDzial, QStringLiteral("600"));
+        EXPECT_EQ(mem.FieldByName("DZIAL").AsString().trimmed(), "600");
+        TypeInto(f.rxlcRozdzial, QStringLiteral("60016"));
+        EXPECT_EQ(mem.FieldByName("ROZDZIAL").AsString().trimmed(), "60016");
+        // Key by key where the focus is, as the keyboard types.
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        f.lcPar->setFocus();
+        hands::TypeAtFocus(QStringLiteral("430"));
+        EXPECT_EQ(mem.FieldByName("PAR").AsString().trimmed(), "430");
+        EXPECT_EQ(QApplication::focusWidget(), f.lcPar);
+        QTest::keyClick(f.lcPar, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), f.lcPar4);
+        TypeInto(f.lcPar4, QStringLiteral("1"));
+        TypeAmount(f.edPlan, QStringLiteral("77"));
+        hands::Click(f.navPoz, ui::NavButton::Post);
+        ASSERT_EQ(mem.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        hands::Click(f.btnZapisz);
+    });
+    EXPECT_EQ(count(stored, key), before + 1);
+}
