@@ -274,6 +274,8 @@ public:
     void UpdateJustificationButtons();
     // The memo columns: the version's remarks ("Uwagi:" on "Plany") and the request's texts.
     ui::DBRichEdit* edUwagiDoWersji = nullptr;
+    // The version's "Informacje dodatkowe": the unit's requests included in the resolution.
+    ui::DataGrid* dbgrWnioskiWersji = nullptr;
     QPushButton* btnEdPodstP = nullptr;
     ui::DBRichEdit* Ed_Tresc = nullptr;
     ui::DBRichEdit* Ed_Uwagi = nullptr;

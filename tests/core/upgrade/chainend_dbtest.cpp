@@ -102,7 +102,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     EXPECT_TRUE(db.ui.errors.isEmpty()) << db.ui.errors.join('\n').toStdString();
 
     const struct { const char* what; const char* sql; int expected; } counts[] = {
-        {"tables", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL", 88},
+        {"tables", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL", 89},
         {"views", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NOT NULL", 7},
         {"procedures", "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", 11},
         {"generators", "SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", 2},
@@ -384,7 +384,7 @@ TEST_F(WholeChain, TheWorkShownFollowsTheStepsRun)
             lastShown = shown;
         }
     }
-    EXPECT_EQ(seen.size(), 29) << seen.join(' ').toStdString();
+    EXPECT_EQ(seen.size(), 30) << seen.join(' ').toStdString();
     EXPECT_EQ(lastShown, ProgramSchemaVersion());
 }
 
@@ -418,6 +418,7 @@ TEST_F(WholeChain, TheTypeLimitsKeyTakesTheUnit)
     // The step once more: nothing to change (the later steps' indexes and formulas are made again).
     const QStringList before = snapshot(db);
     db.ddl("DROP INDEX PB_WNIOSEK_J_POZ_IDSPRAW");
+    db.ddl("DROP TABLE PB_BUDZET_J_WN_POZ");
     for (const char* ix : {"IDD", "RODZAJ"}) {
         db.ddl(QStringLiteral("DROP INDEX PB_ZADANIA_K_%1").arg(QLatin1String(ix)));
         db.ddl(QStringLiteral("CREATE INDEX PB_ZADANIA_K_%1 ON PB_ZADANIA_K (%1)").arg(QLatin1String(ix)));
