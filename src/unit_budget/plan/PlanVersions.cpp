@@ -461,8 +461,14 @@ int TdtmBudzetJ::CopyPreviousYearPlan()
         if (!askYesCancel(kNoAdoptedVersion)) return 0;
         LoadLastYearPlan(bsFinal, true);
     }
+    const auto tellLeftOut = [this] {
+        if (LastYearLeftOut.isEmpty()) return;
+        ui::dialogs().warning(kCopiedWithoutTasksNotValid.arg(QString::number(CurrentYear().toInt() - 1), CurrentYear()) +
+                              QStringLiteral("\r\n") + LastYearLeftOut.join(QStringLiteral("\r\n")));
+    };
     if (kbmPlanPrzepisany.IsEmpty()) {
         wait.hide();
+        tellLeftOut();
         ui::dialogs().information(kNothingToCopy);
         return 0;
     }
@@ -516,6 +522,7 @@ int TdtmBudzetJ::CopyPreviousYearPlan()
     }
     qryBudzetJ.SetFiltered(false);
     refreshVersions(id);
+    tellLeftOut();
     // A paragraph (or section, chapter) that last year had and this year does not is named, so that
     // the position is classified anew rather than left with codes no picker offers.
     try {

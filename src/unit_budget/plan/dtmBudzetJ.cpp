@@ -2,6 +2,8 @@
 
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
+#include "core/Flows.h"
+#include "platform/data/NumberFormat.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
 #include "platform/data/DataError.h"
@@ -701,11 +703,24 @@ void TdtmBudzetJ::LoadLastYearPlan(int status, bool rebuild)
     qryPlanStary.Close();
     qryPlanStary.Open();
     kbmPlanPrzepisany.EmptyTable();
+    LastYearLeftOut.clear();
     if (tblZadania.Active()) tblZadania.Refilter();
     for (qryPlanStary.First(); !qryPlanStary.Eof(); qryPlanStary.Next()) {
         const int task = qryPlanStary.FieldByName("ID_ZADANIA").AsInteger();
         // Each row by itself: without a task, or with a task valid now.
-        if (task != 0 && !tblZadania.Locate(QStringLiteral("ID_ZADANIA"), QVariant(task))) continue;
+        if (task != 0 && !tblZadania.Locate(QStringLiteral("ID_ZADANIA"), QVariant(task))) {
+            const QVariant code = db_.scalar(QStringLiteral("select first 1 trim(KOD_Z) from PB_ZADANIA where ID_ZADANIA=:Z"
+                                                            " order by ID_ZHIST desc"),
+                                             {{QStringLiteral("Z"), task}});
+            QStringList key;
+            for (const char* f : {"DZIAL", "ROZDZIAL", "PAR"})
+                if (!qryPlanStary.FieldByName(f).AsString().trimmed().isEmpty()) key << qryPlanStary.FieldByName(f).AsString().trimmed();
+            if (!key.isEmpty()) key.last() += qryPlanStary.FieldByName("PAR4").AsString().trimmed();
+            LastYearLeftOut << core::FlowName(qryPlanStary.FieldByName("PRZEPLYW").AsString().trimmed()) + QStringLiteral(" ") +
+                                   key.join(QLatin1Char(' ')) + QStringLiteral(", zadanie ") + code.toString() + QStringLiteral(": ") +
+                                   data::formatNumber(qryPlanStary.FieldByName("PlanWartosc").AsFloat(), data::kMoneyFormat).trimmed();
+            continue;
+        }
         kbmPlanPrzepisany.Append();
         for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "PRZEPLYW"})
             kbmPlanPrzepisany.FieldByName(f).SetValue(qryPlanStary.FieldByName(f).AsString());

@@ -83,6 +83,9 @@ inline const QString kAskCopyPreviousYear =
 // After last year's plan was copied: what of it the new year's classification no longer holds.
 inline const QString kCopiedClassificationNotValid = QStringLiteral(
     "Klasyfikacja przepisanych pozycji nie obowiązuje w roku %1 (należy ją poprawić w wersji %2):");
+// Last year's positions whose task the new year does not offer the unit: not copied, but named.
+inline const QString kCopiedWithoutTasksNotValid = QStringLiteral(
+    "Pozycje planu z roku %1 z zadaniem, które w roku %2 nie obowiązuje lub nie należy do jednostki, nie zostały przepisane:");
 inline const QString kPreviousYearOnlyProject = QStringLiteral(
     "Przepisanie danych z poprzedniego roku jest możliwe tylko dla projektu budżetu! Operacja anulowana!");
 inline const QString kAskApprove = QStringLiteral("Czy jesteś pewien, że chcesz zatwierdzić wybraną wersję projektu.");
@@ -224,6 +227,9 @@ public:
     // kbmPlanPrzepisany (rows whose task is not valid now are left out). Rebuilds the query when
     // asked or when it was built for another status. Nothing when the year has no resolution.
     void LoadLastYearPlan(int status, bool rebuild);
+    // The rows of last year's plan the last LoadLastYearPlan left out, one line each (flow,
+    // classification, task and amount): their task is not one the unit may plan in the new year.
+    QStringList LastYearLeftOut;
     // The latest expected execution of last year for the current unit into qryPlanPrzew.
     void LoadExpectedExecution();
     // The parameters of the plan before the change that the window sets when it opens: the year,

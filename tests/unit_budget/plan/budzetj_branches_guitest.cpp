@@ -508,6 +508,13 @@ TEST_F(BudzetJWindow, LastYearsCopyNamesThePositionsWhoseClassificationTheYearDo
                             QStringLiteral("Dochody 750 75023 0690: nieważny dział, rozdział, paragraf") + QStringLiteral("\r\n") +
                             QStringLiteral("Wydatki 801 80101 4220: nieważny paragraf");
     EXPECT_TRUE(dialogs.texts().contains(message)) << dialogs.texts().join('|').toStdString();
+    // Last year's row whose task the year no longer has is left out, and named with its amount.
+    EXPECT_TRUE(dialogs.texts().contains(unit_budget::kCopiedWithoutTasksNotValid.arg(QStringLiteral("2010"), QStringLiteral("2011")) +
+                                         QStringLiteral("\r\nWydatki 600 60016 4210, zadanie Z05: 1 000,00")))
+        << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and ID_ZADANIA = :T"),
+                    {{QStringLiteral("S"), copied}, {QStringLiteral("T"), plan.taskExpired}}),
+              0);
     // Copied, not left out: the amounts are the new version's to classify anew.
     EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_POZ where IDSPRAW = :S and PAR = '422' and WARTOSC = 700"),
                     {{QStringLiteral("S"), copied}}),
