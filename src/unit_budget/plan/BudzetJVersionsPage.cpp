@@ -81,6 +81,8 @@ QWidget* TBudzetJVersionsPage::buildVersionsPage()
     w_.mnuNowaWersja = menu->addAction(QStringLiteral("Nowa wersja"));
     w_.mnuKopiujDane = menu->addAction(QStringLiteral("Skopiuj dane z aktywnej wersji projektu"));
     w_.mnuPoprzedniRok = menu->addAction(QStringLiteral("Przepisz dane z poprzedniego roku"));
+    menu->setToolTipsVisible(true);
+    w_.mnuNowaWersja->setToolTip(QStringLiteral("Nowa wersja z wnioskami włączonymi do uchwały"));
     w_.btnNowaWersjaMenu->setMenu(menu);
     newVersion->addWidget(w_.btnNowaWersjaMenu);
     w_.btnKopiujWersje = Button(QStringLiteral("Skopiuj dane z aktywnej wersji projektu"), "btnKopiujWersje", right, bar);

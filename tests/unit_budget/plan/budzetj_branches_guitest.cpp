@@ -229,6 +229,14 @@ TEST_F(BudzetJWindow, AVersionMadeAfterAnInclusionCarriesTheRequestAndTakingItBa
     int empty = 0, carrier = 0, copy = 0;
     show(0, unit, [&](TfrmBudzetJ& f) {
         Focused(f);
+        // The version's "Informacje dodatkowe" lists the unit's requests included in the resolution.
+        ClickTab(f, f.tabWersionInfo);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabWersionInfo);
+        const QString includedNumbers = committed(QStringLiteral("select list(trim(NR_W), ',') from PB_WNIOSKI where ID_JB = :J and ID_UCHWALY = :U"),
+                                                  {{QStringLiteral("J"), unit}, {QStringLiteral("U"), plan.project}})
+                                            .toString();
+        EXPECT_EQ(ColumnTexts(f.dbgrWnioskiWersji, 0).join(QLatin1Char(',')), includedNumbers);
+        ClickTab(f, f.tabPlany);
         dialogs.answer(ui::Button::Yes);
         hands::Click(f.btnNowaWersja);
         empty = m().CurrentVersion();
