@@ -614,3 +614,76 @@ TEST_F(BudzetJWindow, ACodeTypedIntoAPickerIsSearchedWhole)
     });
     EXPECT_EQ(count(stored, key), before + 1);
 }
+
+// ---- A task proposed as new in the version ----
+
+// A task the version proposes as new (its only register row the version's proposal) names the
+// version's position that uses it and is offered by the version's task picker; another version
+// neither shows nor offers it.
+TEST_F(BudzetJWindow, ATaskProposedAsNewInTheVersionIsShownAndOfferedThere)
+{
+    PositionSpec p = Pos("W", "80101", "430", 90, plan.taskProposed);
+    p.idSpraw = plan.projectV1;
+    AddPosition(seed(), p);
+    seed().commit();
+    const QString code = committed(QStringLiteral("select trim(KOD_Z) from PB_ZADANIA where ID_ZADANIA = :T and ID_UCHWALY = :U"),
+                                   {{QStringLiteral("T"), plan.taskProposed}, {QStringLiteral("U"), -plan.projectV1}})
+                             .toString();
+    ASSERT_FALSE(code.isEmpty());
+    begin(plan.project);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        ToPositions(f, m().qryBudzetJ, plan.projectV1);
+        const int row = RowOfTask(f.Editor().memBudzet_J_POZ, plan.taskProposed);
+        ASSERT_GE(row, 0);
+        ClickRow(f.dbgrBJPoz, row);
+        EXPECT_EQ(PickerShows(f.lcZadanie), code);
+        EXPECT_TRUE(Offered(f.lcZadanie).contains(code));
+        ClickTab(f, f.tabPlany);
+        ToPositions(f, m().qryBudzetJ, plan.projectV2);
+        EXPECT_FALSE(Offered(f.lcZadanie).contains(code));
+    });
+}
+
+// ---- A request's archived versions ----
+
+// A request whose first version is archived (a file took its place with a second one): the
+// requests window works on the version in force, and shows the archived one only with
+// "archiwalne" ticked.
+TEST_F(BudzetJWindow, ARequestsArchivedVersionStaysOutOfSightUntilItsBoxIsTicked)
+{
+    const RequestRows r = AddApprovedRequest(seed(), plan.unitEmpty, QStringLiteral("W/11/2011"), {Pos("W", "80101", "421", 11)});
+    seed().execute(QStringLiteral("update PB_WNIOSEK_J set STATUS = 10 where IDSPRAW = :S"), {{QStringLiteral("S"), r.version}});
+    PlanVersionSpec v;
+    v.idJb = plan.unitEmpty;
+    v.rok = QStringLiteral("2011");
+    v.status = 0;
+    v.wersja = 2;
+    v.idUchwaly = r.request;
+    const int current = AddPlanVersion(seed(), v, QStringLiteral("PB_WNIOSEK_J"));
+    PositionSpec p = Pos("W", "60016", "430", 22);
+    p.idSpraw = current;
+    AddPosition(seed(), p, QStringLiteral("PB_WNIOSEK_J_POZ"));
+    seed().commit();
+    begin(plan.project);
+    show(1, plan.unitEmpty, [&](TfrmBudzetJ& f) {
+        Focused(f);
+        ClickRow(f.dbgrWnioski, RowOf(m().qryWnioski, "ID_WNIOSKU", r.request));
+        ASSERT_EQ(m().CurrentWniosek(), r.request);
+        EXPECT_EQ(m().CurrentVersion(), current);
+        EXPECT_EQ(m().qryBudzetJ.RecordCount(), 1);
+        ClickTab(f, f.tabBJPoz);
+        ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
+        // The positions of the version in force (a project's request holds plan values), by the
+        // test's own reading.
+        EXPECT_NEAR(FooterAmount(f.dbgrBJPoz, QStringLiteral("PLAN")),
+                    committed(QStringLiteral("select sum(WARTOSC) from PB_WNIOSEK_J_POZ where IDSPRAW = :S and PRZEPLYW = 'W'"),
+                              {{QStringLiteral("S"), current}})
+                        .toDouble(),
+                    0.005);
+        ClickTab(f, f.tabWnioski);
+        if (f.cbWnioski[unit_budget::wbArchiwalne]->isVisibleTo(&f)) {
+            ClickBox(f.cbWnioski[unit_budget::wbArchiwalne]);
+            EXPECT_EQ(m().qryBudzetJ.RecordCount(), 2);
+        }
+    });
+}
