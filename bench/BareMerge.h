@@ -30,7 +30,8 @@ struct BareMerge {
     db::Connection::Impl& c;
     ITransaction* tra;
     int user;
-    BareStatement locate, sources, sourceUpdate, sourceDelete, sourceInsert, positionUpdate, positionDelete, positionInsert;
+    BareStatement locate, sources, sourceUpdate, sourceDelete, sourceInsert, positionUpdate, positionDelete, positionInsert, carry,
+        uncarry;
     const size_t posLength, srcLength;
     BareStatement& pos;
     BareStatement& src;
@@ -45,6 +46,8 @@ struct BareMerge {
           positionUpdate(conn, t, positional(unit_budget::kMergePositionUpdateSql).constData()),
           positionDelete(conn, t, positional(unit_budget::kMergePositionDeleteSql).constData()),
           positionInsert(conn, t, positional(unit_budget::kMergePositionInsertSql).constData()),
+          carry(conn, t, positional(unit_budget::kMergeCarrySql).constData()),
+          uncarry(conn, t, positional(unit_budget::kMergeUncarrySql).constData()),
           posLength(p.outBuf.size()), srcLength(s.outBuf.size()), pos(p), src(s)
     {
     }
@@ -118,6 +121,10 @@ struct BareMerge {
 
     void merge(int version, int factor, const unsigned char* q, const std::vector<const unsigned char*>& reqSources)
     {
+        BareStatement& carried = factor < 0 ? uncarry : carry;
+        carried.setInt(0, version);
+        carried.setInt(1, posInt(q, 0));
+        carried.execute(tra);
         locate.setInt(0, version);
         copyColumn(pos, q, 2, locate, 1);
         copyColumn(pos, q, 3, locate, 2);

@@ -252,6 +252,48 @@ UnitPlanSeed SeedUnitPlan(db::Connection& conn)
     return s;
 }
 
+RequestRows AddApprovedRequest(db::Connection& conn, int unit, const QString& nr, std::vector<PositionSpec> positions)
+{
+    RequestRows r;
+    RequestSpec rq;
+    rq.idJb = unit;
+    rq.rokb = k2011;
+    rq.nr = nr;
+    rq.dataW = QDate(2011, 1, 10);
+    rq.dataZatw = QDate(2011, 1, 12);
+    r.request = AddRequest(conn, rq);
+    PlanVersionSpec v;
+    v.idJb = unit;
+    v.rok = k2011;
+    v.status = 0;
+    v.idUchwaly = r.request;
+    v.dataZatw = rq.dataZatw;
+    r.version = AddPlanVersion(conn, v, QStringLiteral("PB_WNIOSEK_J"));
+    for (PositionSpec& p : positions) {
+        p.idSpraw = r.version;
+        r.positions.push_back(AddPosition(conn, p, QStringLiteral("PB_WNIOSEK_J_POZ")));
+    }
+    conn.commit();
+    return r;
+}
+
+int AddWorkingPlanVersion(db::Connection& conn, int unit, int uchwala, int wersja, std::vector<PositionSpec> positions)
+{
+    PlanVersionSpec v;
+    v.idJb = unit;
+    v.rok = k2011;
+    v.status = 1;
+    v.wersja = wersja;
+    v.idUchwaly = uchwala;
+    const int id = AddPlanVersion(conn, v);
+    for (PositionSpec& p : positions) {
+        p.idSpraw = id;
+        AddPosition(conn, p);
+    }
+    conn.commit();
+    return id;
+}
+
 void UnitPlanDbFixture::start(int uchwala, const QString& year, int user)
 {
     dm = connect();

@@ -16,6 +16,7 @@
 #include "core/signin/Rights.h"
 
 #include <memory>
+#include <vector>
 
 namespace tarvo::test {
 
@@ -84,6 +85,18 @@ struct UnitPlanSeed {
 
 // Writes the rows above (after SeedDictionaries) and commits.
 UnitPlanSeed SeedUnitPlan(db::Connection& conn);
+
+// A request of `unit` for the budget year 2011, approved on 2011-01-12 and included in nothing,
+// with one final version holding `positions` (their idSpraw is set here); commits.
+struct RequestRows {
+    int request = 0;
+    int version = 0;
+    std::vector<int> positions;  // IDD of PB_WNIOSEK_J_POZ, in the order given
+};
+RequestRows AddApprovedRequest(db::Connection& conn, int unit, const QString& nr, std::vector<PositionSpec> positions);
+// A version of `unit`'s plan under `uchwala` for 2011 (its WERSJA, STATUS 1 working) with
+// `positions` (their idSpraw set here); its IDSPRAW; commits.
+int AddWorkingPlanVersion(db::Connection& conn, int unit, int uchwala, int wersja, std::vector<PositionSpec> positions);
 
 // Last year's plan rows as the seed writes them (versions of STATUS 9 of unitPlan, ROK 2010),
 // grouped by classification, task and flow, in the order of the grouping:

@@ -1,6 +1,6 @@
 // The steps after 0.90: rights that windows check, amounts in double precision, the work table of
 // the schedule print, password columns wide enough for a digest, and the indexes the schedules,
-// demands, transfers and financing rows are read by.
+// demands, transfers and financing rows are read by; which request positions a unit plan version carries.
 
 #include "core/signin/SecMenuCatalog.h"
 #include "core/upgrade/UpgradeProcedures.h"
@@ -247,6 +247,22 @@ void step0995(Ctx& c)
 // changed stay.
 void step0996(Ctx& c) { DropTaskJoinFromWpfPlanFormulas(c); }
 
+// Which request positions each unit plan version carries: an inclusion adds a request to the
+// versions that exist, a version made later receives it only where its command merges it, and
+// taking the request back subtracts it only where it was added. A database upgraded here keeps
+// what taking back did before: every request included so far counts as carried by every version of
+// its unit and resolution that is not archived.
+void step0997(Ctx& c)
+{
+    c.createTable(s("PB_BUDZET_J_WN_POZ"), s("CREATE TABLE PB_BUDZET_J_WN_POZ (IDSPRAW INTEGER NOT NULL, IDD INTEGER NOT NULL,"
+                                            " CONSTRAINT PK_PB_BUDZET_J_WN_POZ PRIMARY KEY (IDSPRAW, IDD))"));
+    c.strict(s("INSERT INTO PB_BUDZET_J_WN_POZ (IDSPRAW, IDD) SELECT DISTINCT bj.IDSPRAW, p.IDD FROM PB_WNIOSKI wn"
+               " JOIN PB_WNIOSEK_J w ON w.ID_UCHWALY = wn.ID_WNIOSKU JOIN PB_WNIOSEK_J_POZ p ON p.IDSPRAW = w.IDSPRAW"
+               " JOIN PB_BUDZET_J bj ON bj.ID_UCHWALY = wn.ID_UCHWALY AND bj.ID_JB = wn.ID_JB"
+               " WHERE wn.STATUS = 9 AND w.STATUS <> 10 AND p.PRZEPLYW <> 'Z' AND bj.STATUS <> 10"
+               " AND NOT EXISTS (SELECT 1 FROM PB_BUDZET_J_WN_POZ c WHERE c.IDSPRAW = bj.IDSPRAW AND c.IDD = p.IDD)"));
+}
+
 }  // namespace
 
 std::vector<UpgradeStep> UpgradeStepsRulings()
@@ -268,6 +284,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.994"), G::Rollback, step0994},
         {s("0.995"), G::Rollback, step0995},
         {s("0.996"), G::Rollback, step0996},
+        {s("0.997"), G::Rollback, step0997},
     };
 }
 

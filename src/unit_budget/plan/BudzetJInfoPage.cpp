@@ -109,8 +109,22 @@ void TBudzetJInfoPage::buildMemoEditors()
         memo->bind(&dm_.qryBudzetJ, QStringLiteral("UWAGI"));
         bl->addWidget(memo, 1);
         auto* edit = Button(QStringLiteral("Edytuj"), "SpeedButton1", box, bl);
-        l->addWidget(box);
+        l->addWidget(box, 1);
         ui::connectGuarded(edit, &QPushButton::clicked, &w_, [this] { btnEdPodstPClick(); });
+        // The unit's requests included in the resolution (the request list of plan mode), which a
+        // version made with the drop-down's "Nowa wersja" receives and "Usuń z uchwały" takes back.
+        auto* included = new QGroupBox(QStringLiteral("Wnioski włączone do uchwały"), w_.tabWersionInfo);
+        auto* il = new QVBoxLayout(included);
+        w_.dbgrWnioskiWersji = new ui::DataGrid(&dm_.qryWnioski, included);
+        w_.dbgrWnioskiWersji->setObjectName(QStringLiteral("dbgrWnioskiWersji"));
+        w_.dbgrWnioskiWersji->declareColumns({{QStringLiteral("NR_W"), QStringLiteral("Numer wniosku"), 14},
+                                              {QStringLiteral("DATA_W"), QStringLiteral("Data wniosku"), 12},
+                                              {QStringLiteral("C_PODTYP"), QStringLiteral("Rodzaj"), 12},
+                                              {QStringLiteral("C_STATUS"), QStringLiteral("Status"), 24},
+                                              {QStringLiteral("LU_DECYDENT"), QStringLiteral("Decydent"), 16},
+                                              {QStringLiteral("DATAZATW"), QStringLiteral("Data zatwierdzenia"), 12}});
+        il->addWidget(w_.dbgrWnioskiWersji);
+        l->addWidget(included, 1);
     }
     // The request's texts on its "Informacje dodatkowe".
     auto* l = new QVBoxLayout(w_.TabWnioskiInfo);

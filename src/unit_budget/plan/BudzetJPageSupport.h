@@ -5,10 +5,17 @@
 #include "platform/data/DataSet.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
 
 namespace tarvo::unit_budget::budzetj {
 
@@ -18,6 +25,24 @@ inline QPushButton* Button(const QString& caption, const char* name, QWidget* pa
     b->setObjectName(QLatin1String(name));
     layout->addWidget(b);
     return b;
+}
+
+// A picker's drop-down list of several columns as wide as its columns ask (every column whole),
+// at least `least` pixels and never wider than the screen the picker stands on: Qt keeps a list
+// that wide inside the screen, where a list whose columns overran its width ran past the edge.
+inline void FitListWithinScreen(QComboBox* picker, int least)
+{
+    auto* table = qobject_cast<QTableView*>(picker->view());
+    if (!table || !table->model()) return;
+    table->resizeColumnsToContents();
+    // The list's frame and scroll bar, and the frame of the popup around it.
+    const int popupFrame = 2 * picker->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, picker);
+    int width = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width() + 2 * popupFrame;
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        if (!table->isColumnHidden(c)) width += table->columnWidth(c);
+    const QScreen* screen = picker->screen();
+    const int room = screen ? screen->availableGeometry().width() : width;
+    table->setMinimumWidth(std::min(std::max(width, least), room));
 }
 
 inline QCheckBox* Box(const QString& caption, bool ticked, QLayout* layout)

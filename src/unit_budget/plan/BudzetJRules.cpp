@@ -99,6 +99,12 @@ bool TaskPasses(const TTaskFacts& t, const TBudzetJWindowState& w, const QDate& 
     return true;
 }
 
+bool TaskShown(const TTaskFacts& t, const QDate& d)
+{
+    if (t.newInVersion) return true;
+    return t.idUchwaly >= 0 && t.datahOd.isValid() && t.datahDo.isValid() && t.datahOd <= d && d <= t.datahDo;
+}
+
 bool UnitPasses(const TBudzetJWindowState& w, core::TRightLevel unitLevel, bool typeMatches, bool inJbx)
 {
     if (w.allUnitsLevel == core::rlNone && unitLevel == core::rlNone) return false;

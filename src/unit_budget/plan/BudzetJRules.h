@@ -92,6 +92,11 @@ struct TTaskFacts {
     bool newInVersion = false;  // proposed as new in the current version
 };
 bool TaskPasses(const TTaskFacts& t, const TBudzetJWindowState& w, const QDate& d, int currentUnit);
+// The task version a stored position shows (its code and name in the grid and the editors): the
+// approved version valid at D, or the proposal of a task new in the current version, whatever
+// unit, flow or lifetime the register now gives the task. The pickers' filter (TaskPasses) limits
+// only what can be chosen.
+bool TaskShown(const TTaskFacts& t, const QDate& d);
 
 // A unit of the unit list. `unitLevel` is GetUnitRightLevel of the unit; `inJbx` whether the unit
 // has versions or requests (qryJBX); `typeMatches` whether it is of the current unit type.

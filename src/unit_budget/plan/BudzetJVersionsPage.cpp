@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,7 +65,26 @@ QWidget* TBudzetJVersionsPage::buildVersionsPage()
     // The version commands in two rows: in one they widened the window beyond a 1280 pixels' screen.
     auto* bar = new QHBoxLayout;
     auto* bar2 = new QHBoxLayout;
-    w_.btnNowaWersja = Button(QStringLiteral("Nowa wersja"), "btnNowaWersja", right, bar);
+    // "Nowa wersja" with its drop-down beside it: the button makes an empty version, the menu's
+    // "Nowa wersja" one that receives the requests already included in the resolution.
+    auto* newVersion = new QHBoxLayout;
+    newVersion->setSpacing(0);
+    bar->addLayout(newVersion);
+    w_.btnNowaWersja = Button(QStringLiteral("Nowa wersja"), "btnNowaWersja", right, newVersion);
+    w_.btnNowaWersjaMenu = new QToolButton(right);
+    w_.btnNowaWersjaMenu->setObjectName(QStringLiteral("btnNowaWersjaMenu"));
+    w_.btnNowaWersjaMenu->setToolTip(QStringLiteral("Nowa wersja"));
+    w_.btnNowaWersjaMenu->setPopupMode(QToolButton::InstantPopup);
+    w_.btnNowaWersjaMenu->setArrowType(Qt::DownArrow);
+    w_.btnNowaWersjaMenu->setFixedHeight(w_.btnNowaWersja->sizeHint().height());
+    auto* menu = new QMenu(w_.btnNowaWersjaMenu);
+    w_.mnuNowaWersja = menu->addAction(QStringLiteral("Nowa wersja"));
+    w_.mnuKopiujDane = menu->addAction(QStringLiteral("Skopiuj dane z aktywnej wersji projektu"));
+    w_.mnuPoprzedniRok = menu->addAction(QStringLiteral("Przepisz dane z poprzedniego roku"));
+    menu->setToolTipsVisible(true);
+    w_.mnuNowaWersja->setToolTip(QStringLiteral("Nowa wersja z wnioskami włączonymi do uchwały"));
+    w_.btnNowaWersjaMenu->setMenu(menu);
+    newVersion->addWidget(w_.btnNowaWersjaMenu);
     w_.btnKopiujWersje = Button(QStringLiteral("Skopiuj dane z aktywnej wersji projektu"), "btnKopiujWersje", right, bar);
     w_.btnZatwierdz = Button(QStringLiteral("Zatwierdź"), "btnZatwierdz", right, bar);
     w_.btnArchiwum = Button(QStringLiteral("Przenieś do archiwum"), "btnArchiwum", right, bar2);
@@ -76,14 +97,19 @@ QWidget* TBudzetJVersionsPage::buildVersionsPage()
     split->setStretchFactor(1, 3);
     l->addWidget(split);
     ui::connectGuarded(w_.btnNowaWersja, &QPushButton::clicked, &w_, [this] { NewVersionClick(); });
-    ui::connectGuarded(w_.btnKopiujWersje, &QPushButton::clicked, &w_, [this] {
+    ui::connectGuarded(w_.mnuNowaWersja, &QAction::triggered, &w_, [this] { NewVersionWithRequestsClick(); });
+    const auto copyVersion = [this] {
         dm_.CmdCopyVersion();
         w_.UpdateStates();
-    });
-    ui::connectGuarded(w_.btnPrzepisz, &QPushButton::clicked, &w_, [this] {
+    };
+    const auto copyPreviousYear = [this] {
         dm_.CmdCopyPreviousYear();
         w_.UpdateStates();
-    });
+    };
+    ui::connectGuarded(w_.btnKopiujWersje, &QPushButton::clicked, &w_, copyVersion);
+    ui::connectGuarded(w_.mnuKopiujDane, &QAction::triggered, &w_, copyVersion);
+    ui::connectGuarded(w_.btnPrzepisz, &QPushButton::clicked, &w_, copyPreviousYear);
+    ui::connectGuarded(w_.mnuPoprzedniRok, &QAction::triggered, &w_, copyPreviousYear);
     ui::connectGuarded(w_.btnZatwierdz, &QPushButton::clicked, &w_, [this] { ApproveClick(); });
     ui::connectGuarded(w_.btnArchiwum, &QPushButton::clicked, &w_, [this] { ArchiveClick(); });
     ui::connectGuarded(w_.btnOstateczna, &QPushButton::clicked, &w_, [this] { MakeFinalClick(); });
@@ -98,12 +124,17 @@ QWidget* TBudzetJVersionsPage::buildVersionsPage()
 
 void TBudzetJVersionsPage::versionBoxesChanged()
 {
+    ApplyVersionBoxes();
+    w_.UpdateStates();
+}
+
+void TBudzetJVersionsPage::ApplyVersionBoxes()
+{
     dm_.Window.showFinal = w_.cbOstateczna->isChecked();
     dm_.Window.showWorking = w_.cbRobocza->isChecked();
     dm_.Window.showClosed = w_.cbZamknieta->isChecked();
     dm_.Window.showArchived = w_.cbArchiwalna->isChecked();
     dm_.Refilter();
-    w_.UpdateStates();
 }
 
 void TBudzetJVersionsPage::versionRadioChanged()
@@ -115,7 +146,8 @@ void TBudzetJVersionsPage::versionRadioChanged()
         w_.cbOstateczna->setChecked(true);
         w_.cbRobocza->setChecked(!finished);
         w_.cbZamknieta->setChecked(all || finished);
-        if (w_.cbArchiwalna->isVisible() || all) w_.cbArchiwalna->setChecked((all || finished) && w_.states_.showArchivedBox);
+        // The archived versions come with the box that hides them again, for an operator who may see them.
+        w_.cbArchiwalna->setChecked((all || finished) && w_.states_.showArchivedBox);
     }
     versionBoxesChanged();
 }
@@ -123,6 +155,12 @@ void TBudzetJVersionsPage::versionRadioChanged()
 void TBudzetJVersionsPage::NewVersionClick()
 {
     dm_.CmdNewVersion(false);
+    w_.UpdateStates();
+}
+
+void TBudzetJVersionsPage::NewVersionWithRequestsClick()
+{
+    dm_.CmdNewVersion(true);
     w_.UpdateStates();
 }
 

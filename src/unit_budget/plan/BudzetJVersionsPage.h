@@ -15,9 +15,13 @@ public:
 
     QWidget* buildVersionsPage();
     void NewVersionClick();
+    // The menu's "Nowa wersja": a new version with the requests included in the resolution.
+    void NewVersionWithRequestsClick();
     void ApproveClick();
     void ArchiveClick();
     void MakeFinalClick();
+    // The version list shows what the four state boxes tick (the data module's filter follows them).
+    void ApplyVersionBoxes();
 
 private:
     void versionBoxesChanged();

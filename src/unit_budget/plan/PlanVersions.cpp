@@ -3,8 +3,10 @@
 
 #include "unit_budget/UnitBudget.h"
 #include "unit_budget/plan/dtmBudzetJ.h"
+#include "unit_budget/requests/WnioskiMerge.h"
 #include "unit_budget/WaitScope.h"
 
+#include "core/Flows.h"
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
 #include "platform/data/RowState.h"
@@ -326,6 +328,8 @@ TCommandResult TdtmBudzetJ::CmdCopyVersion()
             id = insertVersion(unit, parent);
             const QHash<int, int> newIdd = copyPositions(source, id);
             CopyPlanZrFin(source, id, newIdd);
+            // The copy holds the requests its source holds: taking one back subtracts it here too.
+            if (IsPlanMode()) CopyCarriedRequests(db_, source, id);
             db_.commit();
         } catch (const data::StateChanged& e) {
             wait.hide();
@@ -411,6 +415,41 @@ void TdtmBudzetJ::CopyPreviousYearZrFin(int idSpraw)
     }
 }
 
+QStringList TdtmBudzetJ::PositionsWithClassificationNotValid(int idSpraw, const QDate& date)
+{
+    // A paragraph is of its flow's side: income, revenue and funds in S_PARD, the others in S_PARW.
+    db::Statement s(db_, QStringLiteral(
+                             "select p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4,"
+                             " case when coalesce(trim(p.DZIAL), '') <> '' and not exists (select 1 from S_DZIAL d where d.DZIAL = p.DZIAL"
+                             "   and d.DPOCZ <= :D and d.DKON >= :D) then 1 else 0 end,"
+                             " case when coalesce(trim(p.ROZDZIAL), '') <> '' and not exists (select 1 from S_ROZDZ r"
+                             "   where r.ROZDZIAL = p.ROZDZIAL and r.DPOCZ <= :D and r.DKON >= :D) then 1 else 0 end,"
+                             " case when coalesce(trim(p.PAR), '') <> ''"
+                             "   and not exists (select 1 from S_PARD x where x.PAR = p.PAR and x.PRZEPLYW = p.PRZEPLYW"
+                             "     and x.DPOCZ <= :D and x.DKON >= :D)"
+                             "   and not exists (select 1 from S_PARW x where x.PAR = p.PAR and x.PRZEPLYW = p.PRZEPLYW"
+                             "     and x.DPOCZ <= :D and x.DKON >= :D) then 1 else 0 end"
+                             " from PB_BUDZET_J_POZ p where p.IDSPRAW = :S order by p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4"));
+    s.bind(QStringLiteral("S"), idSpraw);
+    s.bind(QStringLiteral("D"), date);
+    s.execute();
+    QStringList lines;
+    while (s.next()) {
+        QStringList parts;
+        if (s.value(5).toInt()) parts << QStringLiteral("dział");
+        if (s.value(6).toInt()) parts << QStringLiteral("rozdział");
+        if (s.value(7).toInt()) parts << QStringLiteral("paragraf");
+        if (parts.isEmpty()) continue;
+        QStringList code;
+        for (int i = 1; i <= 3; ++i)
+            if (!s.value(i).toString().trimmed().isEmpty()) code << s.value(i).toString().trimmed();
+        code.last() += s.value(4).toString().trimmed();
+        lines << core::FlowName(s.value(0).toString().trimmed()) + QStringLiteral(" ") + code.join(QLatin1Char(' ')) +
+                     QStringLiteral(": nieważny ") + parts.join(QStringLiteral(", "));
+    }
+    return lines;
+}
+
 int TdtmBudzetJ::CopyPreviousYearPlan()
 {
     const int unit = CurrentJb(), parent = versionParent();
@@ -422,8 +461,14 @@ int TdtmBudzetJ::CopyPreviousYearPlan()
         if (!askYesCancel(kNoAdoptedVersion)) return 0;
         LoadLastYearPlan(bsFinal, true);
     }
+    const auto tellLeftOut = [this] {
+        if (LastYearLeftOut.isEmpty()) return;
+        ui::dialogs().warning(kCopiedWithoutTasksNotValid.arg(QString::number(CurrentYear().toInt() - 1), CurrentYear()) +
+                              QStringLiteral("\r\n") + LastYearLeftOut.join(QStringLiteral("\r\n")));
+    };
     if (kbmPlanPrzepisany.IsEmpty()) {
         wait.hide();
+        tellLeftOut();
         ui::dialogs().information(kNothingToCopy);
         return 0;
     }
@@ -477,6 +522,17 @@ int TdtmBudzetJ::CopyPreviousYearPlan()
     }
     qryBudzetJ.SetFiltered(false);
     refreshVersions(id);
+    tellLeftOut();
+    // A paragraph (or section, chapter) that last year had and this year does not is named, so that
+    // the position is classified anew rather than left with codes no picker offers.
+    try {
+        const QStringList invalid = PositionsWithClassificationNotValid(id, WorkingDate());
+        if (!invalid.isEmpty())
+            ui::dialogs().warning(kCopiedClassificationNotValid.arg(CurrentYear(), qryBudzetJ.FieldByName("WERSJA").AsString()) +
+                                  QStringLiteral("\r\n") + invalid.join(QStringLiteral("\r\n")));
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(e.text());
+    }
     return id;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
+#include "core/Flows.h"
+#include "platform/data/NumberFormat.h"
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
 #include "platform/data/DataError.h"
@@ -167,7 +169,7 @@ void TdtmBudzetJ::setupDataSets()
         {&qryZadWnNowe, "qryZadWnNowe"}, {&qW, "qW"}, {&qWPoz, "qWPoz"}, {&qB, "qB"}, {&qBPoz, "qBPoz"},
         {&qryPomoc, "qryPomoc"}, {&qryBJ_PozRob, "qryBJ_PozRob"}, {&tblDzial, "tblDzial"}, {&tblRozdz, "tblRozdz"},
         {&tblParD, "tblParD"}, {&tblParD4, "tblParD4"}, {&tblParW, "tblParW"}, {&tblParW4, "tblParW4"},
-        {&tblZadania, "tblZadania"}, {&tblKontr, "tblKontr"}, {&tblZrFin, "tblZrFin"}, {&qryUsers, "qryUsers"}};
+        {&tblZadania, "tblZadania"}, {&tblZadaniaPoz, "tblZadaniaPoz"}, {&tblKontr, "tblKontr"}, {&tblZrFin, "tblZrFin"}, {&qryUsers, "qryUsers"}};
     for (const auto& [ds, name] : names) ds->Name = QLatin1String(name);
 
     // Units and their types.
@@ -292,6 +294,16 @@ void TdtmBudzetJ::setupDataSets()
         t.newInVersion = Window.windowOpen && IsNewTaskOfVersion(d.FieldByName("ID_ZADANIA").AsInteger());
         return TaskPasses(t, Window, WorkingDate(), CurrentJb());
     };
+    tblZadaniaPoz.SetSql(QStringLiteral("select ID_ZADANIA, ID_ZHIST, KOD_Z, NAZWA, DATAH_OD, DATAH_DO, ID_UCHWALY from PB_ZADANIA"
+                                        " order by ID_ZADANIA, ID_ZHIST desc"));
+    tblZadaniaPoz.OnFilterRecord = [this](data::DataSet& d) {
+        TTaskFacts t;
+        t.datahOd = d.FieldByName("DATAH_OD").AsDate();
+        t.datahDo = d.FieldByName("DATAH_DO").AsDate();
+        t.idUchwaly = d.FieldByName("ID_UCHWALY").AsInteger();
+        t.newInVersion = Window.windowOpen && IsNewTaskOfVersion(d.FieldByName("ID_ZADANIA").AsInteger());
+        return TaskShown(t, WorkingDate());
+    };
     tblKontr.SetSql(QStringLiteral("select * from PB_S_KONTR"));
     tblZrFin.SetSql(QStringLiteral("select * from PB_S_ZRFIN"));
 
@@ -348,20 +360,21 @@ void TdtmBudzetJ::buildUnitList()
 {
     const core::TRightLevel all = rights_ ? rights_->GetRightLevel(core::kAllUnitsRight) : core::rlReadWrite;
     const core::TRightLevel writable = rights_ ? rights_->GetRightLevel(QStringLiteral("I_JB_RW")) : core::rlNone;
-    const QString restricted = QStringLiteral("select * from PB_S_JB where 1=1 "
-                                              "and ID_JB in (select ID_POZ from S_SEC_R where  ID_SYS=:ID_SYS and USERID=:USERID"
-                                              " and HIST=0 and TYP=1 and %1<>:RIGHTS)"
-                                              "ORDER BY KOD_JB");
+    // Every list carries its unit type's columns (under names of their own: a dataset's fields are
+    // unique by name); the positions pages read the type's BUDZET_TYPU for every operator alike.
+    const QString units = QStringLiteral("SELECT PB_S_JB.*, PB_S_JB_TYPY.NAZWA AS NAZWA_TYPU, PB_S_JB_TYPY.RODZAJ AS RODZAJ_TYPU,"
+                                         " PB_S_JB_TYPY.BUDZET AS BUDZET_TYPU FROM PB_S_JB "
+                                         "JOIN PB_S_JB_TYPY ON PB_S_JB.TYP_JB = PB_S_JB_TYPY.TYP_JB ");
+    const QString restricted = units + QStringLiteral("where 1=1 "
+                                                      "and PB_S_JB.ID_JB in (select ID_POZ from S_SEC_R where  ID_SYS=:ID_SYS"
+                                                      " and USERID=:USERID and HIST=0 and TYP=1 and %1<>:RIGHTS) "
+                                                      "ORDER BY KOD_JB");
     if (writable == core::rlNone && all == core::rlNone)
         unitListSql_ = restricted.arg(QStringLiteral("RIGHTS_R"));
     else if (writable != core::rlNone && all != core::rlReadWrite)
         unitListSql_ = restricted.arg(QStringLiteral("RIGHTS_W"));
     else
-        // The type's columns under names of their own: a dataset's fields are unique by name.
-        unitListSql_ = QStringLiteral("SELECT PB_S_JB.*, PB_S_JB_TYPY.NAZWA AS NAZWA_TYPU, PB_S_JB_TYPY.RODZAJ AS RODZAJ_TYPU,"
-                                      " PB_S_JB_TYPY.BUDZET AS BUDZET_TYPU FROM PB_S_JB "
-                                      "JOIN PB_S_JB_TYPY ON PB_S_JB.TYP_JB = PB_S_JB_TYPY.TYP_JB "
-                                      "ORDER BY KOD_JB");
+        unitListSql_ = units + QStringLiteral("ORDER BY KOD_JB");
     qryJB.SetSql(unitListSql_);
     if (unitListSql_.contains(QLatin1String(":RIGHTS"))) {
         qryJB.SetParam(QStringLiteral("ID_SYS"), 1);
@@ -431,7 +444,8 @@ void TdtmBudzetJ::buildPriorPlanQueries()
 
 void TdtmBudzetJ::openClassification()
 {
-    for (data::QueryDataSet* t : {&tblDzial, &tblRozdz, &tblParD, &tblParD4, &tblParW, &tblParW4, &tblZadania, &tblKontr, &tblZrFin}) {
+    for (data::QueryDataSet* t : {&tblDzial, &tblRozdz, &tblParD, &tblParD4, &tblParW, &tblParW4, &tblZadania, &tblZadaniaPoz, &tblKontr,
+                                  &tblZrFin}) {
         t->Open();
         if (t->OnFilterRecord) t->SetFiltered(true);
     }
@@ -547,8 +561,18 @@ void TdtmBudzetJ::Refilter()
 {
     unitRights_.reset();
     for (data::DataSet* d : std::initializer_list<data::DataSet*>{&qryJB, &qryWnioski, &qryBudzetJ, &tblDzial, &tblRozdz, &tblParD,
-                                                                 &tblParW, &tblZadania})
+                                                                 &tblParW, &tblZadania, &tblZadaniaPoz})
         if (d->Active()) d->Refilter();
+}
+
+void TdtmBudzetJ::RefreshTaskLists()
+{
+    for (data::QueryDataSet* t : {&tblZadania, &tblZadaniaPoz}) {
+        if (t->Active())
+            data::RefreshDataSet(*t);
+        else
+            t->Open();
+    }
 }
 
 void TdtmBudzetJ::refreshVersions(int keepIdSpraw)
@@ -679,11 +703,24 @@ void TdtmBudzetJ::LoadLastYearPlan(int status, bool rebuild)
     qryPlanStary.Close();
     qryPlanStary.Open();
     kbmPlanPrzepisany.EmptyTable();
+    LastYearLeftOut.clear();
     if (tblZadania.Active()) tblZadania.Refilter();
     for (qryPlanStary.First(); !qryPlanStary.Eof(); qryPlanStary.Next()) {
         const int task = qryPlanStary.FieldByName("ID_ZADANIA").AsInteger();
         // Each row by itself: without a task, or with a task valid now.
-        if (task != 0 && !tblZadania.Locate(QStringLiteral("ID_ZADANIA"), QVariant(task))) continue;
+        if (task != 0 && !tblZadania.Locate(QStringLiteral("ID_ZADANIA"), QVariant(task))) {
+            const QVariant code = db_.scalar(QStringLiteral("select first 1 trim(KOD_Z) from PB_ZADANIA where ID_ZADANIA=:Z"
+                                                            " order by ID_ZHIST desc"),
+                                             {{QStringLiteral("Z"), task}});
+            QStringList key;
+            for (const char* f : {"DZIAL", "ROZDZIAL", "PAR"})
+                if (!qryPlanStary.FieldByName(f).AsString().trimmed().isEmpty()) key << qryPlanStary.FieldByName(f).AsString().trimmed();
+            if (!key.isEmpty()) key.last() += qryPlanStary.FieldByName("PAR4").AsString().trimmed();
+            LastYearLeftOut << core::FlowName(qryPlanStary.FieldByName("PRZEPLYW").AsString().trimmed()) + QStringLiteral(" ") +
+                                   key.join(QLatin1Char(' ')) + QStringLiteral(", zadanie ") + code.toString() + QStringLiteral(": ") +
+                                   data::formatNumber(qryPlanStary.FieldByName("PlanWartosc").AsFloat(), data::kMoneyFormat).trimmed();
+            continue;
+        }
         kbmPlanPrzepisany.Append();
         for (const char* f : {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "PRZEPLYW"})
             kbmPlanPrzepisany.FieldByName(f).SetValue(qryPlanStary.FieldByName(f).AsString());
@@ -815,6 +852,7 @@ void TdtmBudzetJ::OpenNewTasksOfVersion(int idSpraw)
     qryZadWnNowe.SetParam(QStringLiteral("IDSPRAW"), idSpraw);
     qryZadWnNowe.Open();
     if (tblZadania.Active()) tblZadania.Refilter();
+    if (tblZadaniaPoz.Active()) tblZadaniaPoz.Refilter();
 }
 
 bool TdtmBudzetJ::IsNewTaskOfVersion(int idZadania) const

@@ -80,6 +80,12 @@ inline const QString kAskNewVersion = QStringLiteral("Czy chcesz utworzyć nową
 inline const QString kAskCopyVersion = QStringLiteral("Czy chcesz utworzyć nową wersję projektu i skopiować dane z wersji nr ");
 inline const QString kAskCopyPreviousYear =
     QStringLiteral("Czy chcesz utworzyć nową wersję projektu i skopiować dane z poprzedniego roku?");
+// After last year's plan was copied: what of it the new year's classification no longer holds.
+inline const QString kCopiedClassificationNotValid = QStringLiteral(
+    "Klasyfikacja przepisanych pozycji nie obowiązuje w roku %1 (należy ją poprawić w wersji %2):");
+// Last year's positions whose task the new year does not offer the unit: not copied, but named.
+inline const QString kCopiedWithoutTasksNotValid = QStringLiteral(
+    "Pozycje planu z roku %1 z zadaniem, które w roku %2 nie obowiązuje lub nie należy do jednostki, nie zostały przepisane:");
 inline const QString kPreviousYearOnlyProject = QStringLiteral(
     "Przepisanie danych z poprzedniego roku jest możliwe tylko dla projektu budżetu! Operacja anulowana!");
 inline const QString kAskApprove = QStringLiteral("Czy jesteś pewien, że chcesz zatwierdzić wybraną wersję projektu.");
@@ -162,6 +168,9 @@ public:
     data::QueryDataSet tblParW{db_};
     data::QueryDataSet tblParW4{db_};
     data::QueryDataSet tblZadania{db_};
+    // The task versions stored positions show (TaskShown): the register's versions valid at the
+    // working date, newest history first, whatever the pickers' filter admits.
+    data::QueryDataSet tblZadaniaPoz{db_};
     data::QueryDataSet tblKontr{db_};
     data::QueryDataSet tblZrFin{db_};
     data::QueryDataSet qryUsers{db_};  // USER_ ids, logins and NAME (first name and surname)
@@ -184,6 +193,10 @@ public:
     int LoadedJbId = 0;
     bool InsertingWniosek = false;
     bool LastYearStale = true;
+    // Reads the task register again into both task lists (after a task change was approved or
+    // taken back, and when a positions page is entered), so that codes and names shown are the
+    // register's as it stands.
+    void RefreshTaskLists();
     // The window's state the filters read (filled by the window, or by tests).
     TBudzetJWindowState Window;
     // The working date D of the filters, from the current resolution or request.
@@ -214,6 +227,9 @@ public:
     // kbmPlanPrzepisany (rows whose task is not valid now are left out). Rebuilds the query when
     // asked or when it was built for another status. Nothing when the year has no resolution.
     void LoadLastYearPlan(int status, bool rebuild);
+    // The rows of last year's plan the last LoadLastYearPlan left out, one line each (flow,
+    // classification, task and amount): their task is not one the unit may plan in the new year.
+    QStringList LastYearLeftOut;
     // The latest expected execution of last year for the current unit into qryPlanPrzew.
     void LoadExpectedExecution();
     // The parameters of the plan before the change that the window sets when it opens: the year,
@@ -232,6 +248,10 @@ public:
     // Last year's adopted financing sources onto the positions of `idSpraw`, inside the caller's
     // transaction. Throws db::DbError when a statement fails (after the row's message).
     void CopyPreviousYearZrFin(int idSpraw);
+    // The positions of plan version `idSpraw` whose section, chapter or paragraph (of the position's
+    // flow) is not valid at `date`, one line each naming the position and what is not valid; empty
+    // parts of the classification are not judged.
+    QStringList PositionsWithClassificationNotValid(int idSpraw, const QDate& date);
     // Task lists of the task-change pages; kind "R" (income and expenditure) or "F".
     void OpenTaskProposals(const QString& kind);
     void OpenNewTasksOfVersion(int idSpraw);

@@ -402,7 +402,11 @@ void TfrmBudzetJ::UpdateStates()
     states_ = BudzetJStates(CurrentFacts());
     dm_.Window.UnitRightLevel = unitLevel_;
     btnNowaWersja->setEnabled(states_.newVersion);
+    btnNowaWersjaMenu->setEnabled(states_.newVersion);
+    mnuNowaWersja->setEnabled(states_.newVersion);
     btnKopiujWersje->setEnabled(states_.newVersion && dm_.CurrentVersion() != 0);
+    mnuKopiujDane->setEnabled(btnKopiujWersje->isEnabled());
+    mnuPoprzedniRok->setEnabled(states_.newVersion);
     btnZatwierdz->setEnabled(states_.approveVersion);
     btnArchiwum->setEnabled(states_.archiveVersion);
     btnOstateczna->setEnabled(states_.makeFinal);
@@ -450,6 +454,7 @@ void TfrmBudzetJ::prepare()
     ui::StepWaitProgress();
     const bool pb = r.exists && r.typspr == QLatin1String("PB");
     btnPrzepisz->setVisible(IsPlanMode() && pb);
+    mnuPoprzedniRok->setVisible(IsPlanMode() && pb);
     btnPrzewWyk->setVisible(IsPlanMode() && pb && own);
     // The compare-version edit: the plan-values layout of a window with its own versions.
     const bool changeLayout = IsChangeLayout(mode_, r);
@@ -459,6 +464,12 @@ void TfrmBudzetJ::prepare()
     // Under a budget resolution the plan is the organ's: no versions of the unit's own to show.
     dbgrBudzetJ->parentWidget()->setVisible(own);
     dm_.SetPriorPlanParams(changeLayout);
+    // The position grids take their headings and the layout's columns now: no page shows them
+    // with the memory table's own field names, whatever the unit has.
+    if (!gridsLaidOut_) {
+        gridsLaidOut_ = true;
+        positions_->layOutGrids(changeLayout);
+    }
     dm_.Window.windowOpen = true;
     dm_.Window.mode = mode_;
     dm_.Window.tasksOfUnitOnly = chkZadaniaJednostek->isChecked();
@@ -486,10 +497,13 @@ void TfrmBudzetJ::prepare()
     currentPage_ = pgBudzetJ->currentIndex();
     pagesQuiet.unblock();
     ui::StepWaitProgress();
-    if (!states_.showArchivedBox) {
-        cbArchiwalna->setChecked(false);
-        cbArchiwalna->setVisible(false);
-    }
+    // The archive box is the operator's only way to see and to hide the archived versions: shown
+    // exactly with the archived-versions right (read once, so known before the units move),
+    // cleared and hidden without it.
+    states_ = BudzetJStates(CurrentFacts());
+    cbArchiwalna->setVisible(states_.showArchivedBox);
+    if (!states_.showArchivedBox) cbArchiwalna->setChecked(false);
+    if (IsPlanMode()) versions_->ApplyVersionBoxes();
     {
         const bool decides = slots_[slInclude] == core::rlYes || slots_[slReject] == core::rlYes ||
                              slots_[slRemove] == core::rlYes || slots_[slOrganRemarks] == core::rlYes;
@@ -504,10 +518,6 @@ void TfrmBudzetJ::prepare()
     if (!fixedJbId_ && dm_.qryJB.Active()) dm_.qryJB.First();
     ui::StepWaitProgress();
     UpdateStates();
-    if (!states_.showArchivedBox) {
-        cbArchiwalna->setChecked(false);
-        cbArchiwalna->setVisible(false);
-    }
     ui::StepWaitProgress();
     {
         QString sort = core::IniValue(QStringLiteral("DBZrFinSort"), {}, QStringLiteral("Settings")).toString().trimmed();
@@ -558,10 +568,16 @@ bool TfrmBudzetJ::PageMayChange(int to)
 void TfrmBudzetJ::pageChanged(int index)
 {
     if (index == currentPage_) return;
-    if (!PageMayChange(index)) {
+    {
+        // The page asked for stays out of sight until the guard lets it come: a refusal's message
+        // stands over the page being left, not over a page the operator cannot have.
         QSignalBlocker block(pgBudzetJ);
         pgBudzetJ->setCurrentIndex(currentPage_);
-        return;
+    }
+    if (!PageMayChange(index)) return;
+    {
+        QSignalBlocker block(pgBudzetJ);
+        pgBudzetJ->setCurrentIndex(index);
     }
     currentPage_ = index;
     QWidget* page = pgBudzetJ->widget(index);
@@ -572,11 +588,6 @@ void TfrmBudzetJ::pageChanged(int index)
         else
             dm_.qryUsers.Open();
     }
-    if (!gridsLaidOut_ && (page == tabBJPoz || page == TabPrzyRoz)) {
-        gridsLaidOut_ = true;
-        const bool change = IsChangeLayout(mode_, Resolution());
-        positions_->layOutGrids(change);
-    }
     if (page == tabZadania)
         CurrentFlow = QStringLiteral("Z");
     else if (page == TabPrzyRoz)
@@ -585,6 +596,10 @@ void TfrmBudzetJ::pageChanged(int index)
         CurrentFlow = FlowChoice;
     dm_.Window.CurrentFlow = CurrentFlow;
     if (page == tabBJPoz || page == TabPrzyRoz) {
+        // The register as it stands: a task change approved on "Zadania " (or by another desk)
+        // names the positions' tasks anew.
+        if (HasOwnVersions(mode_, Resolution())) dm_.OpenNewTasksOfVersion(dm_.CurrentVersion());
+        dm_.RefreshTaskLists();
         dm_.LoadLastYearPlan(9, false);
         dm_.LoadExpectedExecution();
         dm_.OpenPriorPlan();
@@ -675,6 +690,7 @@ bool TfrmBudzetJ::onPositionPage() const
 
 // The commands of the pages, as the window offers them.
 void TfrmBudzetJ::NewVersionClick() { versions_->NewVersionClick(); }
+void TfrmBudzetJ::NewVersionWithRequestsClick() { versions_->NewVersionWithRequestsClick(); }
 void TfrmBudzetJ::ApproveClick() { versions_->ApproveClick(); }
 void TfrmBudzetJ::ArchiveClick() { versions_->ArchiveClick(); }
 void TfrmBudzetJ::MakeFinalClick() { versions_->MakeFinalClick(); }

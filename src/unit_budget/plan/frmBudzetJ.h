@@ -25,6 +25,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QAction;
 class QLabel;
 class QGridLayout;
 class QHBoxLayout;
@@ -128,6 +129,7 @@ public:
     void UnitSearch();
     // The version commands of the "Plany" page.
     void NewVersionClick();
+    void NewVersionWithRequestsClick();
     void ApproveClick();
     void ArchiveClick();
     void MakeFinalClick();
@@ -166,7 +168,11 @@ public:
     ui::DataGrid* dbgrBudzetJ = nullptr;
     ui::DataGrid* dbgrWnioski = nullptr;
     ui::DataGrid* dbgrJBW = nullptr;
-    QPushButton* btnNowaWersja = nullptr;
+    QPushButton* btnNowaWersja = nullptr;      // "Nowa wersja": an empty version
+    QToolButton* btnNowaWersjaMenu = nullptr;  // its drop-down: the three ways to a new version
+    QAction* mnuNowaWersja = nullptr;          // a new version with the requests already included
+    QAction* mnuKopiujDane = nullptr;          // "Skopiuj dane z aktywnej wersji projektu"
+    QAction* mnuPoprzedniRok = nullptr;        // "Przepisz dane z poprzedniego roku"
     QPushButton* btnKopiujWersje = nullptr;
     QPushButton* btnZatwierdz = nullptr;
     QPushButton* btnArchiwum = nullptr;
@@ -268,6 +274,8 @@ public:
     void UpdateJustificationButtons();
     // The memo columns: the version's remarks ("Uwagi:" on "Plany") and the request's texts.
     ui::DBRichEdit* edUwagiDoWersji = nullptr;
+    // The version's "Informacje dodatkowe": the unit's requests included in the resolution.
+    ui::DataGrid* dbgrWnioskiWersji = nullptr;
     QPushButton* btnEdPodstP = nullptr;
     ui::DBRichEdit* Ed_Tresc = nullptr;
     ui::DBRichEdit* Ed_Uwagi = nullptr;

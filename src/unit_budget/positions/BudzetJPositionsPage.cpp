@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -151,10 +152,15 @@ QScrollBar* RestingScrollBar(const char* name)
     return b;
 }
 
-// The task name of the position the editor stands on, beside "Nazwa zadania:" (none on an empty list).
-void ShowTaskName(QLabel* shown, const data::DataSet& positions)
+// The task name of the position the editor stands on, beside "Nazwa zadania:" (none on an empty
+// list). A stored task the pickers' lists no longer offer (now another unit's, say) is still named
+// in their closed boxes: the list limits what can be chosen, not what a row shows.
+void ShowTaskName(QLabel* shown, const data::DataSet& positions, std::initializer_list<QComboBox*> pickers)
 {
-    if (shown) shown->setText(positions.Active() && !positions.IsEmpty() ? positions.FieldByName("NazwaZadania").AsString() : QString());
+    const bool row = positions.Active() && !positions.IsEmpty();
+    if (shown) shown->setText(row ? positions.FieldByName("NazwaZadania").AsString() : QString());
+    for (QComboBox* c : pickers)
+        if (c) c->setPlaceholderText(row ? positions.FieldByName("KodZadania").AsString().trimmed() : QString());
 }
 
 }  // namespace
@@ -232,6 +238,8 @@ QWidget* TBudzetJPositionsPage::buildPositionPage(bool pr)
         (*button)->setText(QStringLiteral("Uzasadnienie"));
         (*button)->setIcon(w_.style()->standardIcon(icon));
         (*button)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // One of the pair shows once the flow is loaded and its justification known.
+        (*button)->setVisible(false);
         bar->addWidget(*button);
         ui::connectGuarded(*button, &QToolButton::clicked, &w_, [this] { w_.spbUwagiPrzepClick(); });
     }
@@ -396,7 +404,7 @@ void TBudzetJPositionsPage::bindPositionEditors()
     w_.editor_->TotalsChanged = [this] { showTotals(); };
     showTotals();
     // The task's name follows the position's task: another row, or another task chosen for it.
-    taskName_ = std::make_unique<ui::FieldLink>([this] { ShowTaskName(w_.edNazwaZadania, w_.editor_->memBudzet_J_POZ); });
+    taskName_ = std::make_unique<ui::FieldLink>([this] { ShowTaskName(w_.edNazwaZadania, w_.editor_->memBudzet_J_POZ, {w_.lcZadanie, w_.lcZadaniePR}); });
     taskName_->bind(&m, QStringLiteral("NazwaZadania"));
 
     // Insert buttons append at the end and hand the focus to the first picker.
@@ -419,13 +427,14 @@ void TBudzetJPositionsPage::bindPositionEditors()
 
     ui::connectGuarded(w_.RxlcDzial, &QComboBox::activated, &w_, [this, &m](int) {
         w_.editor_->SetPositionEditing(true);
-        if (ApplySectionRule(m, dm_.tblRozdz, dm_.Window.chapterSection, m.FieldByName("DZIAL").AsString()) && w_.rxlcRozdzial->isEnabled())
+        if (ApplySectionRule(m, dm_.tblRozdz, dm_.Window.chapterSection, m.FieldByName("DZIAL").AsString()) && w_.rxlcRozdzial->isEnabled() &&
+            typingIn_ != w_.RxlcDzial)
             w_.rxlcRozdzial->setFocus();
     });
     for (ui::DBLookupCombo* c : {w_.rxlcRozdzial, w_.lcPar, w_.lcPar4, w_.lcZadanie, w_.lcParPR, w_.lcPar4PR, w_.lcZadaniePR, w_.DBZrFinPR, w_.lcKontr})
         ui::connectGuarded(c, &QComboBox::activated, &w_, [this, c](int) {
             w_.editor_->SetPositionEditing(true);
-            c->nextInFocusChain()->setFocus();
+            if (typingIn_ != c) c->nextInFocusChain()->setFocus();
         });
     ui::connectGuarded(w_.DBZrFin, &QComboBox::activated, &w_, [this](int) {
         w_.editor_->SetZrFinEditing(true);
@@ -475,7 +484,7 @@ void TBudzetJPositionsPage::bindPositionEditors()
         }
         updatePercentBoxes();
         w_.sources_->updateSourceSummary();
-        ShowTaskName(w_.edNazwaZadania, d);
+        ShowTaskName(w_.edNazwaZadania, d, {w_.lcZadanie, w_.lcZadaniePR});
     };
     w_.editor_->EditingChanged = [this] { editingChanged(); };
     w_.editor_->SummaryChanged = [this] { w_.sources_->updateSourceSummary(); };
@@ -575,6 +584,13 @@ bool TBudzetJPositionsPage::handleKey(QObject* target, QKeyEvent* e)
 {
     QWidget* page = w_.pgBudzetJ->currentWidget();
     auto* combo = qobject_cast<QComboBox*>(target);
+    // A character typed into a closed picker searches its list: "852" must reach 852, not stop at
+    // 801 with the focus gone on after the "8".
+    if (combo && !(combo->view() && combo->view()->isVisible()) && !e->text().isEmpty() && e->text().at(0).isPrint() &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        typingIn_ = combo;
+        QTimer::singleShot(0, &w_, [this] { typingIn_ = nullptr; });
+    }
     TKeyFacts f;
     f.key = e->key();
     f.modifiers = e->modifiers();
@@ -625,8 +641,11 @@ void TBudzetJPositionsPage::LoadPositions()
     w_.editor_->Facts = PositionFactsOf(dm_, c);
     // The tasks of the flow being loaded: the positions' task codes and the task pickers.
     if (dm_.tblZadania.Active()) dm_.tblZadania.Refilter();
+    if (dm_.tblZadaniaPoz.Active()) dm_.tblZadaniaPoz.Refilter();
     w_.editor_->LoadPositions();
     InstallZrFinFilter(dm_, *w_.editor_);
+    // The sources' lists (name and code) as wide as the flow's sources ask, within the screen.
+    for (QComboBox* c : {static_cast<QComboBox*>(w_.DBZrFin), static_cast<QComboBox*>(w_.DBZrFinPR)}) FitListWithinScreen(c, 400);
     (pr ? w_.dbgrBJPozPR : w_.dbgrBJPoz)->setEnabled(true);
     w_.btnZapisz->setEnabled(c.editable);
     if (page == w_.tabBJPoz || page == w_.TabPrzyRoz) {
@@ -649,7 +668,7 @@ void TBudzetJPositionsPage::LoadPositions()
         updatePercentBoxes();
         w_.sources_->updateSourceSummary();
         // The task name of the position the grid opens on, as a move to another position shows it.
-        if (!pr) ShowTaskName(w_.edNazwaZadania, w_.editor_->memBudzet_J_POZ);
+        ShowTaskName(pr ? nullptr : w_.edNazwaZadania, w_.editor_->memBudzet_J_POZ, {w_.lcZadanie, w_.lcZadaniePR});
         editingChanged();
         w_.UpdateJustificationButtons();
     }

@@ -69,6 +69,9 @@ private:
     TdtmBudzetJ& dm_;
     // "Nazwa zadania:" follows the task of the current position, also while it is chosen.
     std::unique_ptr<ui::FieldLink> taskName_;
+    // The picker a key is being typed into (its closed list searches as the code is typed):
+    // its choice keeps the focus until the code is whole; Enter or Tab then moves on.
+    QObject* typingIn_ = nullptr;
 };
 
 }  // namespace tarvo::unit_budget

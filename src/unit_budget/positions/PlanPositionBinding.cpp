@@ -24,6 +24,7 @@ TPositionLookups PositionLookupsOf(TdtmBudzetJ& m)
 {
     TPositionLookups l;
     l.tblZadania = &m.tblZadania;
+    l.tblZadaniaPoz = &m.tblZadaniaPoz;
     l.tblKontr = &m.tblKontr;
     l.tblZrFin = &m.tblZrFin;
     l.qryPlanPoZ = &m.qryPlanPoZ;

@@ -103,8 +103,9 @@ void TPlanPositionEditor::defineTables()
         m.AddField(d);
     }
     const auto& L = lookups_;
-    m.AddField(FieldDef::lookup(s("NazwaZadania"), FieldType::String, 260, L.tblZadania, s("ID_ZADANIA"), s("ID_ZADANIA"), s("NAZWA")));
-    m.AddField(FieldDef::lookup(s("KodZadania"), FieldType::String, 15, L.tblZadania, s("ID_ZADANIA"), s("ID_ZADANIA"), s("KOD_Z")));
+    data::DataSet* tasks = L.tblZadaniaPoz ? L.tblZadaniaPoz : L.tblZadania;
+    m.AddField(FieldDef::lookup(s("NazwaZadania"), FieldType::String, 260, tasks, s("ID_ZADANIA"), s("ID_ZADANIA"), s("NAZWA")));
+    m.AddField(FieldDef::lookup(s("KodZadania"), FieldType::String, 15, tasks, s("ID_ZADANIA"), s("ID_ZADANIA"), s("KOD_Z")));
     m.AddField(FieldDef::lookup(s("Podmiot"), FieldType::String, 200, L.tblKontr, s("ID_KONTR"), s("ID_KONTR"), s("NAZWA")));
     m.AddField(FieldDef::lookup(s("ZrFin"), FieldType::String, 240, L.tblZrFin, s("ID_ZRFIN"), s("ID_ZRFIN"), s("NAZWA")));
     // The looked-up amounts show as every other amount of the grid.

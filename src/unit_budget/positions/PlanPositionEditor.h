@@ -69,6 +69,9 @@ struct TPositionEditorFacts {
 // values then stay empty).
 struct TPositionLookups {
     data::DataSet* tblZadania = nullptr;
+    // Where the positions' task codes and names are read (tblZadania when not given): the versions a
+    // stored row shows, apart from the pickers' filter.
+    data::DataSet* tblZadaniaPoz = nullptr;
     data::DataSet* tblKontr = nullptr;
     data::DataSet* tblZrFin = nullptr;
     data::DataSet* qryPlanPoZ = nullptr;

@@ -27,8 +27,19 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QFontMetrics>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace tarvo::unit_budget {
+
+namespace {
+
+// Rows of templates the list keeps in sight.
+constexpr int kFmtRowsKept = 6;
+
+}  // namespace
 
 TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : ui::GuardedDialog(parent), logic_(logic)
 {
@@ -55,6 +66,9 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : ui
     btnNote = new QPushButton(QStringLiteral("?"), gbParFmt);
     memNote = new QPlainTextEdit(gbParFmt);
     memNote->setReadOnly(true);
+    // The six lines of the note show whole, one line each (ToggleDatesNote gives it their height).
+    memNote->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memNote->hide();
     lParFmt->addRow(QStringLiteral("Stan na dzień"), dtStan);
     lParFmt->addRow(QStringLiteral("Wykonanie na dzień"), dtWyk);
@@ -87,7 +101,10 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : ui
     auto* lFmt = new QVBoxLayout(pFmt);
     lstFmt = new QListWidget(pFmt);
     lFmt->addWidget(new QLabel(QStringLiteral("Formatka wydruku (opis)"), pFmt));
-    lFmt->addWidget(lstFmt);
+    // The list keeps room for several templates whatever the left column asks of the window's
+    // height (the dates note shown there, the service band).
+    lstFmt->setMinimumHeight(kFmtRowsKept * lstFmt->fontMetrics().lineSpacing() + 2 * lstFmt->frameWidth() + 8);
+    lFmt->addWidget(lstFmt, 1);
     chGrosze = new QCheckBox(QStringLiteral("w groszach"), pFmt);
     chUbRoku = new QCheckBox(QStringLiteral("uwzględnij dane z ub.roku"), pFmt);
     lFmt->addWidget(chGrosze);
@@ -220,6 +237,8 @@ QWidget* TfrmBudzetJdruk::groupPage(const QString& all, const QString& chosen, Q
     layout->addWidget(box);
     grid = new ui::DataGrid(&groups, page);
     grid->tableModel()->setColumns({codeField, QStringLiteral("NAZWA")}, {QStringLiteral("Kod"), QStringLiteral("Nazwa")});
+    // The groups' names take the width the code leaves: read whole, not cut beside an empty half.
+    grid->stretchField(QStringLiteral("NAZWA"));
     layout->addWidget(grid, 1);
     return page;
 }
@@ -263,7 +282,14 @@ void TfrmBudzetJdruk::ToggleDatesNote()
         return;
     }
     ReadControls();
-    memNote->setPlainText(logic_.DatesNote().join(QLatin1Char('\n')));
+    const QStringList lines = logic_.DatesNote();
+    memNote->setPlainText(lines.join(QLatin1Char('\n')));
+    const QFontMetrics fm = memNote->fontMetrics();
+    int wide = 0;
+    for (const QString& l : lines) wide = std::max(wide, fm.horizontalAdvance(l));
+    const int margins = 2 * memNote->frameWidth() + 2 * int(memNote->document()->documentMargin());
+    memNote->setFixedHeight(int(lines.size()) * fm.lineSpacing() + margins + 2);
+    memNote->setMinimumWidth(wide + margins + 4);
     memNote->show();
 }
 

@@ -3,6 +3,9 @@
 // same arithmetic. The merge key of a position is its classification, task and flow: flows share
 // paragraph tables, so an income amount must not land in a position of another income flow.
 // Everything here runs in the caller's transaction; statements are prepared once per operation.
+// Which request positions a plan version carries is kept beside the plan (PB_BUDZET_J_WN_POZ) by
+// the merge itself, so that taking a request back subtracts it only from the versions that hold it
+// (a version made after the inclusion without its requests holds none).
 
 #include "unit_budget/requests/WnioskiMerge.h"
 #include "unit_budget/WaitScope.h"
@@ -35,6 +38,9 @@ const QString kMergeSourceInsertSql = QStringLiteral(
     " values (:ID_ZADANIA, :ROKB, :ROK, :ID_ZF, :RODZAJ, :KWOTA, null, :AT, :IDD, 0, :OPER)");
 const QString kMergePositionUpdateSql = QStringLiteral("update PB_BUDZET_J_POZ set WARTOSC=:WARTOSC where IDD=:IDD");
 const QString kMergePositionDeleteSql = QStringLiteral("delete from PB_BUDZET_J_POZ where IDD=:IDD");
+const QString kMergeCarrySql = QStringLiteral(
+    "update or insert into PB_BUDZET_J_WN_POZ (IDSPRAW, IDD) values (:IDSPRAW, :IDD) matching (IDSPRAW, IDD)");
+const QString kMergeUncarrySql = QStringLiteral("delete from PB_BUDZET_J_WN_POZ where IDSPRAW=:IDSPRAW and IDD=:IDD");
 const QString kMergePositionInsertSql = QStringLiteral(
     "insert into PB_BUDZET_J_POZ (IDD, IDSPRAW, ID_ZADANIA, DZIAL, ROZDZIAL, PAR, PAR4, WARTOSC, PRZEPLYW, ID_ZRFIN, ID_KONTR,"
     " STAT_KONTR) values (0, :IDSPRAW, :ID_ZADANIA, :DZIAL, :ROZDZIAL, :PAR, :PAR4, :WARTOSC, :PRZEPLYW, :ID_ZRFIN, :ID_KONTR,"
@@ -112,8 +118,16 @@ TPlanMerger::TPlanMerger(db::Connection& db, int user, const QDateTime& at)
       sourceInsert_(db, kMergeSourceInsertSql),
       positionUpdate_(db, kMergePositionUpdateSql),
       positionDelete_(db, kMergePositionDeleteSql),
-      positionInsert_(db, kMergePositionInsertSql)
+      positionInsert_(db, kMergePositionInsertSql),
+      carry_(db, kMergeCarrySql),
+      uncarry_(db, kMergeUncarrySql)
 {
+}
+
+void CopyCarriedRequests(db::Connection& db, int source, int dest)
+{
+    db.execute(QStringLiteral("insert into PB_BUDZET_J_WN_POZ (IDSPRAW, IDD) select :DEST, IDD from PB_BUDZET_J_WN_POZ where IDSPRAW=:SOURCE"),
+               {{QStringLiteral("DEST"), dest}, {QStringLiteral("SOURCE"), source}});
 }
 
 int TPlanMerger::Locate(int idSpraw, const TRequestPosition& q, Decimal* wartosc)
@@ -201,6 +215,10 @@ bool TPlanMerger::MergeSources(int planIdd, const TRequestPosition& q, int facto
 
 void TPlanMerger::Merge(int idSpraw, int factor, const TRequestPosition& q)
 {
+    db::Statement& carried = factor < 0 ? uncarry_ : carry_;
+    carried.bind(QStringLiteral("IDSPRAW"), idSpraw);
+    carried.bind(QStringLiteral("IDD"), q.idd);
+    carried.execute();
     const Decimal add = factor < 0 ? -q.wartosc : q.wartosc;
     Decimal current;
     const int idd = Locate(idSpraw, q, &current);
@@ -280,11 +298,18 @@ void TdtmBudzetJ::mergeIntoPlans(int idWniosku, int factor, bool createVersion)
 
     std::vector<int> versions;
     {
-        db::Statement s(db_, QStringLiteral("select IDSPRAW from PB_BUDZET_J where ID_UCHWALY=:ID_UCHWALY and ID_JB=:ID_JB"
-                                            " and STATUS<>:STAT_A order by WERSJA"));
+        // Taking a request back touches only the versions that carry some of it.
+        db::Statement s(db_, QStringLiteral("select IDSPRAW from PB_BUDZET_J bj where ID_UCHWALY=:ID_UCHWALY and ID_JB=:ID_JB"
+                                            " and STATUS<>:STAT_A") +
+                                 (factor < 0 ? QStringLiteral(" and exists (select 1 from PB_BUDZET_J_WN_POZ c join PB_WNIOSEK_J_POZ p"
+                                                              " on p.IDD=c.IDD join PB_WNIOSEK_J w on w.IDSPRAW=p.IDSPRAW"
+                                                              " where c.IDSPRAW=bj.IDSPRAW and w.ID_UCHWALY=:ID_WNIOSKU)")
+                                             : QString()) +
+                                 QStringLiteral(" order by WERSJA"));
         s.bind(QStringLiteral("ID_UCHWALY"), uchwala);
         s.bind(QStringLiteral("ID_JB"), jb);
         s.bind(QStringLiteral("STAT_A"), int(bsArchived));
+        if (factor < 0) s.bind(QStringLiteral("ID_WNIOSKU"), idWniosku);
         s.execute();
         while (s.next()) versions.push_back(s.value(0).toInt());
     }
@@ -301,15 +326,31 @@ void TdtmBudzetJ::mergeIntoPlans(int idWniosku, int factor, bool createVersion)
         versions.push_back(id.toInt());
     }
 
-    const std::vector<TRequestPosition> positions = ReadRequestPositions(
-        db_, QStringLiteral("w.STATUS<>10 and w.ID_UCHWALY=:ID_WNIOSKU"), {{QStringLiteral("ID_WNIOSKU"), idWniosku}});
+    // Included: the positions of the request's versions that are not archived, into every version.
+    // Taken back: from each version exactly the positions it carries.
+    std::vector<std::vector<TRequestPosition>> positions;
+    size_t steps = 0;
+    if (factor > 0) {
+        positions.push_back(ReadRequestPositions(db_, QStringLiteral("w.STATUS<>10 and w.ID_UCHWALY=:ID_WNIOSKU"),
+                                                 {{QStringLiteral("ID_WNIOSKU"), idWniosku}}));
+        steps = versions.size() * positions.front().size();
+    } else {
+        for (const int version : versions) {
+            positions.push_back(ReadRequestPositions(
+                db_,
+                QStringLiteral("w.ID_UCHWALY=:ID_WNIOSKU and exists (select 1 from PB_BUDZET_J_WN_POZ c where c.IDSPRAW=:CARRIER"
+                               " and c.IDD=p.IDD)"),
+                {{QStringLiteral("ID_WNIOSKU"), idWniosku}, {QStringLiteral("CARRIER"), version}}));
+            steps += positions.back().size();
+        }
+    }
     TPlanMerger merger(db_, main_.UserId, at);
-    TProgress progress(int(versions.size() * positions.size()));
+    TProgress progress{int(steps)};
     int n = 0;
-    for (const int version : versions)
-        for (const TRequestPosition& q : positions) {
+    for (size_t v = 0; v < versions.size(); ++v)
+        for (const TRequestPosition& q : positions[factor > 0 ? 0 : v]) {
             if (++n == FailMergeAtPosition) throw db::DbError::plain(QStringLiteral("merge stopped on purpose"));
-            merger.Merge(version, factor, q);
+            merger.Merge(versions[v], factor, q);
             progress.step();
         }
 }

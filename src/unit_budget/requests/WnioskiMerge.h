@@ -33,7 +33,10 @@ std::vector<TRequestPosition> ReadRequestPositions(db::Connection& db, const QSt
 
 // The statement texts, for the benchmark's bare client.
 extern const QString kMergeLocateSql, kMergeSourcesSql, kMergeSourceUpdateSql, kMergeSourceDeleteSql, kMergeSourceInsertSql,
-    kMergePositionUpdateSql, kMergePositionDeleteSql, kMergePositionInsertSql;
+    kMergePositionUpdateSql, kMergePositionDeleteSql, kMergePositionInsertSql, kMergeCarrySql, kMergeUncarrySql;
+
+// The plan version `dest` carries what `source` carries (a copy of the version's positions).
+void CopyCarriedRequests(db::Connection& db, int source, int dest);
 
 class TPlanMerger {
 public:
@@ -43,14 +46,15 @@ public:
     int Locate(int idSpraw, const TRequestPosition& q, Decimal* wartosc = nullptr);
     // q's financing rows times `factor` into plan position `planIdd`; whether it has rows after.
     bool MergeSources(int planIdd, const TRequestPosition& q, int factor);
-    // q times `factor` into plan version `idSpraw`.
+    // q times `factor` into plan version `idSpraw`; the version carries q afterwards when the factor
+    // adds it and no longer when it subtracts it (PB_BUDZET_J_WN_POZ).
     void Merge(int idSpraw, int factor, const TRequestPosition& q);
 
 private:
     QDateTime at_;
     int user_;
     db::Statement locate_, sources_, sourceUpdate_, sourceDelete_, sourceInsert_, positionUpdate_, positionDelete_,
-        positionInsert_;
+        positionInsert_, carry_, uncarry_;
 };
 
 }  // namespace tarvo::unit_budget

@@ -43,6 +43,8 @@ void ApplyWniosekBoxes(const TWniosekBoxes& b, TBudzetJWindowState& w)
     w.wArchiwalne = b.ticked[wbArchiwalne] && b.archiveVisible;
     w.wOdrzucone = b.ticked[wbOdrzucone];
     w.wWyslane = b.ticked[wbWyslane];
+    // A request's archived versions hide with the archived requests.
+    if (w.mode == bmWnioski) w.showArchived = w.wArchiwalne;
 }
 
 TWniosekRowStyle WniosekRowStyle(const TWniosekFacts& f, bool selected)

@@ -97,12 +97,12 @@ protected:
 TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
 {
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.version, QStringLiteral("0.996"));
-    EXPECT_EQ(ProgramSchemaVersion(), QStringLiteral("0.996"));
+    EXPECT_EQ(r.version, QStringLiteral("0.997"));
+    EXPECT_EQ(ProgramSchemaVersion(), QStringLiteral("0.997"));
     EXPECT_TRUE(db.ui.errors.isEmpty()) << db.ui.errors.join('\n').toStdString();
 
     const struct { const char* what; const char* sql; int expected; } counts[] = {
-        {"tables", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL", 88},
+        {"tables", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL", 89},
         {"views", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NOT NULL", 7},
         {"procedures", "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", 11},
         {"generators", "SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", 2},
@@ -158,20 +158,20 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     EXPECT_TRUE(db.ui.warnings.isEmpty() && db.ui.errors.isEmpty() && db.ui.logs.isEmpty()) << db.ui.logs.join('\n').toStdString();
     EXPECT_EQ(snapshot(db), before);
 
-    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.996.
+    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.997.
     setVersion("0.88");
     const QStringList setBack = snapshot(db);
     db.ui = {};
     const UpgradeResult refused = UpgradeSchema(db.conn(), db.ui);
     EXPECT_EQ(refused.status, UpgradeResult::Status::LowerVersion);
-    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.996")));
+    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.997")));
     EXPECT_TRUE(refused.ran.isEmpty());
     EXPECT_EQ(snapshot(db), setBack);
     // The chain itself from 0.88: the warning, then 0.89 onwards once more, without doubling anything.
     const UpgradeResult back = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996"}));
-    EXPECT_EQ(version(), QStringLiteral("0.996"));
+    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996", "0.997"}));
+    EXPECT_EQ(version(), QStringLiteral("0.997"));
     EXPECT_EQ(snapshot(db), before);
 
     // The steps after 0.90 retype columns across tables: everybody must sign out for them too.
@@ -179,7 +179,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     db.ui = {};
     const UpgradeResult late = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996"}));
+    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996", "0.997"}));
     EXPECT_EQ(snapshot(db), before);
 }
 
@@ -228,7 +228,7 @@ TEST_F(WholeChain, TheStepsAfter090GrantTheMissingRightsWidenFloatsAndMakeThePri
             {{"U", member}, {"E", QByteArray(20, char(0x80))}});
 
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996"}));
+    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996", "0.997"}));
 
     // Every code that windows check is in the catalogue now and still granted to everybody.
     TRights rights(db.conn());
@@ -384,7 +384,7 @@ TEST_F(WholeChain, TheWorkShownFollowsTheStepsRun)
             lastShown = shown;
         }
     }
-    EXPECT_EQ(seen.size(), 29) << seen.join(' ').toStdString();
+    EXPECT_EQ(seen.size(), 30) << seen.join(' ').toStdString();
     EXPECT_EQ(lastShown, ProgramSchemaVersion());
 }
 
@@ -418,6 +418,7 @@ TEST_F(WholeChain, TheTypeLimitsKeyTakesTheUnit)
     // The step once more: nothing to change (the later steps' indexes and formulas are made again).
     const QStringList before = snapshot(db);
     db.ddl("DROP INDEX PB_WNIOSEK_J_POZ_IDSPRAW");
+    db.ddl("DROP TABLE PB_BUDZET_J_WN_POZ");
     for (const char* ix : {"IDD", "RODZAJ"}) {
         db.ddl(QStringLiteral("DROP INDEX PB_ZADANIA_K_%1").arg(QLatin1String(ix)));
         db.ddl(QStringLiteral("CREATE INDEX PB_ZADANIA_K_%1 ON PB_ZADANIA_K (%1)").arg(QLatin1String(ix)));
@@ -427,7 +428,7 @@ TEST_F(WholeChain, TheTypeLimitsKeyTakesTheUnit)
                 {{"T", f.was}, {"I", f.id}, {"N", f.now}});
     setVersion("0.987");
     const UpgradeResult again = db.upgrade();
-    EXPECT_EQ(again.ran, QStringList({"0.993", "0.994", "0.995", "0.996"}));
+    EXPECT_EQ(again.ran, QStringList({"0.993", "0.994", "0.995", "0.996", "0.997"}));
     EXPECT_EQ(key(), QStringList({"ID_TYP", "ID_JB", "ID_UCHWALY", "ROK"}));
     EXPECT_EQ(snapshot(db), before);
     EXPECT_EQ(db.count("SELECT COUNT(*) FROM PB_LIMITY_WPF_TYP"), 3);

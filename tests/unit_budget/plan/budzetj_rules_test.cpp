@@ -164,6 +164,58 @@ TEST(BudzetJRules, TaskFilterByFlowDatesHistoryAndUnit)
     EXPECT_TRUE(TaskPasses(t, w, d, 7));
 }
 
+// What a stored position shows of its task: the approved version valid at D, or a task new in
+// the version; another unit, another flow or a task whose life ended do not hide it.
+TEST(BudzetJRules, TheTaskAStoredPositionShows)
+{
+    const QDate d(2011, 1, 20);
+    const auto task = [&] {
+        TTaskFacts t;
+        t.przeplyw = QStringLiteral("D");
+        t.typRf = QStringLiteral("R");
+        t.dataOd = QDate(2001, 1, 1);
+        t.dataDo = QDate(2080, 12, 31);
+        t.datahOd = QDate(2001, 1, 1);
+        t.datahDo = QDate(2080, 12, 31);
+        t.idJb = 8;
+        return t;
+    };
+    struct Case {
+        const char* what;
+        TTaskFacts facts;
+        bool shown;
+    };
+    std::vector<Case> cases;
+    TTaskFacts t = task();
+    cases.push_back({"another unit's and another flow's version valid at D", t, true});
+    t.dataDo = QDate(2010, 6, 30);
+    cases.push_back({"a task whose life ended before D", t, true});
+    t = task();
+    t.datahDo = d.addDays(-1);
+    cases.push_back({"a version that ended the day before", t, false});
+    t = task();
+    t.datahOd = d;
+    t.datahDo = d;
+    cases.push_back({"a version of exactly D", t, true});
+    t = task();
+    t.idUchwaly = -55;
+    cases.push_back({"a proposal not yet approved", t, false});
+    t.newInVersion = true;
+    t.datahOd = d.addDays(30);
+    cases.push_back({"a task new in the version, whenever it starts", t, true});
+    t = task();
+    t.datahOd = QDate();
+    cases.push_back({"a version without its start", t, false});
+    for (const Case& c : cases) EXPECT_EQ(TaskShown(c.facts, d), c.shown) << c.what;
+    // The picker's rule refuses what a row still shows.
+    TBudzetJWindowState w;
+    w.windowOpen = true;
+    w.tasksOfUnitOnly = true;
+    w.CurrentFlow = QStringLiteral("W");
+    EXPECT_FALSE(TaskPasses(task(), w, d, 7));
+    EXPECT_TRUE(TaskShown(task(), d));
+}
+
 TEST(BudzetJRules, UnitList)
 {
     TBudzetJWindowState w;

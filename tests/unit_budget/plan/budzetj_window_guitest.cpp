@@ -1,7 +1,7 @@
 // The unit plan window offscreen over the unit plan seed: opening checks, the three commands of
 // the main window, the pages of each mode, the version commands and their states, the page guard
 // and the print routing.
-#include "unit_budget/BudzetJFixture.h"
+#include "unit_budget/BudzetJWindowFixture.h"
 
 #include "support/OpenDispatchHost.h"
 #include "support/Picture.h"
@@ -59,68 +59,6 @@ using namespace tarvo;
 using namespace tarvo::test;
 using unit_budget::TfrmBudzetJ;
 
-namespace {
-
-// Runs `act` on the unit plan window once it runs modally (the wait window of its opening may
-// show first); gives up after a few seconds.
-void WhenWindowRuns(std::function<void(TfrmBudzetJ&)> act, int triesLeft = 300)
-{
-    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
-        auto* form = qobject_cast<TfrmBudzetJ*>(QApplication::activeModalWidget());
-        const bool waiting = ui::frmCzekajObliczenia() && ui::frmCzekajObliczenia()->isVisible();
-        if (form && form->isVisible() && !waiting) {
-            act(*form);
-            return;
-        }
-        if (triesLeft > 0) {
-            WhenWindowRuns(std::move(act), triesLeft - 1);
-            return;
-        }
-        ADD_FAILURE() << "the unit plan window did not show";
-    });
-}
-
-class BudzetJWindow : public BudzetJFixture {
-protected:
-    ~BudzetJWindow() override { unit_budget::SetBudzetJRegistry(nullptr); }
-
-    // Session on `uchwala` with the module's context installed and the window registered.
-    void begin(int uchwala, int user = 0)
-    {
-        start(uchwala, QStringLiteral("2011"), user);
-        ASSERT_FALSE(HasFatalFailure());
-        unit_budget::RegisterUnitBudget(registry, {[this] { return dm.get(); }, [this] { return rights.get(); }, [this] { return clock; }});
-    }
-    // Shows the window through the registry and runs `act` inside its modal run, then closes it.
-    void show(int mode, int unit, std::function<void(TfrmBudzetJ&)> act)
-    {
-        bool ran = false;
-        WhenWindowRuns([&](TfrmBudzetJ& f) {
-            ran = true;
-            act(f);
-            f.close();
-        });
-        registry.Open(QStringLiteral("ShowBudzetJ"), {mode, unit});
-        EXPECT_TRUE(ran);
-        EXPECT_EQ(unit_budget::dtmBudzetJ(), nullptr);
-    }
-    static bool pageVisible(TfrmBudzetJ& f, QWidget* page) { return f.pgBudzetJ->isTabVisible(f.pgBudzetJ->indexOf(page)); }
-    // A new version made with "Nowa wersja" (the question answered yes) and its page
-    // "Dochody/Wydatki" shown; the version's id.
-    int newVersionOnPositions(TfrmBudzetJ& f)
-    {
-        hands::Activate(f);
-        dialogs.answer(ui::Button::Yes);
-        hands::Click(f.btnNowaWersja);
-        hands::ChooseTab(f.pgBudzetJ, f.tabBJPoz);
-        EXPECT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
-        return m().CurrentVersion();
-    }
-
-    core::TCommandRegistry registry;
-};
-
-}  // namespace
 
 TEST(BudzetJOpening, RefusalTexts)
 {
@@ -1261,101 +1199,6 @@ TEST_F(BudzetJWindow, ThePositionGridShowsItsTotalsAndHeadingsWholeAtTheDefaultS
 
 // ---- The window as a user's hands meet it: keys and clicks into the real widgets ----
 
-namespace {
-
-// A click on a page's tab, as the mouse gives it.
-void ClickTab(TfrmBudzetJ& f, QWidget* page)
-{
-    QTabBar* bar = f.pgBudzetJ->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.pgBudzetJ->indexOf(page)).center());
-}
-
-// The window made the active one, so that keys go to the focused editor and focus moves.
-void Focused(QWidget& w)
-{
-    Activate(w);
-    if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
-}
-
-// A click on a check box or radio button, on its indicator.
-void ClickBox(QAbstractButton* b)
-{
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-}
-
-// A click on a grid's row (its first visible column).
-void ClickRow(ui::DataGrid* grid, int row)
-{
-    int col = 0;
-    while (grid->isColumnHidden(col)) ++col;
-    const QRect cell = grid->visualRect(grid->model()->index(row, col));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-// The row of `dataSet` whose `key` is `value`, -1 when none.
-int RowOf(data::DataSet& dataSet, const char* key, const QVariant& value)
-{
-    for (int row = 0; row < dataSet.RecordCount(); ++row)
-        if (dataSet.ValueAt(row, dataSet.FieldByName(key).Index()) == value) return row;
-    return -1;
-}
-
-// The items a picker offers.
-QStringList Offered(QComboBox* c)
-{
-    QStringList items;
-    for (int i = 0; i < c->count(); ++i) items << c->itemText(i).trimmed();
-    items.sort();
-    return items;
-}
-
-// Types into a picker as into a closed list: the item that begins with the text is chosen.
-// (a new search once the list's keyboard interval has passed).
-void TypeInto(QWidget* w, const QString& text)
-{
-    QTest::qWait(QApplication::keyboardInputInterval() + 50);
-    w->setFocus();
-    QTest::keyClicks(w, text);
-}
-
-// Types an amount and leaves the edit with Enter. The offscreen platform gives the modal window
-// no activation, so the focus leaving the edit is delivered to it as the window would.
-void TypeAmount(QLineEdit* e, const QString& text)
-{
-    e->setFocus();
-    QFocusEvent entering(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(e, &entering);
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    QTest::keyClick(e, Qt::Key_Return);
-    if (QApplication::focusWidget() != e) {
-        QFocusEvent leaving(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(e, &leaving);
-    }
-}
-
-// "Dochody/Wydatki" of a version as the hands reach it: the window active, the version's row
-// clicked on "Plany", then the page's tab.
-void ToPositions(TfrmBudzetJ& f, data::DataSet& versions, int version)
-{
-    Focused(f);
-    ClickRow(f.dbgrBudzetJ, RowOf(versions, "IDSPRAW", version));
-    ASSERT_EQ(versions.FieldByName("IDSPRAW").AsInteger(), version);
-    ClickTab(f, f.tabBJPoz);
-    ASSERT_EQ(f.pgBudzetJ->currentWidget(), f.tabBJPoz);
-}
-
-QStringList ColumnTexts(ui::DataGrid* grid, int col)
-{
-    QStringList out;
-    for (int r = 0; r < grid->tableModel()->rowCount(); ++r) {
-        if (r == grid->tableModel()->footerRow()) continue;
-        out << grid->tableModel()->data(grid->tableModel()->index(r, col)).toString();
-    }
-    return out;
-}
-
-}  // namespace
 
 // Every flow's paragraph picker offers that flow's paragraphs valid at the working date, after
 // any switch, and an income position typed in is stored.

@@ -308,6 +308,10 @@ TEST_F(BudzetJLastYear, AdoptedPlanIsCopiedWithItsSourcesAndInvalidTasksLeftOut)
     EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("Funkcja niedostępna w tej wersji programu.")));
     EXPECT_EQ(m().kbmPlanPrzepisany.RecordCount(), 3);
     EXPECT_EQ(m().Window.CurrentFlow, "W");
+    // The row left out is named with its amount, not dropped without a word.
+    EXPECT_TRUE(dialogs.texts().contains(unit_budget::kCopiedWithoutTasksNotValid.arg(QStringLiteral("2010"), QStringLiteral("2011")) +
+                                         QStringLiteral("\r\nWydatki 600 60016 4210, zadanie Z05: 1 000,00")))
+        << dialogs.texts().join('|').toStdString();
 }
 
 TEST_F(BudzetJLastYear, CancelAtTheFinalVersionsQuestionCreatesNothing)

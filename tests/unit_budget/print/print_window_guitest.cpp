@@ -9,6 +9,7 @@
 #include "platform/data/NumberFormat.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
+#include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
@@ -30,6 +31,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -308,6 +315,77 @@ TEST_F(PrintWindowGui, TheDictionariesGroupsFollowTheWindowsFlowsWhileItIsOpen)
     EXPECT_TRUE(slw.UnitPrintFlows().isEmpty());
     dictionaries::ReleaseDtmSlwB();
     dictionaries::SetDtmSlwBContext({});
+}
+
+// "Zadania" and "Paragrafy" on the smallest screen: each group's name reads whole in the column
+// its code leaves, which reaches the grid's right edge (no empty half beside cut names).
+TEST_F(PrintWindowGui, TheGroupsNamesTakeTheWidthTheirCodesLeave)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    AddTaskGroup(seed(), QStringLiteral("300"), QStringLiteral("Zadania zlecone z zakresu administracji rządowej"));
+    seed().commit();
+    openCorrection([&](TfrmBudzetJdruk& w, TBudzetJdrukLogic&) {
+        // The expenditure kind: its paragraph groups are the ones listed.
+        QTest::mouseClick(w.rgDruk->button(1), Qt::LeftButton, {}, QPoint(8, w.rgDruk->button(1)->height() / 2));
+        for (const char* tab : {"Zadania", "Paragrafy"}) {
+            SCOPED_TRACE(tab);
+            QTabBar* bar = w.pages->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabIndex(w.pages, QLatin1String(tab))).center());
+            QApplication::processEvents();
+            ui::DataGrid* grid = QLatin1String(tab) == QLatin1String("Zadania") ? w.gridGrupyZ : w.gridGrupyP;
+            ASSERT_TRUE(grid->isVisible());
+            ASSERT_GE(grid->model()->rowCount(), 1);
+            const int names = 1;
+            QHeaderView* header = grid->horizontalHeader();
+            EXPECT_GE(header->sectionViewportPosition(names) + header->sectionSize(names), header->viewport()->width() - 2);
+            const QFontMetrics fm(grid->font());
+            for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                const QString name = grid->model()->index(row, names).data().toString();
+                EXPECT_GE(grid->columnWidth(names), fm.horizontalAdvance(name)) << name.toStdString();
+            }
+        }
+    });
+}
+
+// "?" of "Parametry formatki" in service mode (the SQL band below): the note shows its six lines
+// whole and the list of templates beside it keeps every template in sight; the window stays on
+// the screen.
+TEST_F(PrintWindowGui, TheDatesNoteShowsWholeAndLeavesTheTemplatesTheirRows)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    TBudzetJdrukEnv env = printEnv(plan.correction);
+    env.serviceMode = true;
+    TBudzetJdrukLogic logic(env, plan.correctionV1, plan.unitPlan);
+    ASSERT_TRUE(logic.Open());
+    // Three templates of the kind, each with the report dates.
+    logic.KindRows.resize(3, logic.KindRows.front());
+    for (int i = 0; i < 3; ++i) {
+        logic.KindRows[size_t(i)].lp = i;
+        logic.KindRows[size_t(i)].param = QStringLiteral("g1");
+        logic.KindRows[size_t(i)].opis = QStringLiteral("Formatka %1").arg(i);
+    }
+    logic.ChooseRow(0);
+    TfrmBudzetJdruk w(logic);
+    w.show();
+    QApplication::processEvents();
+    QTabBar* bar = w.pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabIndex(w.pages, QStringLiteral("Formatka"))).center());
+    ASSERT_FALSE(w.gbParFmt->isHidden());
+    hands::Click(w.btnNote);
+    QApplication::processEvents();
+    ASSERT_FALSE(w.memNote->isHidden());
+    const int lines = w.memNote->document()->blockCount();
+    EXPECT_EQ(lines, 6);
+    QTextCursor last(w.memNote->document()->lastBlock());
+    last.movePosition(QTextCursor::EndOfBlock);
+    EXPECT_LE(w.memNote->cursorRect(last).bottom(), w.memNote->viewport()->height()) << "the note's last line is cut";
+    EXPECT_EQ(w.memNote->verticalScrollBar()->value(), 0);
+    ASSERT_EQ(w.lstFmt->count(), 3);
+    EXPECT_LE(w.lstFmt->visualItemRect(w.lstFmt->item(2)).bottom(), w.lstFmt->viewport()->height()) << "a template out of sight";
+    EXPECT_GE(w.lstFmt->viewport()->height(), 3 * w.lstFmt->sizeHintForRow(0));
+    for (const QString& f : WindowFaults(&w)) EXPECT_FALSE(f.contains(QStringLiteral("beyond"))) << f.toStdString();
 }
 
 }  // namespace

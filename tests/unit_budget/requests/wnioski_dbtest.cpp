@@ -3,8 +3,13 @@
 // versions and requests each test needs, so every figure is the test's own.
 #include "unit_budget/BudzetJFixture.h"
 
+#include "support/QuietUpgradeUi.h"
+
+#include "core/upgrade/SchemaUpgrade.h"
 #include "dictionaries/tasks/ZadaniaRules.h"
 #include "platform/db/Connection.h"
+
+#include <QRegularExpression>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -363,6 +368,57 @@ TEST_F(WnioskiMergeDb, CopiedRequestApprovedIncludedAndRemovedLeavesThePlanAsItW
     EXPECT_EQ(planSnapshot(), before);
     EXPECT_EQ(requestStatus(copy), 1);
     EXPECT_EQ(requestVersionStatus(copyV), 0);
+}
+
+// A database from before the plan versions kept which requests they carry: its included request
+// counts as carried by every version of its unit and resolution that is not archived (what taking
+// a request back subtracted from until then), and taking it back after the upgrade subtracts it
+// from exactly those; a version made after the upgrade without the request is left alone.
+TEST_F(WnioskiMergeDb, AnUpgradedDatabaseTakesBackARequestIncludedBeforeTheUpgrade)
+{
+    const QStringList before = planSnapshot();
+    openOn(req, reqV);
+    ASSERT_EQ(include(), TCommandResult::Done) << shown();
+    while (unit_budget::dtmBudzetJ()) unit_budget::TdtmBudzetJ::ReleaseInstance();
+    dm.reset();
+    {
+        // The database as it stood before: no carried requests kept, the schema one step back.
+        auto c = db.connect();
+        c->execute(QStringLiteral("delete from PB_BUDZET_J_WN_POZ"));
+        c->commit();
+        c->execute(QStringLiteral("drop table PB_BUDZET_J_WN_POZ"));
+        c->commit();
+        c->execute(QStringLiteral("update CONF set PARSTR = '0.996' where KOD = 'VerDB'"));
+        c->commit();
+        QuietUpgradeUi ui;
+        const core::UpgradeResult r = core::UpgradeSchema(*c, ui);
+        EXPECT_EQ(r.ran, QStringList{QStringLiteral("0.997")});
+        c->close();
+    }
+    // Carried: each request position (not a task marker) of the included request's versions that
+    // are not archived, by each of the unit's versions of the resolution that is not archived.
+    const QString carriedByHand = QStringLiteral(
+        "select count(*) from PB_WNIOSEK_J_POZ p join PB_WNIOSEK_J w on w.IDSPRAW = p.IDSPRAW join PB_WNIOSKI wn on wn.ID_WNIOSKU = w.ID_UCHWALY"
+        " join PB_BUDZET_J bj on bj.ID_JB = wn.ID_JB and bj.ID_UCHWALY = wn.ID_UCHWALY"
+        " where wn.ID_WNIOSKU = :R and w.STATUS <> 10 and p.PRZEPLYW <> 'Z' and bj.STATUS <> 10");
+    const QVariantMap r{{QStringLiteral("R"), req}};
+    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_WN_POZ c join PB_BUDZET_J bj on bj.IDSPRAW = c.IDSPRAW"
+                                   " where bj.ID_JB = :J"),
+                    {{QStringLiteral("J"), unit()}}),
+              count(carriedByHand, r));
+    EXPECT_EQ(count(carriedByHand, r), 2 * 5);  // the working and the final version, five positions each
+    // A version made after the upgrade without the request, with a position of its own.
+    const int later = planVersion(4, 1);
+    position(later, "801", "80101", "421", 7);
+    const QStringList laterBefore = planSnapshot().filter(QRegularExpression(QStringLiteral("^4 ")));
+    openOn(req, reqV);
+    ASSERT_EQ(exclude(), TCommandResult::Done) << shown();
+    EXPECT_EQ(planSnapshot().filter(QRegularExpression(QStringLiteral("^4 "))), laterBefore);
+    EXPECT_EQ(planSnapshot().filter(QRegularExpression(QStringLiteral("^[123] "))), before);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from PB_BUDZET_J_WN_POZ c join PB_BUDZET_J bj on bj.IDSPRAW = c.IDSPRAW"
+                                   " where bj.ID_JB = :J"),
+                    {{QStringLiteral("J"), unit()}}),
+              0);
 }
 
 // ---- The merge arithmetic and key ----
