@@ -130,8 +130,15 @@ private:
     std::vector<TFinRow> rows_;
 };
 
-// The years offered by "Dodaj źródło": the budget year to the end date's year.
+// The years offered by "Dodaj źródło": the years of the task's period from the budget year on.
 QStringList FillYearList(int budgetYear, const QDate& od, const QDate& to);
+// "Dodaj źródło" with a year the list does not offer (typed, or the period changed since): the
+// refusal the limits window gives ("Przedział lat dla wybranego zadania: ..."), else empty. An
+// empty year is left to the check of the required fields.
+QString SourceYearRefusal(int budgetYear, const QDate& od, const QDate& to, const QString& rok);
+// The years of the grid that a period leaves out while they hold a limit after the change (a plan
+// row or a change not zero): a cut of the period would leave them behind in the plan.
+QStringList YearsLeftOutsidePeriod(const std::vector<TFinRow>& rows, const QDate& od, const QDate& to);
 
 // The totals panel of an item.
 struct TTaskTotals {

@@ -400,8 +400,9 @@ void TfrmWnioskiWPI::UpdateStates()
     btnArchiwum->setEnabled(b.archive);
     btnNowyWniosek->setEnabled(write && dm_.CurrentUnit() != 0);
     const QString unit = dm_.qryJB.Active() && !dm_.qryJB.IsEmpty() ? dm_.qryJB.FieldByName("NAZWA").AsString().trimmed() : QString();
-    lblHeader->setText(s("Jednostka: %1   Wniosek: %2 (%3)   Uchwała: %4")
-                           .arg(unit, r.nr, RequestStatusText(r.status, st.approved, st.verified), dm_.ResolutionHeader()));
+    // Before any request of the unit there is no number or status to show.
+    const QString request = r.id ? s("%1 (%2)").arg(r.nr, RequestStatusText(r.status, st.approved, st.verified)) : s("brak");
+    lblHeader->setText(s("Jednostka: %1   Wniosek: %2   Uchwała: %3").arg(unit, request, dm_.ResolutionHeader()));
     itemsEditable_ = ItemsEditable(st, write);
     const bool hasRequest = r.id != 0;
     // The texts' and the items' controls exist once their page was first shown; building it sets
@@ -664,7 +665,10 @@ void TfrmWnioskiWPI::finOk()
         const QVariant zf = lcZrodlo->currentData();
         const int id = zf.isNull() ? 0 : zf.toInt();
         const auto text = [&](const char* f) { return id ? dm_.tblS_ZrFin.Lookup(s("ID_ZRFIN"), {id}, QLatin1String(f)).toString().trimmed() : QString(); };
-        const QString warn = dm_.grid.AddSource(idZadania, cbRok->currentText(), id, text("KOD_ZRFIN"), text("SKROT"), text("NAZWA"), edKwota->text());
+        const auto [od, to] = itemPeriod();
+        QString warn = SourceYearRefusal(dm_.Year(), od, to, cbRok->currentText());
+        if (warn.isEmpty())
+            warn = dm_.grid.AddSource(idZadania, cbRok->currentText(), id, text("KOD_ZRFIN"), text("SKROT"), text("NAZWA"), edKwota->text());
         if (!warn.isEmpty()) {
             ui::dialogs().warning(warn);
             return;
@@ -684,7 +688,14 @@ void TfrmWnioskiWPI::finOk()
             dm_.grid.SetAmounts(row, a);
         }
     }
-    if (financingCommits() && idZadania) dm_.CommitFinancing(idWniosku, idZadania);
+    if (financingCommits() && idZadania && !dm_.CommitFinancing(idWniosku, idZadania)) {
+        // Refused: the grid, the totals and the request's header show what is stored. While the
+        // item may still change, the fields keep what was typed for "Ok" to try again.
+        showGrid();
+        showTotals();
+        UpdateStates();
+        if (itemsEditable_) return;
+    }
     finCancel();
     showGrid();
     showTotals();
@@ -712,6 +723,7 @@ void TfrmWnioskiWPI::removeChange()
     if (financingCommits() && idZadania) dm_.CommitFinancing(idWniosku, idZadania);
     showGrid();
     showTotals();
+    UpdateStates();
 }
 
 void TfrmWnioskiWPI::itemMoved()
@@ -756,16 +768,19 @@ void TfrmWnioskiWPI::showTotals()
     lblRoznica->setText(amountText(t.roznica));
 }
 
+std::pair<QDate, QDate> TfrmWnioskiWPI::itemPeriod() const
+{
+    // The editor's dates while a proposal is edited, else the current item's.
+    if (edKod && (dm_.Edit().active || pgWnioski->currentWidget() == tabEdycja))
+        return {memEdycja_.FieldByName("DATA_OD").AsDate(), memEdycja_.FieldByName("DATA_DO").AsDate()};
+    if (!dm_.qryWnioskiWPI_Zad.IsEmpty())
+        return {dm_.qryWnioskiWPI_Zad.FieldByName("DATA_OD").AsDate(), dm_.qryWnioskiWPI_Zad.FieldByName("DATA_DO").AsDate()};
+    return {};
+}
+
 void TfrmWnioskiWPI::fillYearList()
 {
-    QDate od, to;
-    if (edKod && (dm_.Edit().active || pgWnioski->currentWidget() == tabEdycja)) {
-        od = memEdycja_.FieldByName("DATA_OD").AsDate();
-        to = memEdycja_.FieldByName("DATA_DO").AsDate();
-    } else if (!dm_.qryWnioskiWPI_Zad.IsEmpty()) {
-        od = dm_.qryWnioskiWPI_Zad.FieldByName("DATA_OD").AsDate();
-        to = dm_.qryWnioskiWPI_Zad.FieldByName("DATA_DO").AsDate();
-    }
+    const auto [od, to] = itemPeriod();
     cbRok->clear();
     cbRok->addItems(FillYearList(dm_.Year(), od, to));
 }
