@@ -298,7 +298,19 @@ void TfrmLimityWPF::save(TLimitLevel level)
     request.year = p.edRok->text();
     request.zw = t.zw;
     request.zm = t.zm;
-    if (dm_.Save(request)) endEdit(level);
+    if (dm_.Save(request)) {
+        endEdit(level);
+        return;
+    }
+    // The editor whose text was refused takes the focus with its text selected, to be typed over.
+    QLineEdit* refused = dm_.RefusedField() == TLimitField::Year       ? p.edRok
+                         : dm_.RefusedField() == TLimitField::Increase ? p.edZw
+                         : dm_.RefusedField() == TLimitField::Decrease ? p.edZm
+                                                                       : nullptr;
+    if (refused && refused->isEnabled()) {
+        refused->setFocus();
+        refused->selectAll();
+    }
 }
 
 void TfrmLimityWPF::remove(TLimitLevel level)

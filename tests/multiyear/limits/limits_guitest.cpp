@@ -17,6 +17,7 @@
 #include "support/OpenDispatchHost.h"
 #include "support/WindowHands.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QAbstractButton>
 #include <QLabel>
@@ -279,8 +280,11 @@ TEST_F(LimitsWindow, ARefusedOrFailedSaveKeepsThePanelWithWhatWasTyped)
         EXPECT_TRUE(p.pnlEdycja->isVisible());
         hands::TypeInto(p.edRok, q("abc"));
         hands::Click(p.btnZapisz);
-        EXPECT_EQ(dialogs.texts().last(), kLimitBadInput);
+        // The refusal names the field, which takes the focus with its text to be typed over.
+        EXPECT_EQ(dialogs.texts().last(), q("Nieprawidłowo wprowadzone dane !\nRok: należy wpisać rok od 1900 do 2080."));
         EXPECT_TRUE(p.pnlEdycja->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), p.edRok);
+        EXPECT_EQ(p.edRok->selectedText(), q("abc"));
         hands::Click(p.btnAnuluj);
         EXPECT_FALSE(p.pnlEdycja->isVisible());
     });
