@@ -367,6 +367,21 @@ TTaskTotals ComputeTotals(bool hasItem, const QDate& od, const QDate& to, const 
     return t;
 }
 
+TRequestRowStyle RequestRowStyle(int status, bool approved, bool verified, bool current)
+{
+    TRequestRowStyle st;
+    st.bold = status == wsIncluded;
+    if (status == wsRejected) st.foreground = TRgbColour{255, 0, 0};
+    else if (status == wsArchived) st.foreground = TRgbColour{128, 0, 128};
+    else if (status == wsOpen && verified) st.foreground = TRgbColour{0, 128, 0};
+    else if (status == wsOpen && !approved) st.foreground = TRgbColour{0, 0, 255};
+    if (current) {
+        st.background = TRgbColour{204, 228, 247};
+        if (!st.foreground) st.foreground = TRgbColour{0, 0, 0};
+    }
+    return st;
+}
+
 TWorkflowButtons WorkflowButtons(const TRequestState& r, bool canWrite, int resolutionId, int resolutionStatus)
 {
     TWorkflowButtons b;

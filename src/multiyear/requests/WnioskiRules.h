@@ -161,6 +161,21 @@ TTaskTotals ComputeTotals(bool hasItem, const QDate& od, const QDate& to, const 
 // "### ### ### ### ##0.00" of an amount.
 QString FormatAmount(const Decimal& v);
 
+// How a row of the request list is drawn: included requests bold; rejected red, archived
+// purple, verified green, working (not approved) blue, approved the window text's colour. The
+// current row keeps its colour on a light background of its own: white text on the selection
+// colour hides which state it is in, and reads poorly.
+struct TRgbColour {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const TRgbColour&) const = default;
+};
+struct TRequestRowStyle {
+    bool bold = false;
+    std::optional<TRgbColour> foreground, background;
+    bool operator==(const TRequestRowStyle&) const = default;
+};
+TRequestRowStyle RequestRowStyle(int status, bool approved, bool verified, bool current);
+
 // The request the workflow buttons judge.
 struct TRequestState {
     bool selected = false;

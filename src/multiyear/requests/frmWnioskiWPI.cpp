@@ -7,6 +7,7 @@
 #include "multiyear/forecast/ForecastGrids.h"
 #include "multiyear/requests/WnioskiPrint.h"
 #include "platform/text/Rtf.h"
+#include "platform/ui/CellColourDelegate.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
@@ -251,24 +252,24 @@ void TfrmWnioskiWPI::buildRequestsPage()
                                  {s("DATAZATW"), s("Data zatwierdzenia"), 10},
                                  {s("DECYZJAJST"), s("Data decyzji"), 16}});
     rl->addWidget(gridWnioski, 1);
-    // Included requests bold; rejected red, archived purple, verified green, working blue.
+    // Included requests bold; rejected red, archived purple, verified green, working blue; the
+    // current row in its colour on a light background.
     gridWnioski->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        if (role != Qt::FontRole && role != Qt::ForegroundRole && role != Qt::BackgroundRole) return {};
         const data::DataSet& d = dm_.qryWnioskiWPI;
-        const int status = d.ValueAt(row, d.FieldByName("STATUS").Index()).toInt();
-        const bool approved = !d.ValueAt(row, d.FieldByName("DATAZATW").Index()).isNull();
-        const bool verified = !d.ValueAt(row, d.FieldByName("DATAWERYF").Index()).isNull();
-        if (role == Qt::FontRole && status == wsIncluded) {
+        const TRequestRowStyle st = RequestRowStyle(d.ValueAt(row, d.FieldByName("STATUS").Index()).toInt(),
+                                                    !d.ValueAt(row, d.FieldByName("DATAZATW").Index()).isNull(),
+                                                    !d.ValueAt(row, d.FieldByName("DATAWERYF").Index()).isNull(), row == d.CurrentIndex());
+        const auto colour = [](const std::optional<TRgbColour>& c) { return c ? QVariant(QColor(c->r, c->g, c->b)) : QVariant(); };
+        if (role == Qt::FontRole) {
+            if (!st.bold) return {};
             QFont f = gridWnioski->font();
             f.setBold(true);
             return f;
         }
-        if (role != Qt::ForegroundRole) return {};
-        if (status == wsRejected) return QColor(Qt::red);
-        if (status == wsArchived) return QColor(128, 0, 128);
-        if (status == wsOpen && verified) return QColor(0, 128, 0);
-        if (status == wsOpen && !approved) return QColor(Qt::blue);
-        return {};
+        return colour(role == Qt::ForegroundRole ? st.foreground : st.background);
     };
+    ui::KeepCellColoursWhenSelected(gridWnioski);
     // The status boxes stand in two rows of four under the list: in one row beside the units they
     // made the window wider than a 1280 px screen.
     auto* filters = new QGridLayout;
