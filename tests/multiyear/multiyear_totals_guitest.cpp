@@ -9,12 +9,15 @@
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/SlwBFixture.h"
+#include "support/TestDatabase.h"
 #include "support/WindowHands.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "multiyear/Multiyear.h"
 #include "multiyear/eufunds/frmUE.h"
+#include "multiyear/euprint/dtmUEDruk.h"
+#include "multiyear/euprint/frmUEDruk.h"
 #include "multiyear/forecast/ForecastGrids.h"
 #include "multiyear/forecast/dtmWPF.h"
 #include "multiyear/forecast/frmWPF.h"
@@ -25,6 +28,7 @@
 #include "multiyear/requests/dtmWnioskiWPI.h"
 #include "multiyear/requests/frmWnioskiWPI.h"
 #include "platform/db/Connection.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QLabel>
@@ -146,6 +150,10 @@ std::vector<Figure> figures()
         {"Projekty UE DR-1, Planowane limity 2014, Po zmianie", limits(":ROAD", "= '2014'", kEuAsAt)},
         {"Projekty UE DR-1, Planowany limit na bieżący rok budżetowy", limits(":ROAD", "= :ROK", kEuAsAt)},
         {"Projekty UE DR-1, Budżet jednostki, Różnica", kUnitPlanOfRoad + q(" - ") + limits(":ROAD", "= :ROK", kEuAsAt)},
+        // Its print (both sources of the road have a limit of the budget year).
+        {"Wydruk projektów UE DR-1 2012", limits(":ROAD", "= '2012'", kEuAsAt)},
+        {"Wydruk projektów UE DR-1 2013", limits(":ROAD", "= '2013'", kEuAsAt)},
+        {"Wydruk projektów UE DR-1 2014", limits(":ROAD", "= '2014'", kEuAsAt)},
         // The forecast's items kept from the limits split into groups, as at R.
         {"WPF J110 2012", split("M000", "2012", kForecastAsAt)},
         {"WPF J110 2013", split("M000", "2013", kForecastAsAt)},
@@ -207,6 +215,7 @@ protected:
         SetWpiContext({main, [] { return false; }, {}});
         RegisterWPI(registry);
         RegisterUE(registry, {main, [this] { return rights.get(); }, nullptr});
+        RegisterUEDruk(registry, {main, [] { return sourceDir() + q("/reports"); }});
         SetWpfContext({main});
         RegisterWpfWindow(registry, {});
         RegisterMultiyearOpeners(registry, main);
@@ -316,6 +325,24 @@ TEST_F(MultiYearTotals, EveryFigureIsTheStoredRowsUnderItsWindowsResolution)
         hands::ChooseTab(f.PageControl, f.tsBudzet);
         shown[at + q("Planowany limit na bieżący rok budżetowy")] = f.lblPlanRB->text();
         shown[at + q("Budżet jednostki, Różnica")] = cell(f.gridPlanJ, q("Wersja"), q("1"), q("Różnica"));
+        // The project print of the budget year and the two after it, as its preview has it.
+        WhenModalShown<TfrmUEDruk>([&](TfrmUEDruk& p) {
+            hands::Activate(p);
+            WhenModalShown<report::ReportPreview>([&](report::ReportPreview& preview) {
+                data::DataSet& k = p.Module().qryZadaniaK;
+                double years[3] = {0, 0, 0};
+                for (int r = 0; r < k.RecordCount(); ++r)
+                    if (k.ValueAt(r, k.FieldByName("ID_ZADANIA").Index()).toInt() == b.road)
+                        for (int i = 0; i < 3; ++i)
+                            years[i] += k.ValueAt(r, k.FieldByName(i == 0 ? "KWOTA" : i == 1 ? "KWOTAN1" : "KWOTAN2").Index()).toDouble();
+                for (int i = 0; i < 3; ++i)
+                    shown[q("Wydruk projektów UE DR-1 %1").arg(2012 + i)] = QString::number(years[i], 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+                preview.close();
+            });
+            hands::Click(p.btnDrukuj);
+            hands::Click(p.btnZamknij);
+        });
+        hands::Click(f.BitBtnPrint);
         hands::Click(f.btnZamknij);
     });
 

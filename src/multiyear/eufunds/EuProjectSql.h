@@ -16,24 +16,25 @@ inline const QString kTasks = QStringLiteral(
     " FROM PB_ZADANIA z WHERE z.ID_UE IN (SELECT ID_UE FROM PB_ZADANIA_UE) AND z.ID_UCHWALY >= 0"
     " AND z.ID_ZHIST = (SELECT MAX(h.ID_ZHIST) FROM PB_ZADANIA h WHERE h.ID_ZADANIA = z.ID_ZADANIA AND h.ID_UCHWALY >= 0)");
 
-// The resolutions the window counts as at R (:ID_UCHWALY, started :DATAROZP): those of every kind
-// started on or before R's start, R itself always among them, never one started later. The
-// undertakings' limits are kept under the forecast's resolutions (PW, KW) beside the budget's, so
-// every kind counts; one set for every figure of the window.
-#define TARVO_EU_AS_AT "(SELECT u.ID_UCHWALY FROM PB_UCHWALY_N u WHERE u.DATAROZP <= :DATAROZP OR u.ID_UCHWALY = :ID_UCHWALY)"
+// The resolutions the window and its prints count as at R (:ID_UCHWALY, started :DATAROZP): those
+// of every kind started on or before R's start, R itself always among them, never one started
+// later. The undertakings' limits are kept under the forecast's resolutions (PW, KW) beside the
+// budget's, so every kind counts; one set for every figure.
+inline const QString kAsAt =
+    QStringLiteral("(SELECT u.ID_UCHWALY FROM PB_UCHWALY_N u WHERE u.DATAROZP <= :DATAROZP OR u.ID_UCHWALY = :ID_UCHWALY)");
 // The same without R: the amounts before it.
-#define TARVO_EU_BEFORE "(SELECT u.ID_UCHWALY FROM PB_UCHWALY_N u WHERE u.DATAROZP <= :DATAROZP AND u.ID_UCHWALY <> :ID_UCHWALY)"
+inline const QString kBefore =
+    QStringLiteral("(SELECT u.ID_UCHWALY FROM PB_UCHWALY_N u WHERE u.DATAROZP <= :DATAROZP AND u.ID_UCHWALY <> :ID_UCHWALY)");
 
-// The three sums of every task, each one grouped statement: the limits from the budget year on as
-// at R, the costs incurred before the budget year, the limit of the budget year itself as at R.
+// The sums of every task, each statement grouped: the limits from the budget year on as at R
+// with the limit of the budget year itself (one read of the same rows), and the costs incurred
+// before the budget year.
 inline const QString kSumPlanned = QStringLiteral(
-    "SELECT ID_ZADANIA, CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE ROK >= :ROKB AND IDD = 0"
-    " AND (RODZAJ = 'P' OR RODZAJ = 'Z') AND ID_UCHWALY IN " TARVO_EU_AS_AT " GROUP BY ID_ZADANIA");
+    "SELECT k.ID_ZADANIA, CAST(SUM(k.KWOTA) AS NUMERIC(18, 2)), CAST(SUM(CASE WHEN k.ROK = :ROKB THEN k.KWOTA END) AS NUMERIC(18, 2))"
+    " FROM PB_ZADANIA_K k WHERE k.ROK >= :ROKB AND k.IDD = 0 AND (k.RODZAJ = 'P' OR k.RODZAJ = 'Z') AND k.ID_UCHWALY IN ") +
+                                   kAsAt + QStringLiteral(" GROUP BY k.ID_ZADANIA");
 inline const QString kSumIncurred = QStringLiteral(
     "SELECT ID_ZADANIA, CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE ROK < :ROKB AND RODZAJ = 'U' GROUP BY ID_ZADANIA");
-inline const QString kSumBudgetYear = QStringLiteral(
-    "SELECT ID_ZADANIA, CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE ROK = :ROKB AND IDD = 0"
-    " AND (RODZAJ = 'P' OR RODZAJ = 'Z') AND ID_UCHWALY IN " TARVO_EU_AS_AT " GROUP BY ID_ZADANIA");
 
 // The limits of a task under R: its rows of R (increases and decreases apart), and one placeholder
 // per year and source that has task-level amounts only under the resolutions before R. C_PRZED is
@@ -47,7 +48,7 @@ inline const QString kLimits = QStringLiteral(
     " CAST(CASE WHEN z.KWOTA < 0 THEN -z.KWOTA ELSE 0 END AS NUMERIC(18, 2)) AS C_ZM,"
     " CAST(COALESCE((SELECT SUM(p.KWOTA) FROM PB_ZADANIA_K p WHERE p.ID_ZADANIA = z.ID_ZADANIA"
     "   AND p.ROK = z.ROK AND p.ID_ZF = z.ID_ZF AND p.IDD = 0 AND (p.RODZAJ = 'P' OR p.RODZAJ = 'Z')"
-    "   AND p.ID_UCHWALY IN " TARVO_EU_BEFORE "), 0) AS NUMERIC(18, 2)) AS C_PRZED"
+    "   AND p.ID_UCHWALY IN ") + kBefore + QStringLiteral("), 0) AS NUMERIC(18, 2)) AS C_PRZED"
     " FROM PB_ZADANIA_K z JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN = z.ID_ZF"
     " WHERE z.ID_ZADANIA = :ID_ZADANIA AND z.ROK >= :ROKB AND (z.RODZAJ = 'P' OR z.RODZAJ = 'Z') AND z.IDD = 0"
     " AND z.ID_UCHWALY = :ID_UCHWALY"
@@ -57,7 +58,7 @@ inline const QString kLimits = QStringLiteral(
     " CAST(0 AS NUMERIC(18, 2)), CAST(0 AS NUMERIC(18, 2)), CAST(SUM(z.KWOTA) AS NUMERIC(18, 2))"
     " FROM PB_ZADANIA_K z JOIN PB_S_ZRFIN zr ON zr.ID_ZRFIN = z.ID_ZF"
     " WHERE z.ID_ZADANIA = :ID_ZADANIA AND z.ROK >= :ROKB AND (z.RODZAJ = 'P' OR z.RODZAJ = 'Z') AND z.IDD = 0"
-    " AND z.ID_UCHWALY IN " TARVO_EU_BEFORE
+    " AND z.ID_UCHWALY IN ") + kBefore + QStringLiteral(
     " AND NOT EXISTS (SELECT 1 FROM PB_ZADANIA_K c WHERE c.ID_ZADANIA = z.ID_ZADANIA AND c.ROK = z.ROK AND c.ID_ZF = z.ID_ZF"
     "   AND c.IDD = 0 AND c.ID_UCHWALY = :ID_UCHWALY)"
     " GROUP BY z.ID_ZADANIA, z.ROK, z.ID_ZF");
@@ -73,7 +74,7 @@ inline const QString kPerYear = QStringLiteral(
     " CAST(SUM(CASE WHEN k.ID_UCHWALY = :ID_UCHWALY THEN 0 ELSE k.KWOTA END) AS NUMERIC(18, 2)) AS C_PRZED"
     " FROM PB_ZADANIA_K k"
     " WHERE k.ID_ZADANIA = :ID_ZADANIA AND k.ROK >= :ROKB AND k.IDD = 0"
-    " AND (k.RODZAJ = 'P' OR k.RODZAJ = 'Z') AND k.ID_UCHWALY IN " TARVO_EU_AS_AT " GROUP BY k.ROK ORDER BY k.ROK");
+    " AND (k.RODZAJ = 'P' OR k.RODZAJ = 'Z') AND k.ID_UCHWALY IN ") + kAsAt + QStringLiteral(" GROUP BY k.ROK ORDER BY k.ROK");
 
 // Costs incurred per year before the budget year.
 inline const QString kIncurredPerYear = QStringLiteral(
@@ -93,9 +94,6 @@ inline const QString kTaskCurrent = QStringLiteral(
     " AND ID_UCHWALY = :ID_UCHWALY AND ROK >= :ROKB");
 inline const QString kTaskBefore = QStringLiteral(
     "SELECT CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE ID_ZADANIA = :T AND (RODZAJ = 'P' OR RODZAJ = 'Z') AND IDD = 0"
-    " AND ROK >= :ROKB AND ID_UCHWALY IN " TARVO_EU_BEFORE);
-
-#undef TARVO_EU_AS_AT
-#undef TARVO_EU_BEFORE
+    " AND ROK >= :ROKB AND ID_UCHWALY IN ") + kBefore;
 
 }  // namespace tarvo::multiyear::eusql

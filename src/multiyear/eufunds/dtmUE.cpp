@@ -205,16 +205,21 @@ void TdtmUE::setupDataSets()
 
 void TdtmUE::loadSums()
 {
-    const auto load = [this](const QString& sql, QHash<int, Decimal>& into) {
+    // Each statement's second column into `into`, its third (when there is one) into `third`.
+    const auto load = [this](const QString& sql, QHash<int, Decimal>& into, QHash<int, Decimal>* third) {
         into.clear();
+        if (third) third->clear();
         db::Statement st(main_.DB, sql);
         st.bindAll(resolutionParams());
         st.execute();
-        while (st.next()) into.insert(int(st.intValue(0)), decimalOf(st.value(1)));
+        while (st.next()) {
+            const int task = int(st.intValue(0));
+            into.insert(task, decimalOf(st.value(1)));
+            if (third && !st.isNull(2)) third->insert(task, decimalOf(st.value(2)));
+        }
     };
-    load(kSumPlanned, planned_);
-    load(kSumIncurred, incurred_);
-    load(kSumBudgetYear, budgetYear_);
+    load(kSumPlanned, planned_, &budgetYear_);
+    load(kSumIncurred, incurred_, nullptr);
 }
 
 QVariantMap TdtmUE::resolutionParams() const
