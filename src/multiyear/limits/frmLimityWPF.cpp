@@ -196,7 +196,7 @@ void TfrmLimityWPF::buildPage(TLimitLevel level, const QString& caption, const c
     ui::connectGuarded(p.btnEdytuj, &QPushButton::clicked, this, [this, level] { startEdit(level, false); });
     ui::connectGuarded(p.btnUsun, &QPushButton::clicked, this, [this, level] { remove(level); });
     ui::connectGuarded(p.btnZapisz, &QPushButton::clicked, this, [this, level] { save(level); });
-    ui::connectGuarded(p.btnAnuluj, &QPushButton::clicked, this, [this, level] { endEdit(level); });
+    ui::connectGuarded(p.btnAnuluj, &QPushButton::clicked, this, [this, level] { cancelEdit(level); });
 }
 
 void TfrmLimityWPF::updateButtons(TLimitLevel level)
@@ -285,6 +285,17 @@ void TfrmLimityWPF::endEdit(TLimitLevel level)
     p.limits->setPalette(QPalette());
     p.limits->viewport()->update();
     updateButtons(level);
+}
+
+void TfrmLimityWPF::cancelEdit(TLimitLevel level)
+{
+    // The list is read again, so that after a save refused because another workstation changed
+    // the row the grid shows what is stored, not what the list was read with.
+    const data::DataSet& l = dm_.Limits(level);
+    const QString year = l.Active() && !l.IsEmpty() ? l.FieldByName("ROK").AsString().trimmed() : QString();
+    endEdit(level);
+    dm_.Refresh(level, year);
+    updateAllButtons();
 }
 
 void TfrmLimityWPF::save(TLimitLevel level)
