@@ -61,8 +61,9 @@ int rowOf(data::DataSet& d, const char* field, const QVariant& value)
     return -1;
 }
 
-// The parent list as the user meets it: closed, the item's code with its name; open, the code,
-// where the item stands and the name in three columns (the closed box's own text not a fourth).
+// The parent list as the user meets it: closed, the item's code with its name and where it stands;
+// open, the code, where the item stands and the name in three columns (the closed box's own text
+// not a fourth).
 void ExpectParentShown(ui::DBLookupCombo* list, const QString& codeAndName)
 {
     EXPECT_EQ(list->currentText(), codeAndName);
@@ -77,12 +78,18 @@ void ExpectParentShown(ui::DBLookupCombo* list, const QString& codeAndName)
 
 class FundStruktWindow : public SlwBFixture {
 protected:
-    // An item's code and name as the database holds them, the way the parent list shows them.
+    // An item's code and name as the database holds them, the way the closed parent box shows
+    // them, with the code of the item it stands under when there is one.
     QString codeAndName(int item)
     {
         const QVariantMap id{{QStringLiteral("ID"), item}};
+        const QString under = committed(QStringLiteral("SELECT TRIM(p.KOD) FROM PB_S_KLAS_UE k JOIN PB_S_KLAS_UE p ON p.ID_KLAS_UE = k.ID_PARENT"
+                                                       " WHERE k.ID_KLAS_UE = :ID"),
+                                        id)
+                                  .toString();
         return committed(QStringLiteral("SELECT TRIM(KOD) FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), id).toString() + QStringLiteral("  ") +
-               committed(QStringLiteral("SELECT TRIM(NAZWA) FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), id).toString();
+               committed(QStringLiteral("SELECT TRIM(NAZWA) FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), id).toString() +
+               (under.isEmpty() ? QString() : QStringLiteral("  (należy do: ") + under + QLatin1Char(')'));
     }
 
     FundStruktWindow()
@@ -124,7 +131,7 @@ TEST_F(FundStruktWindow, AnItemAddedUnderAProgrammeIsFoundInItsPlaceAfterReopeni
         EXPECT_EQ(m.qryKlasUE.FieldByName("ID_KLAS_UE").AsInteger(), programme);
         EXPECT_TRUE(f.edKod->isEnabled());
         EXPECT_FALSE(f.cbParent->isEnabled());  // an item with children keeps its parent
-        // Closed, "Należy do:" names the parent by its code and its name: codes repeat.
+        // Closed, "Należy do:" names the parent by its code, its name and where it stands: codes repeat.
         ExpectParentShown(f.cbParent, codeAndName(committed(QStringLiteral("SELECT ID_PARENT FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"),
                                                             {{"ID", programme}})
                                                       .toInt()));
@@ -242,6 +249,12 @@ TEST_F(FundStruktWindow, TheParentListOpensForTheMouseAndSaysWhereEachItemStands
         for (int i = 0; i < 100 && open->isVisible(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_FALSE(open->isVisible());
         EXPECT_EQ(f.cbParent->keyValue().toInt(), target);
+        // Closed, the box still tells the chosen item from its twins.
+        EXPECT_EQ(f.cbParent->currentText(),
+                  committed(QStringLiteral("SELECT TRIM(k.KOD) || '  ' || TRIM(k.NAZWA) || '  (należy do: ' || TRIM(p.KOD) || ')'"
+                                           " FROM PB_S_KLAS_UE k JOIN PB_S_KLAS_UE p ON p.ID_KLAS_UE = k.ID_PARENT WHERE k.ID_KLAS_UE = :ID"),
+                            {{"ID", target}})
+                      .toString());
         hands::Click(f.navKlasUEEdit, ui::NavButton::Post);
         EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Browse) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         hands::Click(f.btnZamknij);
