@@ -440,6 +440,8 @@ void DBLookupCombo::setListColumns(const QStringList& displayFields, int listWid
     auto* view = new QTableView(this);
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
+    // Rows as high as the grids' rows, not the table's default of a header section.
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setShowGrid(false);
