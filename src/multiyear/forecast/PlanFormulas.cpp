@@ -11,14 +11,18 @@ namespace tarvo::multiyear {
 
 namespace {
 
+// Seeded formulas by their texts.
+QHash<QString, QString> byText(const std::vector<core::WpfPlanSum>& sums)
+{
+    QHash<QString, QString> out;
+    for (const core::WpfPlanSum& s : sums) out.insert(s.text, s.condition);
+    return out;
+}
+
 // The seeded plan formulas' texts and the conditions they put on a position.
 const QHash<QString, QString>& seededConditions()
 {
-    static const QHash<QString, QString> conditions = [] {
-        QHash<QString, QString> c;
-        for (const core::WpfPlanSum& s : core::WpfSeededPlanSums()) c.insert(s.text, s.condition);
-        return c;
-    }();
+    static const QHash<QString, QString> conditions = byText(core::WpfSeededPlanSums());
     return conditions;
 }
 
@@ -65,11 +69,7 @@ bool runShared(db::Connection& conn, const std::vector<QString>& conditions, con
 // The seeded limit formulas' texts and the group codes they sum.
 const QHash<QString, QString>& seededLimitGroups()
 {
-    static const QHash<QString, QString> groups = [] {
-        QHash<QString, QString> g;
-        for (const core::WpfPlanSum& s : core::WpfSeededLimitSums()) g.insert(s.text, s.condition);
-        return g;
-    }();
+    static const QHash<QString, QString> groups = byText(core::WpfSeededLimitSums());
     return groups;
 }
 

@@ -88,6 +88,15 @@ protected:
         t.datahDo = to;
         return t;
     }
+    // A task of group 200, its version valid from 2005 on, realised from 2010 to 2012.
+    int taskOf2010To2012(const QString& kod)
+    {
+        TaskSpec t = task(kod, QDate(2005, 1, 1), QDate(2080, 12, 31));
+        t.grupaWzp = seeded.group200;
+        t.dataOd = QDate(2010, 1, 1);
+        t.dataDo = QDate(2012, 12, 31);
+        return AddTask(seed(), t);
+    }
     void sql(const QString& statement, const QVariantMap& params = {})
     {
         seed().execute(statement, params);
@@ -719,11 +728,7 @@ TEST_F(ZadaniaWindowTest, DatesThatMakeTwoVersionsValidOnOneDayAreRefused)
 // the version's validity, which would leave the task valid on no day.
 TEST_F(ZadaniaWindowTest, APeriodEndingBeforeItBeginsIsRefused)
 {
-    TaskSpec t = task(QStringLiteral("R"), QDate(2005, 1, 1), QDate(2080, 12, 31));
-    t.grupaWzp = seeded.group200;
-    t.dataOd = QDate(2010, 1, 1);
-    t.dataDo = QDate(2012, 12, 31);
-    const int id = AddTask(seed(), t);
+    const int id = taskOf2010To2012(QStringLiteral("R"));
     start();
     auto stored = [&] {
         return committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA WHERE ID_ZADANIA = :I AND DATA_OD = '2010-01-01' AND DATA_DO = '2012-12-31'"
@@ -780,11 +785,7 @@ TEST_F(ZadaniaWindowTest, APeriodEndingBeforeItBeginsIsRefused)
 // was asks nothing.
 TEST_F(ZadaniaWindowTest, AVersionCuttingThePeriodBeforeItsLimitsAsksFirst)
 {
-    TaskSpec t = task(QStringLiteral("L"), QDate(2005, 1, 1), QDate(2080, 12, 31));
-    t.grupaWzp = seeded.group200;
-    t.dataOd = QDate(2010, 1, 1);
-    t.dataDo = QDate(2012, 12, 31);
-    const int id = AddTask(seed(), t);
+    const int id = taskOf2010To2012(QStringLiteral("L"));
     AddPositionSource(seed(), {0, id, AddFinancingSource(seed(), QStringLiteral("ZF")), 300, QStringLiteral("2012"), seeded.resolutionPW,
                                QStringLiteral("P"), QStringLiteral("2010")});
     sql(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, 1, :U, '2011', 50)"),
