@@ -6,6 +6,8 @@
 // module's statement.
 
 #include "support/MultiYearBranches.h"
+
+#include "support/ActInWindow.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/SlwBFixture.h"
@@ -231,16 +233,9 @@ protected:
     template <typename Form>
     void command(const char* name, std::function<void(Form&)> act)
     {
-        bool shown = false;
-        WhenModalReady<Form>([&](Form& f) {
-            shown = true;
-            hands::Activate(f);
-            act(f);
-            if (f.isVisible()) f.close();
-        });
         core::TDispatcher dispatcher(registry, host);
-        EXPECT_EQ(dispatcher.ItemClick(q(name)), core::TDispatcher::Result::Done);
-        EXPECT_TRUE(shown) << name;
+        EXPECT_TRUE(ActInWindow<Form>([&] { EXPECT_EQ(dispatcher.ItemClick(q(name)), core::TDispatcher::Result::Done); }, std::move(act)))
+            << name;
     }
     Decimal expected(const QString& sql)
     {
