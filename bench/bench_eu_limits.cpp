@@ -77,29 +77,31 @@ Setup& setup()
 // What creating the module and one RefreshTaskTotals read, statement by statement.
 std::vector<bench::Bare> moduleStatements(const Setup& s)
 {
-    const QVariantMap year{{QStringLiteral("ROKB"), s.resolution.rokb}};
+    const QVariantMap year{{QStringLiteral("ROKB"), s.resolution.rokb},
+                           {QStringLiteral("ID_UCHWALY"), s.resolution.idUchwaly},
+                           {QStringLiteral("DATAROZP"), s.resolution.dataRozp}};
     const QVariantMap forTask{{QStringLiteral("ID_ZADANIA"), s.task},
                               {QStringLiteral("ROKB"), s.resolution.rokb},
                               {QStringLiteral("ID_UCHWALY"), s.resolution.idUchwaly},
                               {QStringLiteral("DATAROZP"), s.resolution.dataRozp}};
     const QVariantMap sumFor{{QStringLiteral("T"), s.task},
                              {QStringLiteral("ROKB"), s.resolution.rokb},
-                             {QStringLiteral("U"), s.resolution.idUchwaly},
-                             {QStringLiteral("D"), s.resolution.dataRozp}};
-    std::vector<bench::Bare> all{{sql::kSources, {}},       {sql::kProjects, {}},        {sql::kSumPlanned, year},
-                                 {sql::kSumIncurred, year}, {sql::kSumBudgetYear, year}, {sql::kTasks, {}},
+                             {QStringLiteral("ID_UCHWALY"), s.resolution.idUchwaly},
+                             {QStringLiteral("DATAROZP"), s.resolution.dataRozp}};
+    std::vector<bench::Bare> all{{sql::kSources, {}},       {sql::kProjects, {}},       {sql::kSumPlanned, year},
+                                 {sql::kSumIncurred, year}, {sql::kTasks, {}},
                                  // RefreshTaskTotals
-                                 {sql::kSumPlanned, year},  {sql::kSumIncurred, year},   {sql::kSumBudgetYear, year},
-                                 {sql::kTasks, {}},         {sql::kLimits, forTask},     {sql::kIncurred, forTask},
-                                 {sql::kPerYear, forTask},  {sql::kIncurredPerYear, forTask}, {sql::kPlanJ, forTask}};
+                                 {sql::kSumPlanned, year},  {sql::kSumIncurred, year},  {sql::kTasks, {}},
+                                 {sql::kLimits, forTask},   {sql::kIncurred, forTask},  {sql::kPerYear, forTask},
+                                 {sql::kIncurredPerYear, forTask}, {sql::kPlanJ, forTask}};
     auto only = [&sumFor](std::initializer_list<const char*> names) {
         QVariantMap p;
         for (const char* n : names) p.insert(QLatin1String(n), sumFor.value(QLatin1String(n)));
         return p;
     };
     all.push_back({sql::kTaskIncurred, only({"T", "ROKB"})});
-    all.push_back({sql::kTaskCurrent, only({"T", "ROKB", "U"})});
-    all.push_back({sql::kTaskBefore, only({"T", "ROKB", "D"})});
+    all.push_back({sql::kTaskCurrent, only({"T", "ROKB", "ID_UCHWALY"})});
+    all.push_back({sql::kTaskBefore, only({"T", "ROKB", "ID_UCHWALY", "DATAROZP"})});
     return all;
 }
 
@@ -111,10 +113,13 @@ const QString kHandTasks = QStringLiteral(
     " JOIN PB_ZADANIA z ON z.ID_ZADANIA = c.ID_ZADANIA AND z.ID_ZHIST = c.ZH"
     " LEFT JOIN PB_S_JB j ON j.ID_JB = z.ID_JB"
     " WHERE z.ID_UCHWALY >= 0 AND EXISTS (SELECT 1 FROM PB_ZADANIA_UE u WHERE u.ID_UE = z.ID_UE)");
-// The plan's limits of the budget year and those of the year itself share their rows: one read.
+// The limits from the budget year on and those of the year itself as at the resolution (every
+// resolution started on or before it, itself among them), the resolutions joined to the rows: one read.
 const QString kHandPlanned = QStringLiteral(
-    "SELECT ID_ZADANIA, CAST(SUM(KWOTA) AS NUMERIC(18, 2)), CAST(SUM(CASE WHEN ROK = ROKB THEN KWOTA END) AS NUMERIC(18, 2))"
-    " FROM PB_ZADANIA_K WHERE ROKB = :ROKB AND IDD = 0 AND RODZAJ IN ('P', 'Z') GROUP BY ID_ZADANIA");
+    "SELECT k.ID_ZADANIA, CAST(SUM(k.KWOTA) AS NUMERIC(18, 2)), CAST(SUM(CASE WHEN k.ROK = :ROKB THEN k.KWOTA END) AS NUMERIC(18, 2))"
+    " FROM PB_ZADANIA_K k JOIN PB_UCHWALY_N u ON u.ID_UCHWALY = k.ID_UCHWALY"
+    " WHERE k.ROK >= :ROKB AND k.IDD = 0 AND k.RODZAJ IN ('P', 'Z') AND (u.DATAROZP <= :DATAROZP OR u.ID_UCHWALY = :ID_UCHWALY)"
+    " GROUP BY k.ID_ZADANIA");
 const QString kHandIncurred = QStringLiteral(
     "SELECT ID_ZADANIA, CAST(SUM(KWOTA) AS NUMERIC(18, 2)) FROM PB_ZADANIA_K WHERE RODZAJ = 'U' AND ROK < :ROKB GROUP BY ID_ZADANIA");
 
@@ -126,13 +131,15 @@ enum HandRead { kHandPlannedAt = 2, kHandIncurredAt = 3, kHandTasksAt = 4, kHand
 std::vector<bench::Bare> handStatements(const Setup& s)
 {
     std::vector<bench::Bare> all = moduleStatements(s);
-    const QVariantMap year{{QStringLiteral("ROKB"), s.resolution.rokb}};
+    const QVariantMap year{{QStringLiteral("ROKB"), s.resolution.rokb},
+                           {QStringLiteral("ID_UCHWALY"), s.resolution.idUchwaly},
+                           {QStringLiteral("DATAROZP"), s.resolution.dataRozp}};
     const std::vector<bench::Bare> reads{{kHandPlanned, year}, {kHandIncurred, year}, {kHandTasks, {}}};
     // The module's sums (three) and task list, twice, each replaced by the two sums and the list.
     std::vector<bench::Bare> hand{all[0], all[1]};
     hand.insert(hand.end(), reads.begin(), reads.end());
     hand.insert(hand.end(), reads.begin(), reads.end());
-    hand.insert(hand.end(), all.begin() + 10, all.end());
+    hand.insert(hand.end(), all.begin() + 8, all.end());
     return hand;
 }
 
@@ -201,7 +208,7 @@ void windowOpen(benchmark::State& state)
     // What the module's creation reads: the statements above but the totals refresh's second
     // reading of the sums and the task list.
     std::vector<bench::Bare> statements = moduleStatements(s);
-    statements.erase(statements.begin() + 6, statements.begin() + 10);
+    statements.erase(statements.begin() + 5, statements.begin() + 8);
     bench::Turns turns;
     for (auto _ : state) {
         bench::Answer shown;
@@ -226,7 +233,7 @@ void windowOpen(benchmark::State& state)
             state.SkipWithError("the window shows no tasks");
             break;
         }
-        if (!bench::SameAnswer(state, shown, bench::AnswerOf(*bare[5].statement, bare[5].rows), "the task lists")) break;
+        if (!bench::SameAnswer(state, shown, bench::AnswerOf(*bare[4].statement, bare[4].rows), "the task lists")) break;
     }
     turns.report(state);
 }

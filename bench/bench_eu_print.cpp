@@ -113,9 +113,9 @@ Rows fromReport(data::DataSet& rows)
 }
 
 // The rows by hand from the classification and the two grouped statements read by the bare
-// client, nothing ticked: origin 1 is the national budget's, origin 2 the EU's in the budget
-// year; later years take origins 1, 2 and 3.
-Rows bareRows(db::Connection& conn, const QString& year)
+// client, nothing ticked, the limits as at the resolution `asAt`: origin 1 is the national
+// budget's, origin 2 the EU's in the budget year; later years take origins 1, 2 and 3.
+Rows bareRows(db::Connection& conn, const QString& year, const multiyear::TEuAsAt& asAt)
 {
     db::Connection::Impl& c = conn.impl();
     Firebird::ITransaction* tra = c.requireTransaction();
@@ -152,7 +152,7 @@ Rows bareRows(db::Connection& conn, const QString& year)
     std::map<int, int> projectKlas;
     {
         bench::BareStatement q(c, tra, multiyear::EuBudgetYearAmountsSql());
-        q.bindAll({{QStringLiteral("ROK"), year}});
+        q.bindAll({{QStringLiteral("ROK"), year}, {QStringLiteral("ID_UCHWALY"), asAt.idUchwaly}, {QStringLiteral("DATAROZP"), asAt.dataRozp}});
         q.fetch(tra, [&](const unsigned char* row) {
             const int project = int(q.integer(row, 0));
             auto [it, added] = out.try_emplace({0, project, QString()});
@@ -192,7 +192,7 @@ Rows bareRows(db::Connection& conn, const QString& year)
     out[{-2, 0, QString()}] = total;
     {
         bench::BareStatement q(c, tra, multiyear::EuLaterAmountsSql());
-        q.bindAll({{QStringLiteral("ROK"), year}});
+        q.bindAll({{QStringLiteral("ROK"), year}, {QStringLiteral("ID_UCHWALY"), asAt.idUchwaly}, {QStringLiteral("DATAROZP"), asAt.dataRozp}});
         q.fetch(tra, [&](const unsigned char* row) {
             const int project = int(q.integer(row, 0));
             auto [pit, added] = out.try_emplace({0, project, QString()});
@@ -231,11 +231,17 @@ void expenditureRows(benchmark::State& state)
     }
     multiyear::TdtmUEDruk m(*s.dm, QString());
     const QString year = s.county.spec.rokb;
+    // The current resolution the print counts the limits as at.
+    multiyear::TEuAsAt asAt;
+    if (s.dm->qryUchwaly.Active() && !s.dm->qryUchwaly.IsEmpty()) {
+        asAt.idUchwaly = s.dm->qryUchwaly.FieldByName("ID_UCHWALY").AsInteger();
+        asAt.dataRozp = s.dm->qryUchwaly.FieldByName("DATAROZP").AsDate();
+    }
     multiyear::TEuSourceLists lists;  // nothing ticked: every amount in a column of its origin
     bench::Turns turns;
     for (auto _ : state) {
         Rows bare;
-        turns.run([&] { m.PrepareExpenditure(lists); }, [&] { bare = bareRows(s.dm->DB, year); });
+        turns.run([&] { m.PrepareExpenditure(lists); }, [&] { bare = bareRows(s.dm->DB, year, asAt); });
         const Rows ours = fromReport(m.memRaport_1);
         if (ours.empty()) {
             state.SkipWithError("the report has no project");

@@ -131,7 +131,7 @@ struct Setup {
         }
         items = readItems(*conn);
         const test::CountyResolution& budget = c.changes.empty() ? c.budget : c.changes.back();
-        current = {budget.id, budget.dataU};
+        current = {budget.id, budget.dataU, project.id};
         if (project.id && adopted.id) makeAdoptedVersion();
     }
 
@@ -221,12 +221,15 @@ class BarePlanYear {
 public:
     BarePlanYear(db::Connection& conn, const std::vector<QString>& texts) : c_(conn.impl()), texts_(texts)
     {
-        QHash<QString, QString> seeded;
+        QHash<QString, QString> seeded, limits;
         for (const core::WpfPlanSum& p : core::WpfSeededPlanSums()) seeded.insert(p.text, p.condition);
+        for (const core::WpfPlanSum& p : core::WpfSeededLimitSums()) limits.insert(p.text, p.condition);
         QString sums;
         int columns = 0;
         column_.assign(texts.size(), -1);
+        limitGroup_.assign(texts.size(), QString());
         for (size_t i = 0; i < texts.size(); ++i) {
+            limitGroup_[i] = limits.value(texts[i]);
             const auto found = seeded.constFind(texts[i]);
             if (found == seeded.cend()) continue;
             column_[i] = columns++;
@@ -247,13 +250,15 @@ public:
                    .arg(sums);
     }
 
-    // Each formula's value for the year as of the resolution, in the texts' order.
+    // Each formula's value for the year as of the resolution, in the texts' order: 0 without one,
+    // but the limits split, which is the forecast resolution's (as at it) whenever there is one.
     std::vector<QString> run(const multiyear::TPlanResolution& res, int year)
     {
         Firebird::ITransaction* tra = c_.requireTransaction();
-        if (!sql_.isEmpty() && !shared_) shared_ = std::make_unique<bench::BareStatement>(c_, tra, sql_);
+        const bool known = res.id && res.dataU.isValid();
+        if (known && !sql_.isEmpty() && !shared_) shared_ = std::make_unique<bench::BareStatement>(c_, tra, sql_);
         std::vector<QString> sums;
-        if (shared_) {
+        if (known && shared_) {
             shared_->bindAll({{QStringLiteral("ROK"), QString::number(year)}, {QStringLiteral("U"), res.id}, {QStringLiteral("D"), res.dataU}});
             shared_->fetch(tra, [&](const unsigned char* row) {
                 for (unsigned i = 0; i < shared_->outCount(); ++i) sums.push_back(fourPlaces(shared_->value(row, i)));
@@ -261,6 +266,19 @@ public:
         }
         std::vector<QString> values(texts_.size());
         for (size_t i = 0; i < texts_.size(); ++i) {
+            if (res.forecast && !limitGroup_[i].isEmpty()) {
+                if (!split_) split_ = std::make_unique<bench::BareStatement>(c_, tra, multiyear::LimitSplitAsAtSql());
+                split_->bindAll({{QStringLiteral("ROK"), QString::number(year)}, {QStringLiteral("KOD"), limitGroup_[i]},
+                                 {QStringLiteral("R"), res.forecast}});
+                QVariant v;
+                split_->fetch(tra, [&](const unsigned char* row) { v = split_->value(row, 0); });
+                values[i] = fourPlaces(v);
+                continue;
+            }
+            if (!known) {
+                values[i] = fourPlaces(QVariant());
+                continue;
+            }
             if (column_[i] >= 0) {
                 values[i] = sums.at(size_t(column_[i]));
                 continue;
@@ -297,6 +315,8 @@ private:
     db::Connection::Impl& c_;
     std::vector<QString> texts_;
     std::vector<int> column_;  // per text: its column of the shared statement, or -1
+    std::vector<QString> limitGroup_;  // per text: the group code of a seeded limit formula, else empty
+    std::unique_ptr<bench::BareStatement> split_;
     QString sql_;
     std::unique_ptr<bench::BareStatement> shared_;
 };
@@ -594,11 +614,12 @@ public:
     {
         if (year == firstYear) return current;
         multiyear::TPlanResolution res;
+        res.forecast = current.forecast;
         bench::BareStatement st(c_, tra(),
                                 QStringLiteral("SELECT FIRST 1 ID_UCHWALY, DATA_U FROM PB_UCHWALY_N WHERE TYPSPR = 'PB'"
                                                " AND PODTYP = 8 AND ROKB = :ROKB ORDER BY DATA_U, KOLEJ_U"));
         st.bindAll({{QStringLiteral("ROKB"), QString::number(year)}});
-        st.fetch(tra(), [&](const unsigned char* row) { res = {st.value(row, 0).toInt(), st.value(row, 1).toDate()}; });
+        st.fetch(tra(), [&](const unsigned char* row) { res = {st.value(row, 0).toInt(), st.value(row, 1).toDate(), current.forecast}; });
         return res;
     }
 
@@ -616,7 +637,7 @@ public:
             texts.push_back(it.sql);
         }
         std::vector<QString> got(texts.size(), tarvo::Decimal(0, 4).toString());
-        if (known) got = BarePlanYear(conn_, texts).run(res, year);
+        if (known || res.forecast) got = BarePlanYear(conn_, texts).run(res, year);
         if (year == firstYear)
             for (size_t i = 0; i < ids.size(); ++i) values.insert(ids[i] + QLatin1Char(' ') + QString::number(year), got[i]);
     }

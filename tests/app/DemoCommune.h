@@ -4,6 +4,7 @@
 // window with every subsystem's openers, and the first sign-in of an account with the empty
 // password (ADM unless a test signs in another).
 
+#include "support/ActInWindow.h"
 #include "support/ModalShown.h"
 #include "support/QuietUpgradeUi.h"
 #include "support/TestDatabase.h"
@@ -92,15 +93,7 @@ protected:
     template <typename Form>
     void inWindow(const char* command, std::function<void(Form&)> act)
     {
-        bool shown = false;
-        WhenModalReady<Form>([&](Form& f) {
-            shown = true;
-            hands::Activate(f);
-            act(f);
-            if (f.isVisible()) f.close();
-        });
-        form->ItemClick(QLatin1String(command));
-        EXPECT_TRUE(shown) << command;
+        EXPECT_TRUE(ActInWindow<Form>([&] { form->ItemClick(QLatin1String(command)); }, std::move(act))) << command;
     }
 
     QString signInLogin = QStringLiteral("ADM");

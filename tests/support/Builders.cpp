@@ -17,13 +17,14 @@ int AddResolution(db::Connection& conn, const ResolutionSpec& r, const QString& 
     // The table name comes from the test code only.
     const QVariant id = conn.scalar(
         QStringLiteral("INSERT INTO %1 (ID_UCHWALY, ROKB, STATUS, TYPSPR, DATAROZP, DATA_U, DATA_UOD, NR_U, PODTYP,"
-                       " KOLEJ_U, STATUS_H) VALUES (GEN_ID(GEN_PB, 1), :ROKB, :STATUS, :TYPSPR, :DATA_U, :DATA_U, :DATA_UOD, :NR,"
+                       " KOLEJ_U, STATUS_H) VALUES (GEN_ID(GEN_PB, 1), :ROKB, :STATUS, :TYPSPR, :DATAROZP, :DATA_U, :DATA_UOD, :NR,"
                        " :PODTYP, :KOLEJ_U, 1) RETURNING ID_UCHWALY")
             .arg(table),
         {{QStringLiteral("ROKB"), r.rokb},
          {QStringLiteral("STATUS"), r.status},
          {QStringLiteral("TYPSPR"), r.typspr},
          {QStringLiteral("DATA_U"), r.dataU.isValid() ? QVariant(r.dataU) : QVariant()},
+         {QStringLiteral("DATAROZP"), r.dataRozp.isValid() ? QVariant(r.dataRozp) : r.dataU.isValid() ? QVariant(r.dataU) : QVariant()},
          {QStringLiteral("DATA_UOD"), r.dataUod.isValid() ? QVariant(r.dataUod) : r.dataU.isValid() ? QVariant(r.dataU) : QVariant()},
          {QStringLiteral("NR"), r.nr},
          {QStringLiteral("PODTYP"), r.podtyp},

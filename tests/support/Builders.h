@@ -26,7 +26,8 @@ struct ResolutionSpec {
     QDate dataU;
     int kolejU = 1;
     QString nr{};
-    QDate dataUod{};  // in force from; empty: DATA_U
+    QDate dataUod{};   // in force from; empty: DATA_U
+    QDate dataRozp{};  // started on; empty: DATA_U
 };
 int AddResolution(db::Connection& conn, const ResolutionSpec& r, const QString& table = QStringLiteral("PB_UCHWALY"));
 

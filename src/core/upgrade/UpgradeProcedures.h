@@ -85,5 +85,8 @@ struct WpfPlanSum {
 };
 std::vector<WpfPlanSum> WpfSeededPlanSums();
 QString WpfPlanVersions();
+// The seeded formulas of the items kept from the multi-year tasks' limits split into paragraph
+// groups (B150, J110) as stored today; `condition` holds the group's code (KOD_GRPAR).
+std::vector<WpfPlanSum> WpfSeededLimitSums();
 
 }  // namespace tarvo::core

@@ -311,6 +311,11 @@ std::vector<WpfPlanSum> WpfSeededPlanSums()
 
 QString WpfPlanVersions() { return QLatin1String(kPlanVersions); }
 
+std::vector<WpfPlanSum> WpfSeededLimitSums()
+{
+    return {{limitsOfGroup("B000"), QStringLiteral("B000")}, {limitsOfGroup("M000"), QStringLiteral("M000")}};
+}
+
 void StoreWpfFormulas(UpgradeContext& c, const std::vector<WpfFormula>& formulas)
 {
     for (const WpfFormula& f : formulas) {

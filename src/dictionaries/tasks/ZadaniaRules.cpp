@@ -4,6 +4,7 @@
 #include "dictionaries/EditProtocol.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/ui/DataGrid.h"  // runDataAction
+#include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
 namespace tarvo::dictionaries {
@@ -147,6 +148,39 @@ int previousVersion(TdtmSlwB& m, int id, int zhist)
     return r.value.isNull() ? -1 : r.value.toInt();
 }
 
+// The years outside [from, to] of which the task still holds a multi-year limit (a limit by source,
+// a task limit of the forecast or its split into paragraph groups, net over every resolution).
+QStringList limitYearsOutside(TdtmSlwB& m, int idZadania, int from, int to)
+{
+    db::Statement st(m.DB(), QStringLiteral(
+                                 "select l.ROK from (select k.ROK, sum(k.KWOTA) as S from PB_ZADANIA_K k where k.ID_ZADANIA = :ID and k.IDD = 0"
+                                 " and (k.RODZAJ = 'P' or k.RODZAJ = 'Z') group by k.ROK"
+                                 " union all select z.ROK, sum(z.KWOTA) from PB_LIMITY_WPF_ZAD z where z.ID_ZADANIA = :ID group by z.ROK"
+                                 " union all select g.ROK, sum(g.WARTOSC) from PB_GRPAR_WPF g where g.ID_ZADANIA = :ID group by g.ROK) l"
+                                 " where (l.ROK < :OD or l.ROK > :DO) and abs(l.S) >= 0.005 group by l.ROK order by l.ROK"));
+    st.bind(QStringLiteral("ID"), idZadania);
+    st.bind(QStringLiteral("OD"), QString::number(from));
+    st.bind(QStringLiteral("DO"), QString::number(to));
+    st.execute();
+    QStringList years;
+    while (st.next()) years << st.value(0).toString().trimmed();
+    st.close();
+    return years;
+}
+
+// A realisation period cut so that limits of the task fall outside it: asked first ("Nie" on
+// Enter); the limits would stay in the plan and the multi-year windows would go on counting them.
+void askBeforeLimitsLeftBehind(TdtmSlwB& m, data::DataSet& d)
+{
+    const int id = f(d, "ID_ZADANIA").AsInteger();
+    if (id == 0 || f(d, "ID_UCHWALY").AsInteger() < 0 || f(d, "DATA_OD").IsNull() || f(d, "DATA_DO").IsNull()) return;
+    const QDate od = f(d, "DATA_OD").AsDate(), to = f(d, "DATA_DO").AsDate();
+    const bool inserting = d.State() == data::DataSetState::Insert;
+    if (!inserting && f(d, "DATA_OD").OldValue().toDate() == od && f(d, "DATA_DO").OldValue().toDate() == to) return;
+    const QStringList years = limitYearsOutside(m, id, od.year(), to.year());
+    if (!years.isEmpty() && !ui::dialogs().confirm(LimitsOutsidePeriodQuestion(years), ui::Button::No)) throw data::Abort();
+}
+
 // Checks 1 to 5 of a post, with the version rules: an overlap with another register version (the
 // predecessor of a mode-5 version taken as it will be closed) and a start after the predecessor's.
 void checkPost(TdtmSlwB& m, data::DataSet& d)
@@ -218,6 +252,7 @@ void checkPost(TdtmSlwB& m, data::DataSet& d)
             }
         }
     }
+    askBeforeLimitsLeftBehind(m, d);
 }
 
 // A row the task names by `field` (its parent task, its statutory group): when the post sets or
@@ -397,6 +432,13 @@ void setupLookups(TdtmSlwB& m)
 }
 
 }  // namespace
+
+QString LimitsOutsidePeriodQuestion(const QStringList& years)
+{
+    return s("Zadanie ma limity na lata spoza okresu realizacji (%1). Po zapisaniu pozostaną one w planie.\n"
+             "Czy zapisać mimo to?")
+        .arg(years.join(QStringLiteral(", ")));
+}
 
 void SetupTaskRegister(TdtmSlwB& m)
 {

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -50,6 +51,10 @@ inline const QString kGroupGone = QStringLiteral("Wybrana grupa zadań już nie 
 // A task saved under a parent task or a statutory group another desk deleted meanwhile.
 inline const QString kParentTaskGone = QStringLiteral("Wybrane zadanie nadrzędne już nie istnieje (usunął je inny użytkownik).");
 inline const QString kTaskGroupGone = QStringLiteral("Wybrany rodzaj zadania już nie istnieje (usunął go inny użytkownik).");
+
+// The question before a task's realisation period is saved that leaves multi-year limits of
+// `years` outside it (the task register and the multi-year requests ask it alike).
+QString LimitsOutsidePeriodQuestion(const QStringList& years);
 
 // Installs the rules on the module's task datasets (called once by the module).
 void SetupTaskRegister(TdtmSlwB& m);

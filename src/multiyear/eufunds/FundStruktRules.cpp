@@ -26,6 +26,16 @@ QString IndexEntry(const QString* parentIndex, const QString& kod, int id)
     return entry;
 }
 
+QString EntryCode(const QString& entry, const QString* parentIndex, int id)
+{
+    const QString tail = QLatin1Char(' ') + QString::number(id);
+    if (!entry.endsWith(tail)) return {};
+    qsizetype from = 0;
+    if (parentIndex && entry.size() > parentIndex->size() && entry.startsWith(*parentIndex) && entry.at(parentIndex->size()) == QLatin1Char(' '))
+        from = parentIndex->size() + 1;
+    return entry.mid(from, entry.size() - tail.size() - from);
+}
+
 std::vector<TKlasUEIndexEntry> BuildTreeIndex(const std::function<std::vector<TKlasUEIndexRow>(int depth)>& rowsAtDepth)
 {
     std::vector<TKlasUEIndexEntry> entries;

@@ -40,6 +40,9 @@ const QDate kOpenEnd(2080, 12, 31);
 // An item's index: its parent's index + " " + code + " " + id, or code + " " + id without a
 // parent's entry. Sorting by it puts each item after its ancestors, siblings by code, then id.
 QString IndexEntry(const QString* parentIndex, const QString& kod, int id);
+// The code an item's entry holds (the entry made by IndexEntry for `id`, under `parentIndex` when
+// it continues that one); empty for an entry that could not be made.
+QString EntryCode(const QString& entry, const QString* parentIndex, int id);
 
 struct TKlasUEIndexRow {
     int id = 0;

@@ -28,6 +28,9 @@ const QString kIdKlas = QStringLiteral("ID_KLAS_UE");
 // memIndex.
 const QString kTreeIndex = QStringLiteral("LU_INDEX");
 const QString kTreeOrder = QStringLiteral("LU_POS");
+// The parents list's text of where an item stands: its parent's code.
+const QString kNalezyDo = QStringLiteral("C_NALEZY_DO");
+const QString kKodNazwaGdzie = QStringLiteral("C_KOD_NAZWA_GDZIE");
 
 const QString kParentsList = QStringLiteral(
     "SELECT ID_KLAS_UE, POZIOM, KOD, NAZWA, ID_PARENT, DATA_OD, DATA_DO, ID_POZIOM, WOJEWODZTWA FROM PB_S_KLAS_UE");
@@ -201,11 +204,28 @@ void TdtmFundStrukt::setupDataSets()
     qryKategorieUE.OnCalcFields = [kod = -1, nazwa = -1, shown = -1](data::DataSet& d) mutable {
         FieldOnce(d, shown, u"C_KOD_NAZWA").SetValue(CodeAndName(FieldOnce(d, kod, u"KOD"), FieldOnce(d, nazwa, u"NAZWA")));
     };
-    qryKlasUEParents.OnCalcFields = [this, id = -1, pos = -1, kod = -1, nazwa = -1, shown = -1](data::DataSet& d) mutable {
-        FieldOnce(d, shown, u"C_KOD_NAZWA").SetValue(CodeAndName(FieldOnce(d, kod, u"KOD"), FieldOnce(d, nazwa, u"NAZWA")));
+    // Where an item stands: items of one code and name recur under many programmes.
+    qryKlasUEParents.AddField(FieldDef::calculated(kNalezyDo, FieldType::String, 40));
+    // The closed parent box: the code and the name, and where the item stands when it stands under one.
+    qryKlasUEParents.AddField(FieldDef::calculated(kKodNazwaGdzie, FieldType::String, 290));
+    qryKlasUEParents.OnCalcFields = [this, id = -1, pos = -1, kod = -1, nazwa = -1, shown = -1, under = -1,
+                                     where = -1](data::DataSet& d) mutable {
+        const QString kodNazwa = CodeAndName(FieldOnce(d, kod, u"KOD"), FieldOnce(d, nazwa, u"NAZWA"));
+        FieldOnce(d, shown, u"C_KOD_NAZWA").SetValue(kodNazwa);
+        FieldOnce(d, where, u"C_KOD_NAZWA_GDZIE").SetValue(kodNazwa);
         const data::Field& item = FieldOnce(d, id, u"ID_KLAS_UE");
         if (item.IsNull()) return;
-        if (const TEntry* e = entryOf(item.AsInteger())) FieldOnce(d, pos, u"LU_POS").SetValue(e->place);
+        const TEntry* e = entryOf(item.AsInteger());
+        if (!e) return;
+        FieldOnce(d, pos, u"LU_POS").SetValue(e->place);
+        if (const TEntry* p = entryOf(e->parent)) {
+            const TEntry* gp = entryOf(p->parent);
+            const QString code = EntryCode(p->index, gp ? &gp->index : nullptr, e->parent);
+            if (code.isEmpty()) return;
+            const QString nalezy = QStringLiteral("należy do: ") + code;
+            FieldOnce(d, under, u"C_NALEZY_DO").SetValue(nalezy);
+            FieldOnce(d, where, u"C_KOD_NAZWA_GDZIE").SetValue(kodNazwa + QStringLiteral("  (") + nalezy + QLatin1Char(')'));
+        }
     };
     qryKlasUE.AddField(FieldDef::calculated(QStringLiteral("C_NAZWA"), FieldType::String, 240));
     qryKlasUE.AddField(FieldDef::lookup(QStringLiteral("LU_POZ_KOD"), FieldType::String, 15, &qryPoziomy,

@@ -35,7 +35,8 @@ public:
     core::TdtmMain& Main() const { return main_; }
 
     data::QueryDataSet qryKlasUE;
-    data::QueryDataSet qryKlasUEParents;  // C_KOD_NAZWA: the code and the name, as the lookups show a position
+    data::QueryDataSet qryKlasUEParents;  // C_KOD_NAZWA: the code and the name, as the lookups show a position;
+                                          // C_NALEZY_DO and C_KOD_NAZWA_GDZIE: where it stands, apart and with them
     data::QueryDataSet qryPoziomy;
     data::QueryDataSet qryKategorieUE;  // C_KOD_NAZWA as for the positions
     data::QueryDataSet qryWojewodztwa;

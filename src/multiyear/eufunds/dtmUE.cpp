@@ -205,16 +205,28 @@ void TdtmUE::setupDataSets()
 
 void TdtmUE::loadSums()
 {
-    const auto load = [this](const QString& sql, QHash<int, Decimal>& into) {
+    // Each statement's second column into `into`, its third (when there is one) into `third`.
+    const auto load = [this](const QString& sql, QHash<int, Decimal>& into, QHash<int, Decimal>* third) {
         into.clear();
+        if (third) third->clear();
         db::Statement st(main_.DB, sql);
-        st.bind(QStringLiteral("ROKB"), resolution_.rokb);
+        st.bindAll(resolutionParams());
         st.execute();
-        while (st.next()) into.insert(int(st.intValue(0)), decimalOf(st.value(1)));
+        while (st.next()) {
+            const int task = int(st.intValue(0));
+            into.insert(task, decimalOf(st.value(1)));
+            if (third && !st.isNull(2)) third->insert(task, decimalOf(st.value(2)));
+        }
     };
-    load(kSumPlanned, planned_);
-    load(kSumIncurred, incurred_);
-    load(kSumBudgetYear, budgetYear_);
+    load(kSumPlanned, planned_, &budgetYear_);
+    load(kSumIncurred, incurred_, nullptr);
+}
+
+QVariantMap TdtmUE::resolutionParams() const
+{
+    return {{QStringLiteral("ROKB"), resolution_.rokb},
+            {QStringLiteral("ID_UCHWALY"), resolution_.idUchwaly},
+            {QStringLiteral("DATAROZP"), resolution_.dataRozp.isValid() ? QVariant(resolution_.dataRozp) : QVariant()}};
 }
 
 void TdtmUE::SetTaskFilter(TTaskFilter filter)
@@ -297,7 +309,7 @@ void TdtmUE::openTaskDatasets()
         d->SetParam(QStringLiteral("ID_ZADANIA"), task);
         d->SetParam(QStringLiteral("ROKB"), resolution_.rokb);
         d->SetParam(QStringLiteral("ID_UCHWALY"), resolution_.idUchwaly);
-        d->SetParam(QStringLiteral("DATAROZP"), resolution_.dataRozp);
+        d->SetParam(QStringLiteral("DATAROZP"), resolution_.dataRozp.isValid() ? QVariant(resolution_.dataRozp) : QVariant());
         if (d->Active()) data::RefreshDataSet(*d);
         else d->Open();
     }
@@ -316,15 +328,14 @@ TUeTaskTotals TdtmUE::RefreshTaskTotals()
     const int task = SelectedTask();
     const int y = filter_.budgetYear;
     if (!task) return t;
-    const auto sum = [this, task](const QString& sql, const QVariantMap& more) {
-        QVariantMap p = more;
+    const auto sum = [this, task](const QString& sql) {
+        QVariantMap p = resolutionParams();
         p.insert(QStringLiteral("T"), task);
-        p.insert(QStringLiteral("ROKB"), resolution_.rokb);
         return decimalOf(main_.DB.scalar(sql, p));
     };
-    t.incurred = sum(kTaskIncurred, {});
-    t.current = sum(kTaskCurrent, {{QStringLiteral("U"), resolution_.idUchwaly}});
-    t.before = sum(kTaskBefore, {{QStringLiteral("D"), resolution_.dataRozp}});
+    t.incurred = sum(kTaskIncurred);
+    t.current = sum(kTaskCurrent);
+    t.before = sum(kTaskBefore);
     t.after = t.current + t.before;
     t.difference = decimalOf(F(qryZadaniaUE, "WARTOSC_K").Value()) - t.incurred - t.after;
     t.total = t.incurred + t.after;

@@ -119,6 +119,8 @@ public:
 
 private:
     void setupDataSets();
+    // The budget year and the resolution the window's statements are read as at.
+    QVariantMap resolutionParams() const;
     void loadSums();
     void openTaskDatasets();
     void fillKlas();

@@ -215,8 +215,10 @@ QWidget* TfrmFundStrukt::buildTreeTab()
     cbParent->setObjectName(QStringLiteral("cbParent"));
     cbParent->bind(&d, QStringLiteral("ID_PARENT"));
     cbParent->setList(&dm_.qryKlasUEParents, QStringLiteral("ID_KLAS_UE"), QStringLiteral("KOD"));
-    // Closed, the box shows the parent's code with its name: many items share a code.
-    cbParent->setListColumns({QStringLiteral("KOD"), QStringLiteral("NAZWA")}, 600, QStringLiteral("C_KOD_NAZWA"));
+    // The parent's code with its name, and under which item it stands, open and closed: "3  Pomoc
+    // techniczna" recurs under many programmes.
+    cbParent->setListColumns({QStringLiteral("KOD"), QStringLiteral("C_NALEZY_DO"), QStringLiteral("NAZWA")}, 600,
+                             QStringLiteral("C_KOD_NAZWA_GDZIE"));
     cbParent->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbParent->setMinimumContentsLength(20);
     lblParent = new QLabel(QStringLiteral("Należy do:"), page);

@@ -1,5 +1,7 @@
 #include "multiyear/euprint/EuExpenditureRows.h"
 
+#include "multiyear/eufunds/EuProjectSql.h"
+
 #include "platform/db/Connection.h"
 
 #include <QHash>
@@ -79,17 +81,20 @@ std::vector<TEuKlasItem> pathOf(int id, const TEuKlasLookup& klas)
 // of the plan and the changes, and the rows' sources. IDD and RODZAJ are compared as expressions:
 // their indexes (few distinct values) would otherwise be AND-ed into every look-up of a task's rows,
 // which on a county of 600,000 rows turned seconds into minutes.
+// The limits are those as at the resolution (a later one, open or not, counts nowhere).
 const QString kAmountsFrom = QStringLiteral(
     " FROM PB_ZADANIA z JOIN PB_ZADANIA_UE x ON x.ID_UE = z.ID_UE JOIN PB_ZADANIA_K zk ON zk.ID_ZADANIA = z.ID_ZADANIA"
     " JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN = zk.ID_ZF"
-    " WHERE zk.ID_UCHWALY >= 0 AND zk.IDD + 0 = 0 AND zk.RODZAJ || '' IN ('P', 'Z') AND z.ID_UCHWALY >= 0"
+    " WHERE zk.ID_UCHWALY IN ") + eusql::kAsAt + QStringLiteral(" AND zk.IDD + 0 = 0 AND zk.RODZAJ || '' IN ('P', 'Z') AND z.ID_UCHWALY >= 0"
     " AND z.ID_ZHIST = (SELECT MAX(h.ID_ZHIST) FROM PB_ZADANIA h WHERE h.ID_ZADANIA = z.ID_ZADANIA AND h.ID_UCHWALY >= 0)");
 
-std::vector<TEuAmount> readAmounts(db::Connection& conn, const QString& sql, const QString& budgetYear, bool later)
+std::vector<TEuAmount> readAmounts(db::Connection& conn, const QString& sql, const QString& budgetYear, const TEuAsAt& r, bool later)
 {
     std::vector<TEuAmount> out;
     db::Statement st(conn, sql);
     st.bind(QStringLiteral("ROK"), budgetYear);
+    st.bind(QStringLiteral("ID_UCHWALY"), r.idUchwaly);
+    st.bind(QStringLiteral("DATAROZP"), r.dataRozp.isValid() ? QVariant(r.dataRozp) : QVariant());
     st.execute();
     while (st.next()) {
         TEuAmount a;
@@ -124,14 +129,14 @@ QString EuLaterAmountsSql()
            kAmountsFrom + QStringLiteral(" AND zk.ROK > :ROK GROUP BY x.ID_UE, z.ID_ZADANIA, zk.ROK, zf.POCHODZENIE");
 }
 
-std::vector<TEuAmount> ReadEuBudgetYearAmounts(db::Connection& conn, const QString& budgetYear)
+std::vector<TEuAmount> ReadEuBudgetYearAmounts(db::Connection& conn, const QString& budgetYear, const TEuAsAt& r)
 {
-    return readAmounts(conn, EuBudgetYearAmountsSql(), budgetYear, false);
+    return readAmounts(conn, EuBudgetYearAmountsSql(), budgetYear, r, false);
 }
 
-std::vector<TEuAmount> ReadEuLaterAmounts(db::Connection& conn, const QString& budgetYear)
+std::vector<TEuAmount> ReadEuLaterAmounts(db::Connection& conn, const QString& budgetYear, const TEuAsAt& r)
 {
-    return readAmounts(conn, EuLaterAmountsSql(), budgetYear, true);
+    return readAmounts(conn, EuLaterAmountsSql(), budgetYear, r, true);
 }
 
 TEuColumn EuColumnOf(int pochodzenie, int idZrFin, const TEuSourceLists& lists)

@@ -8,6 +8,7 @@
 #include "platform/db/Decimal.h"
 
 #include <QSet>
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -82,14 +83,22 @@ std::vector<TEuExpenditureRow> BuildEuExpenditureRows(const QString& budgetYear,
                                                       const std::vector<TEuAmount>& laterAmounts, const TEuSourceLists& lists,
                                                       const TEuKlasLookup& klas);
 
-// The rows of the two statements for `budgetYear`: task-level limits only (IDD 0; the financing
-// rows of plan positions repeat every plan version) of each task's current version (the largest
-// ID_ZHIST that is not a proposal).
-std::vector<TEuAmount> ReadEuBudgetYearAmounts(db::Connection& conn, const QString& budgetYear);
-// Their statements (parameter ROK the budget year): project, task, task name, project name,
-// position, source (budget year) or year (later), origin, amount.
+// The resolution the prints count the limits as at, as the EU projects window does: the
+// resolutions of every kind started on or before it, itself among them.
+struct TEuAsAt {
+    int idUchwaly = 0;
+    QDate dataRozp;
+};
+
+// The rows of the two statements for `budgetYear` as at `r`: task-level limits only (IDD 0; the
+// financing rows of plan positions repeat every plan version) of each task's current version (the
+// largest ID_ZHIST that is not a proposal).
+std::vector<TEuAmount> ReadEuBudgetYearAmounts(db::Connection& conn, const QString& budgetYear, const TEuAsAt& r);
+// Their statements (parameters ROK the budget year, ID_UCHWALY and DATAROZP the resolution):
+// project, task, task name, project name, position, source (budget year) or year (later), origin,
+// amount.
 QString EuBudgetYearAmountsSql();
 QString EuLaterAmountsSql();
-std::vector<TEuAmount> ReadEuLaterAmounts(db::Connection& conn, const QString& budgetYear);
+std::vector<TEuAmount> ReadEuLaterAmounts(db::Connection& conn, const QString& budgetYear, const TEuAsAt& r);
 
 }  // namespace tarvo::multiyear

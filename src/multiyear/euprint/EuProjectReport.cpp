@@ -1,5 +1,7 @@
 #include "multiyear/euprint/EuProjectReport.h"
 
+#include "multiyear/eufunds/EuProjectSql.h"
+
 #include <QSet>
 #include <algorithm>
 
@@ -129,17 +131,21 @@ namespace {
 const char* const kCurrentVersion =
     "zz.ID_UCHWALY >= 0 AND zz.ID_ZHIST = (SELECT MAX(h.ID_ZHIST) FROM PB_ZADANIA h WHERE h.ID_ZADANIA = zz.ID_ZADANIA AND h.ID_UCHWALY >= 0)";
 
-// The four sums of a task and source, each over its own rows: task-level rows (IDD 0) of the
-// budget year's plan, for the sources with a row of the budget year itself. IDD is compared as an
+// The four sums of a task and source, each over its own rows of the task's level (IDD 0): the
+// years before the budget year as the budget year wrote them, and the limits of the budget year and
+// the two after it as at the resolution (ID_UCHWALY, DATAROZP), as the EU projects window counts
+// them whatever budget year each row was written in (a later resolution, open or not, counts
+// nowhere); for the sources with a limit of the budget year itself. IDD is compared as an
 // expression so that its index (few distinct values) stays out of the plan.
-const char* const kSourceSums =
-    "(SELECT k.ID_ZADANIA, k.ID_ZF,"
-    " SUM(CASE WHEN k.ROK = :ROK THEN k.KWOTA END) AS KWOTA,"
-    " SUM(CASE WHEN k.ROK < :ROK THEN k.KWOTA END) AS KWOTAP,"
-    " SUM(CASE WHEN k.ROK = :ROKN1 THEN k.KWOTA END) AS KWOTAN1,"
-    " SUM(CASE WHEN k.ROK = :ROKN2 THEN k.KWOTA END) AS KWOTAN2"
-    " FROM PB_ZADANIA_K k WHERE k.ROKB = :ROK AND k.IDD + 0 = 0 AND k.ID_UCHWALY >= 0"
-    " GROUP BY k.ID_ZADANIA, k.ID_ZF HAVING COUNT(CASE WHEN k.ROK = :ROK THEN 1 END) > 0) s";
+const QString kSourceSums =
+    QStringLiteral("(SELECT k.ID_ZADANIA, k.ID_ZF,"
+                   " SUM(CASE WHEN k.ROK = :ROK THEN k.KWOTA END) AS KWOTA,"
+                   " SUM(CASE WHEN k.ROK < :ROK THEN k.KWOTA END) AS KWOTAP,"
+                   " SUM(CASE WHEN k.ROK = :ROKN1 THEN k.KWOTA END) AS KWOTAN1,"
+                   " SUM(CASE WHEN k.ROK = :ROKN2 THEN k.KWOTA END) AS KWOTAN2"
+                   " FROM PB_ZADANIA_K k WHERE k.IDD + 0 = 0 AND ((k.ROK < :ROK AND k.ROKB = :ROK AND k.ID_UCHWALY >= 0)"
+                   " OR (k.ROK >= :ROK AND k.RODZAJ IN ('P', 'Z') AND k.ID_UCHWALY IN ") +
+    eusql::kAsAt + QStringLiteral(")) GROUP BY k.ID_ZADANIA, k.ID_ZF HAVING COUNT(CASE WHEN k.ROK = :ROK THEN 1 END) > 0) s");
 
 QString sums()
 {
@@ -168,7 +174,7 @@ QString EuTaskListSql(const QString& unitCondition)
 QString EuTaskAmountsSql()
 {
     return QStringLiteral("SELECT zz.ID_ZADANIA, zz.RODZAJ, zz.KOD_Z, tf.RODZAJ AS KWAL, tf.KOD") + sums() +
-           QStringLiteral(" FROM PB_ZADANIA zz JOIN PB_ZADANIA_UE ue ON ue.ID_UE = zz.ID_UE LEFT JOIN ") + QLatin1String(kSourceSums) +
+           QStringLiteral(" FROM PB_ZADANIA zz JOIN PB_ZADANIA_UE ue ON ue.ID_UE = zz.ID_UE LEFT JOIN ") + kSourceSums +
            QStringLiteral(" ON s.ID_ZADANIA = zz.ID_ZADANIA"
                           " LEFT JOIN PB_S_ZRFIN f ON f.ID_ZRFIN = s.ID_ZF LEFT JOIN PB_S_TYPY_ZRFIN tf ON tf.ID_TYP = f.ID_TYP") +
            where({}) +
@@ -178,7 +184,7 @@ QString EuTaskAmountsSql()
 
 QString EuTotalsSql(const QString& unitCondition)
 {
-    const QString from = QStringLiteral(" FROM PB_ZADANIA zz JOIN PB_ZADANIA_UE ue ON ue.ID_UE = zz.ID_UE JOIN ") + QLatin1String(kSourceSums) +
+    const QString from = QStringLiteral(" FROM PB_ZADANIA zz JOIN PB_ZADANIA_UE ue ON ue.ID_UE = zz.ID_UE JOIN ") + kSourceSums +
                          QStringLiteral(" ON s.ID_ZADANIA = zz.ID_ZADANIA"
                                         " LEFT JOIN PB_S_ZRFIN f ON f.ID_ZRFIN = s.ID_ZF LEFT JOIN PB_S_TYPY_ZRFIN tf ON tf.ID_TYP = f.ID_TYP"
                                         " LEFT JOIN PB_S_JB j ON j.ID_JB = zz.ID_JB") +

@@ -100,7 +100,8 @@ QString EuTaskListSql(const QString& unitCondition);
 // under it once, as the totals count them.
 std::vector<TEuTaskRow> EuTasksOnce(const std::vector<TEuTaskRow>& rows);
 // The amounts of a task by type of source (RODZAJ, KOD_Z, KWAL, KOD, KWOTA, KWOTAP, KWOTAN1,
-// KWOTAN2) and the totals (BM, KWAL, KOD and the same sums): parameters ROK, ROKN1, ROKN2.
+// KWOTAN2) and the totals (BM, KWAL, KOD and the same sums): parameters ROK, ROKN1, ROKN2 and the
+// resolution the limits are counted as at (ID_UCHWALY, DATAROZP).
 QString EuTaskAmountsSql();
 QString EuTotalsSql(const QString& unitCondition);
 

@@ -50,6 +50,13 @@ QVariantMap EuFooterVariables(const TEuFooterOptions& footer)
 TdtmUEDruk::TdtmUEDruk(core::TdtmMain& main, QString frmPath)
     : qryZadaniaK(main.DB), qrySumyK(main.DB), main_(main), frmPath_(std::move(frmPath)), year_(main.CurrentYear())
 {
+    // The limits as at the current resolution, as the EU projects window counts them.
+    const data::DataSet& u = main.qryUchwaly;
+    if (u.Active() && !u.IsEmpty()) {
+        asAt_.idUchwaly = u.FieldByName("ID_UCHWALY").AsInteger();
+        const data::Field& rozp = u.FieldByName("DATAROZP");
+        asAt_.dataRozp = rozp.IsNull() ? QDate() : rozp.AsDate();
+    }
     qryZadaniaK.Name = s("qryZadaniaK");
     qrySumyK.Name = s("qrySumyK");
     qryZadaniaK.SetReadOnly(true);
@@ -288,6 +295,8 @@ void TdtmUEDruk::PrepareProjects(bool allTypes)
         q->SetParam(s("ROK"), year_);
         q->SetParam(s("ROKN1"), QString::number(y + 1));
         q->SetParam(s("ROKN2"), QString::number(y + 2));
+        q->SetParam(s("ID_UCHWALY"), asAt_.idUchwaly);
+        q->SetParam(s("DATAROZP"), asAt_.dataRozp.isValid() ? QVariant(asAt_.dataRozp) : QVariant());
     }
     for (auto it = typeParams.cbegin(); it != typeParams.cend(); ++it) qrySumyK.SetParam(it.key(), it.value());
     qryZadaniaK.Open();
@@ -306,7 +315,8 @@ void TdtmUEDruk::PrepareExpenditure(const TEuSourceLists& lists)
 {
     const QHash<int, TEuPathItem> klas = readKlas(main_.DB);
     const std::vector<TEuExpenditureRow> rows =
-        BuildEuExpenditureRows(year_, ReadEuBudgetYearAmounts(main_.DB, year_), ReadEuLaterAmounts(main_.DB, year_), lists, [&klas](int id) {
+        BuildEuExpenditureRows(year_, ReadEuBudgetYearAmounts(main_.DB, year_, asAt_), ReadEuLaterAmounts(main_.DB, year_, asAt_), lists,
+                               [&klas](int id) {
             if (!klas.contains(id)) return std::optional<TEuKlasItem>();
             const TEuPathItem& p = klas[id];
             return std::optional<TEuKlasItem>(TEuKlasItem{p.id, p.parent, p.kod, p.nazwa});

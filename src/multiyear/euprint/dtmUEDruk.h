@@ -91,6 +91,7 @@ private:
     core::TdtmMain& main_;
     QString frmPath_;
     QString year_;
+    TEuAsAt asAt_;  // the current resolution: the limits are counted as at it
     TEuReportKind kind_ = TEuReportKind::Projects;
 };
 

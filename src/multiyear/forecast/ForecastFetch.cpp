@@ -15,6 +15,7 @@ TPlanResolution PlanResolutionOf(db::Connection& conn, int year, int firstYear, 
     st.bind(QStringLiteral("ROKB"), QString::number(year));
     st.execute();
     TPlanResolution r;
+    r.forecast = current.forecast;
     if (st.next()) {
         r.id = st.value(0).toInt();
         r.dataU = st.value(1).toDate();
@@ -35,8 +36,25 @@ TFetchResult FetchBudgetValues(db::Connection& conn, TForecastModel& model, int 
         if (rw.item.suma == wkManual && !rw.item.sql.trimmed().isEmpty()) formulas.push_back({rw.item.id, rw.item.sql});
     // Every formula of the year at once (the seeded ones share one read of the plan), all of them
     // before the model takes any: a failing one leaves it as it was.
-    const std::vector<TFormulaResult> results =
-        known ? RunPlanFormulas(conn, formulas, {res.id, res.dataU, year}) : std::vector<TFormulaResult>(formulas.size(), {true, {0, 4}, {}});
+    std::vector<TFormulaResult> results;
+    if (known) {
+        results = RunPlanFormulas(conn, formulas, {res.id, res.dataU, year, res.forecast});
+    } else {
+        // A year without a project has no plan; the limits split of the multi-year tasks is the
+        // forecast resolution's all the same, as the version shows it when opened.
+        results.assign(formulas.size(), {true, {0, 4}, {}});
+        std::vector<TPlanFormula> limits;
+        std::vector<size_t> of;
+        for (size_t i = 0; i < formulas.size(); ++i)
+            if (res.forecast && IsSeededLimitFormula(formulas[i].text)) {
+                limits.push_back(formulas[i]);
+                of.push_back(i);
+            }
+        if (!limits.empty()) {
+            const std::vector<TFormulaResult> got = RunPlanFormulas(conn, limits, {0, {}, year, res.forecast});
+            for (size_t k = 0; k < of.size(); ++k) results[of[k]] = got[k];
+        }
+    }
     for (const TFormulaResult& r : results)
         if (!r.ok) return {false, r.error};
     std::vector<std::pair<QString, Decimal>> amounts;
@@ -65,7 +83,7 @@ TFetchResult RefreshItemFromFormula(db::Connection& conn, TForecastModel& model,
     const TForecastModel before = model;
     for (int y = std::max(from, model.FirstYear()); y <= std::min(to, model.LastYear()); ++y) {
         const TPlanResolution res = PlanResolutionOf(conn, y, model.FirstYear(), current);
-        const TFormulaResult f = RunPlanFormulas(conn, {{id, item.sql}}, {res.id, res.dataU, y}).front();
+        const TFormulaResult f = RunPlanFormulas(conn, {{id, item.sql}}, {res.id, res.dataU, y, res.forecast}).front();
         if (!f.ok) {
             model = before;
             return {false, f.error};
@@ -108,7 +126,7 @@ void runLimitFormulas(db::Connection& conn, const TForecastModel& model, const T
             }
         if (running.empty()) break;
         const TPlanResolution res = PlanResolutionOf(conn, y, model.FirstYear(), current);
-        const std::vector<TFormulaResult> got = RunPlanFormulas(conn, running, {res.id, res.dataU, y});
+        const std::vector<TFormulaResult> got = RunPlanFormulas(conn, running, {res.id, res.dataU, y, res.forecast});
         for (size_t k = 0; k < of.size(); ++k) {
             TLimitFormulaResults::Item& item = results.items[of[k]];
             if (got[k].ok) item.values.push_back(got[k].value);

@@ -25,9 +25,10 @@ inline const QString kFetchFailed = QStringLiteral("Wystąpił błąd w czasie p
 struct TPlanResolution {
     int id = 0;
     QDate dataU;
+    int forecast = 0;  // the forecast resolution in front: the limit items read the split as at it
 };
 // For the first year the current budget resolution; for a later year the earliest budget project
-// (TYPSPR 'PB', PODTYP 8) of that year, by DATA_U and KOLEJ_U.
+// (TYPSPR 'PB', PODTYP 8) of that year, by DATA_U and KOLEJ_U. The forecast resolution stays.
 TPlanResolution PlanResolutionOf(db::Connection& conn, int year, int firstYear, const TPlanResolution& current);
 
 struct TFetchResult {

@@ -24,6 +24,9 @@ struct TFormulaValues {
     int idUchwaly = 0;  // #idUchwaly#
     QDate dataU;        // #dataU#
     int rok = 0;        // #rok#, and #data# as the 30 September of the year
+    // The forecast resolution in front: the seeded formulas of the limits split into paragraph
+    // groups read the split as at it (0: none, they then run as stored).
+    int idUchwalyWpf = 0;
 };
 
 struct TFormulaResult {

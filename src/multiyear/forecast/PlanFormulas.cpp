@@ -5,19 +5,24 @@
 #include "platform/db/DbError.h"
 
 #include <QHash>
+#include <optional>
 
 namespace tarvo::multiyear {
 
 namespace {
 
+// Seeded formulas by their texts.
+QHash<QString, QString> byText(const std::vector<core::WpfPlanSum>& sums)
+{
+    QHash<QString, QString> out;
+    for (const core::WpfPlanSum& s : sums) out.insert(s.text, s.condition);
+    return out;
+}
+
 // The seeded plan formulas' texts and the conditions they put on a position.
 const QHash<QString, QString>& seededConditions()
 {
-    static const QHash<QString, QString> conditions = [] {
-        QHash<QString, QString> c;
-        for (const core::WpfPlanSum& s : core::WpfSeededPlanSums()) c.insert(s.text, s.condition);
-        return c;
-    }();
+    static const QHash<QString, QString> conditions = byText(core::WpfSeededPlanSums());
     return conditions;
 }
 
@@ -61,9 +66,45 @@ bool runShared(db::Connection& conn, const std::vector<QString>& conditions, con
     }
 }
 
+// The seeded limit formulas' texts and the group codes they sum.
+const QHash<QString, QString>& seededLimitGroups()
+{
+    static const QHash<QString, QString> groups = byText(core::WpfSeededLimitSums());
+    return groups;
+}
+
+// A seeded limit formula answered as at the forecast resolution; nothing when the statement failed.
+std::optional<tarvo::Decimal> limitSplit(db::Connection& conn, const QString& group, const TFormulaValues& values)
+{
+    try {
+        db::Statement st(conn, LimitSplitAsAtSql());
+        st.bind(QStringLiteral("ROK"), QString::number(values.rok));
+        st.bind(QStringLiteral("KOD"), group);
+        st.bind(QStringLiteral("R"), values.idUchwalyWpf);
+        st.executeReadOnlySelect();
+        tarvo::Decimal sum(0, 4);
+        if (st.next() && !st.value(0).isNull()) sum = st.value(0).value<tarvo::Decimal>().rescaled(4);
+        st.close();
+        return sum;
+    } catch (const db::DbError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
+QString LimitSplitAsAtSql()
+{
+    return QStringLiteral(
+        "select sum(cast(g.WARTOSC as numeric(18,4))) from PB_GRPAR_WPF g"
+        " where g.ROK = :ROK and g.ID_GRPAR in (select x.ID_GRPAR from PB_S_GRUPY_PAR_X x where x.KOD_GRPAR = :KOD)"
+        " and g.ID_UCHWALY in (select s.ID_UCHWALY from PB_UCHWALY_N s, PB_UCHWALY_N r where r.ID_UCHWALY = :R"
+        " and s.TYPSPR in ('PW', 'KW') and (s.DATAROZP <= r.DATAROZP or s.ID_UCHWALY = r.ID_UCHWALY))");
+}
+
 bool IsSeededPlanFormula(const QString& text) { return seededConditions().contains(text); }
+
+bool IsSeededLimitFormula(const QString& text) { return seededLimitGroups().contains(text); }
 
 std::vector<TFormulaResult> RunPlanFormulas(db::Connection& conn, const std::vector<TPlanFormula>& formulas,
                                             const TFormulaValues& values)
@@ -78,6 +119,15 @@ std::vector<TFormulaResult> RunPlanFormulas(db::Connection& conn, const std::vec
         conditions.push_back(*found);
     }
     std::vector<bool> answered(formulas.size(), false);
+    if (values.idUchwalyWpf)
+        for (size_t i = 0; i < formulas.size(); ++i) {
+            const auto group = seededLimitGroups().constFind(formulas[i].text);
+            if (group == seededLimitGroups().cend()) continue;
+            if (const std::optional<tarvo::Decimal> v = limitSplit(conn, *group, values)) {
+                results[i] = {true, *v, {}};
+                answered[i] = true;
+            }
+        }
     std::vector<tarvo::Decimal> sums;
     if (!conditions.empty() && runShared(conn, conditions, values, sums)) {
         for (size_t k = 0; k < seeded.size(); ++k) {

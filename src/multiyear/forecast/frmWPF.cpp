@@ -608,9 +608,7 @@ void TfrmWPF::buildGrids()
         loaded_ = currentVersion();
         m->Changed = false;
         if (m->Editable) {
-            const data::QueryDataSet& u = dm_.Main().qryUchwaly;
-            const TPlanResolution current{u.Active() && !u.IsEmpty() ? intOf(u, "ID_UCHWALY") : 0, dateOf(u, "DATA_U")};
-            if (const TFetchResult r = RefreshLimitItems(dm_.Main().DB, *m, current); !r.ok) {
+            if (const TFetchResult r = RefreshLimitItems(dm_.Main().DB, *m, planResolution()); !r.ok) {
                 wait.hide();
                 ui::dialogs().error(r.message);
             }
@@ -700,8 +698,7 @@ void TfrmWPF::newVersionOk()
     v.userId = dm_.Main().UserId;
     v.today = QDate::currentDate();
     v.copySource = dm_.CopySource();
-    const data::QueryDataSet& u = dm_.Main().qryUchwaly;
-    v.current = {u.Active() && !u.IsEmpty() ? intOf(u, "ID_UCHWALY") : 0, dateOf(u, "DATA_U")};
+    v.current = planResolution();
     if (v.copySource && yes(kCopyQuestion, s("Kopia WPF"), ui::DialogKind::Confirmation)) {
         ui::dialogs().show({ui::DialogKind::Information, s("Kopia WPF"), kCopyWarning, {}, ui::Button::None});
         v.recalculate = true;
@@ -781,12 +778,19 @@ void TfrmWPF::editRemarks()
     refreshTexts();
 }
 
+TPlanResolution TfrmWPF::planResolution() const
+{
+    // The plan as at the current budget resolution; the limits split as at the forecast
+    // resolution the window stands under.
+    const data::QueryDataSet& u = dm_.Main().qryUchwaly;
+    return {u.Active() && !u.IsEmpty() ? intOf(u, "ID_UCHWALY") : 0, dateOf(u, "DATA_U"), dm_.IdUchwaly()};
+}
+
 void TfrmWPF::fetchBudget()
 {
     TForecastModel* m = dm_.Prognoza.get();
     if (!m || !m->Editable) return;
-    const data::QueryDataSet& u = dm_.Main().qryUchwaly;
-    const TPlanResolution current{u.Active() && !u.IsEmpty() ? intOf(u, "ID_UCHWALY") : 0, dateOf(u, "DATA_U")};
+    const TPlanResolution current = planResolution();
     TFetchResult r;
     {
         unit_budget::TWaitMessage wait(s("Pobieranie danych z budżetu..."));
@@ -991,7 +995,7 @@ bool TfrmWPF::CanClose(int)
             }
             if (!r.ok() && !yes(r.status == TForecastSaveResult::Status::Error ? kSaveFailedLeaveQuestion
                                                                                 : r.text + s("\n\rCzy chcesz wyjść bez zapisywania ?"),
-                                QString(), ui::DialogKind::Error)) {
+                                QString(), ui::DialogKind::Error, ui::Button::No)) {
                 close = false;
                 return;
             }

@@ -5,6 +5,7 @@
 // starting values and control rows). The data work is the module's (TdtmWPF) and the library's
 // (load, fetch, save, workflow); the window binds them and asks the questions.
 
+#include "multiyear/forecast/ForecastFetch.h"
 #include "multiyear/forecast/ForecastReport.h"
 #include "multiyear/forecast/WpfWindowWork.h"
 #include "platform/ui/GuardedDialog.h"
@@ -186,6 +187,7 @@ private:
     void revoke();
     void editRemarks();
     void fetchBudget();
+    TPlanResolution planResolution() const;
     void recalculate();
     void fillDefaults();
     void fetchStarting();

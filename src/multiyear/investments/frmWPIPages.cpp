@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 
 namespace tarvo::multiyear {
 
@@ -45,6 +46,31 @@ QComboBox* chooser(const char* name, QWidget* parent)
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(int(kAll.size()) + 2);
     return c;
+}
+
+// The editors of a line of limits or of the split, under its grid: the year and the source (or
+// group) in the first row, the plan and its change in the second, each with its column's caption,
+// so that the line asks no more width than the page has.
+void changeLineEditors(QWidget* panel, const std::array<QComboBox*, 3>& choosers, const char* chooserCaption,
+                       const std::array<QLineEdit*, 4>& amounts)
+{
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    const auto caption = [panel](const char* text) { return new QLabel(QString::fromUtf8(text), panel); };
+    auto* first = new QHBoxLayout;
+    first->addWidget(caption("Rok:"));
+    first->addWidget(choosers[0]);
+    first->addWidget(caption(chooserCaption));
+    first->addWidget(choosers[1]);
+    first->addWidget(choosers[2], 1);
+    auto* second = new QHBoxLayout;
+    const char* captions[4] = {"Plan:", "Zwiększenie:", "Zmniejszenie:", "Plan po zmianie:"};
+    for (size_t i = 0; i < 4; ++i) {
+        second->addWidget(caption(captions[i]));
+        second->addWidget(amounts[i], 1);
+    }
+    v->addLayout(first);
+    v->addLayout(second);
 }
 
 // "Opis:" and the current task's description under a list, read only.
@@ -279,8 +305,6 @@ QWidget* TfrmWPI::buildPlan()
     v->addLayout(nav);
     pnlLimity = new QWidget(page);
     pnlLimity->setObjectName(s("pnlLimity"));
-    auto* e = new QHBoxLayout(pnlLimity);
-    e->setContentsMargins(0, 0, 0, 0);
     cbLimRok = chooser("cbLimRok", pnlLimity);
     cbLimKod = chooser("cbLimKod", pnlLimity);
     cbLimSkrot = chooser("cbLimSkrot", pnlLimity);
@@ -290,7 +314,7 @@ QWidget* TfrmWPI::buildPlan()
     edLimZW = amountEdit("edLimZW", pnlLimity);
     edLimZM = amountEdit("edLimZM", pnlLimity);
     edLimPO = amountEdit("edLimPO", pnlLimity);
-    for (QWidget* w : std::initializer_list<QWidget*>{cbLimRok, cbLimKod, cbLimSkrot, edLimPlan, edLimZW, edLimZM, edLimPO}) e->addWidget(w);
+    changeLineEditors(pnlLimity, {cbLimRok, cbLimKod, cbLimSkrot}, "Źródło:", {edLimPlan, edLimZW, edLimZM, edLimPO});
     pnlLimity->hide();
     v->addWidget(pnlLimity);
 
@@ -440,8 +464,6 @@ QWidget* TfrmWPI::buildGrPar()
     v->addLayout(nav);
     pnlGrPar = new QWidget(page);
     pnlGrPar->setObjectName(s("pnlGrPar"));
-    auto* e = new QHBoxLayout(pnlGrPar);
-    e->setContentsMargins(0, 0, 0, 0);
     cbGrRok = chooser("cbGrRok", pnlGrPar);
     cbGrKod = chooser("cbGrKod", pnlGrPar);
     cbGrNazwa = chooser("cbGrNazwa", pnlGrPar);
@@ -451,7 +473,7 @@ QWidget* TfrmWPI::buildGrPar()
     edGrZW = amountEdit("edGrZW", pnlGrPar);
     edGrZM = amountEdit("edGrZM", pnlGrPar);
     edGrPO = amountEdit("edGrPO", pnlGrPar);
-    for (QWidget* w : std::initializer_list<QWidget*>{cbGrRok, cbGrKod, cbGrNazwa, edGrPlan, edGrZW, edGrZM, edGrPO}) e->addWidget(w);
+    changeLineEditors(pnlGrPar, {cbGrRok, cbGrKod, cbGrNazwa}, "Grupa:", {edGrPlan, edGrZW, edGrZM, edGrPO});
     pnlGrPar->hide();
     v->addWidget(pnlGrPar);
 

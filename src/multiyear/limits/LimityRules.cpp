@@ -69,13 +69,24 @@ void LimitDigitTyped(TLimitEditor editor, TLimitTexts& t)
     }
 }
 
+QString LimitBadInput(TLimitField field)
+{
+    switch (field) {
+    case TLimitField::Year: return kLimitBadInput + s("\nRok: należy wpisać rok od 1900 do 2080.");
+    case TLimitField::Increase: return kLimitBadInput + s("\nZwiększenie: wpisana wartość nie jest kwotą.");
+    case TLimitField::Decrease: return kLimitBadInput + s("\nZmniejszenie: wpisana wartość nie jest kwotą.");
+    case TLimitField::None: break;
+    }
+    return kLimitBadInput;
+}
+
 std::optional<QString> LimitYearRefusal(TLimitLevel level, const QString& yearText, const QDate& from, const QDate& to)
 {
     bool ok = false;
     const QString text = yearText.trimmed();
     const int year = text.toInt(&ok);
     if (level == TLimitLevel::Unit || level == TLimitLevel::Type) {
-        if (!ok || year < 1900 || year > 2080) return kLimitBadInput;
+        if (!ok || year < 1900 || year > 2080) return LimitBadInput(TLimitField::Year);
         return std::nullopt;
     }
     const int first = from.isValid() ? from.year() : 1900, last = to.isValid() ? to.year() : 2080;

@@ -17,6 +17,9 @@ enum class TLimitLevel { Unit, Type, Task, Contract };
 
 // The texts of the window and its checks.
 inline const QString kLimitBadInput = QStringLiteral("Nieprawidłowo wprowadzone dane !");
+// The editor a refused save points at; the message names it after the text above.
+enum class TLimitField { None, Year, Increase, Decrease };
+QString LimitBadInput(TLimitField field);
 inline const QString kLimitDuplicate = QStringLiteral("Limit na podany rok jest już rozpisany.");
 inline const QString kLimitSaveFailed = QStringLiteral("Wystąpił błąd w czasie zapisywania danych do bazy !");
 inline const QString kLimitSaveFailedCaption = QStringLiteral("Błąd zapisu");

@@ -441,13 +441,16 @@ bool TdtmLimityWPF::Save(const TLimitSave& save)
         from = e.FieldByName("DATA_OD").AsDate();
         to = e.FieldByName("DATA_DO").AsDate();
     }
+    refused_ = TLimitField::None;
     if (const auto refusal = LimitYearRefusal(level, save.year, from, to)) {
+        refused_ = TLimitField::Year;
         ui::dialogs().warning(*refusal);
         return false;
     }
     const std::optional<Decimal> zw = ParseLimitAmount(save.zw), zm = ParseLimitAmount(save.zm);
     if (!zw || !zm) {
-        ui::dialogs().warning(kLimitBadInput);
+        refused_ = zw ? TLimitField::Decrease : TLimitField::Increase;
+        ui::dialogs().warning(LimitBadInput(refused_));
         return false;
     }
     const QString year = QString::number(save.year.trimmed().toInt());

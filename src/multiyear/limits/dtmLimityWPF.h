@@ -90,6 +90,8 @@ public:
     // Checks and stores the change of R for the selected entity and the year; each refusal is
     // shown and gives false, nothing stored. On success the page's lists are read again.
     bool Save(const TLimitSave& save);
+    // The editor whose text the last refused save could not read (None after any other outcome).
+    TLimitField RefusedField() const { return refused_; }
     // Deletes R's row of the selected entity for the selected limit row's year; earlier
     // resolutions' rows stay. False (shown) when the database refused.
     bool Delete(TLimitLevel level);
@@ -114,6 +116,7 @@ private:
     // What is selected on the pages above each list (0: nothing).
     int selUnit_ = 0, selType_ = 0, selTask_ = 0, selContract_ = 0;
     bool following_ = false;
+    TLimitField refused_ = TLimitField::None;
 };
 
 TdtmLimityWPF* dtmLimityWPF();

@@ -196,7 +196,7 @@ void TfrmLimityWPF::buildPage(TLimitLevel level, const QString& caption, const c
     ui::connectGuarded(p.btnEdytuj, &QPushButton::clicked, this, [this, level] { startEdit(level, false); });
     ui::connectGuarded(p.btnUsun, &QPushButton::clicked, this, [this, level] { remove(level); });
     ui::connectGuarded(p.btnZapisz, &QPushButton::clicked, this, [this, level] { save(level); });
-    ui::connectGuarded(p.btnAnuluj, &QPushButton::clicked, this, [this, level] { endEdit(level); });
+    ui::connectGuarded(p.btnAnuluj, &QPushButton::clicked, this, [this, level] { cancelEdit(level); });
 }
 
 void TfrmLimityWPF::updateButtons(TLimitLevel level)
@@ -287,6 +287,17 @@ void TfrmLimityWPF::endEdit(TLimitLevel level)
     updateButtons(level);
 }
 
+void TfrmLimityWPF::cancelEdit(TLimitLevel level)
+{
+    // The list is read again, so that after a save refused because another workstation changed
+    // the row the grid shows what is stored, not what the list was read with.
+    const data::DataSet& l = dm_.Limits(level);
+    const QString year = l.Active() && !l.IsEmpty() ? l.FieldByName("ROK").AsString().trimmed() : QString();
+    endEdit(level);
+    dm_.Refresh(level, year);
+    updateAllButtons();
+}
+
 void TfrmLimityWPF::save(TLimitLevel level)
 {
     TPage& p = Page(level);
@@ -298,7 +309,19 @@ void TfrmLimityWPF::save(TLimitLevel level)
     request.year = p.edRok->text();
     request.zw = t.zw;
     request.zm = t.zm;
-    if (dm_.Save(request)) endEdit(level);
+    if (dm_.Save(request)) {
+        endEdit(level);
+        return;
+    }
+    // The editor whose text was refused takes the focus with its text selected, to be typed over.
+    QLineEdit* refused = dm_.RefusedField() == TLimitField::Year       ? p.edRok
+                         : dm_.RefusedField() == TLimitField::Increase ? p.edZw
+                         : dm_.RefusedField() == TLimitField::Decrease ? p.edZm
+                                                                       : nullptr;
+    if (refused && refused->isEnabled()) {
+        refused->setFocus();
+        refused->selectAll();
+    }
 }
 
 void TfrmLimityWPF::remove(TLimitLevel level)

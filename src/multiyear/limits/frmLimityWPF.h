@@ -76,6 +76,7 @@ private:
     void typeChosen();
     void startEdit(TLimitLevel level, bool isNew);
     void endEdit(TLimitLevel level);
+    void cancelEdit(TLimitLevel level);
     void save(TLimitLevel level);
     void remove(TLimitLevel level);
     TPage* pageOfEditor(QObject* editor, TLimitEditor* which);

@@ -315,7 +315,32 @@ QStringList FillYearList(int budgetYear, const QDate& od, const QDate& to)
 {
     QStringList years;
     if (!od.isValid() || !to.isValid()) return years;
-    for (int y = budgetYear; y <= to.year(); ++y) years << QString::number(y);
+    for (int y = std::max(budgetYear, od.year()); y <= to.year(); ++y) years << QString::number(y);
+    return years;
+}
+
+QString SourceYearRefusal(int budgetYear, const QDate& od, const QDate& to, const QString& rok)
+{
+    const QString year = rok.trimmed();
+    if (year.isEmpty()) return {};
+    const QStringList offered = FillYearList(budgetYear, od, to);
+    if (offered.contains(year)) return {};
+    // The years a limit may be set for; a period ended before the budget year is named whole.
+    const QString first = offered.isEmpty() ? (od.isValid() ? QString::number(od.year()) : QString()) : offered.first();
+    const QString last = offered.isEmpty() ? (to.isValid() ? QString::number(to.year()) : QString()) : offered.last();
+    return QStringLiteral("Przedział lat dla wybranego zadania: %1 - %2 !").arg(first, last);
+}
+
+QStringList YearsLeftOutsidePeriod(const std::vector<TFinRow>& rows, const QDate& od, const QDate& to)
+{
+    QStringList years;
+    if (!od.isValid() || !to.isValid()) return years;
+    for (const TFinRow& r : rows) {
+        const int y = r.rok.trimmed().toInt();
+        if ((y >= od.year() && y <= to.year()) || r.po == kZero || years.contains(r.rok.trimmed())) continue;
+        years << r.rok.trimmed();
+    }
+    years.sort();
     return years;
 }
 
@@ -340,6 +365,21 @@ TTaskTotals ComputeTotals(bool hasItem, const QDate& od, const QDate& to, const 
     t.lacznieKoszty = (nak + planyL + zmiany + pozaLimitami).rescaled(4);
     t.roznica = (t.lacznieKoszty - wartoscK).rescaled(4);
     return t;
+}
+
+TRequestRowStyle RequestRowStyle(int status, bool approved, bool verified, bool current)
+{
+    TRequestRowStyle st;
+    st.bold = status == wsIncluded;
+    if (status == wsRejected) st.foreground = TRgbColour{255, 0, 0};
+    else if (status == wsArchived) st.foreground = TRgbColour{128, 0, 128};
+    else if (status == wsOpen && verified) st.foreground = TRgbColour{0, 128, 0};
+    else if (status == wsOpen && !approved) st.foreground = TRgbColour{0, 0, 255};
+    if (current) {
+        st.background = TRgbColour{204, 228, 247};
+        if (!st.foreground) st.foreground = TRgbColour{0, 0, 0};
+    }
+    return st;
 }
 
 TWorkflowButtons WorkflowButtons(const TRequestState& r, bool canWrite, int resolutionId, int resolutionStatus)

@@ -130,8 +130,15 @@ private:
     std::vector<TFinRow> rows_;
 };
 
-// The years offered by "Dodaj źródło": the budget year to the end date's year.
+// The years offered by "Dodaj źródło": the years of the task's period from the budget year on.
 QStringList FillYearList(int budgetYear, const QDate& od, const QDate& to);
+// "Dodaj źródło" with a year the list does not offer (typed, or the period changed since): the
+// refusal the limits window gives ("Przedział lat dla wybranego zadania: ..."), else empty. An
+// empty year is left to the check of the required fields.
+QString SourceYearRefusal(int budgetYear, const QDate& od, const QDate& to, const QString& rok);
+// The years of the grid that a period leaves out while they hold a limit after the change (a plan
+// row or a change not zero): a cut of the period would leave them behind in the plan.
+QStringList YearsLeftOutsidePeriod(const std::vector<TFinRow>& rows, const QDate& od, const QDate& to);
 
 // The totals panel of an item.
 struct TTaskTotals {
@@ -153,6 +160,21 @@ TTaskTotals ComputeTotals(bool hasItem, const QDate& od, const QDate& to, const 
                           const Decimal& planyL, const Decimal& zmiany, const std::vector<TBudgetSource>& budzet);
 // "### ### ### ### ##0.00" of an amount.
 QString FormatAmount(const Decimal& v);
+
+// How a row of the request list is drawn: included requests bold; rejected red, archived
+// purple, verified green, working (not approved) blue, approved the window text's colour. The
+// current row keeps its colour on a light background of its own: white text on the selection
+// colour hides which state it is in, and reads poorly.
+struct TRgbColour {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const TRgbColour&) const = default;
+};
+struct TRequestRowStyle {
+    bool bold = false;
+    std::optional<TRgbColour> foreground, background;
+    bool operator==(const TRequestRowStyle&) const = default;
+};
+TRequestRowStyle RequestRowStyle(int status, bool approved, bool verified, bool current);
 
 // The request the workflow buttons judge.
 struct TRequestState {

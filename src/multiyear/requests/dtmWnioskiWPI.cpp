@@ -2,6 +2,7 @@
 
 #include "core/SharedModule.h"
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
 #include "organ_budget/SqlLines.h"
 #include "platform/ui/WaitWindow.h"
 #include "unit_budget/WaitScope.h"
@@ -691,6 +692,16 @@ bool TdtmWnioskiWPI::SaveEdit()
         ui::dialogs().warning(NoChangeMessage(e.mode));
         return false;
     }
+    // A period changed so that limits of the grid fall outside it: the user is asked first ("Nie"
+    // on Enter), the limits would stay in the plan and every total would still count them.
+    const QVariantMap& was = e.mode == TItemEditMode::Existing ? e.loaded : e.current;
+    const auto date = [](const QVariant& v) { return v.toDate(); };
+    const bool periodChanged = e.mode == TItemEditMode::NewTask || date(was.value(s("DATA_OD"))) != date(e.proposal.value(s("DATA_OD"))) ||
+                               date(was.value(s("DATA_DO"))) != date(e.proposal.value(s("DATA_DO")));
+    if (periodChanged) {
+        const QStringList left = YearsLeftOutsidePeriod(grid.Rows(), date(e.proposal.value(s("DATA_OD"))), date(e.proposal.value(s("DATA_DO"))));
+        if (!left.isEmpty() && !ui::dialogs().confirm(dictionaries::LimitsOutsidePeriodQuestion(left), ui::Button::No)) return false;
+    }
     db::Connection& c = main_.DB;
     const QStringList cols = proposalColumns(c);
     try {
@@ -940,18 +951,30 @@ bool TdtmWnioskiWPI::CommitFinancing(int idWniosku, int idZadania)
         storeGrid(idWniosku, idZadania);
         c.commit();
     } catch (const Refusal& r) {
-        // The grid and its deletions stay as the user left them.
         failWith(r.text, c);
+        showStored(idWniosku, idZadania, editing);
         return false;
     } catch (const std::exception& e) {
         failWith(data::SaveFailureText(e, s("Wystąpił błąd. Zmiana źródła finansowania nie została usunięta.")), c);
-        if (editing) relockItem(idWniosku, idZadania);
+        showStored(idWniosku, idZadania, editing);
         return false;
     }
     deletes.clear();
     if (editing) relockItem(idWniosku, idZadania);
     LoadFinancingGrid(TItemEditMode::Existing, idWniosku, idZadania);
     return true;
+}
+
+void TdtmWnioskiWPI::showStored(int idWniosku, int idZadania, bool editing)
+{
+    // A refused change leaves the request, its item and the item's grid as the database holds them
+    // (another desk may have approved the request or changed the item meanwhile): what the user
+    // typed was not stored and is not shown as if it were.
+    deletes.clear();
+    ReopenRequests(idWniosku);
+    qryWnioskiWPI_Zad.Locate(s("ID_ZADANIA"), idZadania);
+    if (editing) relockItem(idWniosku, idZadania);
+    LoadFinancingGrid(TItemEditMode::Existing, idWniosku, idZadania);
 }
 
 void TdtmWnioskiWPI::relockItem(int idWniosku, int idZadania)
@@ -974,13 +997,20 @@ TTaskTotals TdtmWnioskiWPI::Totals(int idWniosku, int idZadania)
                                                       " and IDD=0 and ID_ZADANIA=:Z")),
                                            z));
     // The limits as the plan stands: the resolutions dated on or before the current one.
-    const QString limits = s(" from PB_ZADANIA_K k where (k.RODZAJ='P' or k.RODZAJ='Z') and k.IDD=0 and k.ID_ZADANIA=:Z and k.ID_UCHWALY in"
-                             " (select ID_UCHWALY from ") +
-                           (WpfYear() ? s("PB_UCHWALY_N where TYPSPR in ('PW','KW') and") : s("PB_UCHWALY where")) + s(" DATAROZP<=:DATAROZP)");
+    const QString asAtResolutions = s(" (select ID_UCHWALY from ") +
+                                    (WpfYear() ? s("PB_UCHWALY_N where TYPSPR in ('PW','KW') and") : s("PB_UCHWALY where")) +
+                                    s(" DATAROZP<=:DATAROZP)");
+    const QString limits =
+        s(" from PB_ZADANIA_K k where (k.RODZAJ='P' or k.RODZAJ='Z') and k.IDD=0 and k.ID_ZADANIA=:Z and k.ID_UCHWALY in") + asAtResolutions;
     const QVariantMap asAt{{s("Z"), idZadania}, {s("ROK"), RokText()}, {s("DATAROZP"), dataRozp_.isValid() ? QVariant(dataRozp_) : QVariant()}};
     const Decimal planyL = decimalOf(scalarOf(itemRead(s("select sum(cast(k.KWOTA as numeric(18,4)))") + limits + s(" and k.ROK>=:ROK")), asAt));
-    const Decimal zmiany = decimalOf(scalarOf(itemRead(s("select sum(cast(KWOTA as numeric(18,4))) from PB_WNIOSKI_WPI_ZF where ID_WNIOSKU=:W and ID_ZADANIA=:Z")),
-                                              {{s("W"), idWniosku}, {s("Z"), idZadania}}));
+    // An included request's changes are among the rows of its resolution, which the limits count
+    // already: they are added only while the request waits outside the plan.
+    const Decimal zmiany = decimalOf(scalarOf(itemRead(s("select sum(cast(f.KWOTA as numeric(18,4))) from PB_WNIOSKI_WPI_ZF f"
+                                                         " where f.ID_WNIOSKU=:W and f.ID_ZADANIA=:Z and not exists (select 1 from PB_WNIOSKI_WPI w"
+                                                         " where w.ID_WNIOSKU=f.ID_WNIOSKU and w.STATUS=9 and w.ID_UCHWALY in") +
+                                                       asAtResolutions + s(")")),
+                                              {{s("W"), idWniosku}, {s("Z"), idZadania}, {s("DATAROZP"), asAt.value(s("DATAROZP"))}}));
     const int idJb = scalarOf(itemRead(s("select ID_JB from PB_WNIOSKI_WPI where ID_WNIOSKU=:W")), {{s("W"), idWniosku}}).toInt();
     // The unit plans' amounts of the budget year by source code; a code has a limit of the year
     // where the plan or the request's changes hold a row of that year for a source of the code.

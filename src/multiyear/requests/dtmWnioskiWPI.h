@@ -191,6 +191,8 @@ private:
     void storeGrid(int idWniosku, int idZadania);
     // The item's lock taken again after a commit of its open edit.
     void relockItem(int idWniosku, int idZadania);
+    // After a refused change of the item's financing: the request, the item and its grid read again.
+    void showStored(int idWniosku, int idZadania, bool editing);
     QVariantMap readTask(const QString& where, const QVariantMap& params);
     // A statement of the reads a move to an item runs (the grid, the totals), prepared once for
     // the module's life: a move runs ten of them, and preparing each again took most of its time.

@@ -7,6 +7,7 @@
 #include "multiyear/forecast/ForecastGrids.h"
 #include "multiyear/requests/WnioskiPrint.h"
 #include "platform/text/Rtf.h"
+#include "platform/ui/CellColourDelegate.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
@@ -251,24 +252,24 @@ void TfrmWnioskiWPI::buildRequestsPage()
                                  {s("DATAZATW"), s("Data zatwierdzenia"), 10},
                                  {s("DECYZJAJST"), s("Data decyzji"), 16}});
     rl->addWidget(gridWnioski, 1);
-    // Included requests bold; rejected red, archived purple, verified green, working blue.
+    // Included requests bold; rejected red, archived purple, verified green, working blue; the
+    // current row in its colour on a light background.
     gridWnioski->tableModel()->cellRole = [this](int row, int, int role) -> QVariant {
+        if (role != Qt::FontRole && role != Qt::ForegroundRole && role != Qt::BackgroundRole) return {};
         const data::DataSet& d = dm_.qryWnioskiWPI;
-        const int status = d.ValueAt(row, d.FieldByName("STATUS").Index()).toInt();
-        const bool approved = !d.ValueAt(row, d.FieldByName("DATAZATW").Index()).isNull();
-        const bool verified = !d.ValueAt(row, d.FieldByName("DATAWERYF").Index()).isNull();
-        if (role == Qt::FontRole && status == wsIncluded) {
+        const TRequestRowStyle st = RequestRowStyle(d.ValueAt(row, d.FieldByName("STATUS").Index()).toInt(),
+                                                    !d.ValueAt(row, d.FieldByName("DATAZATW").Index()).isNull(),
+                                                    !d.ValueAt(row, d.FieldByName("DATAWERYF").Index()).isNull(), row == d.CurrentIndex());
+        const auto colour = [](const std::optional<TRgbColour>& c) { return c ? QVariant(QColor(c->r, c->g, c->b)) : QVariant(); };
+        if (role == Qt::FontRole) {
+            if (!st.bold) return {};
             QFont f = gridWnioski->font();
             f.setBold(true);
             return f;
         }
-        if (role != Qt::ForegroundRole) return {};
-        if (status == wsRejected) return QColor(Qt::red);
-        if (status == wsArchived) return QColor(128, 0, 128);
-        if (status == wsOpen && verified) return QColor(0, 128, 0);
-        if (status == wsOpen && !approved) return QColor(Qt::blue);
-        return {};
+        return colour(role == Qt::ForegroundRole ? st.foreground : st.background);
     };
+    ui::KeepCellColoursWhenSelected(gridWnioski);
     // The status boxes stand in two rows of four under the list: in one row beside the units they
     // made the window wider than a 1280 px screen.
     auto* filters = new QGridLayout;
@@ -400,8 +401,9 @@ void TfrmWnioskiWPI::UpdateStates()
     btnArchiwum->setEnabled(b.archive);
     btnNowyWniosek->setEnabled(write && dm_.CurrentUnit() != 0);
     const QString unit = dm_.qryJB.Active() && !dm_.qryJB.IsEmpty() ? dm_.qryJB.FieldByName("NAZWA").AsString().trimmed() : QString();
-    lblHeader->setText(s("Jednostka: %1   Wniosek: %2 (%3)   Uchwała: %4")
-                           .arg(unit, r.nr, RequestStatusText(r.status, st.approved, st.verified), dm_.ResolutionHeader()));
+    // Before any request of the unit there is no number or status to show.
+    const QString request = r.id ? s("%1 (%2)").arg(r.nr, RequestStatusText(r.status, st.approved, st.verified)) : s("brak");
+    lblHeader->setText(s("Jednostka: %1   Wniosek: %2   Uchwała: %3").arg(unit, request, dm_.ResolutionHeader()));
     itemsEditable_ = ItemsEditable(st, write);
     const bool hasRequest = r.id != 0;
     // The texts' and the items' controls exist once their page was first shown; building it sets
@@ -664,7 +666,10 @@ void TfrmWnioskiWPI::finOk()
         const QVariant zf = lcZrodlo->currentData();
         const int id = zf.isNull() ? 0 : zf.toInt();
         const auto text = [&](const char* f) { return id ? dm_.tblS_ZrFin.Lookup(s("ID_ZRFIN"), {id}, QLatin1String(f)).toString().trimmed() : QString(); };
-        const QString warn = dm_.grid.AddSource(idZadania, cbRok->currentText(), id, text("KOD_ZRFIN"), text("SKROT"), text("NAZWA"), edKwota->text());
+        const auto [od, to] = itemPeriod();
+        QString warn = SourceYearRefusal(dm_.Year(), od, to, cbRok->currentText());
+        if (warn.isEmpty())
+            warn = dm_.grid.AddSource(idZadania, cbRok->currentText(), id, text("KOD_ZRFIN"), text("SKROT"), text("NAZWA"), edKwota->text());
         if (!warn.isEmpty()) {
             ui::dialogs().warning(warn);
             return;
@@ -684,7 +689,14 @@ void TfrmWnioskiWPI::finOk()
             dm_.grid.SetAmounts(row, a);
         }
     }
-    if (financingCommits() && idZadania) dm_.CommitFinancing(idWniosku, idZadania);
+    if (financingCommits() && idZadania && !dm_.CommitFinancing(idWniosku, idZadania)) {
+        // Refused: the grid, the totals and the request's header show what is stored. While the
+        // item may still change, the fields keep what was typed for "Ok" to try again.
+        showGrid();
+        showTotals();
+        UpdateStates();
+        if (itemsEditable_) return;
+    }
     finCancel();
     showGrid();
     showTotals();
@@ -712,6 +724,7 @@ void TfrmWnioskiWPI::removeChange()
     if (financingCommits() && idZadania) dm_.CommitFinancing(idWniosku, idZadania);
     showGrid();
     showTotals();
+    UpdateStates();
 }
 
 void TfrmWnioskiWPI::itemMoved()
@@ -756,16 +769,19 @@ void TfrmWnioskiWPI::showTotals()
     lblRoznica->setText(amountText(t.roznica));
 }
 
+std::pair<QDate, QDate> TfrmWnioskiWPI::itemPeriod() const
+{
+    // The editor's dates while a proposal is edited, else the current item's.
+    if (edKod && (dm_.Edit().active || pgWnioski->currentWidget() == tabEdycja))
+        return {memEdycja_.FieldByName("DATA_OD").AsDate(), memEdycja_.FieldByName("DATA_DO").AsDate()};
+    if (!dm_.qryWnioskiWPI_Zad.IsEmpty())
+        return {dm_.qryWnioskiWPI_Zad.FieldByName("DATA_OD").AsDate(), dm_.qryWnioskiWPI_Zad.FieldByName("DATA_DO").AsDate()};
+    return {};
+}
+
 void TfrmWnioskiWPI::fillYearList()
 {
-    QDate od, to;
-    if (edKod && (dm_.Edit().active || pgWnioski->currentWidget() == tabEdycja)) {
-        od = memEdycja_.FieldByName("DATA_OD").AsDate();
-        to = memEdycja_.FieldByName("DATA_DO").AsDate();
-    } else if (!dm_.qryWnioskiWPI_Zad.IsEmpty()) {
-        od = dm_.qryWnioskiWPI_Zad.FieldByName("DATA_OD").AsDate();
-        to = dm_.qryWnioskiWPI_Zad.FieldByName("DATA_DO").AsDate();
-    }
+    const auto [od, to] = itemPeriod();
     cbRok->clear();
     cbRok->addItems(FillYearList(dm_.Year(), od, to));
 }

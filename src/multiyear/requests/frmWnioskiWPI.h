@@ -126,6 +126,8 @@ private:
     void showGrid();
     void showTotals();
     void fillYearList();
+    // The period of the item (or of the proposal in the editor) the years of "Dodaj źródło" come from.
+    std::pair<QDate, QDate> itemPeriod() const;
     void finOk();
     void finCancel();
     void removeChange();

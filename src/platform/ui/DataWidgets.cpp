@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTableView>
 
 #include <algorithm>
@@ -478,6 +479,8 @@ void DBLookupCombo::setListColumns(const QStringList& displayFields, int listWid
     auto* view = new QTableView(this);
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
+    // Rows as high as the grids' rows, not the table's default of a header section.
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setShowGrid(false);
@@ -489,9 +492,33 @@ void DBLookupCombo::setListColumns(const QStringList& displayFields, int listWid
     hideShownColumn();
     // A list read again shows its columns anew: the closed box's column stays out of it.
     if (shownColumn_ >= 0) ui::connectGuarded(listModel_, &QAbstractItemModel::modelReset, this, [this] { hideShownColumn(); });
-    view->resizeColumnToContents(0);
+    // Every column but the last (which takes the width left) shows its texts whole.
+    for (int c = 0; c + 1 < int(displayFields.size()); ++c) view->resizeColumnToContents(c);
     updating_ = false;
     refresh();
+}
+
+void DBLookupCombo::showPopup()
+{
+    // The list's height is measured on its model column: the closed box's own column, hidden in the
+    // list, measures no rows at all and the list would open as a strip a few pixels high.
+    auto* table = qobject_cast<QTableView*>(view());
+    const bool hidden = table && shownColumn_ >= 0 && table->isColumnHidden(shownColumn_);
+    if (hidden) table->setColumnHidden(shownColumn_, false);
+    QComboBox::showPopup();
+    if (hidden) table->setColumnHidden(shownColumn_, true);
+    // A list wider than the box stays inside the box's window (inside the screen when the window
+    // is narrower than the list's least width).
+    QWidget* popup = view()->window();
+    if (!popup || popup == window()) return;
+    QRect area = window()->frameGeometry();
+    if (const QScreen* sc = screen()) area = area.intersected(sc->availableGeometry());
+    QRect g = popup->geometry();
+    if (g.width() > area.width()) g.setWidth(std::max(area.width(), popup->minimumSizeHint().width()));
+    if (g.width() > area.width() && screen()) area = screen()->availableGeometry();
+    if (g.right() > area.right()) g.moveRight(area.right());
+    if (g.left() < area.left()) g.moveLeft(area.left());
+    popup->setGeometry(g);
 }
 
 void DBLookupCombo::hideShownColumn()

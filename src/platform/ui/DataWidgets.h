@@ -255,6 +255,9 @@ public:
     // repeat), which the drop-down list does not show. Call after setList.
     void setListColumns(const QStringList& displayFields, int listWidth = 0, const QString& shownField = {});
     QVariant keyValue() const;
+    // The drop-down list opens with its rows measured (the closed box's own column is hidden in
+    // it) and within the box's window where it fits, else within the screen.
+    void showPopup() override;
 
 private:
     void refresh() override;

@@ -59,6 +59,14 @@ QStringList codes(TfrmZadania& f)
     return out;
 }
 
+// A day typed over the whole date as the editor shows dates.
+void typeDate(ui::DBDateEdit* edit, const QDate& day)
+{
+    hands::Click(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, day.toString(edit->displayFormat()));
+}
+
 bool grey(TfrmZadania& f, const QString& kod)
 {
     auto* model = f.gridZad->tableModel();
@@ -79,6 +87,15 @@ protected:
         t.datahOd = from;
         t.datahDo = to;
         return t;
+    }
+    // A task of group 200, its version valid from 2005 on, realised from 2010 to 2012.
+    int taskOf2010To2012(const QString& kod)
+    {
+        TaskSpec t = task(kod, QDate(2005, 1, 1), QDate(2080, 12, 31));
+        t.grupaWzp = seeded.group200;
+        t.dataOd = QDate(2010, 1, 1);
+        t.dataDo = QDate(2012, 12, 31);
+        return AddTask(seed(), t);
     }
     void sql(const QString& statement, const QVariantMap& params = {})
     {
@@ -652,12 +669,6 @@ TEST_F(ZadaniaWindowTest, DatesThatMakeTwoVersionsValidOnOneDayAreRefused)
                          {{QStringLiteral("I"), id}})
             .toInt();
     };
-    // A day typed over the whole date as the editor shows dates.
-    auto typeDate = [](ui::DBDateEdit* edit, const QDate& day) {
-        hands::Click(edit);
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, day.toString(edit->displayFormat()));
-    };
     whenShown([&](TfrmZadania& f) {
         auto& gl = dictionaries::dtmSlwB()->qryPB_ZADANIA_GL;
         hands::Activate(f);
@@ -717,22 +728,13 @@ TEST_F(ZadaniaWindowTest, DatesThatMakeTwoVersionsValidOnOneDayAreRefused)
 // the version's validity, which would leave the task valid on no day.
 TEST_F(ZadaniaWindowTest, APeriodEndingBeforeItBeginsIsRefused)
 {
-    TaskSpec t = task(QStringLiteral("R"), QDate(2005, 1, 1), QDate(2080, 12, 31));
-    t.grupaWzp = seeded.group200;
-    t.dataOd = QDate(2010, 1, 1);
-    t.dataDo = QDate(2012, 12, 31);
-    const int id = AddTask(seed(), t);
+    const int id = taskOf2010To2012(QStringLiteral("R"));
     start();
     auto stored = [&] {
         return committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA WHERE ID_ZADANIA = :I AND DATA_OD = '2010-01-01' AND DATA_DO = '2012-12-31'"
                                         " AND DATAH_OD = '2005-01-01' AND DATAH_DO = '2080-12-31'"),
                          {{QStringLiteral("I"), id}})
             .toInt();
-    };
-    auto typeDate = [](ui::DBDateEdit* edit, const QDate& day) {
-        hands::Click(edit);
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, day.toString(edit->displayFormat()));
     };
     whenShown([&](TfrmZadania& f) {
         auto& gl = dictionaries::dtmSlwB()->qryPB_ZADANIA_GL;
@@ -775,4 +777,55 @@ TEST_F(ZadaniaWindowTest, APeriodEndingBeforeItBeginsIsRefused)
     EXPECT_EQ(committed(QStringLiteral("SELECT DATA_DO FROM PB_ZADANIA WHERE ID_ZADANIA = :I"), {{QStringLiteral("I"), id}}).toDate(),
               QDate(2010, 1, 1));
     EXPECT_EQ(stored(), 0);
+}
+
+// A new version of a task cutting its realisation to 2011 while limits of 2012 stand (a limit by
+// source under one resolution, the split of another): the post asks first, "Nie" on Enter keeps
+// the version in edit with nothing stored, "Tak" stores it. An edit that leaves the period as it
+// was asks nothing.
+TEST_F(ZadaniaWindowTest, AVersionCuttingThePeriodBeforeItsLimitsAsksFirst)
+{
+    const int id = taskOf2010To2012(QStringLiteral("L"));
+    AddPositionSource(seed(), {0, id, AddFinancingSource(seed(), QStringLiteral("ZF")), 300, QStringLiteral("2012"), seeded.resolutionPW,
+                               QStringLiteral("P"), QStringLiteral("2010")});
+    sql(QStringLiteral("INSERT INTO PB_GRPAR_WPF (ID_ZADANIA, ID_GRPAR, ID_UCHWALY, ROK, WARTOSC) VALUES (:Z, 1, :U, '2011', 50)"),
+        {{QStringLiteral("Z"), id}, {QStringLiteral("U"), seeded.resolutionPW}});
+    start();
+    const QString question = dictionaries::LimitsOutsidePeriodQuestion({QStringLiteral("2012")});
+    whenShown([&](TfrmZadania& f) {
+        auto& gl = dictionaries::dtmSlwB()->qryPB_ZADANIA_GL;
+        hands::Activate(f);
+        hands::Click(f.rbWszystkie);
+        hands::ClickRow(f.gridZad, 0);
+        hands::ChooseTab(f.PageControl, f.tsOpis);
+        // Its name changed alone: the period stays, nothing is asked.
+        hands::Click(f.navEdit, ui::NavButton::Edit);
+        ASSERT_EQ(gl.State(), data::DataSetState::Edit) << dialogs.texts().join('|').toStdString();
+        dialogs.clear();
+        hands::Click(f.navEdit, ui::NavButton::Post);
+        EXPECT_EQ(gl.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+        // A new version from 2011 cut to the end of 2011.
+        hands::Click(f.btnNowaWersja);
+        ASSERT_EQ(gl.State(), data::DataSetState::Insert) << dialogs.texts().join('|').toStdString();
+        typeDate(f.edDatahOd, QDate(2011, 6, 1));
+        typeDate(f.edDataDo, QDate(2011, 12, 31));
+        dialogs.clear();
+        dialogs.pressEnter();
+        hands::Click(f.navEdit, ui::NavButton::Post);
+        ASSERT_EQ(dialogs.texts(), QStringList{question});
+        EXPECT_EQ(ui::enterButton(dialogs.shown().front()), ui::Button::No);
+        EXPECT_EQ(gl.State(), data::DataSetState::Insert);
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_ZADANIA WHERE ID_ZADANIA = :I"), {{QStringLiteral("I"), id}}).toInt(), 1);
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.navEdit, ui::NavButton::Post);
+        EXPECT_EQ(dialogs.texts(), QStringList{question});
+        EXPECT_EQ(gl.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        f.btnClose->click();
+    });
+    dictionaries::ShowZadania(0, 0, 0, {}, {}, 0, 0, {true, QDate(2010, 5, 10)});
+    EXPECT_EQ(committed(QStringLiteral("SELECT DATA_DO FROM PB_ZADANIA WHERE ID_ZADANIA = :I AND DATAH_OD = '2011-06-01'"), {{QStringLiteral("I"), id}})
+                  .toDate(),
+              QDate(2011, 12, 31));
 }

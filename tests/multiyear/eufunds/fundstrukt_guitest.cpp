@@ -17,6 +17,7 @@
 #include "multiyear/Multiyear.h"
 #include "multiyear/eufunds/dtmFundStrukt.h"
 #include "multiyear/eufunds/frmFundStrukt.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"
@@ -60,8 +61,9 @@ int rowOf(data::DataSet& d, const char* field, const QVariant& value)
     return -1;
 }
 
-// The parent list as the user meets it: closed, the item's code with its name; open, the code and
-// the name in two columns (the closed box's own text not a third).
+// The parent list as the user meets it: closed, the item's code with its name and where it stands;
+// open, the code, where the item stands and the name in three columns (the closed box's own text
+// not a fourth).
 void ExpectParentShown(ui::DBLookupCombo* list, const QString& codeAndName)
 {
     EXPECT_EQ(list->currentText(), codeAndName);
@@ -69,19 +71,25 @@ void ExpectParentShown(ui::DBLookupCombo* list, const QString& codeAndName)
     ASSERT_NE(open, nullptr);
     int shown = 0;
     for (int c = 0; c < open->model()->columnCount(); ++c) shown += open->isColumnHidden(c) ? 0 : 1;
-    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(shown, 3);
 }
 
 }  // namespace
 
 class FundStruktWindow : public SlwBFixture {
 protected:
-    // An item's code and name as the database holds them, the way the parent list shows them.
+    // An item's code and name as the database holds them, the way the closed parent box shows
+    // them, with the code of the item it stands under when there is one.
     QString codeAndName(int item)
     {
         const QVariantMap id{{QStringLiteral("ID"), item}};
+        const QString under = committed(QStringLiteral("SELECT TRIM(p.KOD) FROM PB_S_KLAS_UE k JOIN PB_S_KLAS_UE p ON p.ID_KLAS_UE = k.ID_PARENT"
+                                                       " WHERE k.ID_KLAS_UE = :ID"),
+                                        id)
+                                  .toString();
         return committed(QStringLiteral("SELECT TRIM(KOD) FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), id).toString() + QStringLiteral("  ") +
-               committed(QStringLiteral("SELECT TRIM(NAZWA) FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), id).toString();
+               committed(QStringLiteral("SELECT TRIM(NAZWA) FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), id).toString() +
+               (under.isEmpty() ? QString() : QStringLiteral("  (należy do: ") + under + QLatin1Char(')'));
     }
 
     FundStruktWindow()
@@ -123,7 +131,7 @@ TEST_F(FundStruktWindow, AnItemAddedUnderAProgrammeIsFoundInItsPlaceAfterReopeni
         EXPECT_EQ(m.qryKlasUE.FieldByName("ID_KLAS_UE").AsInteger(), programme);
         EXPECT_TRUE(f.edKod->isEnabled());
         EXPECT_FALSE(f.cbParent->isEnabled());  // an item with children keeps its parent
-        // Closed, "Należy do:" names the parent by its code and its name: codes repeat.
+        // Closed, "Należy do:" names the parent by its code, its name and where it stands: codes repeat.
         ExpectParentShown(f.cbParent, codeAndName(committed(QStringLiteral("SELECT ID_PARENT FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"),
                                                             {{"ID", programme}})
                                                       .toInt()));
@@ -173,6 +181,86 @@ TEST_F(FundStruktWindow, AnItemAddedUnderAProgrammeIsFoundInItsPlaceAfterReopeni
     });
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "Należy do:" opened with the mouse shows its rows within the window, each saying where it stands
+// (items of one code and name recur under many programmes), and an entry clicked in the open list
+// becomes the parent stored.
+TEST_F(FundStruktWindow, TheParentListOpensForTheMouseAndSaysWhereEachItemStands)
+{
+    // A leaf that may move, and the items whose code and name recur, as the database holds them.
+    const int leaf = committed(QStringLiteral("SELECT FIRST 1 k.ID_KLAS_UE FROM PB_S_KLAS_UE k WHERE k.POZIOM > 2"
+                                              " AND NOT EXISTS (SELECT 1 FROM PB_S_KLAS_UE c WHERE c.ID_PARENT = k.ID_KLAS_UE) ORDER BY k.ID_KLAS_UE"))
+                         .toInt();
+    ASSERT_GT(leaf, 0);
+    QList<int> twins;
+    {
+        auto other = desk();
+        db::Statement st(*other, QStringLiteral("SELECT k.ID_KLAS_UE FROM PB_S_KLAS_UE k WHERE EXISTS (SELECT 1 FROM PB_S_KLAS_UE o"
+                                                " WHERE o.KOD = k.KOD AND o.NAZWA = k.NAZWA AND o.ID_KLAS_UE <> k.ID_KLAS_UE) ORDER BY k.ID_KLAS_UE"));
+        st.execute();
+        while (st.next()) twins << int(st.intValue(0));
+        st.close();
+        other->close();
+    }
+    ASSERT_GE(twins.size(), 2);
+    start();
+    WhenModalShown<TfrmFundStrukt>([&](TfrmFundStrukt& f) {
+        HideOnExit guard{f};
+        hands::Activate(f);
+        TdtmFundStrukt& m = f.Module();
+        f.gridKlasUE->scrollTo(f.gridKlasUE->model()->index(rowOf(m.qryKlasUE, "ID_KLAS_UE", leaf), 1));
+        hands::ClickRow(f.gridKlasUE, rowOf(m.qryKlasUE, "ID_KLAS_UE", leaf), 1);
+        ASSERT_EQ(m.qryKlasUE.FieldByName("ID_KLAS_UE").AsInteger(), leaf);
+        hands::Click(f.navKlasUEEdit, ui::NavButton::Edit);
+        ASSERT_TRUE(f.cbParent->isEnabled());
+        // Each recurring item says under which item it stands, as the database has it.
+        data::DataSet& parents = m.qryKlasUEParents;
+        QStringList where;
+        for (int id : twins) {
+            const int row = rowOf(parents, "ID_KLAS_UE", id);
+            where << parents.ValueAt(row, parents.FieldByName("C_NALEZY_DO").Index()).toString();
+            EXPECT_EQ(where.last(), QStringLiteral("należy do: ") +
+                                        committed(QStringLiteral("SELECT TRIM(p.KOD) FROM PB_S_KLAS_UE k JOIN PB_S_KLAS_UE p ON p.ID_KLAS_UE = k.ID_PARENT"
+                                                                 " WHERE k.ID_KLAS_UE = :ID"),
+                                                  {{"ID", id}})
+                                            .toString());
+        }
+        // The list opens with the mouse: rows to click, inside the window.
+        QTest::mouseClick(f.cbParent, Qt::LeftButton, {}, f.cbParent->rect().center());
+        QAbstractItemView* open = f.cbParent->view();
+        for (int i = 0; i < 100 && !open->isVisible(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(open->isVisible());
+        const int rowHeight = open->visualRect(open->model()->index(0, 0)).height();
+        EXPECT_GT(rowHeight, 0);
+        EXPECT_GE(open->viewport()->height(), 5 * rowHeight);
+        const QRect popup = open->window()->geometry();
+        const QRect window = f.frameGeometry();
+        EXPECT_GE(popup.left(), window.left());
+        EXPECT_LE(popup.right(), window.right());
+        // A click on the first recurring item of the list chooses it (a hand clicks after the list
+        // opened; a release at once belongs to the click that opened it).
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        const int target = twins.first();
+        const QModelIndex entry = open->model()->index(rowOf(parents, "ID_KLAS_UE", target), 0);
+        open->scrollTo(entry);
+        const QRect at = open->visualRect(entry);
+        QTest::mouseClick(open->viewport(), Qt::LeftButton, {}, at.center());
+        for (int i = 0; i < 100 && open->isVisible(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(open->isVisible());
+        EXPECT_EQ(f.cbParent->keyValue().toInt(), target);
+        // Closed, the box still tells the chosen item from its twins.
+        EXPECT_EQ(f.cbParent->currentText(),
+                  committed(QStringLiteral("SELECT TRIM(k.KOD) || '  ' || TRIM(k.NAZWA) || '  (należy do: ' || TRIM(p.KOD) || ')'"
+                                           " FROM PB_S_KLAS_UE k JOIN PB_S_KLAS_UE p ON p.ID_KLAS_UE = k.ID_PARENT WHERE k.ID_KLAS_UE = :ID"),
+                            {{"ID", target}})
+                      .toString());
+        hands::Click(f.navKlasUEEdit, ui::NavButton::Post);
+        EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Browse) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_EQ(committed(QStringLiteral("SELECT ID_PARENT FROM PB_S_KLAS_UE WHERE ID_KLAS_UE = :ID"), {{"ID", leaf}}).toInt(), twins.first());
 }
 
 TEST_F(FundStruktWindow, VoivodeshipTicksAndTheStatesOfUsedItemsLevelsAndCategories)

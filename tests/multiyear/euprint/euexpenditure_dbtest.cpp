@@ -1,6 +1,6 @@
 // The EU expenditure report's rows read from a real database: only task-level limits of each task's
-// current version count, a plan and a change of one source add up, and the later years come by
-// year and origin.
+// current version count, as at the current resolution (a later change counts nowhere), a plan and
+// a change of one source add up, and the later years come by year and origin.
 #include "support/EuFunds.h"
 #include "support/SlwBFixture.h"
 
@@ -54,6 +54,11 @@ TEST_F(EuExpenditureRead, TaskLevelRowsOfTheCurrentVersionEachCountedOnce)
     limit(plan, QStringLiteral("2011"), eu, 50);
     limit(plan, QStringLiteral("2011"), other, 5);
     limit(plan, QStringLiteral("2012"), national, 7);
+    // A change started after the current one: not counted as at it.
+    const int afterIt = AddResolution(seed(), {QStringLiteral("2010"), 1, QStringLiteral("KP"), 0, QDate(2010, 6, 10), 3});
+    limit(afterIt, QStringLiteral("2010"), eu, 1000, 0, QStringLiteral("Z"));
+    limit(afterIt, QStringLiteral("2011"), eu, 1000, 0, QStringLiteral("Z"));
+    const TEuAsAt asAt{change, QDate(2010, 3, 10)};
     // A proposal (negative resolution) of the task moves it to another project: not its version.
     const int elsewhere = AddEuProject(seed(), QStringLiteral("UE-9"), klas);
     TaskSpec proposal;
@@ -66,7 +71,7 @@ TEST_F(EuExpenditureRead, TaskLevelRowsOfTheCurrentVersionEachCountedOnce)
     AddTask(seed(), proposal);
 
     std::vector<std::tuple<int, int, double>> budget;  // project, source, amount
-    for (const TEuAmount& a : ReadEuBudgetYearAmounts(dm->DB, QStringLiteral("2010"))) {
+    for (const TEuAmount& a : ReadEuBudgetYearAmounts(dm->DB, QStringLiteral("2010"), asAt)) {
         EXPECT_EQ(a.idZadania, task);
         EXPECT_EQ(a.nazwaP.trimmed(), QStringLiteral("UE-1"));
         EXPECT_EQ(a.idKlasUE, klas);
@@ -78,15 +83,15 @@ TEST_F(EuExpenditureRead, TaskLevelRowsOfTheCurrentVersionEachCountedOnce)
     EXPECT_EQ(budget, expectedBudget);
 
     std::vector<std::tuple<QString, int, double>> later;  // year, origin, amount
-    for (const TEuAmount& a : ReadEuLaterAmounts(dm->DB, QStringLiteral("2010"))) later.emplace_back(a.rok, a.pochodzenie, a.kwota.toDouble());
+    for (const TEuAmount& a : ReadEuLaterAmounts(dm->DB, QStringLiteral("2010"), asAt)) later.emplace_back(a.rok, a.pochodzenie, a.kwota.toDouble());
     std::sort(later.begin(), later.end());
     EXPECT_EQ(later, (std::vector<std::tuple<QString, int, double>>{
                          {QStringLiteral("2011"), 2, 50}, {QStringLiteral("2011"), 3, 5}, {QStringLiteral("2012"), 1, 7}}));
 
     // Built into the report: origin 3 only in the later year's other funds.
     const std::vector<TEuExpenditureRow> rows =
-        BuildEuExpenditureRows(QStringLiteral("2010"), ReadEuBudgetYearAmounts(dm->DB, QStringLiteral("2010")),
-                               ReadEuLaterAmounts(dm->DB, QStringLiteral("2010")), {}, [](int) { return std::optional<TEuKlasItem>(); });
+        BuildEuExpenditureRows(QStringLiteral("2010"), ReadEuBudgetYearAmounts(dm->DB, QStringLiteral("2010"), asAt),
+                               ReadEuLaterAmounts(dm->DB, QStringLiteral("2010"), asAt), {}, [](int) { return std::optional<TEuKlasItem>(); });
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front().razem, Decimal::fromInt(360, 2));
 }

@@ -249,6 +249,45 @@ TEST_F(WpfWindowGui, UnsavedAmountsAreAskedForOnLeavingAndOnClosing)
     }
 }
 
+// Closing with a save that another desk's change of the same cell refuses: the question whether to
+// leave without saving answers "Nie" on Enter, so the window stays with what was typed; the other
+// desk's amount is what the database keeps.
+TEST_F(WpfWindowGui, ARefusedSaveOnClosingKeepsTheWindowOnEnter)
+{
+    year(q("2011"));
+    const int u = forecastResolution();
+    const int v = AddForecastVersion(seed(), {u, 1, q("2011"), q("2011"), q("2013")});
+    AddForecastAmount(seed(), AddForecastPosition(seed(), v, q("B110")), q("2012"), 5);
+    seed().commit();
+    start(u);
+    openFromMenu([&](TfrmWPF& f) {
+        hands::ChooseTab(f.pgMain, wpForecast);
+        typeCell(f.grdPrognoza, f.ForecastGrid(), "B110", 2012, q("77"));
+        {
+            auto other = db.connect();
+            EXPECT_EQ(other->execute(q("UPDATE PB_WPF_PROG_WART SET WARTOSC = 9 WHERE ROK = '2012' AND IDD IN"
+                                       " (SELECT IDD FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :V AND ID_S_POZ = 'B110')"),
+                                     {{q("V"), v}}),
+                      1);
+            other->commit();
+        }
+        dialogs.answer(ui::Button::Yes);  // save
+        dialogs.pressEnter();             // the refused save's question
+        f.close();
+        ASSERT_EQ(dialogs.shown().size(), 2u) << dialogs.texts().join(q("|")).toStdString();
+        const ui::DialogRequest& leave = dialogs.shown()[1];
+        EXPECT_TRUE(leave.text.endsWith(q("Czy chcesz wyjść bez zapisywania ?"))) << leave.text.toStdString();
+        EXPECT_EQ(ui::enterButton(leave), ui::Button::No);
+        EXPECT_TRUE(f.isVisible());
+        TForecastGridModel* grid = f.ForecastGrid();
+        EXPECT_EQ(grid->index(f.Module().Prognoza->RowOf(q("B110")), grid->ColumnOf(2012)).data().toString(), q("77,00"));
+        dialogs.clear();
+        dialogs.answer(ui::Button::No);  // closed without saving at last
+        f.close();
+    });
+    EXPECT_DOUBLE_EQ(stored(v, "B110", "2012").toDouble(), 9);
+}
+
 // After "Zapisz do bazy" the grid shows what is stored: the amount another desk committed since the
 // load to a cell not edited here (A120 of 2011) beside the one typed here (A110), every manual cell
 // as the database holds it, and the sum over both (A100) as the database's rows add up. Then a

@@ -713,6 +713,46 @@ TEST_F(WpiWindow, TheTotalCostAndThePrintCountTheBudgetYearOnce)
     EXPECT_FALSE(text.contains(shown(year + money(650)))) << text.toStdString();
 }
 
+// A new line of limits, of costs or of the split opens its editors under the grid without making
+// the window wider than it was, nor wider than the screen: every editor stays within the window.
+TEST_F(WpiWindow, ANewLinesEditorsStayWithinTheWindow)
+{
+    test::AddFinancingSource(seed(), QStringLiteral("ZF2"));
+    seed().execute(QStringLiteral("UPDATE PB_S_ZRFIN SET SKROT = 'Dotacja celowa z BP', NAZWA = 'Dotacja celowa z budżetu państwa na zadania własne gminy' WHERE PRZEPLYW = 'Z'"));
+    seed().commit();
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        const struct {
+            QWidget* tab;
+            const TLineButtons& nav;
+            QWidget* panel;
+        } lines[] = {{f.tabPlan, f.navLimity, f.pnlLimity}, {f.tabNaklady, f.navNaklady, f.pnlNaklady}, {f.tabGrPar, f.navGrPar, f.pnlGrPar}};
+        for (const auto& l : lines) {
+            SCOPED_TRACE(l.panel->objectName().toStdString());
+            hands::ChooseTab(f.pgWPI, l.tab);
+            QApplication::processEvents();
+            const int width = f.width();
+            hands::Click(l.nav.insert);
+            QApplication::processEvents();
+            ASSERT_TRUE(l.panel->isVisible());
+            hands::Screenshot(f, (l.panel->objectName() + QStringLiteral(".png")).toLatin1().constData());
+            EXPECT_EQ(f.width(), width);
+            test::WindowCheck check(&f);
+            check.run();
+            EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
+            for (QWidget* w : l.panel->findChildren<QWidget*>()) {
+                if (!w->isVisible()) continue;
+                const QRect at(w->mapTo(&f, QPoint(0, 0)), w->size());
+                EXPECT_TRUE(f.rect().contains(at)) << w->objectName().toStdString();
+            }
+            hands::Click(l.nav.cancel);
+            EXPECT_FALSE(l.panel->isVisible());
+        }
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+}
+
 TEST_F(WpiWindow, UnderAnAdoptedResolutionTheGridsAreOnlyRead)
 {
     WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {

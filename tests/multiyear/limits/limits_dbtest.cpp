@@ -138,9 +138,10 @@ TEST_F(LimitsDb, ASaveIsCheckedAgainstTheLevelsAboveAndBelow)
         {{"a year already limited", TLimitLevel::Unit, true, "2012", "1", "0", 1}, q("Limit na podany rok jest już rozpisany.")},
         {{"a year limited by the earlier resolution only", TLimitLevel::Type, true, "2012", "1", "0", 1},
          q("Limit na podany rok jest już rozpisany.")},
-        {{"a year out of range", TLimitLevel::Unit, true, "2081", "1", "0", 1}, kLimitBadInput},
-        {{"a year not a number", TLimitLevel::Type, true, "20x2", "1", "0", 1}, kLimitBadInput},
-        {{"an amount not a number", TLimitLevel::Unit, true, "2015", "1O", "0", 1}, kLimitBadInput},
+        {{"a year out of range", TLimitLevel::Unit, true, "2081", "1", "0", 1}, LimitBadInput(TLimitField::Year)},
+        {{"a year not a number", TLimitLevel::Type, true, "20x2", "1", "0", 1}, LimitBadInput(TLimitField::Year)},
+        {{"an increase not a number", TLimitLevel::Unit, true, "2015", "1O", "0", 1}, LimitBadInput(TLimitField::Increase)},
+        {{"a decrease not a number", TLimitLevel::Unit, true, "2015", "0", "5,5,5", 1}, LimitBadInput(TLimitField::Decrease)},
     };
     unitLimit(earlier, "2012", 500);
     unitLimit(earlier, "2013", 400);

@@ -11,12 +11,14 @@
 #include "core/mainwindow/Dispatcher.h"
 #include "multiyear/Multiyear.h"
 #include "multiyear/limits/frmLimityWPF.h"
+#include "platform/data/LoadedRows.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
 #include "support/WindowHands.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QAbstractButton>
 #include <QLabel>
@@ -279,14 +281,68 @@ TEST_F(LimitsWindow, ARefusedOrFailedSaveKeepsThePanelWithWhatWasTyped)
         EXPECT_TRUE(p.pnlEdycja->isVisible());
         hands::TypeInto(p.edRok, q("abc"));
         hands::Click(p.btnZapisz);
-        EXPECT_EQ(dialogs.texts().last(), kLimitBadInput);
+        // The refusal names the field, which takes the focus with its text to be typed over.
+        EXPECT_EQ(dialogs.texts().last(), q("Nieprawidłowo wprowadzone dane !\nRok: należy wpisać rok od 1900 do 2080."));
         EXPECT_TRUE(p.pnlEdycja->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), p.edRok);
+        EXPECT_EQ(p.edRok->selectedText(), q("abc"));
         hands::Click(p.btnAnuluj);
         EXPECT_FALSE(p.pnlEdycja->isVisible());
     });
     desk2->rollback();
     desk2->close();
     EXPECT_EQ(stored("PB_LIMITY_WPF_JB", r), QStringList{QStringLiteral("%1|2012|100").arg(unit)});
+}
+
+// Another workstation stores its change of the row while it is being changed here: the save is
+// refused with what was typed kept, and "Anuluj" then shows the stored figures, not those the list
+// was read with.
+TEST_F(LimitsWindow, ACancelAfterAChangeOfAnotherDeskShowsWhatIsStored)
+{
+    taskLimit(task1, earlier, "2012", 500);
+    taskLimit(task1, r, "2012", -30);
+    taskLimit(task1, later, "2012", 7);  // adopted after R: no part of R's figures
+    auto desk2 = desk();
+    command([&](TfrmLimityWPF& f) {
+        pick(f.Page(TLimitLevel::Unit).entities, "ID_JB", unit);
+        hands::ChooseTab(f.pgLimity, f.Page(TLimitLevel::Type).tab);
+        pick(f.Page(TLimitLevel::Type).entities, "ID", type);
+        hands::ChooseTab(f.pgLimity, f.Page(TLimitLevel::Task).tab);
+        TPage& p = f.Page(TLimitLevel::Task);
+        pick(p.entities, "ID_ZADANIA", task1);
+        EXPECT_EQ(shown(p.limits), QStringList({"2012|500|0|30|470"}));
+        pick(p.limits, "ROK", QStringLiteral("2012"));
+        hands::Click(p.btnEdytuj);
+        ASSERT_TRUE(p.pnlEdycja->isVisible());
+        desk2->execute(q("UPDATE PB_LIMITY_WPF_ZAD SET KWOTA = -90 WHERE ID_ZADANIA = :T AND ID_UCHWALY = :U AND ROK = '2012'"),
+                       {{q("T"), task1}, {q("U"), r}});
+        desk2->commit();
+        hands::TypeInto(p.edZm, q("40"));
+        hands::Click(p.btnZapisz);
+        EXPECT_TRUE(p.pnlEdycja->isVisible());
+        EXPECT_EQ(p.edZm->text(), q("40"));
+        EXPECT_EQ(shown(p.limits), QStringList({"2012|500|0|30|470"}));  // as read, while the panel is open
+        hands::Click(p.btnAnuluj);
+        EXPECT_FALSE(p.pnlEdycja->isVisible());
+        // As at R: the adopted changes before it, and R's own change apart.
+        auto c = db.connect();
+        const QVariant before = c->scalar(q("SELECT SUM(l.KWOTA) FROM PB_LIMITY_WPF_ZAD l JOIN PB_UCHWALY_N u ON u.ID_UCHWALY = l.ID_UCHWALY"
+                                            " WHERE l.ID_ZADANIA = :T AND l.ROK = '2012' AND u.STATUS = 9 AND u.DATA_U < (SELECT DATA_U FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U)"),
+                                          {{q("T"), task1}, {q("U"), r}});
+        const QVariant own = c->scalar(q("SELECT KWOTA FROM PB_LIMITY_WPF_ZAD WHERE ID_ZADANIA = :T AND ID_UCHWALY = :U AND ROK = '2012'"),
+                                       {{q("T"), task1}, {q("U"), r}});
+        c->close();
+        EXPECT_EQ(before.toInt(), 500);
+        EXPECT_EQ(own.toInt(), -90);
+        EXPECT_EQ(shown(p.limits), QStringList({QStringLiteral("2012|%1|0|%2|%3")
+                                                    .arg(before.toInt())
+                                                    .arg(-own.toInt())
+                                                    .arg(before.toInt() + own.toInt())}));
+        EXPECT_EQ(p.limits->tableModel()->dataSet()->FieldByName("ROK").AsString().trimmed(), q("2012"));
+    });
+    EXPECT_EQ(dialogs.texts().last(), data::kRowsChangedMessage);
+    desk2->close();
+    EXPECT_EQ(stored("PB_LIMITY_WPF_ZAD", r), QStringList{QStringLiteral("%1|2012|-90").arg(task1)});
 }
 
 // Escape, the title bar and "Zamknij" while a limit is being changed: the window stays with the

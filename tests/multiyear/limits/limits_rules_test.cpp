@@ -63,8 +63,8 @@ TEST(LimitYears, UnitsAndTypesTakeTheRangeTasksAndContractsTheirOwnYears)
         const char* year;
         QString refusal;
     } cases[] = {
-        {TLimitLevel::Unit, "1900", {}},       {TLimitLevel::Unit, "2080", {}},       {TLimitLevel::Unit, "1899", kLimitBadInput},
-        {TLimitLevel::Type, "2081", kLimitBadInput}, {TLimitLevel::Type, "", kLimitBadInput}, {TLimitLevel::Type, "20 12", kLimitBadInput},
+        {TLimitLevel::Unit, "1900", {}},       {TLimitLevel::Unit, "2080", {}},       {TLimitLevel::Unit, "1899", LimitBadInput(TLimitField::Year)},
+        {TLimitLevel::Type, "2081", LimitBadInput(TLimitField::Year)}, {TLimitLevel::Type, "", LimitBadInput(TLimitField::Year)}, {TLimitLevel::Type, "20 12", LimitBadInput(TLimitField::Year)},
         {TLimitLevel::Task, "2011", {}},       {TLimitLevel::Task, "2015", {}},       {TLimitLevel::Task, "2010", task},
         {TLimitLevel::Task, "2016", task},     {TLimitLevel::Task, "", task},         {TLimitLevel::Contract, "2016", contract},
         {TLimitLevel::Contract, " 2013 ", {}},

@@ -115,10 +115,11 @@ TEST_P(WnioskiDesks, AChangeOfTheGridKeepsTheOtherDesksRowsOrIsRefused)
         EXPECT_EQ(dialogs.texts(), c.refused ? QStringList{data::kRowsChangedMessage} : QStringList{});
         EXPECT_EQ(changes(w, t), QLatin1String(c.after));
         if (c.refused && !c.editor) {
-            // The change stays in the grid for the user to see; read again, the grid shows the stored rows.
-            EXPECT_EQ(m.grid.Rows()[size_t(rowOf(m, "2011"))].zw, money("17"));
+            // Refused, the grid shows what is stored (the other desk's row), not the change typed.
+            const Decimal shown = m.grid.Rows()[size_t(rowOf(m, "2011"))].zw;
+            EXPECT_NE(shown, money("17"));
             m.LoadFinancingGrid(TItemEditMode::Existing, w, t);
-            EXPECT_NE(m.grid.Rows()[size_t(rowOf(m, "2011"))].zw, money("17"));
+            EXPECT_EQ(m.grid.Rows()[size_t(rowOf(m, "2011"))].zw, shown);
         }
         if (m.Edit().active) m.CancelEdit();
     }
@@ -149,6 +150,8 @@ TEST_P(WnioskiDesks, AChangeOfAnItemAnotherDeskEditsIsRefusedWithTheLockMessage)
     setChange("2011", 50)(*desk2, w, t, zf);
     desk2->commit();
     dialogs.clear();
+    // "Ok" again with the amount the fields kept.
+    m.grid.SetAmounts(row, OnIncrease(m.grid.Rows()[size_t(row)].plan, QStringLiteral("17")));
     EXPECT_FALSE(m.CommitFinancing(w, t));
     EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
     EXPECT_EQ(changes(w, t), QStringLiteral("2011:50"));
@@ -183,7 +186,8 @@ TEST_P(WnioskiDesks, ARequestsTextKeepsTheOtherDesksTextOrIsRefused)
 
 // What an item's operation does after another desk changed the request's state and committed (or
 // holds the change uncommitted): it reads the request again under lock in its own transaction and
-// is refused with its message; nothing of it is stored and what the user typed stays.
+// is refused with its message; nothing of it is stored: an editor keeps what the user typed, the grid of
+// "Zmień kwotę" shows what is stored.
 TEST_P(WnioskiDesks, AnItemsOperationAfterTheOtherDeskClosedTheRequestIsRefused)
 {
     enum class Op { EditItem, NewVersion, ChangeAmount, FinancingOnly, Delete };
@@ -254,8 +258,9 @@ TEST_P(WnioskiDesks, AnItemsOperationAfterTheOtherDeskClosedTheRequestIsRefused)
             const int row = rowOf(m, "2011");
             m.grid.SetAmounts(row, OnIncrease(m.grid.Rows()[size_t(row)].plan, QStringLiteral("17")));
             done = m.CommitFinancing(s.w, s.t);
-            // The typed change stays in the grid.
-            EXPECT_EQ(m.grid.Rows()[size_t(rowOf(m, "2011"))].zw, money("17"));
+            // The grid shows what is stored, and the request as it now stands.
+            EXPECT_EQ(m.grid.Rows()[size_t(rowOf(m, "2011"))].zw, money("7"));
+            EXPECT_EQ(m.CurrentRequest().status, c.commits ? 9 : 1);
             break;
         }
         case Op::FinancingOnly: done = m.FinancingOnlyItem(s.w, s.other); break;

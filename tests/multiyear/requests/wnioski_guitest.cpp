@@ -16,6 +16,8 @@
 #include "support/WindowHands.h"
 
 #include "core/editor/RichEdytor.h"
+#include "dictionaries/tasks/ZadaniaRules.h"
+#include "platform/data/LoadedRows.h"
 #include "core/editor/frmRichEditor.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
@@ -483,15 +485,25 @@ TEST_F(WnioskiWindow, RequestRowsTakeTheirStatusColours)
             {"R/1", QColor(Qt::blue), false},  {"R/2", QColor(), false},         {"R/3", QColor(0, 128, 0), false},
             {"R/4", QColor(), true},           {"R/5", QColor(Qt::red), false}, {"R/6", QColor(128, 0, 128), false},
         };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.nr);
-            const int row = rowOf(f.gridWnioski, QStringLiteral("NR_W"), QLatin1String(c.nr));
-            ASSERT_GE(row, 0);
-            const QModelIndex cell = f.gridWnioski->model()->index(row, 0);
-            const QVariant colour = cell.data(Qt::ForegroundRole);
-            EXPECT_EQ(colour.isValid() ? colour.value<QColor>() : QColor(), c.colour);
-            const QVariant font = cell.data(Qt::FontRole);
-            EXPECT_EQ(font.isValid() && font.value<QFont>().bold(), c.bold);
+        // The current row keeps its state's colour on a light background of its own (white on the
+        // selection colour read poorly and hid the state); the others stand on the grid's own.
+        const QColor light(204, 228, 247);
+        for (const auto& current : cases) {
+            hands::ClickRow(f.gridWnioski, rowOf(f.gridWnioski, QStringLiteral("NR_W"), QLatin1String(current.nr)));
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(current.nr) + " current, " + c.nr);
+                const int row = rowOf(f.gridWnioski, QStringLiteral("NR_W"), QLatin1String(c.nr));
+                ASSERT_GE(row, 0);
+                const bool isCurrent = QLatin1String(c.nr) == QLatin1String(current.nr);
+                const QModelIndex cell = f.gridWnioski->model()->index(row, 0);
+                const QVariant colour = cell.data(Qt::ForegroundRole);
+                EXPECT_EQ(colour.isValid() ? colour.value<QColor>() : QColor(),
+                          c.colour.isValid() || !isCurrent ? c.colour : QColor(Qt::black));
+                const QVariant background = cell.data(Qt::BackgroundRole);
+                EXPECT_EQ(background.isValid() ? background.value<QColor>() : QColor(), isCurrent ? light : QColor());
+                const QVariant font = cell.data(Qt::FontRole);
+                EXPECT_EQ(font.isValid() && font.value<QFont>().bold(), c.bold);
+            }
         }
         hands::Screenshot(f, "frmWnioskiWPI_kolory.png");
         hands::Click(f.btnZamknij);
@@ -1164,6 +1176,145 @@ TEST_P(WnioskiWindowDesks, ANewTaskSavedAfterTheOtherDeskApprovedTheRequestIsRef
             EXPECT_EQ(count(QLatin1String(sql), {{"M", -w}, {"W", w}}), 0) << sql;
         closeMainModule();
     }
+}
+
+}  // namespace
+}  // namespace tarvo::multiyear
+
+namespace tarvo::multiyear {
+namespace {
+
+// "Zmień kwotę" refused: after another desk approved the request, the grid, the totals and the
+// header show what is stored ("zatwierdzony", no change) and the fields close with the items read
+// only; after another desk stored a change of the same row, the grid shows that desk's amount and
+// the fields keep what was typed for "Ok" to try again, which then stores it.
+TEST_F(WnioskiWindow, ARefusedChangeOfTheGridShowsWhatIsStored)
+{
+    const int zf = financingSource("ZF1");
+    const int w = requestWithPlannedItem(zf, QStringLiteral("2011"), 40);
+    const QVariantMap ids{{"W", w}};
+    const auto changes = [&] {
+        return other(QStringLiteral("SELECT COALESCE(LIST(ROK || ':' || CAST(KWOTA AS INTEGER), ' '), '') FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :W"),
+                     ids)
+            .toString();
+    };
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        // Another desk stores a change of the row while this one types its own.
+        openChangeFields(f);
+        hands::TypeInto(f.edZwiekszenie, QStringLiteral("15"));
+        QTest::keyClick(f.edZwiekszenie, Qt::Key_Return);
+        {
+            auto desk2 = desk();
+            desk2->execute(QStringLiteral("INSERT INTO PB_WNIOSKI_WPI_ZF (ID_WNIOSKU, ID_ZADANIA, ID_ZF, ROK, KWOTA)"
+                                          " SELECT ID_WNIOSKU, ID_ZADANIA, :ZF, '2011', 50 FROM PB_WNIOSKI_WPI_ZAD WHERE ID_WNIOSKU = :W"),
+                           {{"ZF", zf}, {"W", w}});
+            desk2->commit();
+            desk2->close();
+        }
+        hands::Click(f.btnFinOk);
+        EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
+        EXPECT_EQ(f.gridZrFin->item(0, 4)->text(), QStringLiteral("50,00"));  // "Zwiększenie" as stored
+        EXPECT_TRUE(f.edZwiekszenie->isVisible());
+        EXPECT_EQ(f.edZwiekszenie->text(), QStringLiteral("15,00"));
+        dialogs.clear();
+        hands::Click(f.btnFinOk);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+        EXPECT_FALSE(f.edZwiekszenie->isVisible());
+        EXPECT_EQ(f.gridZrFin->item(0, 4)->text(), QStringLiteral("15,00"));
+
+        // Another desk approves the request while this one types.
+        hands::Click(f.btnZmienKwote);
+        hands::TypeInto(f.edZwiekszenie, QStringLiteral("33"));
+        QTest::keyClick(f.edZwiekszenie, Qt::Key_Return);
+        {
+            auto desk2 = desk();
+            desk2->execute(QStringLiteral("UPDATE PB_WNIOSKI_WPI SET DATAZATW = '2010-06-10' WHERE ID_WNIOSKU = :W"), ids);
+            desk2->commit();
+            desk2->close();
+        }
+        hands::Click(f.btnFinOk);
+        EXPECT_EQ(dialogs.texts(), QStringList{kRequestNotOpen});
+        EXPECT_EQ(f.gridZrFin->item(0, 4)->text(), QStringLiteral("15,00"));
+        EXPECT_FALSE(f.edZwiekszenie->isVisible());
+        EXPECT_FALSE(f.pnlZrFin->isVisible());
+        EXPECT_TRUE(f.lblHeader->text().contains(QStringLiteral("Wniosek: W/1 (zatwierdzony)"))) << f.lblHeader->text().toStdString();
+        EXPECT_EQ(f.lblLimity->text(), QStringLiteral("55,00"));  // the plan 40 and the change 15 stored
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_EQ(changes(), QStringLiteral("2011:15"));
+}
+
+// "Dodaj źródło" offers the years of the task's period from the budget year on (a task of 2011-2012
+// in 2010: not 2010). A new version cutting the period before the plan's limits of 2012 asks first:
+// "Nie" on Enter keeps the editor and stores nothing, "Tak" stores the version.
+TEST_F(WnioskiWindow, SourcesTakeTheTasksYearsAndACutLeavingLimitsAsksFirst)
+{
+    const int zf = financingSource("ZF1");
+    const int t = task(QStringLiteral("T1"));  // 2009-2012
+    const int later = task(QStringLiteral("T2"));
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET DATA_OD = '2011-01-01', DATA_DO = '2012-12-31' WHERE ID_ZADANIA = :Z"), {{"Z", later}});
+    seed().commit();
+    const int adopted = uchwala({QStringLiteral("2010"), 9, QStringLiteral("PB"), 0, QDate(2010, 1, 2), 1, QStringLiteral("0/2010")});
+    plan(t, QStringLiteral("2011"), zf, 40, adopted);
+    plan(t, QStringLiteral("2012"), zf, 30, adopted);
+    const int w = request(QStringLiteral("W/1"));
+    const int n = request(QStringLiteral("W/2"));
+    item(w, later, QStringLiteral("+Z"), 2);
+    const QString question = dictionaries::LimitsOutsidePeriodQuestion({QStringLiteral("2012")});
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        openRequest(f, QStringLiteral("W/1"));
+        hands::Click(f.btnDodajZrodlo);
+        QStringList offered;
+        for (int i = 0; i < f.cbRok->count(); ++i) offered << f.cbRok->itemText(i);
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("2011"), QStringLiteral("2012")}));
+        hands::Click(f.btnFinAnuluj);
+
+        // A new version of the task ending with 2011.
+        hands::ChooseTab(f.pgWnioski, f.tabWnioski);
+        openRequest(f, QStringLiteral("W/2"));
+        newVersionOf(f, t);
+        TypeDate(f.edDo, QStringLiteral("2011-12-31"));
+        dialogs.clear();
+        dialogs.pressEnter();
+        hands::Click(f.btnZapisz);
+        ASSERT_EQ(dialogs.texts(), QStringList{question});
+        EXPECT_EQ(ui::enterButton(dialogs.shown().front()), ui::Button::No);
+        EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_WNIOSKI_WPI_ZAD WHERE ID_WNIOSKU = :W"), {{"W", n}}), 0);
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        dialogs.answer(ui::Button::Ok);
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(dialogs.texts().value(0), question);
+        EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_EQ(other(QStringLiteral("SELECT TRIM(pz.STAT_KONTR) || '|' || z.DATA_DO FROM PB_WNIOSKI_WPI_ZAD pz JOIN PB_ZADANIA z"
+                                   " ON z.ID_ZADANIA = pz.ID_ZADANIA AND z.ID_UCHWALY = -pz.ID_WNIOSKU WHERE pz.ID_WNIOSKU = :W"),
+                    {{"W", n}})
+                  .toString(),
+              QStringLiteral("ZW|2011-12-31"));
+}
+
+// Before any request of the unit the header names none.
+TEST_F(WnioskiWindow, TheHeaderNamesNoRequestBeforeThereIsOne)
+{
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        hands::ClickRow(f.gridJB, rowOf(f.gridJB, QStringLiteral("ID_JB"), seeded.unitAll));
+        EXPECT_TRUE(f.lblHeader->text().contains(QStringLiteral("Wniosek: brak"))) << f.lblHeader->text().toStdString();
+        EXPECT_FALSE(f.lblHeader->text().contains(QStringLiteral("()")));
+        hands::Click(f.btnNowyWniosek);
+        hands::TypeInto(f.edNumer, QStringLiteral("W/1"));
+        QTest::keyClick(f.edNumer, Qt::Key_Return);
+        EXPECT_TRUE(f.lblHeader->text().contains(QStringLiteral("Wniosek: W/1 (otwarty)"))) << f.lblHeader->text().toStdString();
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
 }
 
 }  // namespace
