@@ -44,6 +44,9 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form
             rights.bo = form.Rights->GetRightLevel(QStringLiteral("P_BO"));
             rights.bo1 = form.Rights->GetRightLevel(QStringLiteral("P_BO1"));
             rights.bo2 = form.Rights->GetRightLevel(QStringLiteral("P_BO2"));
+            // The unit levels read once: the initial balances write the units' plans.
+            const core::TUnitRights units = form.Rights->ReadUnitRights();
+            rights.unitLevel = [units](int idJb) { return units.Level(idJb); };
         }
         ShowBudzetO(rights, &form.Ini, QApplication::activeWindow());
     });

@@ -149,6 +149,8 @@ protected:
 private:
     void versionChanged();
     void setUnitPlanButtons();
+    // The remark of the unit plan version under the cursor.
+    void showUnitPlanRemark();
     QString sumyMoney(const tarvo::Decimal& d) const;
     void buildVersionsPage();
     void buildUnitPlansPage();

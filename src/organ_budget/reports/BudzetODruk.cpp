@@ -295,9 +295,11 @@ void TBudzetODruk::ConvertNag(int mode)
     memNag.Post();
 }
 
-void TBudzetODruk::WriteStdNag(const QString& field, int version)
+bool TBudzetODruk::WriteStdNag(const QString& field, int version)
 {
     if (memNag.IsEditing()) memNag.Post();
+    // The stored texts are shared by every operator of the organ budget: written by its writers only.
+    if (!StdTextsWritable) return false;
     data::QueryDataSet& q = dm_.qryStdT;
     if (!q.Active()) q.Open();
     const QString code = StdTextCode(field, version);
@@ -310,6 +312,7 @@ void TBudzetODruk::WriteStdNag(const QString& field, int version)
     }
     q.FieldByName("TRESC_STD").SetValue(memNag.FieldByName(field).AsString());
     q.Post();
+    return true;
 }
 
 bool TBudzetODruk::ReadStdNag(const QString& field, int version)

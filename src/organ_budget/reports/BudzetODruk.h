@@ -155,7 +155,9 @@ public:
     // Mode 0: the typed texts saved and the placeholders replaced; mode 1: the typed texts back.
     void ConvertNag(int mode);
     // "&Zapisz tekst standardowy" / "&Wczytaj tekst standardowy" of a header field, version 1..3.
-    void WriteStdNag(const QString& field, int version);
+    // Writing needs StdTextsWritable (false: nothing written).
+    bool StdTextsWritable = true;
+    bool WriteStdNag(const QString& field, int version);
     bool ReadStdNag(const QString& field, int version);
 
     // ---- Stored list DrO12d ----

@@ -302,11 +302,12 @@ QWidget* TfrmBudzetORaporty::buildNaglowek()
             QMenu menu(this);
             QAction* nr = menu.addAction(QStringLiteral("wstaw: &numer uchwały"));
             QAction* data = menu.addAction(QStringLiteral("wstaw: &data uchwały"));
-            QMenu* write = menu.addMenu(QStringLiteral("&Zapisz tekst standardowy"));
+            // The stored texts are shared: offered for writing only to who writes the organ budget.
+            QMenu* write = druk_->StdTextsWritable ? menu.addMenu(QStringLiteral("&Zapisz tekst standardowy")) : nullptr;
             QMenu* read = menu.addMenu(QStringLiteral("&Wczytaj tekst standardowy"));
             std::map<QAction*, std::pair<bool, int>> versions;
             for (int v = 1; v <= 3; ++v) {
-                versions[write->addAction(QStringLiteral("wersja %1").arg(v))] = {true, v};
+                if (write) versions[write->addAction(QStringLiteral("wersja %1").arg(v))] = {true, v};
                 versions[read->addAction(QStringLiteral("wersja %1").arg(v))] = {false, v};
             }
             QAction* chosen = menu.exec(memNag[i]->viewport()->mapToGlobal(at));

@@ -27,6 +27,9 @@ struct TBudzetJdrukEnv {
     QString programIni;            // the program INI (section Druk)
     bool serviceMode = false;
     bool operatorsRight = false;   // the right to administer operators
+    // The request print's standard header texts are shared by every operator: written only by who
+    // writes the requests ("Wnioski" at read and write).
+    bool writesRequests = true;
 };
 
 // The version printed when the opener gives none: the unit's adopted version of the latest date
