@@ -37,6 +37,18 @@ QString RevokeQuestion()
     return QStringLiteral("Status \"uchwalona\" zostanie zniesiony!!!\nTa operacja jest niebezpieczna !!!\n\n\nCzy chcesz kontynuować ?");
 }
 
+TBudzetORights ReadBudzetORights(core::TRights& rights)
+{
+    TBudzetORights r;
+    r.bo = rights.GetRightLevel(QStringLiteral("P_BO"));
+    r.bo1 = rights.GetRightLevel(QStringLiteral("P_BO1"));
+    r.bo2 = rights.GetRightLevel(QStringLiteral("P_BO2"));
+    // The unit levels read once: the initial balances write the units' plans.
+    const core::TUnitRights units = rights.ReadUnitRights();
+    r.unitLevel = [units](int idJb) { return units.Level(idJb); };
+    return r;
+}
+
 TVersionButtons ButtonsByStatus(const TBudzetORights& rights, bool empty, bool adopted, bool final)
 {
     TVersionButtons b;

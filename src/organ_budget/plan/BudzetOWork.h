@@ -48,6 +48,9 @@ struct TBudzetORights {
     // Whether the operator may write a unit's plan: the unit right at read and write.
     bool UnitWritable(int idJb) const { return !unitLevel || unitLevel(idJb) == core::rlReadWrite; }
 };
+// The rights of the signed-in operator as the window reads them at its creation.
+TBudzetORights ReadBudzetORights(core::TRights& rights);
+
 struct TVersionButtons {
     bool approve = false, remove = false, newChange = false, makeFinal = false, archive = false;
     bool operator==(const TVersionButtons&) const = default;

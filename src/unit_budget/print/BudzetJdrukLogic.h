@@ -11,6 +11,9 @@
 #include <QString>
 #include <memory>
 
+namespace tarvo::core {
+class TRights;
+}
 namespace tarvo::report {
 class Report;
 }
@@ -31,6 +34,10 @@ struct TBudzetJdrukEnv {
     // writes the requests ("Wnioski" at read and write).
     bool writesRequests = true;
 };
+
+// Whether the signed-in operator writes the requests ("Wnioski" at read and write); with no rights
+// read (nobody signed in to a test's window) every right counts as granted.
+bool RequestsWritable(core::TRights* rights);
 
 // The version printed when the opener gives none: the unit's adopted version of the latest date
 // before the current resolution, the highest KOLEJ_U of that date; 0 when there is none.

@@ -3,6 +3,7 @@
 // module's paragraph-group filter given back when the window closes.
 
 #include "organ_budget/OrganFixture.h"
+#include "support/Accounts.h"
 #include "support/ModalShown.h"
 #include "support/PdfText.h"
 #include "support/Picture.h"
@@ -97,8 +98,9 @@ protected:
         other->close();
         return v;
     }
-    // Opens the window, computes the plan and runs `body` on the report tab; closes the window.
-    void onReportTab(const std::function<void(TfrmBudzetO&, TfrmBudzetORaporty&)>& body)
+    // Opens the window (with the rights of `as` when given, else every right), computes the plan
+    // and runs `body` on the report tab; closes the window.
+    void onReportTab(const std::function<void(TfrmBudzetO&, TfrmBudzetORaporty&)>& body, core::TRights* as = nullptr)
     {
         bool shown = false;
         WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
@@ -111,7 +113,8 @@ protected:
         });
         core::TCommandRegistry registry;
         RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
-        registry.Open(QStringLiteral("ShowBudzetO"), {});
+        if (as) ShowBudzetO(ReadBudzetORights(*as), nullptr, nullptr);
+        else registry.Open(QStringLiteral("ShowBudzetO"), {});
         EXPECT_TRUE(shown);
     }
     QTemporaryDir reports;
@@ -651,4 +654,51 @@ TEST_F(BudzetORaportyWindow, APickedParagraphGroupKeepsItsCodeInSight)
         EXPECT_EQ(grid->horizontalHeader()->sectionViewportPosition(0), 0);
         EXPECT_EQ(ColumnsNotWhole(grid), QStringList()) << grid->width();
     });
+}
+
+// The header texts' right click: "Zapisz tekst standardowy" is offered to the operator who writes
+// the organ budget (P_BO read and write) and stores the shared row; one who only reads it gets
+// "Wczytaj tekst standardowy" alone, and no row is stored. The rows read back by the test's SQL.
+TEST_F(BudzetORaportyWindow, OnlyWhoWritesTheOrganBudgetIsOfferedToSaveAStandardText)
+{
+    const int reader = AddOperator(seed(), QStringLiteral("CZYTA"), rightsWith({bitOf("P_BO")}), rightsWith({}));
+    const int writer = AddOperator(seed(), QStringLiteral("PISZE"), rightsWith({bitOf("P_BO")}), rightsWith({bitOf("P_BO")}));
+    seedChangeAndStart();
+    const QString all = QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'BO'");
+    const int before = committed(all).toInt();
+    struct Case {
+        int op;
+        bool offered;
+        QString typed;
+    };
+    const Case cases[] = {{reader, false, QStringLiteral("Tekst czytelnika")}, {writer, true, QStringLiteral("Tekst redaktora")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        core::TRights as(dm->DB);
+        as.OpenUserRights(c.op);
+        QStringList items;
+        bool chosen = false;
+        onReportTab(
+            [&](TfrmBudzetO& f, TfrmBudzetORaporty& r) {
+                f.show();
+                hands::Activate(f);
+                for (int tab = 0; tab < r.pgPar->count(); ++tab)
+                    if (r.pgPar->tabText(tab) == QStringLiteral("Nagłówek")) hands::ChooseTab(r.pgPar, tab);
+                hands::TypeInto(r.memNag[0], c.typed);
+                EXPECT_TRUE(hands::RightClick(r.memNag[0]->viewport(), [&](QMenu& menu) {
+                    items = hands::MenuItems(menu);
+                    if (c.offered) chosen = hands::ChooseMenuPath(menu, {QStringLiteral("Zapisz tekst standardowy"), QStringLiteral("wersja 2")});
+                }));
+            },
+            &as);
+        EXPECT_EQ(items.contains(QStringLiteral("Zapisz tekst standardowy")), c.offered) << items.join('|').toStdString();
+        EXPECT_TRUE(items.contains(QStringLiteral("Wczytaj tekst standardowy")));
+        EXPECT_EQ(chosen, c.offered);
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'BO' AND TRESC_STD CONTAINING :T"),
+                            {{QStringLiteral("T"), c.typed}})
+                      .toInt(),
+                  c.offered ? 1 : 0);
+    }
+    EXPECT_EQ(committed(all).toInt(), before + 1);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

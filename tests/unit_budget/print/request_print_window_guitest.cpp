@@ -1,7 +1,9 @@
 // The request print window offscreen: its items and bands, the memo commands, the opener through the
 // command registry, and its picture.
 #include "unit_budget/print/PrintFixture.h"
+#include "support/Accounts.h"
 #include "support/ModalShown.h"
+#include "support/WindowHands.h"
 #include "support/TestDatabase.h"
 
 #include "unit_budget/print/frmBudzetJdruk.h"
@@ -107,6 +109,51 @@ TEST_F(RequestPrintWindowGui, RegistryOpensTheWindowAndBothZeroIdsWarn)
     });
     registry.Open("ShowWnioskiDruk", {plan.requestOpenV1, plan.unitPlan});
     EXPECT_TRUE(shown);
+}
+
+// The memo's right click: "Zapisz tekst standardowy" is offered to the operator who writes the
+// requests ("Wnioski" read and write) and stores the shared row; a reader of them gets "Wczytaj
+// tekst standardowy" alone and no row is stored. The rows read back by the test's own SQL.
+TEST_F(RequestPrintWindowGui, OnlyWhoWritesTheRequestsIsOfferedToSaveAStandardText)
+{
+    const int reader = AddOperator(seed(), QStringLiteral("CZYTA"), rightsWith({bitOf("P_W")}), rightsWith({}));
+    const int writer = AddOperator(seed(), QStringLiteral("PISZE"), rightsWith({bitOf("P_W")}), rightsWith({bitOf("P_W")}));
+    seed().commit();
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'Wn' AND KOD_STD = 'Nag1_2' AND TRESC_STD = :T");
+    const QString all = QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'Wn'");
+    const int before = committed(all).toInt();
+    struct Case {
+        int op;
+        bool offered;
+        QString typed;
+    };
+    const Case cases[] = {{reader, false, QStringLiteral("Tekst czytelnika")}, {writer, true, QStringLiteral("Tekst redaktora")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        TBudzetJdrukEnv env = printEnv(plan.correction);
+        core::TRights as(dm->DB);
+        as.OpenUserRights(c.op);
+        env.writesRequests = RequestsWritable(&as);
+        TWnioskiDrukLogic logic(env, plan.requestOpenV1, plan.unitPlan);
+        ASSERT_TRUE(logic.Open());
+        TfrmWnioskiDruk w(logic);
+        w.show();
+        hands::Activate(w);
+        hands::TypeInto(w.memNag1, c.typed);
+        QStringList items;
+        bool chosen = false;
+        EXPECT_TRUE(hands::RightClick(w.memNag1->viewport(), [&](QMenu& menu) {
+            items = hands::MenuItems(menu);
+            if (c.offered) chosen = hands::ChooseMenuPath(menu, {QStringLiteral("Zapisz tekst standardowy"), QStringLiteral("wersja 2")});
+        }));
+        EXPECT_EQ(items.contains(QStringLiteral("Zapisz tekst standardowy")), c.offered) << items.join('|').toStdString();
+        EXPECT_TRUE(items.contains(QStringLiteral("Wczytaj tekst standardowy")));
+        EXPECT_EQ(chosen, c.offered);
+        EXPECT_EQ(committed(stored, {{QStringLiteral("T"), c.typed}}).toInt(), c.offered ? 1 : 0);
+        w.close();
+    }
+    EXPECT_EQ(committed(all).toInt(), before + 1);
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 }  // namespace
