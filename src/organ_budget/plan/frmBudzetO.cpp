@@ -111,7 +111,7 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     buildUnitPlansPage();
     buildPlanPage();
     Raporty = new TfrmBudzetORaporty(dm_, BudzetODrukEnv(dm_), &Selections, Pages);
-    Raporty->Druk().StdTextsWritable = rights.bo == core::rlReadWrite;
+    Raporty->Druk().WritesOrganBudget = rights.bo == core::rlReadWrite;
     Pages->addTab(Raporty, QStringLiteral("Raporty i wydruki"));
     buildBalancesPage();
     layout->addWidget(Pages, 1);

@@ -332,7 +332,7 @@ bool TBudzetODruk::WriteStdNag(const QString& field, int version)
 {
     if (memNag.IsEditing()) memNag.Post();
     // The stored texts are shared by every operator of the organ budget: written by its writers only.
-    if (!StdTextsWritable) return false;
+    if (!WritesOrganBudget) return false;
     data::QueryDataSet& q = dm_.qryStdT;
     if (!q.Active()) q.Open();
     const QString code = StdTextCode(field, version);
@@ -365,7 +365,7 @@ bool TBudzetODruk::ReadStdNag(const QString& field, int version)
 
 bool TBudzetODruk::SaveDrO12d(bool focusInEdGrPD)
 {
-    if (!focusInEdGrPD || ReportKind != rkDWKlas) return false;
+    if (!focusInEdGrPD || ReportKind != rkDWKlas || !WritesOrganBudget) return false;
     const TGrPList& l = GrPLists.List(QStringLiteral("GrPD"));
     db::Connection& db = dm_.DB();
     if (db.inTransaction()) db.commit();

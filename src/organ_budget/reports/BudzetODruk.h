@@ -154,14 +154,17 @@ public:
     data::MemTable memNag{QStringLiteral("memNag")};
     // Mode 0: the typed texts saved and the placeholders replaced; mode 1: the typed texts back.
     void ConvertNag(int mode);
+    // Whether the operator writes the organ budget: the stored texts and the stored list DrO12d are
+    // shared by every operator, written by its writers only (below, no command is offered and
+    // nothing is written).
+    bool WritesOrganBudget = true;
     // "&Zapisz tekst standardowy" / "&Wczytaj tekst standardowy" of a header field, version 1..3.
-    // Writing needs StdTextsWritable (false: nothing written).
-    bool StdTextsWritable = true;
     bool WriteStdNag(const QString& field, int version);
     bool ReadStdNag(const QString& field, int version);
 
     // ---- Stored list DrO12d ----
-    // "Zapisz parametr": only with the focus in edGrPD and kind 12; false when nothing is written.
+    // "Zapisz parametr": only with the focus in edGrPD and kind 12, for who writes the organ budget;
+    // false when nothing is written.
     bool SaveDrO12d(bool focusInEdGrPD);
     // "Wczytaj parametr": the codes and the ids (parsed into integers) of the stored list; the row
     // is inserted when missing.

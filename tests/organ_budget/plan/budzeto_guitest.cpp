@@ -16,6 +16,7 @@
 #include "organ_budget/resolutions/UchwalyService.h"
 #include "organ_budget/resolutions/frmUchwaly.h"
 #include "platform/ui/CollapsibleBand.h"
+#include "platform/text/Rtf.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QApplication>
@@ -692,4 +693,32 @@ TEST_F(BudzetOWindowTest, InitialBalancesOfAUnitTheOperatorOnlyReadsStayAsTheyAr
     EXPECT_EQ(sumOf(read, "85401"), 0);
     EXPECT_EQ(balance(read), 500);
     other->close();
+}
+
+// The remarks a unit and the organ wrote in the rich-text editor (stored as RTF) show as the text
+// they hold: the unit plan's under its list on "Plany jednostkowe", the version's on "Plany organu".
+TEST_F(BudzetOWindowTest, RemarksShowTheTextTheyHoldNotTheirRtf)
+{
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
+    const int unitPlan = plan(seeded.unitAll, kp, 0);
+    const int version = organ(kp, 1, {unitPlan});
+    const auto rtf = [](const QString& text) { return text::writeRtf(text::plainTextDocument(text)); };
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET UWAGI = :T WHERE IDSPRAW = :I"),
+                   {{QStringLiteral("T"), rtf(QStringLiteral("Zwiększenie na remont świetlicy"))}, {QStringLiteral("I"), unitPlan}});
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_O SET UWAGI = :T WHERE IDSPRAW = :I"),
+                   {{QStringLiteral("T"), rtf(QStringLiteral("Wersja po uzgodnieniach"))}, {QStringLiteral("I"), version}});
+    seed().commit();
+    start();
+    current(kp);
+    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+        f.show();
+        hands::Activate(f);
+        EXPECT_EQ(f.memUwagi->toPlainText(), QStringLiteral("Wersja po uzgodnieniach"));
+        hands::ChooseTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+        ASSERT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgUnitPlans));
+        hands::ClickRow(f.gridPlanyJ, 0);
+        EXPECT_EQ(f.memUwagiJ->toPlainText(), QStringLiteral("Zwiększenie na remont świetlicy"));
+        f.reject();
+    });
+    openFromMenu();
 }
