@@ -416,6 +416,19 @@ int TBudzetOWork::ShownChosenCount() const
     return count;
 }
 
+bool TBudzetOWork::UnsavedChoice() const
+{
+    const data::MemTable& t = dm.memPlanyJ;
+    if (Rights.bo != core::rlReadWrite || !t.Active() || dm.CurrentUchwala().podtyp == 0 || !dm.SelectedVersion()) return false;
+    if (SelectedAdopted() || !valueOf(dm.qryBudzetO, "DATAZATW").isNull() || intOf(dm.qryBudzetO, "STATUS") == bosArchived) return false;
+    // Only the list's own version: a list loaded for another version is not this one's choice.
+    if (dm.PlanyJVersion != dm.SelectedVersion()) return false;
+    const int chosen = t.FieldByName("wybrany").Index(), linked = t.FieldByName("wybrany_o").Index();
+    for (int row = 0; row < t.RecordCount(); ++row)
+        if (t.ValueAt(row, chosen).toBool() != t.ValueAt(row, linked).toBool()) return true;
+    return false;
+}
+
 QStringList TBudzetOWork::HiddenChosen()
 {
     QStringList out;

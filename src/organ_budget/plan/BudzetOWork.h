@@ -36,6 +36,9 @@ inline const QString kBalanceMismatch = QStringLiteral(
     "Kwoty wpisane dla jednostki %1 (%2) różnią się od jej stanu na początek roku (%3).\n"
     "Zapis niemożliwy.");
 QString RevokeQuestion();
+// Closing the window with a choice of unit plans not saved.
+inline const QString kAskSaveChoice = QStringLiteral(
+    "Wybór planów jednostkowych nie został zapisany.\nCzy zapisać go w wybranej wersji planu organu?");
 
 // The rights the window reads at its creation.
 struct TBudzetORights {
@@ -92,6 +95,9 @@ public:
     bool ChosenCountEqual() const { return dm.UnitCount == ShownChosenCount(); }
     // The chosen rows the list shows (those computed and linked).
     int ShownChosenCount() const;
+    // Whether the list holds a choice not saved into the selected version that the operator could
+    // save ("Zapisz": P_BO read and write, a version neither adopted, approved nor archived).
+    bool UnsavedChoice() const;
     // The chosen versions the list's filter hides, as "unit - wersja n (status)": they are neither
     // computed nor linked.
     QStringList HiddenChosen();

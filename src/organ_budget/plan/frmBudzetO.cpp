@@ -174,6 +174,17 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     resize(980, 640);
 }
 
+bool TfrmBudzetO::CanClose(int result)
+{
+    if (work_->UnsavedChoice()) {
+        const ui::Button b = ui::dialogs().ask(ui::DialogKind::Confirmation, kAskSaveChoice, {ui::Button::Yes, ui::Button::No, ui::Button::Cancel},
+                                               ui::Button::Cancel);
+        if (b == ui::Button::Cancel || b == ui::Button::None) return false;
+        if (b == ui::Button::Yes && !work_->SaveVersion(false, true)) return false;
+    }
+    return ui::GuardedDialog::CanClose(result);
+}
+
 TfrmBudzetO::~TfrmBudzetO()
 {
     if (ini_) {

@@ -145,6 +145,8 @@ public:
 protected:
     // Delete on the initial balances, Space on the unit types of "RAZEM".
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A choice of unit plans not saved: the question whether to save it first.
+    bool CanClose(int result) override;
 
 private:
     void versionChanged();

@@ -722,3 +722,50 @@ TEST_F(BudzetOWindowTest, RemarksShowTheTextTheyHoldNotTheirRtf)
     });
     openFromMenu();
 }
+
+// A unit plan chosen by a double click and the window closed with Escape: the choice is not lost
+// silently. "Anuluj" keeps the window open, "Nie" closes it as the version stood, "Tak" saves the
+// choice into the version first. The links read back by the test's own SQL.
+TEST_F(BudzetOWindowTest, ClosingWithAChoiceNotSavedAsksFirst)
+{
+    struct Case {
+        ui::Button answer;
+        bool saved;
+    };
+    for (const Case& c : {Case{ui::Button::No, false}, Case{ui::Button::Yes, true}}) {
+        SCOPED_TRACE(c.saved);
+        const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1 + int(c.saved)));
+        const int a = plan(seeded.unitAll, kp, 0);
+        const int b = plan(seeded.unitMarch05, kp, 0);
+        const int version = organ(kp, 1, {a});
+        seed().commit();
+        if (!dm) start();
+        data::RefreshDataSet(dm->qryUchwaly);
+        current(kp);
+        bool stayed = false;
+        WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+            f.show();
+            hands::Activate(f);
+            hands::ChooseTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+            const int row = f.Work().dm.memPlanyJ.ValueAt(0, f.Work().dm.memPlanyJ.FieldByName("IDSPRAW").Index()).toInt() == b ? 0 : 1;
+            hands::DoubleClickRow(f.gridPlanyJ, row);
+            EXPECT_EQ(f.lblWybrano->text(), QStringLiteral("Wybrano: 2 z 2"));
+            dialogs.answer(ui::Button::Cancel);
+            hands::PressEscape(f);
+            stayed = f.isVisible();
+            dialogs.answer(c.answer);
+            hands::PressEscape(f);
+        });
+        openFromMenu();
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(dialogs.shown().size(), 2u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(dialogs.shown().front().text, kAskSaveChoice);
+        dialogs.clear();
+        auto other = desk();
+        const int links = other->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O_J WHERE IDSPRAW = :V AND ID_BUD_J IN (:A, :B)"),
+                                        {{QStringLiteral("V"), version}, {QStringLiteral("A"), a}, {QStringLiteral("B"), b}})
+                              .toInt();
+        other->close();
+        EXPECT_EQ(links, c.saved ? 2 : 1);
+    }
+}
