@@ -3,6 +3,7 @@
 // database (upgraded, so with the starting accounts and the rights catalogue), and accounts and
 // rights rows written straight into it.
 
+#include "support/Builders.h"
 #include "support/TestDatabase.h"
 
 #include "core/signin/Passwords.h"
@@ -13,6 +14,7 @@
 #include <QDate>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace tarvo::test {
 
@@ -118,6 +120,20 @@ inline QByteArray rightsWith(std::initializer_list<int> bits)
     QByteArray s = core::RightsTemplateEmpty();
     for (int b : bits) core::SetRightsBit(s, b, true);
     return s;
+}
+
+// One operator who only reads the function `right` and one who reads and writes it, each with what
+// he types into a shared text: whether the write is offered to him is the case.
+struct ReaderOrWriter {
+    int op = 0;
+    bool writes = false;
+    QString typed;
+};
+inline std::vector<ReaderOrWriter> ReaderAndWriterOf(db::Connection& conn, const char* right)
+{
+    const int reader = AddOperator(conn, QStringLiteral("CZYTA"), rightsWith({bitOf(right)}), rightsWith({}));
+    const int writer = AddOperator(conn, QStringLiteral("PISZE"), rightsWith({bitOf(right)}), rightsWith({bitOf(right)}));
+    return {{reader, false, QStringLiteral("Tekst czytelnika")}, {writer, true, QStringLiteral("Tekst redaktora")}};
 }
 
 }  // namespace tarvo::test

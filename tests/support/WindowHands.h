@@ -384,6 +384,25 @@ inline bool ChooseMenuPath(QMenu& menu, const QStringList& path)
     return true;
 }
 
+// The road of a standard header text through a memo's right click: `text` typed into the memo,
+// its menu opened on `viewport` (the memo's), the items it offers read and, with `save`, "Zapisz
+// tekst standardowy" and "wersja `version`" chosen. What the menu offered and whether the save was
+// there to be chosen.
+struct StdTextMenu {
+    QStringList items;
+    bool saved = false;
+};
+inline StdTextMenu SaveStdTextThroughMenu(QWidget* memo, QWidget* viewport, const QString& text, bool save, int version = 2)
+{
+    StdTextMenu out;
+    TypeInto(memo, text);
+    EXPECT_TRUE(RightClick(viewport, [&](QMenu& menu) {
+        out.items = MenuItems(menu);
+        if (save) out.saved = ChooseMenuPath(menu, {QStringLiteral("Zapisz tekst standardowy"), QStringLiteral("wersja %1").arg(version)});
+    }));
+    return out;
+}
+
 // The picture of the window, into the build folder.
 inline void Screenshot(QWidget& w, const char* name) { SavePicture(w, name); }
 

@@ -31,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -84,19 +85,30 @@ protected:
         return text;
     }
 
+    // The window opened by the main menu's command with the resolution kp current; `act` runs on
+    // it once it is ready (and closes it).
+    void openFromMenu(const std::function<void(TfrmBilansW&)>& act)
+    {
+        start();
+        current(kp);
+        core::TCommandRegistry registry;
+        RegisterOrganBudget(registry, {[this] { return dm.get(); }, [] { return false; }});
+        bool shown = false;
+        WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
+            shown = true;
+            act(f);
+        });
+        registry.Open(QStringLiteral("ShowBilansW"), {});
+        EXPECT_TRUE(shown);
+    }
+
     Request a, b;
 };
 
 TEST_F(BilansWWindow, ChooseRequestsBalanceAndPicture)
 {
     seedBalance();
-    start();
-    current(kp);
-    core::TCommandRegistry registry;
-    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [] { return false; }});
-    bool shown = false;
-    WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
-        shown = true;
+    openFromMenu([&](TfrmBilansW& f) {
         EXPECT_EQ(frmBilansW(), &f);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Bilans wniosków"));
         EXPECT_EQ(f.Pages->currentIndex(), int(TfrmBilansW::pgUstawienia));
@@ -140,8 +152,6 @@ TEST_F(BilansWWindow, ChooseRequestsBalanceAndPicture)
         EXPECT_EQ(WindowFaults(&f), QStringList());
         f.reject();
     });
-    registry.Open(QStringLiteral("ShowBilansW"), {});
-    EXPECT_TRUE(shown);
     EXPECT_EQ(frmBilansW(), nullptr);
     EXPECT_EQ(dtmBilansW(), nullptr);
 }
@@ -295,13 +305,7 @@ TEST_F(BilansWWindow, EveryListShowsItsValuesWholeOnTheSmallestScreen)
     request(unit, QStringLiteral("WN/6"), 10, QDate(2011, 3, 2));
     request(unit, QStringLiteral("WN/7"), 11, QDate(2011, 3, 2));
     seed().commit();
-    start();
-    current(kp);
-    core::TCommandRegistry registry;
-    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [] { return false; }});
-    bool shown = false;
-    WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
-        shown = true;
+    openFromMenu([&](TfrmBilansW& f) {
         hands::Activate(f);
         for (QCheckBox* box : f.cbStany)
             if (!box->isChecked()) hands::Click(box);
@@ -312,6 +316,4 @@ TEST_F(BilansWWindow, EveryListShowsItsValuesWholeOnTheSmallestScreen)
         SavePicture(f, "frmBilansW_ustawienia.png");
         f.reject();
     });
-    registry.Open(QStringLiteral("ShowBilansW"), {});
-    EXPECT_TRUE(shown);
 }

@@ -661,43 +661,31 @@ TEST_F(BudzetORaportyWindow, APickedParagraphGroupKeepsItsCodeInSight)
 // "Wczytaj tekst standardowy" alone, and no row is stored. The rows read back by the test's SQL.
 TEST_F(BudzetORaportyWindow, OnlyWhoWritesTheOrganBudgetIsOfferedToSaveAStandardText)
 {
-    const int reader = AddOperator(seed(), QStringLiteral("CZYTA"), rightsWith({bitOf("P_BO")}), rightsWith({}));
-    const int writer = AddOperator(seed(), QStringLiteral("PISZE"), rightsWith({bitOf("P_BO")}), rightsWith({bitOf("P_BO")}));
+    const std::vector<ReaderOrWriter> cases = ReaderAndWriterOf(seed(), "P_BO");
     seedChangeAndStart();
     const QString all = QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'BO'");
     const int before = committed(all).toInt();
-    struct Case {
-        int op;
-        bool offered;
-        QString typed;
-    };
-    const Case cases[] = {{reader, false, QStringLiteral("Tekst czytelnika")}, {writer, true, QStringLiteral("Tekst redaktora")}};
-    for (const Case& c : cases) {
+    for (const ReaderOrWriter& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         core::TRights as(dm->DB);
         as.OpenUserRights(c.op);
-        QStringList items;
-        bool chosen = false;
+        hands::StdTextMenu menu;
         onReportTab(
             [&](TfrmBudzetO& f, TfrmBudzetORaporty& r) {
                 f.show();
                 hands::Activate(f);
                 for (int tab = 0; tab < r.pgPar->count(); ++tab)
                     if (r.pgPar->tabText(tab) == QStringLiteral("Nagłówek")) hands::ChooseTab(r.pgPar, tab);
-                hands::TypeInto(r.memNag[0], c.typed);
-                EXPECT_TRUE(hands::RightClick(r.memNag[0]->viewport(), [&](QMenu& menu) {
-                    items = hands::MenuItems(menu);
-                    if (c.offered) chosen = hands::ChooseMenuPath(menu, {QStringLiteral("Zapisz tekst standardowy"), QStringLiteral("wersja 2")});
-                }));
+                menu = hands::SaveStdTextThroughMenu(r.memNag[0], r.memNag[0]->viewport(), c.typed, c.writes);
             },
             &as);
-        EXPECT_EQ(items.contains(QStringLiteral("Zapisz tekst standardowy")), c.offered) << items.join('|').toStdString();
-        EXPECT_TRUE(items.contains(QStringLiteral("Wczytaj tekst standardowy")));
-        EXPECT_EQ(chosen, c.offered);
+        EXPECT_EQ(menu.items.contains(QStringLiteral("Zapisz tekst standardowy")), c.writes) << menu.items.join('|').toStdString();
+        EXPECT_TRUE(menu.items.contains(QStringLiteral("Wczytaj tekst standardowy")));
+        EXPECT_EQ(menu.saved, c.writes);
         EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'BO' AND TRESC_STD CONTAINING :T"),
                             {{QStringLiteral("T"), c.typed}})
                       .toInt(),
-                  c.offered ? 1 : 0);
+                  c.writes ? 1 : 0);
     }
     EXPECT_EQ(committed(all).toInt(), before + 1);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();

@@ -116,19 +116,12 @@ TEST_F(RequestPrintWindowGui, RegistryOpensTheWindowAndBothZeroIdsWarn)
 // tekst standardowy" alone and no row is stored. The rows read back by the test's own SQL.
 TEST_F(RequestPrintWindowGui, OnlyWhoWritesTheRequestsIsOfferedToSaveAStandardText)
 {
-    const int reader = AddOperator(seed(), QStringLiteral("CZYTA"), rightsWith({bitOf("P_W")}), rightsWith({}));
-    const int writer = AddOperator(seed(), QStringLiteral("PISZE"), rightsWith({bitOf("P_W")}), rightsWith({bitOf("P_W")}));
+    const std::vector<ReaderOrWriter> cases = ReaderAndWriterOf(seed(), "P_W");
     seed().commit();
     const QString stored = QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'Wn' AND KOD_STD = 'Nag1_2' AND TRESC_STD = :T");
     const QString all = QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'Wn'");
     const int before = committed(all).toInt();
-    struct Case {
-        int op;
-        bool offered;
-        QString typed;
-    };
-    const Case cases[] = {{reader, false, QStringLiteral("Tekst czytelnika")}, {writer, true, QStringLiteral("Tekst redaktora")}};
-    for (const Case& c : cases) {
+    for (const ReaderOrWriter& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         TBudzetJdrukEnv env = printEnv(plan.correction);
         core::TRights as(dm->DB);
@@ -139,17 +132,11 @@ TEST_F(RequestPrintWindowGui, OnlyWhoWritesTheRequestsIsOfferedToSaveAStandardTe
         TfrmWnioskiDruk w(logic);
         w.show();
         hands::Activate(w);
-        hands::TypeInto(w.memNag1, c.typed);
-        QStringList items;
-        bool chosen = false;
-        EXPECT_TRUE(hands::RightClick(w.memNag1->viewport(), [&](QMenu& menu) {
-            items = hands::MenuItems(menu);
-            if (c.offered) chosen = hands::ChooseMenuPath(menu, {QStringLiteral("Zapisz tekst standardowy"), QStringLiteral("wersja 2")});
-        }));
-        EXPECT_EQ(items.contains(QStringLiteral("Zapisz tekst standardowy")), c.offered) << items.join('|').toStdString();
-        EXPECT_TRUE(items.contains(QStringLiteral("Wczytaj tekst standardowy")));
-        EXPECT_EQ(chosen, c.offered);
-        EXPECT_EQ(committed(stored, {{QStringLiteral("T"), c.typed}}).toInt(), c.offered ? 1 : 0);
+        const hands::StdTextMenu menu = hands::SaveStdTextThroughMenu(w.memNag1, w.memNag1->viewport(), c.typed, c.writes);
+        EXPECT_EQ(menu.items.contains(QStringLiteral("Zapisz tekst standardowy")), c.writes) << menu.items.join('|').toStdString();
+        EXPECT_TRUE(menu.items.contains(QStringLiteral("Wczytaj tekst standardowy")));
+        EXPECT_EQ(menu.saved, c.writes);
+        EXPECT_EQ(committed(stored, {{QStringLiteral("T"), c.typed}}).toInt(), c.writes ? 1 : 0);
         w.close();
     }
     EXPECT_EQ(committed(all).toInt(), before + 1);
