@@ -5,6 +5,7 @@
 #include "core/SqlRoutines.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ TfrmUzytkownicy::TfrmUzytkownicy(TdtmUzytkownicy& dm, QWidget* parent) : ui::Gua
     ui::connectGuarded(RightsPages, &QTabWidget::currentChanged, this, [this](int i) { PageControlChanging(RightsPages, i); });
     resize(980, 640);
     FormCreate();
+    // Escape forgets an account or a profile being typed.
+    ui::ForgetTypedOnEscape(this, {&dm_.qryUsers, &dm_.qryUserGrp});
 }
 
 TfrmUzytkownicy::~TfrmUzytkownicy()

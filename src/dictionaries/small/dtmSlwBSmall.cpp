@@ -150,6 +150,7 @@ void TdtmSlwB::setupSmallDictionaries()
     TEditHooks kontr;
     kontr.beforePost = [this, requireFreeKod](data::DataSet& d) {
         requireFreeKod(d, QStringLiteral("PB_S_KONTR"), QStringLiteral("KOD_KONTR"), QStringLiteral("ID_KONTR"), FocusKontrKod);
+        RefuseReversedPeriod(d, kVersionDatesReversed, "DPOCZ", "DKON");
     };
     kontr.beforeDelete = refuseWhenUsed(kKontrUsed, "ID_KONTR", kKontrInUse);
     // Contractors have no parent to repair: a post is committed and nothing more.
@@ -184,6 +185,10 @@ int TdtmSlwB::ProposedYear()
 
 bool TdtmSlwB::AddBudgetYear(int year)
 {
+    if (year < kFirstBudgetYear || year > kLastBudgetYear) {
+        ui::dialogs().warning(kYearOutOfRange);
+        return false;
+    }
     qryLataB.Append();
     qryLataB.FieldByName(QStringLiteral("ROKB")).SetValue(QString::number(year));
     try {
