@@ -1,9 +1,13 @@
 // Every window of the main window's commands and the windows opened from them, on the demo commune
 // in both its years, tried by the hands of an operator who may only read (ReadOnlyHands): one who
 // reads every function and every unit, and one who reads every function and one unit (SP1) alone.
-// Whatever the hands type, tick, step, click or answer "Tak" to, the database reads back unchanged
-// after each window (its own SQL: every table's checksum), and no command is offered that the data
-// then refuses as read only.
+// Whatever the hands type, tick, step, click, choose from a context menu or answer "Tak" to, the
+// database reads back unchanged after each window (its own SQL: every table's checksum), and no
+// command is offered that the data then refuses as read only.
+// Two operators whose profiles mix rights are tried the same way: one who writes the organ budget
+// but only reads the units (their plans are not written, nor anything else but the organ's own
+// tables), and one who writes SP1's plan but only reads its schedules (nothing is written but SP1's
+// plan: no schedule, no other unit's row).
 
 #include "app/DemoCommune.h"
 
@@ -39,7 +43,7 @@ protected:
     // no other write bit: not the forecast's windows, whose command right is all their right, nor
     // the exchange (sending or fetching writes).
     // Without the all-units right it reads SP1 alone.
-    void signInReader(bool allUnits)
+    void signInReader(bool allUnits, const QSet<QString>& writes = {}, bool unitWritten = false)
     {
         auto conn = db.connect();
         const QSet<QString> opening = {QStringLiteral("R_PWk"), QStringLiteral("P_UchWPF"), QStringLiteral("P_BW"),
@@ -59,14 +63,13 @@ protected:
             const int typU = entries.value(1).toInt(), bit = entries.value(2).toInt();
             if (typU == 1 || typU == 2) core::SetRightsBit(read, bit, true);
             if (typU == 3 && opening.contains(code)) core::SetRightsBit(write, bit, true);
+            if (writes.contains(code)) core::SetRightsBit(write, bit, true);
         }
         entries.close();
-        signInLogin = allUnits ? QStringLiteral("ODCZYT") : QStringLiteral("JEDNA");
+        signInLogin = !writes.isEmpty() ? QStringLiteral("MIESZANY") : allUnits ? QStringLiteral("ODCZYT") : QStringLiteral("JEDNA");
         const int oper = AddOperator(*conn, signInLogin, read, write);
-        if (!allUnits) {
-            const int sp1 = conn->scalar(QStringLiteral("SELECT ID_JB FROM PB_S_JB WHERE KOD_JB = 'SP1'")).toInt();
-            SetUnitRight(*conn, oper, sp1, true, false);
-        }
+        sp1 = conn->scalar(QStringLiteral("SELECT ID_JB FROM PB_S_JB WHERE KOD_JB = 'SP1'")).toInt();
+        if (!allUnits) SetUnitRight(*conn, oper, sp1, true, unitWritten);
         conn->commit();
         conn->close();
         start();
@@ -87,14 +90,21 @@ protected:
     {
         SCOPED_TRACE(way.toStdString());
         const auto before = TableChecksums(form->dtmMain->DB);
+        if (foreignRows) foreignBefore = foreignRows();
         const int messagesBefore = int(hands.messages.size());
         QElapsedTimer took;
         took.start();
         hands.throughWindowOf(open);
         std::cout << way.toStdString() << " " << took.elapsed() << " ms" << std::endl;
         QApplication::processEvents();
-        const QStringList changed = ChangedTables(before, TableChecksums(form->dtmMain->DB));
+        QStringList changed = ChangedTables(before, TableChecksums(form->dtmMain->DB));
+        // What the profile writes may change; nothing beyond it.
+        changed.removeIf([this](const QString& table) { return writable.contains(table); });
         if (!changed.isEmpty()) faults << way + QStringLiteral(": stored in ") + changed.join(QStringLiteral(", "));
+        if (foreignRows) {
+            const QStringList others = ChangedTables(foreignBefore, foreignRows());
+            if (!others.isEmpty()) faults << way + QStringLiteral(": stored rows of other units in ") + others.join(QStringLiteral(", "));
+        }
         for (int i = messagesBefore; i < hands.messages.size(); ++i) {
             const QString& m = hands.messages[i];
             // A command offered that the data refuses: below the right nothing is offered.
@@ -154,9 +164,39 @@ protected:
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
 
+    // The rows of a unit's documents that belong to the other units: per table, their count and
+    // the sum of their values' hashes (read by the test's own SQL).
+    QMap<QString, QString> otherUnitsRows(int unit)
+    {
+        const QString plans = QStringLiteral("(SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_JB IS DISTINCT FROM %1)").arg(unit);
+        const std::pair<const char*, QString> tables[] = {
+            {"PB_BUDZET_J", QStringLiteral("ID_JB IS DISTINCT FROM %1").arg(unit)},
+            {"PB_BUDZET_J_POZ", QStringLiteral("IDSPRAW IN ") + plans},
+            {"PB_UWAGI", QStringLiteral("IDSPRAW IN ") + plans},
+            {"PB_ZADANIA", QStringLiteral("ID_JB IS DISTINCT FROM %1").arg(unit)},
+        };
+        QMap<QString, QString> sums;
+        for (const auto& [table, rows] : tables) {
+            QStringList columns;
+            for (const QString& c : form->dtmMain->DB.columnNames(QLatin1String(table)))
+                columns << QStringLiteral("COALESCE(SUM(MOD(COALESCE(HASH(\"%1\"), 7), 1000003)), 0)").arg(c);
+            sums.insert(QLatin1String(table),
+                        form->dtmMain->DB
+                            .scalar(QStringLiteral("SELECT CAST(COUNT(*) || ':' || %1 AS VARCHAR(8000)) FROM %2 WHERE %3")
+                                        .arg(columns.join(QStringLiteral(" || ':' || ")), QLatin1String(table), rows))
+                            .toString());
+        }
+        return sums;
+    }
+
     ReadOnlyHands hands;
     QStringList faults;
     int ways = 0;
+    int sp1 = 0;
+    // The tables the profile writes, and the rows of other units it must leave as they were.
+    QSet<QString> writable;
+    std::function<QMap<QString, QString>()> foreignRows;
+    QMap<QString, QString> foreignBefore;
 };
 
 }  // namespace
@@ -189,6 +229,33 @@ TEST_F(ReadOnlyWalk, AnOperatorReadingOneUnitStoresNothingInTheAdoptedYear)
 {
     signInReader(false);
     ASSERT_FALSE(HasFatalFailure());
+    walkYear("2026", "XXV/171/2026");
+    expectNothingStored();
+}
+
+// Writes the organ budget (its versions, their approval and deletion) and reads every unit: the
+// organ's own tables may change, no unit's plan, schedule or anything else.
+TEST_F(ReadOnlyWalk, AnOperatorWritingTheOrganBudgetButReadingUnitsStoresOnlyTheOrgansData)
+{
+    signInReader(true, {QStringLiteral("P_BO"), QStringLiteral("P_BO1"), QStringLiteral("P_BO2")});
+    ASSERT_FALSE(HasFatalFailure());
+    writable = {QStringLiteral("PB_BUDZET_O"), QStringLiteral("PB_BUDZET_O_J"), QStringLiteral("PB_S_STD_T"), QStringLiteral("PB_S_JO"),
+                QStringLiteral("CONF")};
+    walkYear("2027", "projekt/2027");
+    expectNothingStored();
+}
+
+// Writes SP1's plan (every kind of position, versions, approval) and only reads its schedules: what
+// changes is SP1's plan alone; no schedule and no other unit's plan.
+TEST_F(ReadOnlyWalk, AnOperatorWritingAUnitsPlanButReadingItsSchedulesStoresOnlyThatPlan)
+{
+    signInReader(false,
+                 {QStringLiteral("P_BJ"), QStringLiteral("P_BJn"), QStringLiteral("P_BJz"), QStringLiteral("P_BJze"), QStringLiteral("P_BJa"),
+                  QStringLiteral("P_BJd"), QStringLiteral("P_BJw"), QStringLiteral("P_BJp"), QStringLiteral("P_BJr"), QStringLiteral("P_BJs")},
+                 true);
+    ASSERT_FALSE(HasFatalFailure());
+    writable = {QStringLiteral("PB_BUDZET_J"), QStringLiteral("PB_BUDZET_J_POZ"), QStringLiteral("PB_UWAGI"), QStringLiteral("PB_ZADANIA_K")};
+    foreignRows = [this] { return otherUnitsRows(sp1); };
     walkYear("2026", "XXV/171/2026");
     expectNothingStored();
 }

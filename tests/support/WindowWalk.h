@@ -104,8 +104,10 @@ inline void unfoldBands(QWidget* w, const QString& page, const std::function<voi
     }
 }
 
+// `onMessage`, when given, hears every message shown on the way (each kind), as the user read it.
 inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& page)>& plainLook,
-                            const std::function<void(const QString& error)>& onError = {})
+                            const std::function<void(const QString& error)>& onError = {},
+                            const std::function<void(const ui::DialogRequest& message)>& onMessage = {})
 {
     const auto look = [&](const QString& page) {
         plainLook(page);
@@ -117,9 +119,10 @@ inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& 
     ui::ScopedDialogService scope(&quiet);
     // An error a page showed (a query that failed to open) is handed on before it is forgotten.
     const auto drain = [&] {
-        if (onError)
-            for (const auto& d : quiet.shown())
-                if (d.kind == ui::DialogKind::Error) onError(d.text);
+        for (const auto& d : quiet.shown()) {
+            if (onError && d.kind == ui::DialogKind::Error) onError(d.text);
+            if (onMessage) onMessage(d);
+        }
         quiet.clear();
     };
     QSet<QTabWidget*> met;

@@ -181,8 +181,9 @@ void TfrmUzytkownicy::buildUsersPage()
                               {QStringLiteral("LAST_VALUE"), QStringLiteral("Poprzednia wartość"), 18},
                               {QStringLiteral("C_OPERATOR"), QStringLiteral("Zmienił"), 9},
                               {QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 30}});
-    // The remarks take what the page leaves them: every caption stands inside the grid.
-    GridHist->horizontalHeader()->setStretchLastSection(true);
+    // Every column at the width of its caption and its values, the remarks taking what the page
+    // leaves them: the grid asks for that room, so that a state and its note read whole.
+    GridHist->stretchField(QStringLiteral("NOTE"));
     UserPages->addTab(GridHist, QStringLiteral("Historia zmian"));
     right->addWidget(UserPages);
 

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -791,4 +792,50 @@ TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
     EXPECT_TRUE(QFileInfo(possible).isDir());
     frm.close();
     EXPECT_FALSE(frm.isVisible());
+}
+
+// An account blocked and unblocked through the band with a note each time: "Historia zmian" shows
+// both rows with every value whole, the previous state ("czasowo zablokowane") and the note among
+// them, within the grid's width at the window's size on a 1280 × 800 screen; the rows are those
+// stored.
+TEST_F(OperatorsWindow, AnAccountsHistoryShowsItsStatesAndNotesWhole)
+{
+    populate();
+    const QString note1 = QStringLiteral("urlop do końca miesiąca");
+    const QString note2 = QStringLiteral("powrót z urlopu");
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    hands::Activate(frm);
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("KOWAL")));
+    // "Czasowo zablokuj" asks first; "Odblokuj" does not.
+    dialogs.answer(ui::Button::Yes);
+    for (const QString& note : {note1, note2}) {
+        hands::Click(frm.edNote);
+        frm.edNote->selectAll();
+        hands::KeyClicks(frm.edNote, note);
+        hands::Click(frm.BtBlockUser);
+    }
+    EXPECT_EQ(dialogs.texts(), QStringList{kBlockAccountQuestion.arg(QStringLiteral("KOWAL"))});
+    hands::ChooseTab(frm.UserPages, frm.GridHist);
+    hands::Settle();
+    const QStringList faults = WindowFaults(&frm);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    QTableView* grid = frm.GridHist;
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(ColumnsNotWhole(grid), QStringList());
+    QHeaderView* header = grid->horizontalHeader();
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString shown = grid->model()->index(r, c).data().toString();
+            const int end = header->sectionViewportPosition(c) + grid->fontMetrics().horizontalAdvance(shown) + 6;
+            EXPECT_LE(end, std::min(header->sectionViewportPosition(c) + header->sectionSize(c), grid->viewport()->width()))
+                << shown.toStdString() << " is cut";
+        }
+    frm.accept();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM USER_HIST h JOIN USER_ u ON u.ID = h.USER_ID WHERE u.USERID = 'KOWAL'"
+                                   " AND ((h.LAST_VALUE = 'aktywne' AND h.NOTE = :N1) OR (h.LAST_VALUE = 'czasowo zablokowane'"
+                                   " AND h.NOTE = :N2))"),
+                    {{QStringLiteral("N1"), note1}, {QStringLiteral("N2"), note2}}),
+              2);
 }
