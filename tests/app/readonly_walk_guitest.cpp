@@ -107,8 +107,10 @@ protected:
         }
         for (int i = messagesBefore; i < hands.messages.size(); ++i) {
             const QString& m = hands.messages[i];
-            // A command offered that the data refuses: below the right nothing is offered.
-            if (m.contains(QStringLiteral("tylko do odczytu")) || IsQueryFailure(m)) faults << way + QStringLiteral(": ") + m;
+            // A command offered that the data then refuses as read only (its data set's or field's
+            // refusal): below the right nothing is offered. A window's own refusal of a state (an
+            // approved version "tylko do odczytu!!!") is its answer, not an offer.
+            if (m.contains(QStringLiteral("jest tylko do odczytu")) || IsQueryFailure(m)) faults << way + QStringLiteral(": ") + m;
         }
         ++ways;
     }
@@ -136,7 +138,9 @@ protected:
             q.execute();
             return q.next() ? QVariantList{q.value(0), q.value(1)} : QVariantList{};
         }();
+        // The organ budget again, on the year's budget resolution: its versions open its other pages.
         const std::vector<std::pair<const char*, QVariantList>> inner = {
+            {"ShowBudzetO", {}},
             {"ShowKontrolaB", {0, 0}},
             {"ShowUEDruk", {}},
             {"ShowBudzetJdruk", unitPlan},
@@ -149,6 +153,7 @@ protected:
         };
         for (const auto& [opener, args] : inner) {
             if (QLatin1String(opener) == QLatin1String("ShowBudzetJdruk") && unitPlan.isEmpty()) continue;
+            if (QLatin1String(opener) == QLatin1String("ShowBudzetO")) hands.walkAgain(QStringLiteral("tarvo::organ_budget::TfrmBudzetO"));
             tryWay(QLatin1String(year) + QLatin1Char(' ') + QLatin1String(opener),
                    [&, opener = opener, args = args] { registry.Open(QLatin1String(opener), args); });
         }
@@ -158,6 +163,8 @@ protected:
     {
         std::cout << "read-only walk: " << ways << " ways, " << hands.walked.size() << " windows, " << hands.tries << " tries\n"
                   << hands.report.join(QLatin1Char('\n')).toStdString() << std::endl;
+        std::cout << "context-menu commands chosen: " << hands.contextCommands.size() << '\n'
+                  << hands.contextCommands.join(QLatin1Char('\n')).toStdString() << std::endl;
         if (qEnvironmentVariableIsSet("TARVO_WALK_MESSAGES")) std::cout << hands.messages.join(QLatin1Char('\n')).toStdString() << std::endl;
         EXPECT_GE(hands.walked.size(), 20) << hands.walked.join(QLatin1Char(' ')).toStdString();
         faults << hands.faults;

@@ -60,12 +60,18 @@ protected:
         form->show();
     }
 
+    // Opens a way and reads the database back around it: nothing may change (the plan project's
+    // command makes its temporary resolution of the year, as it always does, and nothing more).
     void through(const QString& way, const std::function<void()>& open)
     {
         SCOPED_TRACE(way.toStdString());
         QElapsedTimer took;
         took.start();
+        const auto before = TableChecksums(form->dtmMain->DB);
         walk.through(way, open);
+        QStringList changed = ChangedTables(before, TableChecksums(form->dtmMain->DB));
+        if (way.endsWith(QLatin1String("MMb_plan_pr"))) changed.removeAll(QStringLiteral("PB_UCHWALY_N"));
+        if (!changed.isEmpty()) stored << way + QStringLiteral(": stored in ") + changed.join(QStringLiteral(", "));
         std::cout << way.toStdString() << " " << took.elapsed() << " ms" << std::endl;
     }
 
@@ -76,7 +82,10 @@ protected:
         ASSERT_EQ(form->dtmMain->CurrentYear(), QLatin1String(year));
         for (const core::TCommandDef& c : core::CommandTable()) {
             const QString opener = QLatin1String(c.opener);
-            if (opener.isEmpty() || !registry.IsRegistered(opener) || opener == QLatin1String("ChangePasswordDlg")) continue;
+            // The schedule commands open the generation the program INI names: no opener of their own.
+            const bool schedule = c.command() == QLatin1String("MMb_harm_jed") || c.command() == QLatin1String("MMb_harm_org");
+            if (!schedule && (opener.isEmpty() || !registry.IsRegistered(opener) || opener == QLatin1String("ChangePasswordDlg")))
+                continue;
             through(QLatin1String(year) + QLatin1Char(' ') + c.command(), [&] { form->ItemClick(c.command()); });
         }
         current(QLatin1String(year), QLatin1String(budget));
@@ -89,9 +98,16 @@ protected:
             q.execute();
             return q.next() ? QVariantList{q.value(0), q.value(1)} : QVariantList{};
         }();
+        // The organ budget again, on the year's budget resolution: its versions open its other pages.
         const std::vector<std::pair<const char*, QVariantList>> inner = {
+            {"ShowBudzetO", {}},
             {"ShowKontrolaB", {0, 0}},
+            {"ShowUEDruk", {}},
             {"ShowBudzetJdruk", unitPlan},
+            {"ShowWPFBestia", {}},
+            {"ShowLimity", {}},
+            {"ShowHarmO", {}},
+            {"ShowHarmJ", {}},
             {"ShowHarmDruk", {}},
             {"ShowPrzewidWykonForUnit", {unitPlan.value(1), QStringLiteral("W"), QLatin1String(year)}},
         };
@@ -102,16 +118,27 @@ protected:
         }
     }
 
-    void expectWholeAndSilent(const QMap<QString, QString>& before)
+    void expectWholeAndSilent()
     {
         std::cout << "screen walk: " << walk.opened.size() << " windows\n" << walk.opened.join(QLatin1Char('\n')).toStdString() << std::endl;
         EXPECT_GE(walk.opened.size(), 30);
         EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(walk.messages.isEmpty()) << walk.messages.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(ChangedTables(before, TableChecksums(form->dtmMain->DB)), QStringList());
+        // What the windows answer to the walk's own steps: a page of a document asked for before one
+        // is chosen, "Dalej >" of a wizard before its file or document is.
+        static const QStringList provoked = {QStringLiteral("Brak wybranego lub zainicjowanego planu dla aktualnej jednostki!"),
+                                             QStringLiteral("Brak wybranego lub zainicjowanego wniosku dla aktualnej jednostki!"),
+                                             QStringLiteral("Wybierz plik do importu!"), QStringLiteral("Wybierz wniosek do eksportu!"),
+                                             QStringLiteral("Wybierz Przewidywane Wykonanie do eksportu!"),
+                                             // the expected execution opened for a year that has none yet says so
+                                             QStringLiteral("Brak przewidywanych wykonań!")};
+        QStringList told = walk.messages;
+        told.removeIf([](const QString& m) { return provoked.contains(m.section(QStringLiteral(": "), -1)); });
+        EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(stored.isEmpty()) << stored.join(QLatin1Char('\n')).toStdString();
     }
 
     ScreenWalk walk;
+    QStringList stored;
 };
 
 }  // namespace
@@ -120,16 +147,14 @@ TEST_F(ScreenWalkTest, AnOperatorOfOneUnitSeesEveryWindowWholeAndIsToldNothing)
 {
     signIn(false);
     ASSERT_FALSE(HasFatalFailure());
-    const auto before = TableChecksums(form->dtmMain->DB);
     walkYear("2026", "XXV/171/2026");
-    expectWholeAndSilent(before);
+    expectWholeAndSilent();
 }
 
 TEST_F(ScreenWalkTest, AnOperatorOfEveryUnitSeesEveryWindowWholeAndIsToldNothing)
 {
     signIn(true);
     ASSERT_FALSE(HasFatalFailure());
-    const auto before = TableChecksums(form->dtmMain->DB);
     walkYear("2027", "projekt/2027");
-    expectWholeAndSilent(before);
+    expectWholeAndSilent();
 }

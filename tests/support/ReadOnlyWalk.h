@@ -106,6 +106,15 @@ public:
     // The count of things tried (typed into, ticked, clicked), and per window what was tried.
     int tries = 0;
     QStringList report;
+    // The context-menu commands chosen: "window: menu > command".
+    QStringList contextCommands;
+
+    // A window of the class is tried again when it next opens (another row or resolution current
+    // opens pages the first time did not).
+    void walkAgain(const QString& className)
+    {
+        walked.removeIf([&](const QString& kind) { return kind.startsWith(className + QLatin1Char(' ')); });
+    }
 
     // Tries the window that `open` shows modally (the window and those opened from it), then
     // closes them; `open` returns once the window is closed.
@@ -119,6 +128,7 @@ public:
             if (!m || m->inherits("tarvo::ui::WaitWindow")) return;
             watch.stop();
             done_.clear();
+            menusDone_.clear();
             handle(m, 0);
             watch.start();
         });
@@ -157,7 +167,8 @@ public:
             // Twice: the rows the first pass chose open pages and panels of their own (a unit's
             // plan), which the second pass tries.
             for (int pass = 0; pass < 2 && window && window->isVisible(); ++pass)
-                LookAtEveryPage(w, [&](const QString&) {
+                LookAtEveryPage(w, [&](const QString& page) {
+                    if (qEnvironmentVariableIsSet("TARVO_WALK_DEBUG")) qWarning().noquote() << kind << page;
                     ++pages;
                     if (window && window->isVisible()) tryPage(window);
                 });
@@ -262,10 +273,12 @@ private:
         for (const QPointer<QWidget>& held : pointers(w->findChildren<QWidget*>())) {
             if (!alive()) return;
             QWidget* c = held.data();
-            if (!c || done_.contains(c) || !reachable(w, c)) continue;
+            // A control tried as a field, list or grid has its menu tried too.
+            if (!c || menusDone_.contains(c) || !reachable(w, c)) continue;
             const Qt::ContextMenuPolicy policy = c->contextMenuPolicy();
             if (policy != Qt::CustomContextMenu && policy != Qt::ActionsContextMenu) continue;
-            done_.insert(c);
+            menusDone_.insert(c);
+            if (qEnvironmentVariableIsSet("TARVO_WALK_DEBUG")) qWarning() << "context menu of" << c << name_;
             menuCommands_.clear();
             readingMenu_ = true;
             openContextMenu(c);
@@ -274,6 +287,7 @@ private:
             for (const QStringList& path : commands) {
                 if (!held || !alive() || !reachable(w, held)) break;
                 ++tries;
+                contextCommands << name_ + QStringLiteral(": ") + path.join(QStringLiteral(" > "));
                 menuPath_ = path;
                 openContextMenu(held);
                 waitMenuGone();
@@ -401,15 +415,23 @@ private:
                 rich->setFocus();
                 QTest::keyClicks(rich, QStringLiteral("x"));
             } else if (auto* box = qobject_cast<QCheckBox*>(c)) {
+                // Ticked and ticked back: the try is the first click; the window keeps showing what
+                // it showed (a box that filters the rows would hide what the other pages need).
                 done_.insert(c);
                 ++tries;
                 hands::Click(box);
+                settle(w);
+                if (widget && alive() && reachable(w, box)) hands::Click(box);
             } else if (auto* list = qobject_cast<QComboBox*>(c)) {
                 if (list->count() < 2) continue;
                 done_.insert(c);
                 ++tries;
                 list->setFocus();
-                QTest::keyClick(list, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+                const bool down = list->currentIndex() + 1 < list->count();
+                QTest::keyClick(list, down ? Qt::Key_Down : Qt::Key_Up);
+                settle(w);
+                // Stepped back to where it stood, for the same reason.
+                if (widget && alive() && reachable(w, list)) QTest::keyClick(list, down ? Qt::Key_Up : Qt::Key_Down);
             } else {
                 continue;
             }
@@ -533,7 +555,7 @@ private:
         bool contains(QObject* o) const { return tried.value(o) != nullptr; }
         void insert(QObject* o) { tried.insert(o, QPointer<QObject>(o)); }
         void clear() { tried.clear(); }
-    } done_;
+    } done_, menusDone_;
     QString name_;
 };
 

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -51,6 +52,16 @@ public:
             opened << window;
             const QString outer = where;
             where = window;
+            // The first row of each list the window opens on chosen, as a user opens a document
+            // (a unit, then its plan): the pages that show a chosen row's data are then shown.
+            for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
+                if (!view->isVisible() || !view->isEnabled() || qobject_cast<QHeaderView*>(view) || !view->model() ||
+                    view->model()->rowCount() == 0 || view->window() != w)
+                    continue;
+                hands::ClickRow(view, 0);
+                QApplication::processEvents();
+                if (!w->isVisible() || QApplication::activeModalWidget() != w) break;
+            }
             QString page;
             LookAtEveryPage(
                 w,

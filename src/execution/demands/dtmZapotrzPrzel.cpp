@@ -318,7 +318,8 @@ int TdtmZapotrzPrzel::CurrentDemandStatus() const
 
 int TdtmZapotrzPrzel::NewDemand(int okres, const QString& prefix, const QString& numer, const QString& postfix)
 {
-    if (!unit_ || unitRight(unit_) != core::rlReadWrite) return 0;  // a unit only read gets no demand
+    // A unit only read gets no demand, nor does an operator who only reads the demands.
+    if (!unit_ || unitRight(unit_) != core::rlReadWrite || right(s("R_Zap")) != core::rlReadWrite) return 0;
     const int id = work_->NewDemand(unit_, okres ? okres : month_, prefix, numer, postfix);
     if (id) {
         Reload();
@@ -408,7 +409,7 @@ TDemandButtons TdtmZapotrzPrzel::DemandButtons()
     } else {
         b.firstNavigatorInsert = true;
     }
-    if (!unitWrite) {
+    if (!unitWrite || right(s("R_Zap")) != core::rlReadWrite) {
         b.firstNavigatorInsert = false;
         b.secondNavigator = false;
     }
