@@ -181,6 +181,7 @@ protected:
             {"PB_BUDZET_J_POZ", QStringLiteral("IDSPRAW IN ") + plans},
             {"PB_UWAGI", QStringLiteral("IDSPRAW IN ") + plans},
             {"PB_ZADANIA", QStringLiteral("ID_JB IS DISTINCT FROM %1").arg(unit)},
+            {"PB_ZAPOTRZEB", QStringLiteral("ID_JB IS DISTINCT FROM %1").arg(unit)},
         };
         QMap<QString, QString> sums;
         for (const auto& [table, rows] : tables) {
@@ -261,7 +262,10 @@ TEST_F(ReadOnlyWalk, AnOperatorWritingAUnitsPlanButReadingItsSchedulesStoresOnly
                   QStringLiteral("P_BJd"), QStringLiteral("P_BJw"), QStringLiteral("P_BJp"), QStringLiteral("P_BJr"), QStringLiteral("P_BJs")},
                  true);
     ASSERT_FALSE(HasFatalFailure());
-    writable = {QStringLiteral("PB_BUDZET_J"), QStringLiteral("PB_BUDZET_J_POZ"), QStringLiteral("PB_UWAGI"), QStringLiteral("PB_ZADANIA_K")};
+    // A new demand of the unit is added with the unit's write level alone, whatever the level of the
+    // demands' right (the demands' own rule): its header may be stored too.
+    writable = {QStringLiteral("PB_BUDZET_J"), QStringLiteral("PB_BUDZET_J_POZ"), QStringLiteral("PB_UWAGI"), QStringLiteral("PB_ZADANIA_K"),
+                QStringLiteral("PB_ZAPOTRZEB")};
     foreignRows = [this] { return otherUnitsRows(sp1); };
     walkYear("2026", "XXV/171/2026");
     expectNothingStored();

@@ -67,6 +67,7 @@ public:
                 w,
                 [&](const QString& p) {
                     page = p;
+                    if (qEnvironmentVariableIsSet("TARVO_WALK_DEBUG")) qWarning().noquote() << window << p;
                     QApplication::processEvents();
                     WindowCheck check(w);
                     check.fieldsWhole = true;

@@ -318,8 +318,7 @@ int TdtmZapotrzPrzel::CurrentDemandStatus() const
 
 int TdtmZapotrzPrzel::NewDemand(int okres, const QString& prefix, const QString& numer, const QString& postfix)
 {
-    // A unit only read gets no demand, nor does an operator who only reads the demands.
-    if (!unit_ || unitRight(unit_) != core::rlReadWrite || right(s("R_Zap")) != core::rlReadWrite) return 0;
+    if (!unit_ || unitRight(unit_) != core::rlReadWrite) return 0;  // a unit only read gets no demand
     const int id = work_->NewDemand(unit_, okres ? okres : month_, prefix, numer, postfix);
     if (id) {
         Reload();
@@ -409,7 +408,7 @@ TDemandButtons TdtmZapotrzPrzel::DemandButtons()
     } else {
         b.firstNavigatorInsert = true;
     }
-    if (!unitWrite || right(s("R_Zap")) != core::rlReadWrite) {
+    if (!unitWrite) {
         b.firstNavigatorInsert = false;
         b.secondNavigator = false;
     }
