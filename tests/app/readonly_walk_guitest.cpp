@@ -270,3 +270,15 @@ TEST_F(ReadOnlyWalk, AnOperatorWritingAUnitsPlanButReadingItsSchedulesStoresOnly
     walkYear("2026", "XXV/171/2026");
     expectNothingStored();
 }
+
+// Reads every function and writes every unit (the all-units right at read and write): the units'
+// level grants nothing that a function only read withholds; nothing is stored but a demand's header.
+TEST_F(ReadOnlyWalk, AnOperatorReadingEveryFunctionButWritingEveryUnitStoresNothing)
+{
+    signInReader(true, {QStringLiteral("I_JB")});
+    ASSERT_FALSE(HasFatalFailure());
+    // A new demand of a unit written is added with the unit's level alone (the demands' own rule).
+    writable = {QStringLiteral("PB_ZAPOTRZEB")};
+    walkYear("2027", "projekt/2027");
+    expectNothingStored();
+}
