@@ -147,7 +147,8 @@ TEST_F(ScreenWalkTest, AnOperatorOfOneUnitSeesEveryWindowWholeAndIsToldNothing)
 {
     signIn(false);
     ASSERT_FALSE(HasFatalFailure());
-    walkYear("2026", "XXV/171/2026");
+    // The project year: SP1's plan version opens its positions' pages.
+    walkYear("2027", "projekt/2027");
     expectWholeAndSilent();
 }
 
@@ -155,6 +156,6 @@ TEST_F(ScreenWalkTest, AnOperatorOfEveryUnitSeesEveryWindowWholeAndIsToldNothing
 {
     signIn(true);
     ASSERT_FALSE(HasFatalFailure());
-    walkYear("2027", "projekt/2027");
+    walkYear("2026", "XXV/171/2026");
     expectWholeAndSilent();
 }

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 
@@ -53,15 +54,20 @@ public:
             const QString outer = where;
             where = window;
             // The first row of each list the window opens on chosen, as a user opens a document
-            // (a unit, then its plan): the pages that show a chosen row's data are then shown.
-            for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
-                if (!view->isVisible() || !view->isEnabled() || qobject_cast<QHeaderView*>(view) || !view->model() ||
-                    view->model()->rowCount() == 0 || view->window() != w)
-                    continue;
-                hands::ClickRow(view, 0);
-                QApplication::processEvents();
-                if (!w->isVisible() || QApplication::activeModalWidget() != w) break;
-            }
+            // (a unit, then its plan): the pages that show a chosen row's data are then shown. Twice:
+            // a list filled by the first choice (the unit's plans) is chosen from the second time.
+            QSet<QAbstractItemView*> chosen;
+            for (int pass = 0; pass < 2 && w->isVisible() && QApplication::activeModalWidget() == w; ++pass)
+                for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
+                    if (chosen.contains(view) || !view->isVisible() || !view->isEnabled() || qobject_cast<QHeaderView*>(view) ||
+                        !view->model() || view->model()->rowCount() == 0 || view->window() != w)
+                        continue;
+                    chosen.insert(view);
+                    hands::ClickRow(view, 0);
+                    QApplication::processEvents();
+                    if (qEnvironmentVariableIsSet("TARVO_WALK_DEBUG")) qWarning() << "first row of" << view << view->model()->index(0, 0).data();
+                    if (!w->isVisible() || QApplication::activeModalWidget() != w) break;
+                }
             QString page;
             LookAtEveryPage(
                 w,

@@ -29,10 +29,11 @@ namespace tarvo::test {
 // as the user reads it (" [tab]", " [strona N]").
 // An error a window showed because a query of it could not open or run (an unset parameter, a
 // statement the database refused), not one of the window's own checks of what was typed.
+// A field a window reads that its query does not give ("brak pola") counts too.
 inline bool IsQueryFailure(const QString& text)
 {
     return text.contains(QStringLiteral("nie został ustawiony")) || text.contains(QStringLiteral("SQL error")) ||
-           text.contains(QStringLiteral("Dynamic SQL"));
+           text.contains(QStringLiteral("Dynamic SQL")) || text.contains(QStringLiteral(": brak pola '"));
 }
 
 // The panels behind a choice: a radio button of a group that, chosen, shows or hides part of the
