@@ -121,45 +121,11 @@ protected:
     // Every command of the main window, then the windows other windows open, in one year.
     void walkYear(const char* year, const char* budget)
     {
-        form->ChooseYear(QLatin1String(year));
-        ASSERT_EQ(form->dtmMain->CurrentYear(), QLatin1String(year));
-        for (const core::TCommandDef& c : core::CommandTable()) {
-            const QString opener = QLatin1String(c.opener);
-            const bool schedule = c.command() == QLatin1String("MMb_harm_jed") || c.command() == QLatin1String("MMb_harm_org");
-            // The password change writes the operator's own password, which reading rights allow.
-            if (!schedule && (opener.isEmpty() || !registry.IsRegistered(opener) || opener == QLatin1String("ChangePasswordDlg")))
-                continue;
-            tryWay(QLatin1String(year) + QLatin1Char(' ') + c.command(), [&] { form->ItemClick(c.command()); });
-        }
-        current(QLatin1String(year), QLatin1String(budget));
-        const QVariantList unitPlan = [&]() -> QVariantList {
-            db::Statement q(form->dtmMain->DB,
-                            QStringLiteral("SELECT FIRST 1 B.IDSPRAW, B.ID_JB FROM PB_BUDZET_J B JOIN PB_S_JB J ON J.ID_JB = B.ID_JB"
-                                           " WHERE B.ROK = :Y AND B.ID_UCHWALY >= 0 AND J.KOD_JB = 'SP1'"
-                                           " AND EXISTS (SELECT 1 FROM PB_BUDZET_J_POZ P WHERE P.IDSPRAW = B.IDSPRAW) ORDER BY B.IDSPRAW"));
-            q.bind(QStringLiteral("Y"), QLatin1String(year));
-            q.execute();
-            return q.next() ? QVariantList{q.value(0), q.value(1)} : QVariantList{};
-        }();
-        // The organ budget again, on the year's budget resolution: its versions open its other pages.
-        const std::vector<std::pair<const char*, QVariantList>> inner = {
-            {"ShowBudzetO", {}},
-            {"ShowKontrolaB", {0, 0}},
-            {"ShowUEDruk", {}},
-            {"ShowBudzetJdruk", unitPlan},
-            {"ShowWPFBestia", {}},
-            {"ShowLimity", {}},
-            {"ShowHarmO", {}},
-            {"ShowHarmJ", {}},
-            {"ShowHarmDruk", {}},
-            {"ShowPrzewidWykonForUnit", {unitPlan.value(1), QStringLiteral("W"), QLatin1String(year)}},
-        };
-        for (const auto& [opener, args] : inner) {
-            if (QLatin1String(opener) == QLatin1String("ShowBudzetJdruk") && unitPlan.isEmpty()) continue;
-            if (QLatin1String(opener) == QLatin1String("ShowBudzetO")) hands.walkAgain(QStringLiteral("tarvo::organ_budget::TfrmBudzetO"));
-            tryWay(QLatin1String(year) + QLatin1Char(' ') + QLatin1String(opener),
-                   [&, opener = opener, args = args] { registry.Open(QLatin1String(opener), args); });
-        }
+        waysOfYear(year, budget, [this](const QString& way, const std::function<void()>& open) {
+            // The organ budget opened again on the budget resolution is tried again.
+            if (way.endsWith(QLatin1String("ShowBudzetO"))) hands.walkAgain(QStringLiteral("tarvo::organ_budget::TfrmBudzetO"));
+            tryWay(way, open);
+        });
     }
 
     void expectNothingStored()
