@@ -103,9 +103,15 @@ QStringList windowNames()
     return names;
 }
 
-QList<QPointer<QObject>>& dataModules()
+// A module registered as a QObject, or by its entry.
+struct ModuleName {
+    QPointer<QObject> object;
+    const TDataModuleEntry* entry = nullptr;
+};
+
+QList<ModuleName>& dataModules()
 {
-    static QList<QPointer<QObject>> modules;
+    static QList<ModuleName> modules;
     return modules;
 }
 
@@ -138,14 +144,25 @@ QString mb(double value) { return QString::asprintf("%.1f", value); }
 
 void RegisterDataModule(QObject* module)
 {
-    if (module && !dataModules().contains(module)) dataModules().append(module);
+    if (!module) return;
+    for (const ModuleName& m : dataModules())
+        if (m.object == module) return;
+    dataModules().append(ModuleName{QPointer<QObject>(module), nullptr});
+}
+
+TDataModuleEntry::TDataModuleEntry(QString name) : name_(std::move(name)) { dataModules().append(ModuleName{QPointer<QObject>(), this}); }
+
+TDataModuleEntry::~TDataModuleEntry()
+{
+    dataModules().removeIf([this](const ModuleName& m) { return m.entry == this; });
 }
 
 QStringList RegisteredDataModules()
 {
     QStringList names;
-    dataModules().removeAll(QPointer<QObject>());
-    for (const auto& m : dataModules()) names << nameOf(m);
+    // A QObject module gone leaves its place empty.
+    dataModules().removeIf([](const ModuleName& m) { return !m.entry && !m.object; });
+    for (const ModuleName& m : dataModules()) names << (m.entry ? m.entry->Name() : nameOf(m.object));
     return names;
 }
 

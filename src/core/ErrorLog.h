@@ -32,10 +32,23 @@ public:
 // editors) are shown but not logged. Other data-aware controls opt in with this dynamic property.
 inline constexpr const char* kDataAwareProperty = "tarvoDataAware";
 
-// Data modules name themselves here (their constructors call it) so that reports can list them;
-// a module leaves the list when it is destroyed.
+// Data modules name themselves here so that reports list every module that exists, in the order
+// they were made. A module that is a QObject registers itself (it leaves the list when destroyed);
+// any other holds a TDataModuleEntry, which names it while the module lives.
 void RegisterDataModule(QObject* module);
 QStringList RegisteredDataModules();
+
+class TDataModuleEntry {
+public:
+    explicit TDataModuleEntry(QString name);
+    ~TDataModuleEntry();
+    TDataModuleEntry(const TDataModuleEntry&) = delete;
+    TDataModuleEntry& operator=(const TDataModuleEntry&) = delete;
+    const QString& Name() const { return name_; }
+
+private:
+    QString name_;
+};
 
 // Machine figures of a report block.
 struct SystemFigures {

@@ -489,6 +489,7 @@ void TdtmSlwB::checkUnitBeforePost(data::DataSet& d)
         ui::dialogs().error(kUnitTypeMissing);
         throw data::Abort();
     }
+    RefuseReversedPeriod(d, kUnitDatesReversed, "DPOCZ", "DKON");
 }
 
 void TdtmSlwB::repairParents(data::DataSet& d)

@@ -5,6 +5,7 @@
 // its row (EditProtocol.h); the unit rules sit here too, so that tests drive them without a
 // window.
 
+#include "core/ErrorLog.h"
 #include "core/signin/Rights.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -40,10 +41,20 @@ void SetDtmSlwBContext(TSlwBContext context);
 inline constexpr int kFirstBudgetYear = 2000;
 inline constexpr int kLastBudgetYear = 2080;
 
+// A budget year typed outside the years above.
+inline const QString kYearOutOfRange = QStringLiteral("Rok budżetowy musi być liczbą z przedziału %1 - %2!")
+                                           .arg(kFirstBudgetYear)
+                                           .arg(kLastBudgetYear);
+
 inline const QString kUnitDeleteRefused = QStringLiteral("Usuniecie tej jednostki nie jest mozliwe!");
 inline const QString kKodNotUnique = QStringLiteral("Taki kod już istnieje - popraw!");
+// A unit liquidated before it was created would exist on no day.
+inline const QString kUnitDatesReversed =
+    QStringLiteral("Data \"Zlikwidowana:\" nie może być wcześniejsza niż data \"Utworzona:\"!");
 
 class TdtmSlwB {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmSlwB")};
     db::Connection& db_;
     core::TdtmMain& main_;
     core::TRights* rights_;

@@ -96,6 +96,52 @@ protected:
         EXPECT_TRUE(ActInWindow<Form>([&] { form->ItemClick(QLatin1String(command)); }, std::move(act))) << command;
     }
 
+    // The ways into every window in one year, each handed to `way` (its name, and what opens it):
+    // every command of the main window (the schedules' too; not the password change), then, with
+    // the year's budget resolution `budget` current, the windows other windows open: the organ
+    // budget again (its versions open its other pages), the verification, the prints, SP1's plan
+    // print and expected execution.
+    void waysOfYear(const char* year, const char* budget, const std::function<void(const QString&, const std::function<void()>&)>& way)
+    {
+        form->ChooseYear(QLatin1String(year));
+        ASSERT_EQ(form->dtmMain->CurrentYear(), QLatin1String(year));
+        for (const core::TCommandDef& c : core::CommandTable()) {
+            const QString opener = QLatin1String(c.opener);
+            // The schedule commands open the generation the program INI names: no opener of their own.
+            const bool schedule = c.command() == QLatin1String("MMb_harm_jed") || c.command() == QLatin1String("MMb_harm_org");
+            if (!schedule && (opener.isEmpty() || !registry.IsRegistered(opener) || opener == QLatin1String("ChangePasswordDlg")))
+                continue;
+            way(QLatin1String(year) + QLatin1Char(' ') + c.command(), [&] { form->ItemClick(c.command()); });
+        }
+        current(QLatin1String(year), QLatin1String(budget));
+        const QVariantList unitPlan = [&]() -> QVariantList {
+            db::Statement q(form->dtmMain->DB,
+                            QStringLiteral("SELECT FIRST 1 B.IDSPRAW, B.ID_JB FROM PB_BUDZET_J B JOIN PB_S_JB J ON J.ID_JB = B.ID_JB"
+                                           " WHERE B.ROK = :Y AND B.ID_UCHWALY >= 0 AND J.KOD_JB = 'SP1'"
+                                           " AND EXISTS (SELECT 1 FROM PB_BUDZET_J_POZ P WHERE P.IDSPRAW = B.IDSPRAW) ORDER BY B.IDSPRAW"));
+            q.bind(QStringLiteral("Y"), QLatin1String(year));
+            q.execute();
+            return q.next() ? QVariantList{q.value(0), q.value(1)} : QVariantList{};
+        }();
+        const std::vector<std::pair<const char*, QVariantList>> inner = {
+            {"ShowBudzetO", {}},
+            {"ShowKontrolaB", {0, 0}},
+            {"ShowUEDruk", {}},
+            {"ShowBudzetJdruk", unitPlan},
+            {"ShowWPFBestia", {}},
+            {"ShowLimity", {}},
+            {"ShowHarmO", {}},
+            {"ShowHarmJ", {}},
+            {"ShowHarmDruk", {}},
+            {"ShowPrzewidWykonForUnit", {unitPlan.value(1), QStringLiteral("W"), QLatin1String(year)}},
+        };
+        for (const auto& [opener, args] : inner) {
+            if (QLatin1String(opener) == QLatin1String("ShowBudzetJdruk") && unitPlan.isEmpty()) continue;
+            way(QLatin1String(year) + QLatin1Char(' ') + QLatin1String(opener),
+                [&, opener = opener, args = args] { registry.Open(QLatin1String(opener), args); });
+        }
+    }
+
     QString signInLogin = QStringLiteral("ADM");
     TempConfig config;
     TestDatabase db{demoPath()};

@@ -11,6 +11,7 @@
 #include "dictionaries/groups/frmGrupyP.h"
 #include "dictionaries/groups/frmGrupyZ.h"
 #include "dictionaries/small/frmDecydenci.h"
+#include "dictionaries/units/frmWybJed.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/NavigatorBar.h"
@@ -155,4 +156,68 @@ TEST_F(PeriodsWindows, AValidityEndingBeforeItBeginsIsRefusedInEachDictionary)
                       .toInt(),
                   1);
     }
+}
+
+// Budget units: "Zlikwidowana:" typed before "Utworzona:" (or "Utworzona:" after "Zlikwidowana:")
+// is refused with its message naming both fields, the row stays in edit with the typed date and the
+// stored unit keeps the days it exists on; a unit liquidated on the day it was created is stored.
+TEST_F(PeriodsWindows, AUnitLiquidatedBeforeItWasCreatedIsRefused)
+{
+    start();
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM PB_S_JB WHERE KOD_JB = 'JB01' AND DPOCZ = :OD AND DKON = :DO");
+    const auto storedPeriod = [&](const QDate& from, const QDate& to) {
+        return committed(stored, {{QStringLiteral("OD"), from}, {QStringLiteral("DO"), to}}).toInt();
+    };
+    const QDate created = committed(QStringLiteral("SELECT DPOCZ FROM PB_S_JB WHERE KOD_JB = 'JB01'")).toDate();
+    const QDate liquidated = committed(QStringLiteral("SELECT DKON FROM PB_S_JB WHERE KOD_JB = 'JB01'")).toDate();
+    ASSERT_TRUE(created.isValid() && liquidated.isValid());
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* f = qobject_cast<TfrmWybJed*>(QApplication::activeModalWidget());
+        if (!f) {
+            ADD_FAILURE() << "the units window did not show";
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+            return;
+        }
+        seen = true;
+        data::DataSet& jb = dtmSlwB()->qryJB;
+        hands::Activate(*f);
+        hands::ClickRow(f->gridJB, 0);
+        ASSERT_EQ(jb.FieldByName(QStringLiteral("KOD_JB")).AsString().trimmed(), QStringLiteral("JB01"));
+        hands::ChooseTab(f->PageControl, f->tsOpis);
+        auto* from = f->findChild<ui::DBDateEdit*>(QStringLiteral("edDPOCZ"));
+        auto* to = f->findChild<ui::DBDateEdit*>(QStringLiteral("edDKON"));
+        ASSERT_TRUE(from && to);
+        const struct {
+            ui::DBDateEdit* edit;
+            const char* field;
+            QDate typed;
+        } tries[] = {{to, "DKON", created.addDays(-1)}, {from, "DPOCZ", liquidated.addDays(1)}};
+        for (const auto& t : tries) {
+            SCOPED_TRACE(t.field);
+            hands::Click(f->navJB, ui::NavButton::Edit);
+            ASSERT_EQ(jb.State(), data::DataSetState::Edit) << dialogs.texts().join('|').toStdString();
+            typeDate(t.edit, t.typed);
+            dialogs.clear();
+            hands::Click(f->navJB, ui::NavButton::Post);
+            EXPECT_EQ(dialogs.texts(), QStringList{kUnitDatesReversed});
+            EXPECT_EQ(jb.State(), data::DataSetState::Edit);
+            EXPECT_EQ(jb.FieldByName(QLatin1String(t.field)).AsDate(), t.typed);
+            EXPECT_EQ(storedPeriod(created, liquidated), 1);
+            hands::Click(f->navJB, ui::NavButton::Cancel);
+        }
+        hands::Click(f->navJB, ui::NavButton::Edit);
+        typeDate(to, created);
+        dialogs.clear();
+        hands::Click(f->navJB, ui::NavButton::Post);
+        EXPECT_EQ(jb.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        hands::Click(f->btnClose);
+    });
+    core::TCommandRegistry registry;
+    RegisterDictionaries(registry, {[this] { return dm.get(); }, [this] { return rights.get(); }});
+    OpenDispatchHost host;
+    core::TDispatcher dispatcher(registry, host);
+    EXPECT_EQ(dispatcher.ItemClick(QStringLiteral("MMb_JB")), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(storedPeriod(created, created), 1);
 }

@@ -3,7 +3,8 @@
 // (WindowWalk's pages and choices) each field that takes typing is typed into and left, each box
 // ticked, each list stepped, each grid's cells given F2, a typed key, Delete, Insert and a double
 // click, each enabled button and navigator button clicked (a menu it opens has each of its items
-// clicked), every question answered "Tak"; the windows that open from it are tried the same way
+// clicked), each control's own context menu opened by a right click and each of its commands
+// chosen (those of its submenus too), every question answered "Tak"; the windows that open from it are tried the same way
 // and closed through their accepting button; the window itself is closed with its close question
 // answered "Tak". The database is read back by the test's own SQL (TableChecksums) around it.
 
@@ -18,10 +19,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMap>
@@ -103,6 +106,15 @@ public:
     // The count of things tried (typed into, ticked, clicked), and per window what was tried.
     int tries = 0;
     QStringList report;
+    // The context-menu commands chosen: "window: menu > command".
+    QStringList contextCommands;
+
+    // A window of the class is tried again when it next opens (another row or resolution current
+    // opens pages the first time did not).
+    void walkAgain(const QString& className)
+    {
+        walked.removeIf([&](const QString& kind) { return kind.startsWith(className + QLatin1Char(' ')); });
+    }
 
     // Tries the window that `open` shows modally (the window and those opened from it), then
     // closes them; `open` returns once the window is closed.
@@ -116,6 +128,7 @@ public:
             if (!m || m->inherits("tarvo::ui::WaitWindow")) return;
             watch.stop();
             done_.clear();
+            menusDone_.clear();
             handle(m, 0);
             watch.start();
         });
@@ -154,7 +167,8 @@ public:
             // Twice: the rows the first pass chose open pages and panels of their own (a unit's
             // plan), which the second pass tries.
             for (int pass = 0; pass < 2 && window && window->isVisible(); ++pass)
-                LookAtEveryPage(w, [&](const QString&) {
+                LookAtEveryPage(w, [&](const QString& page) {
+                    if (qEnvironmentVariableIsSet("TARVO_WALK_DEBUG")) qWarning().noquote() << kind << page;
                     ++pages;
                     if (window && window->isVisible()) tryPage(window);
                 });
@@ -168,12 +182,38 @@ public:
 private:
     // A menu a button holds opens on the press and runs until an item is chosen: the item the
     // hands are after is clicked (outside the watcher, whose timer then stays free to see a window
-    // the item opens), any other popup closed. True when there was a popup.
+    // the item opens), any other popup closed. A context menu is read (its commands' paths noted)
+    // or led along the path of the command being tried, a submenu at a time. True when there was
+    // a popup.
     bool popup()
     {
         QWidget* p = QApplication::activePopupWidget();
         if (!p) return false;
         auto* menu = qobject_cast<QMenu*>(p);
+        if (menu && readingMenu_) {
+            readingMenu_ = false;
+            noteCommands(menu, {});
+            p->close();
+            return true;
+        }
+        if (menu && !menuPath_.isEmpty()) {
+            QAction* step = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->isVisible() && a->isEnabled() && !a->isSeparator() && window_check::plainText(a->text()) == menuPath_.first())
+                    step = a;
+            if (!step) {
+                menuPath_.clear();
+                p->close();
+                return true;
+            }
+            menuPath_.removeFirst();
+            QPointer<QMenu> open(menu);
+            QPointer<QAction> item(step);
+            QTimer::singleShot(0, [open, item] {
+                if (open && item && open->isVisible()) QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(item).center());
+            });
+            return true;
+        }
         if (menu && pending_ && menu->actions().contains(pending_.data())) {
             QPointer<QMenu> open(menu);
             QPointer<QAction> item = pending_;
@@ -186,6 +226,74 @@ private:
         if (menu && !pending_) lastMenu_ = menu;  // its items are tried one by one afterwards
         p->close();
         return true;
+    }
+
+    // The paths (texts from the menu down) of the commands a context menu offers.
+    void noteCommands(QMenu* menu, const QStringList& prefix)
+    {
+        for (QAction* a : menu->actions()) {
+            if (!a->isVisible() || a->isSeparator()) continue;
+            const QStringList path = QStringList(prefix) << window_check::plainText(a->text());
+            if (a->menu()) noteCommands(a->menu(), path);
+            else if (a->isEnabled()) menuCommands_ << path;
+        }
+    }
+
+    // Right click: the context menu over the control (over a grid's current or first row).
+    static void openContextMenu(QWidget* c)
+    {
+        QWidget* target = c;
+        QPoint at = c->rect().center();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(c)) {
+            target = area->viewport();
+            at = target->rect().center();
+            if (auto* view = qobject_cast<QAbstractItemView*>(c); view && view->model() && view->model()->rowCount() > 0) {
+                const QModelIndex cell = view->currentIndex().isValid() ? view->currentIndex() : view->model()->index(0, 0);
+                const QRect r = view->visualRect(cell);
+                if (!r.isEmpty()) at = r.center();
+            }
+        }
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &e);
+    }
+
+    // Until the menu a right click opened is gone (a menu that runs its own loop is gone when the
+    // click returns; one merely shown is led by the watcher's ticks).
+    void waitMenuGone()
+    {
+        for (int i = 0; i < 50 && (QApplication::activePopupWidget() || readingMenu_ || !menuPath_.isEmpty()); ++i) QTest::qWait(20);
+        readingMenu_ = false;
+        menuPath_.clear();
+    }
+
+    // Each control of the window with a context menu of its own: the menu read, then each of its
+    // commands chosen, the menu opened anew for each.
+    void tryContextMenus(QWidget* w, const std::function<bool()>& alive)
+    {
+        for (const QPointer<QWidget>& held : pointers(w->findChildren<QWidget*>())) {
+            if (!alive()) return;
+            QWidget* c = held.data();
+            // A control tried as a field, list or grid has its menu tried too.
+            if (!c || menusDone_.contains(c) || !reachable(w, c)) continue;
+            const Qt::ContextMenuPolicy policy = c->contextMenuPolicy();
+            if (policy != Qt::CustomContextMenu && policy != Qt::ActionsContextMenu) continue;
+            menusDone_.insert(c);
+            if (qEnvironmentVariableIsSet("TARVO_WALK_DEBUG")) qWarning() << "context menu of" << c << name_;
+            menuCommands_.clear();
+            readingMenu_ = true;
+            openContextMenu(c);
+            waitMenuGone();
+            const QList<QStringList> commands = menuCommands_;
+            for (const QStringList& path : commands) {
+                if (!held || !alive() || !reachable(w, held)) break;
+                ++tries;
+                contextCommands << name_ + QStringLiteral(": ") + path.join(QStringLiteral(" > "));
+                menuPath_ = path;
+                openContextMenu(held);
+                waitMenuGone();
+                settle(w);
+            }
+        }
     }
 
     // Each enabled item of the menu the button opened, the button clicked again for each.
@@ -307,15 +415,23 @@ private:
                 rich->setFocus();
                 QTest::keyClicks(rich, QStringLiteral("x"));
             } else if (auto* box = qobject_cast<QCheckBox*>(c)) {
+                // Ticked and ticked back: the try is the first click; the window keeps showing what
+                // it showed (a box that filters the rows would hide what the other pages need).
                 done_.insert(c);
                 ++tries;
                 hands::Click(box);
+                settle(w);
+                if (widget && alive() && reachable(w, box)) hands::Click(box);
             } else if (auto* list = qobject_cast<QComboBox*>(c)) {
                 if (list->count() < 2) continue;
                 done_.insert(c);
                 ++tries;
                 list->setFocus();
-                QTest::keyClick(list, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+                const bool down = list->currentIndex() + 1 < list->count();
+                QTest::keyClick(list, down ? Qt::Key_Down : Qt::Key_Up);
+                settle(w);
+                // Stepped back to where it stood, for the same reason.
+                if (widget && alive() && reachable(w, list)) QTest::keyClick(list, down ? Qt::Key_Up : Qt::Key_Down);
             } else {
                 continue;
             }
@@ -394,6 +510,8 @@ private:
             settle(w);
             if (lastMenu_) tryMenu(w, button, lastMenu_);
         }
+        // The controls' own context menus, each command of each.
+        tryContextMenus(w, alive);
     }
 
     // Closes a window: one opened from another through its accepting button where it has one (what
@@ -427,6 +545,9 @@ private:
 
     QList<QPointer<QWidget>> stack_;
     QPointer<QAction> pending_;  // the item of a button's menu to be clicked when it opens
+    bool readingMenu_ = false;   // the next context menu is read, not used
+    QList<QStringList> menuCommands_;  // the commands it offers
+    QStringList menuPath_;       // the command being tried: its texts from the menu down
     QPointer<QMenu> lastMenu_;   // the menu the last click opened
     // What was tried, while it lives (a widget gone leaves its address to another).
     struct Done {
@@ -434,7 +555,7 @@ private:
         bool contains(QObject* o) const { return tried.value(o) != nullptr; }
         void insert(QObject* o) { tried.insert(o, QPointer<QObject>(o)); }
         void clear() { tried.clear(); }
-    } done_;
+    } done_, menusDone_;
     QString name_;
 };
 

@@ -162,6 +162,8 @@ public:
         for (ui::NavigatorBar* nav : window_->findChildren<ui::NavigatorBar*>()) navigator(nav);
         if (tryEditors)
             for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) editor(view);
+        if (fieldsWhole)
+            for (QLineEdit* e : window_->findChildren<QLineEdit*>()) field(e);
         for (QLabel* l : window_->findChildren<QLabel*>()) label(l);
         for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) button(b);
         for (QComboBox* c : window_->findChildren<QComboBox*>()) lookup(c);
@@ -183,6 +185,9 @@ public:
     QStringList timeShown;
     // Whether the check also presses F2 in every editable grid (the registry walk does).
     bool tryEditors = false;
+    // Whether the fields (line edits, the text of date and number editors) must show what they
+    // hold whole, up to `wholeUpTo` characters (the screen walks ask it).
+    bool fieldsWhole = false;
     QStringList editable;  // the grids that opened an editor on F2
 
 private:
@@ -391,6 +396,20 @@ private:
         opt.currentText = c->currentText();
         const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
         if (textWidth(c->fontMetrics(), c->currentText()) > field.width()) fault(c, QStringLiteral("choice cut off: ") + c->currentText());
+    }
+
+    // A field shows its short text whole in its width (a list's own field is the list's).
+    void field(QLineEdit* e)
+    {
+        if (!e->isVisibleTo(window_) || e->text().isEmpty() || e->text().size() > wholeUpTo_ || e->width() <= 0) return;
+        if (qobject_cast<QComboBox*>(e->parentWidget())) return;
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        if (contents.width() - 4 < e->fontMetrics().horizontalAdvance(e->text()))
+            fault(qobject_cast<QAbstractSpinBox*>(e->parentWidget()) ? e->parentWidget() : e,
+                  QStringLiteral("field cut off (%1 px): %2").arg(contents.width()).arg(e->text()));
     }
 
     void label(QLabel* l)

@@ -267,6 +267,17 @@ inline void StepListTo(QComboBox* list, const QVariant& data)
     ASSERT_EQ(list->currentData(), data);
 }
 
+// The same by the text an item shows (a list whose items carry no data of their own).
+inline void StepListToText(QComboBox* list, const QString& text)
+{
+    list->setFocus();
+    const int target = list->findText(text);
+    ASSERT_GE(target, 0) << text.toStdString() << " is not offered";
+    const Qt::Key key = target < list->currentIndex() ? Qt::Key_Up : Qt::Key_Down;
+    for (int i = 0; i <= list->count() && list->currentText() != text; ++i) QTest::keyClick(list, key);
+    ASSERT_EQ(list->currentText(), text);
+}
+
 // Ticks the item of a check list that reads `text`: a click on it and Space, as a user ticks one.
 inline void TickItem(QListWidget* list, const QString& text)
 {

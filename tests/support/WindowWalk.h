@@ -29,10 +29,11 @@ namespace tarvo::test {
 // as the user reads it (" [tab]", " [strona N]").
 // An error a window showed because a query of it could not open or run (an unset parameter, a
 // statement the database refused), not one of the window's own checks of what was typed.
+// A field a window reads that its query does not give ("brak pola") counts too.
 inline bool IsQueryFailure(const QString& text)
 {
     return text.contains(QStringLiteral("nie został ustawiony")) || text.contains(QStringLiteral("SQL error")) ||
-           text.contains(QStringLiteral("Dynamic SQL"));
+           text.contains(QStringLiteral("Dynamic SQL")) || text.contains(QStringLiteral(": brak pola '"));
 }
 
 // The panels behind a choice: a radio button of a group that, chosen, shows or hides part of the
@@ -104,8 +105,10 @@ inline void unfoldBands(QWidget* w, const QString& page, const std::function<voi
     }
 }
 
+// `onMessage`, when given, hears every message shown on the way (each kind), as the user read it.
 inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& page)>& plainLook,
-                            const std::function<void(const QString& error)>& onError = {})
+                            const std::function<void(const QString& error)>& onError = {},
+                            const std::function<void(const ui::DialogRequest& message)>& onMessage = {})
 {
     const auto look = [&](const QString& page) {
         plainLook(page);
@@ -117,9 +120,10 @@ inline void LookAtEveryPage(QWidget* w, const std::function<void(const QString& 
     ui::ScopedDialogService scope(&quiet);
     // An error a page showed (a query that failed to open) is handed on before it is forgotten.
     const auto drain = [&] {
-        if (onError)
-            for (const auto& d : quiet.shown())
-                if (d.kind == ui::DialogKind::Error) onError(d.text);
+        for (const auto& d : quiet.shown()) {
+            if (onError && d.kind == ui::DialogKind::Error) onError(d.text);
+            if (onMessage) onMessage(d);
+        }
         quiet.clear();
     };
     QSet<QTabWidget*> met;

@@ -5,6 +5,7 @@
 // budget one) with its calculated fields, the execution rows matched to it and the nine totals.
 // It only reads; every statement runs on the main module's connection with its values bound.
 
+#include "core/ErrorLog.h"
 #include "analysis/crosssection/StanDGrid.h"
 #include "analysis/crosssection/StanDSql.h"
 #include "analysis/frame/AnalysisModule.h"
@@ -41,6 +42,8 @@ struct TStanDTotals {
 };
 
 class TdtmStanD : public TAnalysisModule {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmStanD")};
 public:
     explicit TdtmStanD(core::TdtmMain& main);
 

@@ -4,6 +4,7 @@
 // the current resolution, the history itself and its total. It only reads; every statement runs on
 // the main module's connection with its values bound.
 
+#include "core/ErrorLog.h"
 #include "analysis/frame/AnalysisModule.h"
 #include "analysis/history/HistPGrid.h"
 #include "analysis/history/HistPSql.h"
@@ -34,6 +35,8 @@ struct THistPPrintOptions {
 inline const QString kHistPTemplate = QStringLiteral("Analiza/HistP.fr3");
 
 class TdtmHistP : public TAnalysisModule {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmHistP")};
 public:
     explicit TdtmHistP(core::TdtmMain& main);
 

@@ -18,6 +18,7 @@ const QString kEksportWewn = QStringLiteral("Eksport wewn");
 const QString kEksportObcy = QStringLiteral("Eksport obcy");
 const QString kBrak = QStringLiteral("Brak");
 const QString kRegonMalformed = QStringLiteral("Kod REGON musi składać się z 9 lub 14 cyfr!");
+const QString kFolderNotMade = QStringLiteral("%1: nie można utworzyć katalogu \"%2\".");
 
 QString boolText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -398,9 +399,22 @@ bool TdtmParams::RegonAccepted()
     return false;
 }
 
+int TdtmParams::FolderRefused(const QString& exportDir, const QString& bestiaDir)
+{
+    const std::pair<const char*, QString> folders[] = {{"Katalog eksportu", exportDir}, {"Katalog dokumentów Bestia", bestiaDir}};
+    for (int i = 0; i < 2; ++i) {
+        const QString& dir = folders[i].second;
+        if (dir.trimmed().isEmpty()) continue;  // an empty field keeps the stored folder
+        if (QDir().mkpath(dir) && QFileInfo(dir).isDir()) continue;
+        ui::dialogs().error(kFolderNotMade.arg(QString::fromUtf8(folders[i].first), dir));
+        return i + 1;
+    }
+    return 0;
+}
+
 bool TdtmParams::Save(const TParamsForm& f)
 {
-    if (!writable_ || !RegonAccepted()) return false;
+    if (!writable_ || !RegonAccepted() || FolderRefused(f.ExportDir, f.BestiaDir)) return false;
     if (qryParams.Active() && qryParams.IsEditing()) qryParams.Post();
     bool ok = true;
     const int level = std::clamp(f.HKlB, 0, kHKlBLevels - 1);

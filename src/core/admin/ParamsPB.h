@@ -4,6 +4,7 @@
 // other windows read; TdtmParams is the logic of the parameters window; the HKlB helpers give the
 // classification scale of the schedules with the key fields of each level.
 
+#include "core/ErrorLog.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -154,6 +155,8 @@ struct TParamsForm {
 };
 
 class TdtmParams {
+    // Named in the error log's reports while the module exists.
+    TDataModuleEntry moduleEntry_{QStringLiteral("dtmParams")};
 public:
     // `writable`: the operator writes the parameters (the right to them at read and write). Without
     // it the window only shows: nothing initialises, selects, keeps or saves anything.
@@ -171,8 +174,8 @@ public:
     // "Dane o JST": another register entry rewrites the PARAMS row; the same one changes nothing.
     void SelectJst(int idJst);
     int RememberedIdJst() const { return idJst_; }
-    // "Zapisz parametry": a REGON being typed is checked and stored first; a malformed one is refused
-    // with its message and nothing is saved. False when refused or a statement failed (its message
+    // "Zapisz parametry": a REGON being typed is checked and stored first; a malformed one, or a
+    // folder that cannot be made, is refused with its message and nothing is saved. False when refused or a statement failed (its message
     // was shown; the rest still ran).
     bool Save(const TParamsForm& form);
     // Whether the REGON of a pending edit of PARAMS may be stored: empty, or 9 or 14 digits. When
@@ -181,6 +184,10 @@ public:
     // Folder fields: a non-empty text is stored at once; an empty one gives back the stored folder.
     QString ExportDirEdited(const QString& text);
     QString BestiaDirEdited(const QString& text);
+    // The two folders as the fields hold them are made where missing; the first that cannot be made
+    // (a file in its way, no right to write its parent) is refused with its message naming the field
+    // and the folder. Which one: 0 none, 1 the export folder, 2 the Bestia folder.
+    int FolderRefused(const QString& exportDir, const QString& bestiaDir);
     // Closing: posts a pending edit and closes the datasets.
     void Close();
 

@@ -523,7 +523,12 @@ bool TdtmUzytkownicy::DeleteUser(const QString& note)
 {
     const int id = CurrentAccountId();
     if (!canEdit_ || id == 0) return false;
+    if (id == signedInId()) {
+        ui::dialogs().error(kOwnAccountDeleteRefused);
+        return false;
+    }
     const int state = qryUsers.FieldByName(QStringLiteral("ISACTIVE")).AsInteger();
+    if (!ui::dialogs().confirmIrreversible(kDeleteAccountQuestion.arg(currentLogin()))) return false;
     const bool ok = guarded([&] {
         if (state == -1) {
             qryUsers.Delete();
@@ -542,6 +547,12 @@ bool TdtmUzytkownicy::BlockUser(const QString& note)
     const int id = CurrentAccountId();
     if (!canEdit_ || id == 0) return false;
     const int state = qryUsers.FieldByName(QStringLiteral("ISACTIVE")).AsInteger();
+    if (id == signedInId() && state != 3) {
+        ui::dialogs().error(kOwnAccountBlockRefused);
+        return false;
+    }
+    // Unblocking gives an account back; only blocking asks.
+    if (state != 3 && !ui::dialogs().confirmIrreversible(kBlockAccountQuestion.arg(currentLogin()))) return false;
     const bool ok = guarded([&] {
         AddUserHist(id, kOperStateChange, AccountStateText(state), note);
         ctx_.DB->execute(QStringLiteral("UPDATE USER_ SET ISACTIVE = :S, OPERATOR_ = :O, OP_DATE = :D WHERE ID = :ID"),
@@ -558,6 +569,11 @@ bool TdtmUzytkownicy::SetAccountState(int isActive)
 {
     const int id = CurrentAccountId();
     if (!canEdit_ || id == 0 || isActive < -1 || isActive > 3) return false;
+    if (id == signedInId() && isActive != 1 && isActive != -1) {
+        ui::dialogs().error(kOwnAccountStateRefused);
+        RefreshUsers();  // the state list shows the stored state again
+        return false;
+    }
     const bool ok = guarded([&] {
         ctx_.DB->execute(QStringLiteral("UPDATE USER_ SET ISACTIVE = :S, OPERATOR_ = :O, OP_DATE = :D WHERE ID = :ID"),
                          {{QStringLiteral("S"), isActive},
@@ -607,6 +623,8 @@ bool TdtmUzytkownicy::ChangePassword()
     RefreshUsers();
     return ok;
 }
+
+QString TdtmUzytkownicy::currentLogin() const { return qryUsers.FieldByName(QStringLiteral("USERID")).AsString().trimmed(); }
 
 QVariantMap TdtmUzytkownicy::currentAccountRow() const
 {

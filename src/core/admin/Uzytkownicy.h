@@ -4,6 +4,7 @@
 // administrator. All of the window's work is one open transaction committed when it closes; each
 // operation runs under a savepoint, so a failed one leaves nothing half written.
 
+#include "core/ErrorLog.h"
 #include "core/signin/PassDlg.h"
 #include "core/signin/Rights.h"
 #include "platform/data/MemTable.h"
@@ -41,6 +42,16 @@ inline const QString kDuplicateLoginMessage = QStringLiteral("Wybrany identyfika
 inline const QString kDeleteProfileQuestion = QStringLiteral("Usunąć bieżący rekord?");
 inline const QString kProfileHasMembersMessage =
     QStringLiteral("Nie można usunąć grupy, do której należą użytkownicy.\nNajpierw zmień grupę tych użytkowników.");
+// The signed-in account stays active: without it nobody may sign in to open "Operatorzy" again.
+inline const QString kOwnAccountDeleteRefused =
+    QStringLiteral("Nie można usunąć konta aktualnie zalogowanego użytkownika.");
+inline const QString kOwnAccountBlockRefused =
+    QStringLiteral("Nie można zablokować konta aktualnie zalogowanego użytkownika.");
+inline const QString kOwnAccountStateRefused =
+    QStringLiteral("Konto aktualnie zalogowanego użytkownika musi pozostać aktywne.");
+// Asked before another account is deactivated or blocked ("Nie" is the default); %1 is its login.
+inline const QString kDeleteAccountQuestion = QStringLiteral("Czy na pewno usunąć konto użytkownika %1?");
+inline const QString kBlockAccountQuestion = QStringLiteral("Czy na pewno czasowo zablokować konto użytkownika %1?");
 
 struct TUzytkownicyContext {
     db::Connection* DB = nullptr;
@@ -73,6 +84,8 @@ struct TAccountButtons {
 };
 
 class TdtmUzytkownicy {
+    // Named in the error log's reports while the module exists.
+    TDataModuleEntry moduleEntry_{QStringLiteral("dtmUzytkownicy")};
 public:
     explicit TdtmUzytkownicy(TUzytkownicyContext ctx);
     ~TdtmUzytkownicy();
@@ -106,12 +119,14 @@ public:
     void RefreshUsers();
     TAccountButtons AccountButtons() const;
     int CurrentAccountId() const;
-    // "Usuń": deletes an account that never signed in, deactivates any other (history row).
+    // "Usuń": deletes an account that never signed in, deactivates any other (history row), after
+    // a question whose default is "Nie". The signed-in account is refused with its message.
     bool DeleteUser(const QString& note);
-    // "Czasowo zablokuj" / "Odblokuj".
+    // "Czasowo zablokuj" (after the same question) / "Odblokuj"; the signed-in account is refused.
     bool BlockUser(const QString& note);
     void AddUserHist(int accountId, int operType, const QString& lastValue, const QString& note);
-    // The state chosen on "Dane konta": written without a history row.
+    // The state chosen on "Dane konta": written without a history row. The signed-in account
+    // keeps a state it can sign in with (active, or before its first sign-in).
     bool SetAccountState(int isActive);
 
     // ---- passwords ----
@@ -179,6 +194,7 @@ private:
     QDate today() const;
     void wipeFresh();
     QVariantMap currentAccountRow() const;
+    QString currentLogin() const;
 
     TUzytkownicyContext ctx_;
     bool canEdit_ = false;

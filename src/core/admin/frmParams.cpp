@@ -4,6 +4,7 @@
 
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -177,6 +178,8 @@ TfrmParams::TfrmParams(TConfAccess& conf, TParamsPB& params, QWidget* parent, bo
     ui::connectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     resize(720, 560);
     FormShow();
+    // Escape forgets a REGON or kind being typed into the unit's row.
+    ui::ForgetTypedOnEscape(this, {&dm_.qryParams});
 }
 
 TfrmParams::~TfrmParams() = default;
@@ -256,9 +259,23 @@ TParamsForm TfrmParams::FormState() const
     return f;
 }
 
-bool TfrmParams::btnSaveClick()
+bool TfrmParams::folderRefused()
 {
     if (!dm_.Writable()) return false;
+    const int refused = dm_.FolderRefused(edExportDir->text(), edBestiaDir->text());
+    if (refused == 0) return false;
+    // The field shows the folder typed, to be mended.
+    QLineEdit* field = refused == 1 ? edExportDir : edBestiaDir;
+    LocalPages->setCurrentIndex(0);
+    PageControl->setCurrentIndex(1);
+    field->setFocus();
+    field->selectAll();
+    return true;
+}
+
+bool TfrmParams::btnSaveClick()
+{
+    if (!dm_.Writable() || folderRefused()) return false;
     const TParamsForm f = FormState();
     const bool ok = dm_.Save(f);
     for (int i = 0; i < kFtpLevels; ++i)
@@ -268,7 +285,8 @@ bool TfrmParams::btnSaveClick()
 
 bool TfrmParams::CanClose(int)
 {
-    if (!dm_.RegonAccepted()) return false;
+    // A folder typed is in use at once: one that cannot be made keeps the window open.
+    if (!dm_.RegonAccepted() || folderRefused()) return false;
     dm_.qryJstWyk.AfterScroll = nullptr;
     dm_.Close();
     return true;

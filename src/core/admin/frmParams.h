@@ -63,6 +63,8 @@ private:
     void FormShow();
     void ftpLevelChanged(int level);
     void folderEdited(QLineEdit* edit, bool bestia);
+    // A folder field whose folder cannot be made: its message shown, the field focused.
+    bool folderRefused();
     void chooseFolder(QLineEdit* edit, bool bestia);
     QCheckBox* flagBox(const QString& caption, bool TParamsForm::*flag, QWidget* page);
 

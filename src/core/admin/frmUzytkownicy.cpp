@@ -5,6 +5,7 @@
 #include "core/SqlRoutines.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
@@ -76,8 +77,12 @@ TfrmUzytkownicy::TfrmUzytkownicy(TdtmUzytkownicy& dm, QWidget* parent) : ui::Gua
     ui::connectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     ui::connectGuarded(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChanging(PageControl, i); });
     ui::connectGuarded(RightsPages, &QTabWidget::currentChanged, this, [this](int i) { PageControlChanging(RightsPages, i); });
-    resize(980, 640);
+    // As wide as the screen lets it (the window keeper takes it to the screen's room): the accounts
+    // and an account's history read whole side by side.
+    resize(1280, 660);
     FormCreate();
+    // Escape forgets an account or a profile being typed.
+    ui::ForgetTypedOnEscape(this, {&dm_.qryUsers, &dm_.qryUserGrp});
 }
 
 TfrmUzytkownicy::~TfrmUzytkownicy()
@@ -125,7 +130,7 @@ void TfrmUzytkownicy::buildUsersPage()
     btnPrint = button(QStringLiteral("&Drukuj hasło ..."), page, nav);
     btnSend = button(QStringLiteral("&Wyślij hasło ..."), page, nav);
     left->addLayout(nav);
-    layout->addLayout(left, 3);
+    layout->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
     UserPages = new QTabWidget(page);
@@ -177,9 +182,12 @@ void TfrmUzytkownicy::buildUsersPage()
                               {QStringLiteral("C_OPER_TYPE"), QStringLiteral("Rodzaj zmiany"), 15},
                               {QStringLiteral("LAST_VALUE"), QStringLiteral("Poprzednia wartość"), 18},
                               {QStringLiteral("C_OPERATOR"), QStringLiteral("Zmienił"), 9},
-                              {QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 30}});
-    // The remarks take what the page leaves them: every caption stands inside the grid.
-    GridHist->horizontalHeader()->setStretchLastSection(true);
+                              {QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 8}});
+    // Every column at the width of its caption and its values, the remarks taking what the page
+    // leaves them, a long one on as many lines as it needs: a state and its note read whole.
+    GridHist->stretchField(QStringLiteral("NOTE"));
+    GridHist->setWordWrap(true);
+    GridHist->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     UserPages->addTab(GridHist, QStringLiteral("Historia zmian"));
     right->addWidget(UserPages);
 
@@ -194,7 +202,7 @@ void TfrmUzytkownicy::buildUsersPage()
     BtCancelB = button(QStringLiteral("Anuluj"), pnlDelete, bandButtons);
     band->addLayout(bandButtons);
     right->addWidget(pnlDelete);
-    layout->addLayout(right, 2);
+    layout->addLayout(right, 1);
     PageControl->addTab(page, QStringLiteral("Użytkownicy"));
 
     ui::connectGuarded(btnNew, &QPushButton::clicked, this, [this] {

@@ -5,6 +5,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 
@@ -164,6 +165,16 @@ TFrmKlasyfB::TFrmKlasyfB(TdtmKlasyFb& dm, const TKlasyfContext& ctx, QWidget* pa
     dm_.OnPeriodError = [this](TList list) { Tab(list).dpocz->setFocus(); };
     resize(1040, 640);
     FormCreate();
+    // Escape in a row being added or edited is "Anuluj zmiany".
+    ui::ForgetTypedOnEscape(this, {}, [this] {
+        if (!operation_) return false;
+        for (TList list : {TList::Rozdz, TList::ParD, TList::ParW})
+            if (dm_.DataSetOf(list).IsEditing() || Tab(list).page == PageControl->currentWidget()) {
+                CancelClick(list);
+                return true;
+            }
+        return false;
+    });
 }
 
 TFrmKlasyfB::~TFrmKlasyfB()
@@ -436,6 +447,8 @@ void TFrmKlasyfB::EditClick(TList list)
 
 void TFrmKlasyfB::DeleteClick(TList list)
 {
+    // A row still in use is refused before anything is asked.
+    if (!dm_.Deletable(list)) return;
     ui::DialogRequest r;
     r.kind = ui::DialogKind::Confirmation;
     r.caption = kDeleteCaption;

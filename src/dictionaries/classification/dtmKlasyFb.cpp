@@ -404,11 +404,64 @@ void TdtmKlasyFb::Cancel(TList list)
     if (ds.IsEditing()) ds.Cancel();
 }
 
+QString TdtmKlasyFb::UsedBy(TList list)
+{
+    QueryDataSet& ds = DataSetOf(list);
+    if (ds.IsEmpty()) return {};
+    const bool chapter = list == TList::Rozdz;
+    const QString column = chapter ? QStringLiteral("ROZDZIAL") : QStringLiteral("PAR");
+    // The flows of the side the row belongs to: a chapter serves both sides.
+    const QString flows = chapter ? QString() : list == TList::ParD ? QStringLiteral(" AND p.PRZEPLYW IN ('D', 'P', 'S')")
+                                                                     : QStringLiteral(" AND p.PRZEPLYW IN ('W', 'R')");
+    // The years the version covers, by the years of its dates (an empty date leaves that end open).
+    const QDate from = dateOf(ds.FieldByName(QStringLiteral("DPOCZ")).Value());
+    const QDate to = dateOf(ds.FieldByName(QStringLiteral("DKON")).Value());
+    const QVariantMap params{{QStringLiteral("CODE"), ds.FieldByName(column).AsString().trimmed()},
+                             {QStringLiteral("Y1"), from.isValid() ? from.year() : 0},
+                             {QStringLiteral("Y2"), to.isValid() ? to.year() : 9999}};
+    const struct {
+        const char* document;  // as the message names it
+        const char* table;
+        const char* positions;
+    } uses[] = {{"w planie", "PB_BUDZET_J", "PB_BUDZET_J_POZ"}, {"we wniosku", "PB_WNIOSEK_J", "PB_WNIOSEK_J_POZ"}};
+    for (const auto& u : uses) {
+        db::Statement q(db_, QStringLiteral("SELECT FIRST 1 j.KOD_JB, b.ROK, b.WERSJA FROM %1 p JOIN %2 b ON b.IDSPRAW = p.IDSPRAW"
+                                            " LEFT JOIN PB_S_JB j ON j.ID_JB = b.ID_JB WHERE p.%3 = :CODE%4"
+                                            " AND CAST(b.ROK AS INTEGER) BETWEEN :Y1 AND :Y2 ORDER BY b.ROK DESC, b.IDSPRAW")
+                                 .arg(QLatin1String(u.positions), QLatin1String(u.table), column, flows));
+        q.bindAll(params);
+        q.execute();
+        if (q.next())
+            return QStringLiteral("%1 jednostki %2 na rok %3 (wersja %4)")
+                .arg(QLatin1String(u.document), q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString());
+    }
+    return {};
+}
+
+bool TdtmKlasyFb::Deletable(TList list)
+{
+    QueryDataSet& ds = DataSetOf(list);
+    QString usedBy;
+    try {
+        usedBy = UsedBy(list);
+    } catch (const db::DbError& e) {
+        reportFailure(e.kind(), e.text());
+        return false;
+    }
+    if (usedBy.isEmpty()) return true;
+    const bool chapter = list == TList::Rozdz;
+    const QString what = (chapter ? QStringLiteral("rozdział ") : QStringLiteral("paragraf ")) +
+                         ds.FieldByName(chapter ? QStringLiteral("ROZDZIAL") : QStringLiteral("PAR")).AsString().trimmed();
+    ui::dialogs().warning(kInUseMessage.arg(what, usedBy));
+    return false;
+}
+
 bool TdtmKlasyFb::Delete(TList list)
 {
     QueryDataSet& ds = DataSetOf(list);
     if (ds.IsEditing() || ds.IsEmpty()) return false;
     try {
+        if (!Deletable(list)) return false;
         ds.Delete();
     } catch (const data::DataError& e) {
         reportFailure(e.kind(), e.text());

@@ -10,6 +10,7 @@
 // and re-read when the edit starts, a post writes the changed columns and commits, a delete
 // commits, a cancel rolls back.
 
+#include "core/ErrorLog.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Connection.h"
@@ -32,6 +33,11 @@ inline const QString kRozdzOverlapMessage =
     QStringLiteral("Różne wpisy dla tego samego rozdziału nie mogą mieć pokrywających się okresów obowiązywania!");
 inline const QString kParOverlapMessage =
     QStringLiteral("Różne wpisy dla tego samego paragrafu nie mogą mieć pokrywających się okresów obowiązywania!");
+
+// A chapter or paragraph version that plan or request positions of a year it covers still name is
+// not deleted: the positions would keep a code with no dictionary row. %1 the kind and code
+// ("paragraf 750"), %2 the first document found.
+inline const QString kInUseMessage = QStringLiteral("Nie można usunąć: %1 jest używany %2.");
 
 // ---- Rules over plain values ----
 
@@ -66,6 +72,8 @@ struct TViewFilter {
 // ---- The module ----
 
 class TdtmKlasyFb {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmKlasyFb")};
 public:
     // Opens the datasets in their order; throws (db::DbError, data::DataError) when one fails.
     // `today` gives the day for the new-row defaults (the system date when empty).
@@ -109,8 +117,14 @@ public:
     // Posts the open row through the checks; false (the row staying open) when refused.
     bool Post(TList list);
     void Cancel(TList list);
-    // Deletes the current row outright (no check of its use); false when the database refused.
+    // Deletes the current row; false when positions of a plan or request of a year the row covers
+    // still use its code (the message names the first such document) or the database refused.
     bool Delete(TList list);
+    // The first plan or request whose positions use the current row's code in a year the row
+    // covers, as the refusal names it ("w planie jednostki SP1 na rok 2026 (wersja 1)"); empty when none.
+    QString UsedBy(TList list);
+    // Whether the current row may be deleted; when not, the refusal naming the document is shown.
+    bool Deletable(TList list);
 
     // Called when the period check fails, before its message (the window focuses the start date).
     std::function<void(TList)> OnPeriodError;

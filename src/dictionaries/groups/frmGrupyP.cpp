@@ -10,6 +10,7 @@
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/NavigatorBar.h"
@@ -142,6 +143,7 @@ TfrmGrupyP::TfrmGrupyP(TdtmSlwB& dm, const TGrupyPContext& ctx, QWidget* parent)
     };
     SetGrupyPWindow(dm_, &state_);
     resize(860, 620);
+    ui::ForgetTypedOnEscape(this, {&dm_.qryPB_S_GRUPYP, &dm_.qryPB_GRUPY_P});
 }
 
 TfrmGrupyP::~TfrmGrupyP()

@@ -7,6 +7,7 @@
 #include "dictionaries/dtmSlwB.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/NavigatorBar.h"
@@ -74,6 +75,7 @@ TfrmGrupyZ::TfrmGrupyZ(TdtmSlwB& dm, core::TRights* rights, const TGrupyZOptions
     setObjectName(QStringLiteral("frmGrupyZ"));
     setWindowTitle(QStringLiteral("Grupy zadań"));
     resize(880, 620);
+    ui::ForgetTypedOnEscape(this, {&dm_.qryPB_S_GRUPYZ, &dm_.qryPB_GRUPYZ});
     logic_ = std::make_unique<TGrupyZ>(dm_, options_.versioning, options_.rokb, options_.resolutionDate);
     logic_->Window().FocusCode = [this] {
         PageControl->setCurrentIndex(PageGroups);

@@ -35,7 +35,11 @@ const QDate kOpenEnd(2080, 12, 31);
 // Every resolution counts, the multi-year ones as well: the view PB_UCHWALY shows only the
 // budget's own.
 const QString kYearUsed = QStringLiteral("SELECT COUNT(*) AS wartosc FROM PB_UCHWALY_N WHERE ROKB = :ID");
-const QString kDecydUsed = QStringLiteral("SELECT COUNT(*) AS wartosc FROM PB_UCHWALY_N WHERE ID_DECYD = :ID");
+// Resolutions of every kind and the units' requests name their decision maker.
+const QString kDecydUsed = QStringLiteral(
+    "SELECT CASE WHEN EXISTS (SELECT 1 FROM PB_UCHWALY_N WHERE ID_DECYD = :ID)"
+    " OR EXISTS (SELECT 1 FROM PB_WNIOSKI WHERE ID_DECYD = :ID)"
+    " THEN 1 ELSE 0 END AS wartosc FROM RDB$DATABASE");
 // Plans, requests, task amounts, schedules and multi-year requests and contracts name sources.
 const QString kZrFinUsed = QStringLiteral(
     "SELECT CASE WHEN EXISTS (SELECT 1 FROM PB_BUDZET_J_POZ WHERE ID_ZRFIN = :ID)"
@@ -150,6 +154,7 @@ void TdtmSlwB::setupSmallDictionaries()
     TEditHooks kontr;
     kontr.beforePost = [this, requireFreeKod](data::DataSet& d) {
         requireFreeKod(d, QStringLiteral("PB_S_KONTR"), QStringLiteral("KOD_KONTR"), QStringLiteral("ID_KONTR"), FocusKontrKod);
+        RefuseReversedPeriod(d, kVersionDatesReversed, "DPOCZ", "DKON");
     };
     kontr.beforeDelete = refuseWhenUsed(kKontrUsed, "ID_KONTR", kKontrInUse);
     // Contractors have no parent to repair: a post is committed and nothing more.
@@ -184,6 +189,10 @@ int TdtmSlwB::ProposedYear()
 
 bool TdtmSlwB::AddBudgetYear(int year)
 {
+    if (year < kFirstBudgetYear || year > kLastBudgetYear) {
+        ui::dialogs().warning(kYearOutOfRange);
+        return false;
+    }
     qryLataB.Append();
     qryLataB.FieldByName(QStringLiteral("ROKB")).SetValue(QString::number(year));
     try {

@@ -5,6 +5,7 @@
 #include "dictionaries/dtmSlwB.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/NavigatorBar.h"
 
@@ -87,6 +88,7 @@ TfrmDecydenci::TfrmDecydenci(TdtmSlwB& dm, core::TRights* rights, QWidget* paren
     const QDate yearStart(dm_.Main().CurrentYear().toInt(), 1, 1);
     dm_.DecydPeriod = std::make_pair(yearStart.isValid() ? yearStart : QDate::currentDate(), kOpenEnd);
     dm_.FocusDecydKod = [this] { edKod->setFocus(); };
+    ui::ForgetTypedOnEscape(this, {&d});
     dm_.EditorFocused = [this] {
         QWidget* w = focusWidget();
         return w && w->objectName().startsWith(QLatin1String("ed"));

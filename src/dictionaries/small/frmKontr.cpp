@@ -5,6 +5,7 @@
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/LocateEdit.h"
 #include "platform/ui/NavigatorBar.h"
@@ -58,6 +59,7 @@ TfrmKontr::TfrmKontr(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui:
 {
     setObjectName(QStringLiteral("frmKontr"));
     resize(800, 600);
+    ui::ForgetTypedOnEscape(this, {&dm_.qryKontr, &dm_.tblTypyKontr});
     auto* root = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     tsKontr = buildListPage();
@@ -130,7 +132,7 @@ QWidget* TfrmKontr::buildListPage()
 
     gridKontr = new ui::DataGrid(&k, page);
     gridKontr->setObjectName(QStringLiteral("gridKontr"));
-    gridKontr->declareColumns({{QStringLiteral("KOD_KONTR"), QStringLiteral("Kod"), 10},
+    gridKontr->declareColumns({{QStringLiteral("KOD_KONTR"), QStringLiteral("Identyfikator"), 12},
                                {QStringLiteral("NIP"), QStringLiteral("NIP"), 13},
                                {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), 40}});
     gridKontr->horizontalHeader()->setStretchLastSection(true);
@@ -163,6 +165,18 @@ QWidget* TfrmKontr::buildDescriptionPage()
     main->addRow(QStringLiteral("REGON:"), BoundLineEdit(k, "REGON", pnlOpis));
     main->addRow(QStringLiteral("NIP:"), BoundLineEdit(k, "NIP", pnlOpis));
     main->addRow(QStringLiteral("Numer konta:"), BoundLineEdit(k, "KONTO", pnlOpis));
+    // The contractor's validity, as the other dictionaries show theirs.
+    auto* period = new QHBoxLayout;
+    for (const char* field : {"DPOCZ", "DKON"}) {
+        auto* e = new ui::DBDateEdit(pnlOpis);
+        e->setObjectName(QStringLiteral("ed") + QLatin1String(field));
+        e->bind(&k, QLatin1String(field));
+        (QLatin1String(field) == QLatin1String("DPOCZ") ? edDataOd : edDataDo) = e;
+        period->addWidget(e);
+        if (QLatin1String(field) == QLatin1String("DPOCZ")) period->addWidget(new QLabel(QStringLiteral("do"), pnlOpis));
+    }
+    period->addStretch();
+    main->addRow(QStringLiteral("Wpis obowiązuje:"), period);
     layout->addLayout(main);
     bandAdres = FormBand(QStringLiteral("Informacje adresowe"), k,
                          {{"Miejscowość:", "MIASTO"}, {"Ulica:", "ULICA"}, {"Kod pocztowy:", "PNA"}, {"Poczta:", "POCZTA"}}, pnlOpis);

@@ -18,6 +18,7 @@ class TRights;
 namespace tarvo::ui {
 class CollapsibleBand;
 class DataGrid;
+class DBDateEdit;
 class DBLineEdit;
 class LocateEdit;
 class NavigatorBar;
@@ -54,6 +55,8 @@ public:
     ui::CollapsibleBand* bandAdres = nullptr;
     QWidget* pnlOpis = nullptr;   // the contractor fields the right S_Kon guards
     ui::DBLineEdit* edKod = nullptr;
+    ui::DBDateEdit* edDataOd = nullptr;  // "Wpis obowiązuje:" (DPOCZ) ...
+    ui::DBDateEdit* edDataDo = nullptr;  // ... "do" (DKON)
     ui::DataGrid* gridTypy = nullptr;
     QWidget* pnlTypy = nullptr;
     ui::DBLineEdit* edTypKod = nullptr;

@@ -40,7 +40,10 @@ TfrmLataB::TfrmLataB(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui:
     panel->setContentsMargins(0, 0, 0, 0);
     panel->addWidget(new QLabel(QStringLiteral("Rok:"), pnlNowy));
     seRok = new QSpinBox(pnlNowy);
-    seRok->setRange(kFirstBudgetYear, kLastBudgetYear);
+    // Any four digits are taken as typed; "Zapisz" refuses a year outside the budget years with its
+    // message, where a narrower range would put the proposed year back without a word.
+    seRok->setRange(0, 9999);
+    seRok->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     panel->addWidget(seRok);
     btnZapisz = new QPushButton(QStringLiteral("Zapisz"), pnlNowy);
     btnAnuluj = new QPushButton(QStringLiteral("Anuluj"), pnlNowy);
@@ -93,7 +96,16 @@ void TfrmLataB::NowyClick()
 
 void TfrmLataB::ZapiszClick()
 {
-    if (!dm_.AddBudgetYear(seRok->value())) return;
+    // The text as typed: one the box could not read is no year.
+    bool number = false;
+    const int year = seRok->cleanText().trimmed().toInt(&number);
+    if (!number || year < kFirstBudgetYear || year > kLastBudgetYear) {
+        ui::dialogs().warning(kYearOutOfRange);
+        seRok->setFocus();
+        seRok->selectAll();
+        return;
+    }
+    if (!dm_.AddBudgetYear(year)) return;
     pnlNowy->hide();
     updateButtons();
 }

@@ -4,6 +4,7 @@
 #include "dictionaries/dtmSlwB.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/NavigatorBar.h"
 
@@ -31,6 +32,7 @@ TfrmZrFin::TfrmZrFin(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui:
     setObjectName(QStringLiteral("frmZrFin"));
     setWindowTitle(QStringLiteral("Źródła / kierunki finansowania"));
     resize(780, 600);
+    ui::ForgetTypedOnEscape(this, {&dm_.qryZrFin, &dm_.qryTypyZrFin});
     memPochodzenie_.AddField(data::FieldDef::data(QStringLiteral("ID"), data::FieldType::Integer));
     memPochodzenie_.AddField(data::FieldDef::data(QStringLiteral("NAZWA"), data::FieldType::String, 40));
     memPochodzenie_.Open();

@@ -7,6 +7,7 @@
 #include "platform/data/TableModel.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/NavigatorBar.h"
@@ -125,6 +126,13 @@ TfrmZadania::TfrmZadania(TdtmSlwB& dm, const TZadaniaOptions& options, QWidget* 
     typesStatement_ = std::make_unique<TReplacedStatement>(dm_.qryPB_S_TYPY_WPF, dm_.qryPB_S_TYPY_WPF.Sql());
     build();
     dm_.ZadaniaWindow = &choices_;
+    // Escape forgets a yearly text being typed; the task itself ends by "Zapisz" or "Anuluj".
+    ui::ForgetTypedOnEscape(this, {}, [this] {
+        data::DataSet& texts = dm_.qryPB_ZADANIA;
+        if (!texts.Active() || !texts.IsEditing()) return false;
+        texts.Cancel();
+        return true;
+    });
     choices_.focusCode = [this] { edKod->setFocus(); };
     choices_.refreshParents = [this] { OpenParentList(); };
     // The membership period follows the dates last typed into a membership.

@@ -6,6 +6,7 @@
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/LocateEdit.h"
@@ -40,6 +41,7 @@ ui::DBLineEdit* lineEdit(data::DataSet& ds, const char* field, QWidget* parent) 
 ui::DBDateEdit* dateEdit(data::DataSet& ds, const char* field, QWidget* parent)
 {
     auto* e = new ui::DBDateEdit(parent);
+    e->setObjectName(QStringLiteral("ed") + QLatin1String(field));
     e->bind(&ds, QLatin1String(field));
     return e;
 }
@@ -50,6 +52,7 @@ TfrmWybJed::TfrmWybJed(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : u
 {
     setObjectName(QStringLiteral("frmWybJed"));
     resize(820, 600);
+    ui::ForgetTypedOnEscape(this, {&dm_.qryJB, &dm_.tblTypyJB});
     auto* root = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     root->addWidget(PageControl);

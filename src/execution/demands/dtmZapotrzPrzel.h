@@ -5,6 +5,7 @@
 // read once per unit and flow and again after every write (TZapotrzWork), never per row; the
 // window state (edit mode, which buttons work) lives here so that tests drive it without widgets.
 
+#include "core/ErrorLog.h"
 #include "core/signin/Rights.h"
 #include "execution/demands/ZapotrzWork.h"
 #include "platform/data/MemTable.h"
@@ -51,6 +52,8 @@ struct TPrintDay {
 };
 
 class TdtmZapotrzPrzel {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmZapotrzPrzel")};
 public:
     TdtmZapotrzPrzel(dictionaries::TdtmSlwB& slwB, TZapWindow window);
     ~TdtmZapotrzPrzel();

@@ -6,6 +6,7 @@
 // and ids are bound; the statements follow the current document and unit document of the
 // expected-execution module.
 
+#include "core/ErrorLog.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 
@@ -35,6 +36,8 @@ struct TPWykPrintScope {
 };
 
 class TdtmPWykDruk {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmPWykDruk")};
 public:
     explicit TdtmPWykDruk(db::Connection& conn);
     ~TdtmPWykDruk();

@@ -5,6 +5,7 @@
 // and is then edited in the working copy `kbmPB_PWYK_J_POZ`, which `Zapis_PozWyk` writes back.
 // Every operation that changes the database is one committed transaction.
 
+#include "core/ErrorLog.h"
 #include "core/signin/Rights.h"
 #include "platform/data/LoadedRows.h"
 #include "platform/data/MemTable.h"
@@ -78,6 +79,8 @@ void ApplyCoefficient(data::DataSet& t, int c, const QString& tasks, const QStri
                       const QString& parFlow = QStringLiteral("D"));
 
 class TdtmPrzewidWykon {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmPrzewidWykon")};
 public:
     explicit TdtmPrzewidWykon(dictionaries::TdtmSlwB& slwB);
     ~TdtmPrzewidWykon();

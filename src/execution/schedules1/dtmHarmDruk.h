@@ -5,6 +5,7 @@
 // chosen paragraph groups, tasks, task groups and units select. Templates decide with those
 // fields what appears. The options, the template list and the report variables are plain values.
 
+#include "core/ErrorLog.h"
 #include "execution/LoadedTable.h"
 #include "platform/data/QueryDataSet.h"
 #include "unit_budget/print/PrintOptions.h"
@@ -87,6 +88,8 @@ std::vector<THarmTemplate> ReadHarmTemplateList(const QString& iniPath, const QS
 QVariantMap HarmPrintVariables(const THarmDrukOptions& o);
 
 class TdtmHarmDruk {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmHarmDruk")};
 public:
     TdtmHarmDruk(dictionaries::TdtmSlwB& slwB, THarmPrintSource source);
     ~TdtmHarmDruk();

@@ -6,6 +6,7 @@
 // spreads the line's months back over them, in one transaction. The version commands and the
 // state of the lines (loaded or saved) live here too, so that tests drive them without a window.
 
+#include "core/ErrorLog.h"
 #include "execution/schedules1/HarmSchema.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -54,6 +55,8 @@ inline const QString kAskFinal = QStringLiteral("Czy chcesz aby ta wersja harmon
 inline const QString kFlowLetters = QStringLiteral("DWPR");
 
 class TdtmHarmJ {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmHarmJ")};
 public:
     explicit TdtmHarmJ(dictionaries::TdtmSlwB& slwB);
     ~TdtmHarmJ();

@@ -6,6 +6,7 @@
 // grouping key of the database-wide level HKlB; the choice of the version per unit plan is a
 // plain rule (ChooseScheduleVersion, and the same in SQL for the count). Adopting the organ schedule is one transaction.
 
+#include "core/ErrorLog.h"
 #include "execution/LoadedTable.h"
 #include "platform/data/QueryDataSet.h"
 
@@ -62,6 +63,8 @@ QString ChosenScheduleVersionSql(const QString& plan, const QString& adopted);
 QString PrevLinesSql(bool unitOnly);
 
 class TdtmHarmO {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmHarmO")};
 public:
     explicit TdtmHarmO(dictionaries::TdtmSlwB& slwB);
     ~TdtmHarmO();

@@ -9,6 +9,7 @@
 // (a new version with its copy, the approval that replaces another, the positions added from
 // the plan, a copy of a version) commit together or roll back together and say why.
 
+#include "core/ErrorLog.h"
 #include "core/signin/Rights.h"
 #include "execution/schedules2/IHarmonogramy.h"
 #include "platform/data/QueryDataSet.h"
@@ -80,6 +81,8 @@ THarmLevel HarmLevelOf(const data::DataSet& levels, const QString& flow);
 bool HasUnapprovedLevel(const data::DataSet& levels);
 
 class TdtmHarmonogramy : public IHarmonogramyData {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmHarmonogramy")};
 public:
     explicit TdtmHarmonogramy(THarmonogramyContext ctx);
     ~TdtmHarmonogramy() override;

@@ -8,6 +8,7 @@
 // Every value reaches the statements as a parameter: the date, the resolution, the chosen unit
 // types and the listed versions (IN lists of at most 1,000 ids joined by OR).
 
+#include "core/ErrorLog.h"
 #include "execution/schedules2/IHarmonogramy.h"
 #include "execution/schedules2/dtmHarmonogramy.h"
 #include "platform/data/MemTable.h"
@@ -23,6 +24,8 @@ inline const QString kWaitHarmOrganu = QStringLiteral("Trwa obliczanie harmonogr
 inline constexpr int kHarmIdsPerInList = 1000;
 
 class TdtmHarmonogramyO : public IHarmonogramyOData {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmHarmonogramyO")};
 public:
     explicit TdtmHarmonogramyO(THarmonogramyContext ctx);
     ~TdtmHarmonogramyO() override;

@@ -6,6 +6,7 @@
 // Standard items (EDYCJA 0) keep their identity, items USUWANIE 0 stay, and an item with children
 // keeps its number, its parent and its place.
 
+#include "core/ErrorLog.h"
 #include "multiyear/dictionary/WpfNumbering.h"
 #include "platform/data/QueryDataSet.h"
 
@@ -18,6 +19,8 @@ class TdtmMain;
 namespace tarvo::multiyear {
 
 class TdtmSlownikWPF {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmSlownikWPF")};
 public:
     explicit TdtmSlownikWPF(core::TdtmMain& main);
     TdtmSlownikWPF(const TdtmSlownikWPF&) = delete;

@@ -9,6 +9,7 @@
 // The index is built once at creation and then kept: a written item and its whole subtree get
 // their entries again, so that descendants stay under a renamed item.
 
+#include "core/ErrorLog.h"
 #include "execution/LoadedTable.h"
 #include "multiyear/eufunds/FundStruktRules.h"
 #include "platform/data/MemTable.h"
@@ -24,6 +25,8 @@ class TdtmMain;
 namespace tarvo::multiyear {
 
 class TdtmFundStrukt {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmFundStrukt")};
 public:
     // Builds the index and opens every dataset for the current budget year. Throws when the
     // database refuses.

@@ -10,6 +10,7 @@
 // data::LoadedRows over its amount as the list read it: a row another desk changed or removed
 // since is refused with the changed-rows message, and the list is read again.
 
+#include "core/ErrorLog.h"
 #include "multiyear/eufunds/EuProjectRules.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -54,6 +55,8 @@ struct TUeTaskTotals {
 };
 
 class TdtmUE {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmUE")};
 public:
     // Opens the register and the sums for `resolution`; `canWrite` is the user's P_UE 5.
     TdtmUE(core::TdtmMain& main, TdtmFundStrukt& fundStrukt, TUeResolution resolution, bool canWrite);

@@ -5,6 +5,7 @@
 // "Klas", "Legenda"; expenditure report: "WydrukUEWydatki" and its empty twin "..._b"). Created and
 // freed by ShowUEDruk around the window; tests drive it without the window.
 
+#include "core/ErrorLog.h"
 #include "multiyear/euprint/EuExpenditureRows.h"
 #include "multiyear/euprint/EuReportList.h"
 #include "platform/data/MemTable.h"
@@ -31,6 +32,8 @@ struct TEuFooterOptions {
 };
 
 class TdtmUEDruk {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmUEDruk")};
 public:
     // Reads frmUE.ini of `frmPath`, the unit types and the years of the current budget year.
     // Throws when the database refuses.

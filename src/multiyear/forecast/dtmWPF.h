@@ -6,6 +6,7 @@
 // one). Shared by its holders through AcquireInstance/ReleaseInstance; the copy source is found
 // once, when the module is made.
 
+#include "core/ErrorLog.h"
 #include "multiyear/forecast/ForecastModel.h"
 #include "multiyear/forecast/WpfCodes.h"
 #include "platform/data/QueryDataSet.h"
@@ -29,6 +30,8 @@ void SetWpfContext(TWpfContext context);
 core::TdtmMain* WpfContextMain();
 
 class TdtmWPF {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmWPF")};
 public:
     explicit TdtmWPF(core::TdtmMain& main);
     TdtmWPF(const TdtmWPF&) = delete;

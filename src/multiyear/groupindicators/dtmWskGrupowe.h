@@ -6,6 +6,7 @@
 // indicator's deletion with its assignments and the storing of a set's assignments are each one
 // transaction of bound statements; the new set's key is the one its insert returned.
 
+#include "core/ErrorLog.h"
 #include "multiyear/groupindicators/WskGrupoweGrid.h"
 #include "platform/data/QueryDataSet.h"
 
@@ -22,6 +23,8 @@ class LoadedRows;
 namespace tarvo::multiyear {
 
 class TdtmWskGrupowe {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmWskGrupowe")};
 public:
     // `firstYear`: the first year of the open forecast, the ROK of a new set.
     TdtmWskGrupowe(core::TdtmMain& main, int firstYear);

@@ -14,6 +14,7 @@
 // Shared by its holders through AcquireInstance/ReleaseInstance (the first makes it, the last
 // frees it); it holds the dictionaries module meanwhile.
 
+#include "core/ErrorLog.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -68,6 +69,8 @@ struct TAsAtFragment {
 TAsAtFragment AsAtResolution(const QString& alias, const QString& amount);
 
 class TdtmWPI {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmWPI")};
 public:
     TdtmWPI(core::TdtmMain& main, dictionaries::TdtmSlwB& slw, bool pobUmZZaa);
     ~TdtmWPI();

@@ -10,6 +10,7 @@
 // Shared by its holders through AcquireInstance/ReleaseInstance (the first makes it, the last
 // frees it).
 
+#include "core/ErrorLog.h"
 #include "multiyear/limits/LimityRules.h"
 #include "platform/data/QueryDataSet.h"
 
@@ -47,6 +48,8 @@ struct TLimitSave {
 };
 
 class TdtmLimityWPF {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmLimityWPF")};
 public:
     TdtmLimityWPF(core::TdtmMain& main, const TLimitResolution& r, bool contracts);
     TdtmLimityWPF(const TdtmLimityWPF&) = delete;

@@ -13,6 +13,7 @@
 //
 // Shared by its holders through AcquireInstance/ReleaseInstance.
 
+#include "core/ErrorLog.h"
 #include "multiyear/requests/WnioskiRules.h"
 #include "platform/data/QueryDataSet.h"
 
@@ -53,6 +54,8 @@ struct TRequestRow {
 };
 
 class TdtmWnioskiWPI {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmWnioskiWPI")};
 public:
     TdtmWnioskiWPI(core::TdtmMain& main, std::function<QDate()> today, std::function<bool()> canWrite);
     ~TdtmWnioskiWPI();

@@ -5,6 +5,7 @@
 // the chosen requests; the window only binds widgets to it. Every list is limited to the units
 // the user has a right to, and every value reaches SQL as a parameter.
 
+#include "core/ErrorLog.h"
 #include "core/signin/Rights.h"
 #include "organ_budget/balance/BilansWRules.h"
 #include "platform/data/QueryDataSet.h"
@@ -55,6 +56,8 @@ struct TWeryfikacjaResult {
 };
 
 class TdtmBilansW {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmBilansW")};
     core::TdtmMain& main_;
     db::Connection& db_;
 

@@ -7,6 +7,7 @@
 // the organ budget window points the module at while it exists; everything else is decided here,
 // so that tests drive it without widgets.
 
+#include "core/ErrorLog.h"
 #include "organ_budget/SqlLines.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -105,6 +106,8 @@ void AddPlanFields(data::DataSet& ds, data::DataSet* planBefore, data::DataSet* 
                    const QString& key);
 
 class TdtmBudzetO {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmBudzetO")};
     core::TdtmMain& main_;
     db::Connection& db_;
 

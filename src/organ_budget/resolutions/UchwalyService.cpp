@@ -107,6 +107,51 @@ TUchwalyService::TUchwalyService(core::TdtmMain& main, int mode) : main_(main), 
 
 TUchwalyService::~TUchwalyService() = default;
 
+data::QueryDataSet& TUchwalyService::DecisionMakers()
+{
+    if (!decyd_) {
+        decyd_ = std::make_unique<data::QueryDataSet>(main_.DB);
+        decyd_->Name = s("qryDecydenci");
+        // An empty end of a validity leaves it open.
+        decyd_->SetSql(s("SELECT ID_DECYD, KOD, SKROT, TRIM(KOD) || '; ' || COALESCE(TRIM(SKROT), '') AS KOD_SKROT"
+                         " FROM PB_DECYDENCI WHERE (COALESCE(DATA_OD, :DZIEN) <= :DZIEN AND COALESCE(DATA_DO, :DZIEN) >= :DZIEN)"
+                         " OR ID_DECYD = :ID_DECYD ORDER BY KOD, ID_DECYD"));
+        decyd_->SetReadOnly(true);
+        decydDay_ = QDate();
+        decydId_ = QVariant();
+        decyd_->SetParam(s("DZIEN"), QDate::currentDate());
+        decyd_->SetParam(s("ID_DECYD"), QVariant());
+        decyd_->Open();
+        ReadDecisionMakers();
+    }
+    return *decyd_;
+}
+
+void TUchwalyService::ReadDecisionMakers()
+{
+    if (!decyd_) return;
+    const data::QueryDataSet& list = List();
+    const bool row = list.Active() && !list.IsEmpty();
+    // Without a resolution or its date, those valid today.
+    QDate day = row ? list.FieldByName("DATA_U").AsDate() : QDate();
+    if (!day.isValid()) day = QDate::currentDate();
+    const QVariant id = row ? list.FieldByName("ID_DECYD").Value() : QVariant();
+    // A choice among those listed needs no new reading (the list is not read again under the box
+    // that is writing it).
+    if (decyd_->Active() && day == decydDay_) {
+        if (id == decydId_ || id.isNull()) return;
+        const int key = decyd_->FieldByName("ID_DECYD").Index();
+        for (int r = 0; r < decyd_->RecordCount(); ++r)
+            if (decyd_->ValueAt(r, key).toInt() == id.toInt()) return;
+    }
+    decydDay_ = day;
+    decydId_ = id;
+    decyd_->Close();
+    decyd_->SetParam(s("DZIEN"), day);
+    decyd_->SetParam(s("ID_DECYD"), id.isNull() ? QVariant() : QVariant(id.toInt()));
+    decyd_->Open();
+}
+
 bool TUchwalyService::PrepareReport(report::Report& report, const QString& frmPath, const QString& name,
                                     const TPageNumbering& numbering)
 {

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -111,6 +112,15 @@ public:
     // The controls for the current row.
     TUchwalyButtons Buttons() const;
 
+    // ---- "Decydent" of the description ----
+    // The decision makers valid on the current resolution's date ("z dnia"), ordered by code, each
+    // shown as "KOD; SKROT" (KOD_SKROT); the one the resolution names stays listed when it is not
+    // valid then, so that a stored choice still shows.
+    data::QueryDataSet& DecisionMakers();
+    // Reads them again when the current resolution's date or decision maker is not what they were
+    // read for.
+    void ReadDecisionMakers();
+
 private:
     QString kindGroup() const;
     QDateTime now() const;
@@ -122,6 +132,9 @@ private:
     core::TdtmMain& main_;
     int mode_;
     std::unique_ptr<data::MemTable> printed_;
+    std::unique_ptr<data::QueryDataSet> decyd_;
+    QDate decydDay_;    // what the decision makers were read for
+    QVariant decydId_;
 };
 
 }  // namespace tarvo::organ_budget

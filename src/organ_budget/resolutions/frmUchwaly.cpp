@@ -145,6 +145,7 @@ TfrmUchwaly::TfrmUchwaly(core::TdtmMain& main, int mode, const QString& frmPath,
 
 TfrmUchwaly::~TfrmUchwaly()
 {
+    decydWatch_.reset();
     FilterUchwaly(false);
     main_.OnUchwalyChanged = previousNotify_;
 }
@@ -224,9 +225,17 @@ QWidget* TfrmUchwaly::opisPage()
         if (od.IsNull() && day.isValid()) od.SetValue(DataUodAfterDataU(day, QDate()));
     });
     cbOpisTyp = new QComboBox(page);
+    // Chosen from the decision makers valid on the resolution's date.
+    cbDecydent = new ui::DBLookupCombo(page);
+    cbDecydent->setObjectName(QStringLiteral("cbDecydent"));
+    cbDecydent->bind(&list, QStringLiteral("ID_DECYD"));
+    cbDecydent->setList(&service_.DecisionMakers(), QStringLiteral("ID_DECYD"), QStringLiteral("KOD_SKROT"));
+    decydWatch_ = std::make_unique<ui::FieldLink>([this] { service_.ReadDecisionMakers(); });
+    decydWatch_->bind(&list, QStringLiteral("DATA_U"));
     form->addRow(QStringLiteral("Uchwała"), nr);
     form->addRow(QStringLiteral("z dnia"), dataU);
     form->addRow(QStringLiteral("data wejścia w życie"), dataUod);
+    form->addRow(QStringLiteral("Decydent"), cbDecydent);
     form->addRow(QStringLiteral("typ"), cbOpisTyp);
     l->addLayout(form);
     auto textRow = [&](const char* caption, const char* field, QPushButton*& button) {
@@ -353,6 +362,8 @@ void TfrmUchwaly::SetButProps()
     btnZatw->setEnabled(b.zatwierdz);
     for (QWidget* w : std::initializer_list<QWidget*>{btnZapiszDoBazy, btnEdytujTresc, btnEdytujPodstawa, cbOpisTyp})
         w->setEnabled(b.opis);
+    cbDecydent->setEnabled(b.opis);
+    service_.ReadDecisionMakers();
     memOpisUwagi->setReadOnly(!b.uwagi);
     data::QueryDataSet& list = service_.List();
     const int type = list.Active() && !list.IsEmpty() ? list.FieldByName("PODTYP").AsInteger() : 0;

@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/ui/GuardedDialog.h"
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,8 @@ class CollapsibleBand;
 class DataGrid;
 class NavigatorBar;
 class DBMemo;
+class DBLookupCombo;
+class FieldLink;
 }
 
 namespace tarvo::organ_budget {
@@ -71,6 +74,7 @@ public:
     QPushButton* btnZapisz = nullptr;
     QPushButton* btnAnuluj = nullptr;
     QComboBox* cbOpisTyp = nullptr;
+    ui::DBLookupCombo* cbDecydent = nullptr;  // "Decydent"
     QPushButton* btnEdytujTresc = nullptr;
     QPushButton* btnEdytujPodstawa = nullptr;
     QPushButton* btnZapiszDoBazy = nullptr;
@@ -105,6 +109,8 @@ private:
     bool ownFiltered_ = false;
     bool onDate_ = false;
     std::function<void()> previousNotify_;
+    // The current resolution's date and decision maker, which the decision makers offered follow.
+    std::unique_ptr<ui::FieldLink> decydWatch_;
 };
 
 // The window's global while it is open, else nullptr.

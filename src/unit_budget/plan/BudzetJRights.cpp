@@ -73,7 +73,9 @@ TRightsReading ReadRightSlots(int mode, const TResolutionFacts& r,
         if (!own && i != slAllUnits && l != core::rlNone) l = core::rlRead;
         out.rightSlots[i] = l;
     }
-    out.unitLevel = own ? core::rlReadWrite : core::rlRead;
+    // The window writes a unit's own versions only with the window's right at read and write;
+    // the all-units right then decides nothing beyond the units written.
+    out.unitLevel = own && out.rightSlots[slGeneral] == core::rlReadWrite ? core::rlReadWrite : core::rlRead;
     return out;
 }
 

@@ -8,6 +8,7 @@
 // Writes of a whole operation (a new version, a copy, a status change) run in one transaction on
 // the main module's connection: committed at the end, rolled back as a whole on any failure.
 
+#include "core/ErrorLog.h"
 #include "core/signin/Rights.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -122,6 +123,8 @@ enum class TCommandResult {
 };
 
 class TdtmBudzetJ {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmBudzetJ")};
     core::TdtmMain& main_;
     core::TRights* rights_;
     db::Connection& db_;

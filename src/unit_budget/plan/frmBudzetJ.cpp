@@ -426,6 +426,8 @@ void TfrmBudzetJ::UpdateStates()
         SpeedButtonUwagiEdit->setEnabled(states_.remarksEdit);
         SpeedButtonUwagiJSTEdit->setEnabled(states_.organRemarksEdit);
     }
+    // The version compared with is stored in the version: only where the unit's plan is written.
+    if (edID_COMPARE) edID_COMPARE->setReadOnly(!states_.unitWritable);
     // In request mode the printer follows the unit's requests.
     btnPrint->setEnabled(IsWnioskiMode() ? dm_.qryWnioski.Active() && !dm_.qryWnioski.IsEmpty() : states_.printing);
 }

@@ -7,6 +7,7 @@
 // The print routines live here rather than in the window, so that tests drive a whole print of
 // any kind without widgets; the window only gathers the options and binds the report.
 
+#include "core/ErrorLog.h"
 #include "unit_budget/print/BudzetJdrukSql.h"
 
 #include "platform/data/MemTable.h"
@@ -75,6 +76,8 @@ struct TClassificationTables {
 };
 
 class TdtmBudzetJdruk {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmBudzetJdruk")};
     // First, so that the datasets below are made on a connection that is already there.
     TBudzetJdrukContext ctx_;
     db::Connection& db_;

@@ -5,6 +5,7 @@
 // texts of group "Wn". A print rebuilds the positions and the plan-before queries from the
 // window's options (WnioskiDrukSql.h); the rest keeps the state of the module's creation.
 
+#include "core/ErrorLog.h"
 #include "unit_budget/print/WnioskiDrukSql.h"
 #include "unit_budget/print/dtmBudzetJdruk.h"
 
@@ -27,6 +28,8 @@ struct TWnioskiDrukContext {
 };
 
 class TdtmWnioskiDruk {
+    // Named in the error log's reports while the module exists.
+    core::TDataModuleEntry moduleEntry_{QStringLiteral("dtmWnioskiDruk")};
     TWnioskiDrukContext ctx_;
     db::Connection& db_;
 

@@ -21,7 +21,10 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -667,4 +670,172 @@ TEST(ParamsWindow, AMalformedRegonIsRefusedAndNothingIsStored)
     frm.close();
     EXPECT_FALSE(frm.isVisible());
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The administrator on his own account: "Usuń", "Czasowo zablokuj" and the state list's
+// "nieaktywne" are each refused with their message and his account stays active, so that he (and
+// with him "Operatorzy") can still sign in. Another account is deactivated or blocked only after a
+// question whose Enter answers "Nie"; "Tak" stores the new state with its history row.
+TEST_F(OperatorsWindow, TheSignedInAccountIsNeitherDeletedNorBlockedAndOthersAreAskedFirst)
+{
+    populate();
+    const auto state = [&](const char* login) { return rdb.column(QString::fromLatin1(login), QStringLiteral("ISACTIVE")).toInt(); };
+    const QString history = QStringLiteral("SELECT COUNT(*) FROM USER_HIST h JOIN USER_ u ON u.ID = h.USER_ID WHERE u.USERID = :L");
+    const auto historyOf = [&](const char* login) { return count(history, {{QStringLiteral("L"), QString::fromLatin1(login)}}); };
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    hands::Activate(frm);
+
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("ADMIN")));
+    ASSERT_EQ(dm->CurrentAccountId(), adminId);
+    const struct {
+        QPushButton* button;
+        QString refusal;
+    } own[] = {{frm.BtDeleteUser, kOwnAccountDeleteRefused}, {frm.BtBlockUser, kOwnAccountBlockRefused}};
+    for (const auto& o : own) {
+        SCOPED_TRACE(o.button->text().toStdString());
+        dialogs.clear();
+        hands::TypeInto(frm.edNote, QStringLiteral("koniec pracy"));
+        hands::Click(o.button);
+        EXPECT_EQ(dialogs.texts(), QStringList{o.refusal});
+        EXPECT_EQ(state("ADMIN"), 1);
+    }
+    // The state list, one step up from "aktywne" to "nieaktywne".
+    dialogs.clear();
+    hands::ChooseTab(frm.UserPages, 0);
+    frm.cbState->setFocus();
+    QTest::keyClick(frm.cbState, Qt::Key_Up);
+    EXPECT_EQ(dialogs.texts(), QStringList{kOwnAccountStateRefused});
+    EXPECT_EQ(frm.cbState->currentData().toInt(), 1) << "the list does not show the stored state again";
+    EXPECT_EQ(state("ADMIN"), 1);
+
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("KOWAL")));
+    for (QPushButton* b : {frm.BtDeleteUser, frm.BtBlockUser}) {
+        SCOPED_TRACE(b->text().toStdString());
+        dialogs.clear();
+        dialogs.pressEnter();
+        hands::Click(b);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown().front().defaultButton, ui::Button::No);
+        EXPECT_TRUE(dialogs.shown().front().text.contains(QStringLiteral("KOWAL"))) << dialogs.shown().front().text.toStdString();
+        EXPECT_EQ(state("KOWAL"), 1);
+    }
+    dialogs.clear();
+    dialogs.answer(ui::Button::Yes);
+    hands::Click(frm.BtBlockUser);
+    EXPECT_EQ(dialogs.texts(), QStringList{kBlockAccountQuestion.arg(QStringLiteral("KOWAL"))});
+    frm.accept();
+
+    EXPECT_EQ(state("ADMIN"), 1);
+    EXPECT_EQ(historyOf("ADMIN"), 0);
+    EXPECT_EQ(state("KOWAL"), 3);
+    EXPECT_EQ(historyOf("KOWAL"), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM USER_HIST h JOIN USER_ u ON u.ID = h.USER_ID"
+                                   " WHERE u.USERID = 'KOWAL' AND h.LAST_VALUE = 'aktywne' AND h.OPERATOR = :A"),
+                    {{QStringLiteral("A"), adminId}}),
+              1);
+}
+
+// "Katalogi" → "Katalog eksportu": a folder that cannot be made (a file stands where its parent
+// would be) is refused by "Zapisz parametry" and by closing, with a message naming the field and
+// the folder; the program INI keeps the folder it held, the field keeps the typed text. A folder
+// that can be made is made and stored.
+TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
+{
+    TestDatabase db;
+    auto conn = db.connect();
+    TDirectConf conf(*conn);
+    const QString ini = db.dir() + QStringLiteral("/Tarvo.ini");
+    TParamsPB params(ini, &conf, db.dir() + QLatin1Char('/'));
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    QTemporaryDir place;
+    QFile blocker(place.filePath(QStringLiteral("plik")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = place.filePath(QStringLiteral("plik/Eksport"));
+    const QString possible = place.filePath(QStringLiteral("nowy/Eksport"));
+    // The folder as the INI file holds it, read by the test from the file's lines.
+    const auto storedFolder = [&] {
+        QFile f(ini);
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (line.trimmed().startsWith(QStringLiteral("ExportDir="))) return line.trimmed().mid(10);
+        return QString();
+    };
+    TfrmParams frm(conf, params);
+    frm.show();
+    hands::Activate(frm);
+    const QString before = storedFolder();
+    ASSERT_FALSE(before.isEmpty());
+    hands::ChooseTab(frm.PageControl, 1);
+    hands::ChooseTab(frm.LocalPages, 0);
+    hands::TypeInto(frm.edExportDir, impossible);
+    const QString refused = QStringLiteral("Katalog eksportu: nie można utworzyć katalogu \"%1\".").arg(impossible);
+    dialogs.clear();
+    hands::Click(frm.btnSave);
+    EXPECT_EQ(dialogs.texts(), QStringList{refused});
+    EXPECT_EQ(storedFolder(), before);
+    EXPECT_EQ(frm.edExportDir->text(), impossible);
+    EXPECT_EQ(QApplication::focusWidget(), frm.edExportDir);
+    dialogs.clear();
+    frm.close();
+    EXPECT_EQ(dialogs.texts(), QStringList{refused});
+    EXPECT_TRUE(frm.isVisible());
+
+    hands::TypeInto(frm.edExportDir, possible);
+    dialogs.clear();
+    hands::Click(frm.btnSave);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedFolder(), possible);
+    EXPECT_TRUE(QFileInfo(possible).isDir());
+    frm.close();
+    EXPECT_FALSE(frm.isVisible());
+}
+
+// An account blocked and unblocked through the band with a note each time: "Historia zmian" shows
+// both rows with every value whole, the previous state ("czasowo zablokowane") and the note among
+// them, within the grid's width at the window's size on a 1280 × 800 screen; the rows are those
+// stored.
+TEST_F(OperatorsWindow, AnAccountsHistoryShowsItsStatesAndNotesWhole)
+{
+    populate();
+    const QString note1 = QStringLiteral("urlop do końca miesiąca");
+    const QString note2 = QStringLiteral("powrót z urlopu");
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    hands::Activate(frm);
+    hands::ClickRow(frm.GridU, rowOf(frm.GridU, QStringLiteral("KOWAL")));
+    // "Czasowo zablokuj" asks first; "Odblokuj" does not.
+    dialogs.answer(ui::Button::Yes);
+    for (const QString& note : {note1, note2}) {
+        hands::Click(frm.edNote);
+        frm.edNote->selectAll();
+        hands::KeyClicks(frm.edNote, note);
+        hands::Click(frm.BtBlockUser);
+    }
+    EXPECT_EQ(dialogs.texts(), QStringList{kBlockAccountQuestion.arg(QStringLiteral("KOWAL"))});
+    hands::ChooseTab(frm.UserPages, frm.GridHist);
+    hands::Settle();
+    const QStringList faults = WindowFaults(&frm);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    QTableView* grid = frm.GridHist;
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(ColumnsNotWhole(grid), QStringList());
+    QHeaderView* header = grid->horizontalHeader();
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString shown = grid->model()->index(r, c).data().toString();
+            const int end = header->sectionViewportPosition(c) + grid->fontMetrics().horizontalAdvance(shown) + 6;
+            EXPECT_LE(end, std::min(header->sectionViewportPosition(c) + header->sectionSize(c), grid->viewport()->width()))
+                << shown.toStdString() << " is cut";
+        }
+    frm.accept();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM USER_HIST h JOIN USER_ u ON u.ID = h.USER_ID WHERE u.USERID = 'KOWAL'"
+                                   " AND ((h.LAST_VALUE = 'aktywne' AND h.NOTE = :N1) OR (h.LAST_VALUE = 'czasowo zablokowane'"
+                                   " AND h.NOTE = :N2))"),
+                    {{QStringLiteral("N1"), note1}, {QStringLiteral("N2"), note2}}),
+              2);
 }

@@ -4,6 +4,7 @@
 #include "support/Accounts.h"
 #include "support/Builders.h"
 #include "support/OpenDispatchHost.h"
+#include "support/WindowHands.h"
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/CommandRegistry.h"
@@ -286,6 +287,91 @@ TEST_F(KlasyfikacjaWindow, DeletingAsksFirst)
     frm.ParD.btnDelete->click();
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Za chwilę paragraf zostanie usunięty. Czy kontynuować ?")});
     EXPECT_EQ(rdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM S_PARD WHERE PAR = '069'")).toInt(), 0);
+    frm.accept();
+}
+
+// A chapter or paragraph version that positions of a plan or request of a year it covers still
+// name is refused with a message naming the first such document, before anything is asked; the row
+// stays. A version covering none of the years used (the chapter's version of 2001-2005 beside a plan
+// of 2011), or a code used only on the other side (an income paragraph named by an expenditure
+// position), is deleted after the question as before.
+TEST_F(KlasyfikacjaWindow, ARowThatPositionsStillUseIsNotDeleted)
+{
+    db::Connection& c = rdb.conn();
+    AddUnitType(c, QStringLiteral("SZ"), QStringLiteral("Szkoły"));
+    const int unit = AddUnit(c, {.kod = QStringLiteral("SP1"), .typ = QStringLiteral("SZ"), .nazwa = QStringLiteral("Szkoła Podstawowa nr 1")});
+    const int plan = AddPlanVersion(c, {.idJb = unit, .rok = QStringLiteral("2011"), .status = 9, .wersja = 2});
+    AddPosition(c, {.idSpraw = plan, .dzial = QStringLiteral("600"), .rozdzial = QStringLiteral("60016"), .par = QStringLiteral("401"),
+                    .wartosc = 1200});
+    // The income paragraph 069 named by an expenditure position of 2009: not its side.
+    const int old = AddPlanVersion(c, {.idJb = unit, .rok = QStringLiteral("2009")});
+    AddPosition(c, {.idSpraw = old, .dzial = QStringLiteral("600"), .rozdzial = QStringLiteral("60017"), .par = QStringLiteral("069")});
+    // A request of 2010 that names the chapter 60017 on the income side.
+    const int request = AddRequest(c, {.idJb = unit, .rokb = QStringLiteral("2010"), .nr = QStringLiteral("1/2010")});
+    const int requestVersion = AddRequestVersion(c, request, unit, QStringLiteral("2010"), 3);
+    AddPosition(c, {.idSpraw = requestVersion, .dzial = QStringLiteral("600"), .rozdzial = QStringLiteral("60017"), .par = QStringLiteral("069"),
+                    .przeplyw = QStringLiteral("D")},
+                QStringLiteral("PB_WNIOSEK_J_POZ"));
+    c.commit();
+    const auto stored = [&](const char* sql) { return c.scalar(QLatin1String(sql)).toInt(); };
+
+    openOnChapters(true);
+    TFrmKlasyfB& frm = *frmKlasyfB;
+    hands::Activate(frm);
+    const auto pick = [](ui::DataGrid* grid, int row) {
+        hands::ClickRow(grid, row);
+        ASSERT_EQ(grid->currentIndex().row(), row);
+    };
+    const struct {
+        const char* what;
+        int page;
+        TFrmKlasyfB::TEditTab* tab;
+        int row;
+        QString refusal;  // empty: deleted after the question
+        const char* left;  // the rows of the code after the try
+        int rowsLeft;
+    } cases[] = {
+        {"60016 of 2006 on", 1, &frm.Rozdz, 1,
+         kInUseMessage.arg(QStringLiteral("rozdział 60016"), QStringLiteral("w planie jednostki SP1 na rok 2011 (wersja 2)")),
+         "SELECT COUNT(*) FROM S_ROZDZ WHERE ROZDZIAL = '60016'", 2},
+        {"60017", 1, &frm.Rozdz, 2,
+         kInUseMessage.arg(QStringLiteral("rozdział 60017"), QStringLiteral("w planie jednostki SP1 na rok 2009 (wersja 1)")),
+         "SELECT COUNT(*) FROM S_ROZDZ WHERE ROZDZIAL = '60017'", 1},
+        {"401", 3, &frm.ParW, 0,
+         kInUseMessage.arg(QStringLiteral("paragraf 401"), QStringLiteral("w planie jednostki SP1 na rok 2011 (wersja 2)")),
+         "SELECT COUNT(*) FROM S_PARW WHERE PAR = '401'", 1},
+        {"069", 2, &frm.ParD, 0,
+         kInUseMessage.arg(QStringLiteral("paragraf 069"), QStringLiteral("we wniosku jednostki SP1 na rok 2010 (wersja 3)")),
+         "SELECT COUNT(*) FROM S_PARD WHERE PAR = '069'", 1},
+        {"60016 of 2001-2005", 1, &frm.Rozdz, 0, QString(), "SELECT COUNT(*) FROM S_ROZDZ WHERE ROZDZIAL = '60016'", 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        hands::ChooseTab(frm.PageControl, k.page);
+        pick(k.tab->grid, k.row);
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(k.tab->btnDelete);
+        if (k.refusal.isEmpty()) {
+            EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Za chwilę rozdział zostanie usunięty. Czy kontynuować ?")});
+        } else {
+            ASSERT_EQ(dialogs.shown().size(), 1u) << dialogs.texts().join('|').toStdString();
+            EXPECT_EQ(dialogs.shown()[0].kind, ui::DialogKind::Warning);
+            EXPECT_EQ(dialogs.shown()[0].text, k.refusal);
+        }
+        EXPECT_EQ(stored(k.left), k.rowsLeft);
+    }
+    // The income paragraph once the request no longer names it: the expenditure position of 2009
+    // does not keep it.
+    c.execute(QStringLiteral("DELETE FROM PB_WNIOSEK_J_POZ"));
+    c.commit();
+    hands::ChooseTab(frm.PageControl, 2);
+    pick(frm.ParD.grid, 0);
+    dialogs.clear();
+    dialogs.answer(ui::Button::Yes);
+    hands::Click(frm.ParD.btnDelete);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Za chwilę paragraf zostanie usunięty. Czy kontynuować ?")});
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM S_PARD WHERE PAR = '069'"), 0);
     frm.accept();
 }
 

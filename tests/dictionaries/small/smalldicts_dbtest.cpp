@@ -88,6 +88,11 @@ TEST_F(SmallDictsTest, DeletesAreRefusedWhileAnythingNamesTheRow)
     const int decydPW = AddDecisionMaker(s, QStringLiteral("RADA"));
     SetResolutionDecisionMaker(s, seeded.resolutionPW, decydPW);
     const int decydFree = AddDecisionMaker(s, QStringLiteral("WOLNY"));
+    // A unit's request names its decision maker too.
+    const int decydRequest = AddDecisionMaker(s, QStringLiteral("WOJT"));
+    const int request = AddRequest(s, {.idJb = seeded.unitAll, .rokb = QStringLiteral("2010"), .nr = QStringLiteral("1/2010")});
+    s.execute(QStringLiteral("UPDATE PB_WNIOSKI SET ID_DECYD = :D WHERE ID_WNIOSKU = :W"),
+              {{QStringLiteral("D"), decydRequest}, {QStringLiteral("W"), request}});
     const int task = AddTask(s, {.idJb = seeded.unitAll, .kod = QStringLiteral("Z1"), .nazwa = QStringLiteral("Zadanie")});
     const int zfTask = AddFinancingSource(s, QStringLiteral("ZK"));
     s.execute(QStringLiteral("INSERT INTO PB_ZADANIA_K (ID_ZADANIA, ROK, ID_ZF, KWOTA, ROKB, IDD, ID_UCHWALY)"
@@ -128,6 +133,8 @@ TEST_F(SmallDictsTest, DeletesAreRefusedWhileAnythingNamesTheRow)
          QStringLiteral("Usuniecie roku budzetowego nie jest mozliwe!"), year},
         {"unused year", m.qryLataB, "ROKB", QStringLiteral("2013"), {}, year},
         {"decision maker of a multi-year resolution", m.qryDecyd, "ID_DECYD", decydPW,
+         QStringLiteral("Usuniecie tego decydenta nie jest mozliwe!"), decyd},
+        {"decision maker of a request", m.qryDecyd, "ID_DECYD", decydRequest,
          QStringLiteral("Usuniecie tego decydenta nie jest mozliwe!"), decyd},
         {"unused decision maker", m.qryDecyd, "ID_DECYD", decydFree, {}, decyd},
         {"source of a task amount", m.qryZrFin, "ID_ZRFIN", zfTask, QStringLiteral("Usuniecie tej pozycji nie jest możliwe!"), zf},

@@ -4,6 +4,9 @@
 #include "dictionaries/SlwBFixture.h"
 #include "support/OpenDispatchHost.h"
 #include "support/WindowHands.h"
+#include "dictionaries/EditProtocol.h"
+#include "support/ModalShown.h"
+#include "support/WindowCheck.h"
 
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
@@ -23,10 +26,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -263,26 +268,203 @@ TEST_F(SmallDictsWindows, TheYearsWindowOpensOnTheWorkingYearAndClosingKeepsIt)
     EXPECT_EQ(dm->CurrentYear(), QStringLiteral("2010"));
 }
 
-// Escape with a decision maker being entered goes through the window's close: the row is posted
-// with its checks; a refused post keeps the window and the row; a good one is stored.
-TEST_F(SmallDictsWindows, EscapeInAnEditOfTheDecisionMakersPostsOrKeepsTheRow)
+// Escape in a field of a dictionary row forgets what was typed: a stored row's field half typed
+// over ("Decydenci" "Skrót", a source's, a contractor's name, a unit's short name, a task group's
+// name) shows the stored text again and the window stays; the second Escape closes it and the
+// stored row reads back unchanged. A row being added with its code typed is dropped the same way.
+TEST_F(SmallDictsWindows, EscapeForgetsWhatWasTypedIntoADictionaryRow)
 {
+    AddDecisionMaker(seed(), QStringLiteral("RADA"));
+    AddFinancingSource(seed(), QStringLiteral("DOT"));
+    AddContractor(seed(), {.kod = QStringLiteral("K1"), .nazwa = QStringLiteral("Firma Budowlana")});
+    seed().execute(QStringLiteral("UPDATE PB_S_ZRFIN SET SKROT = 'Dotacja' WHERE KOD_ZRFIN = 'DOT'"));
+    seed().execute(QStringLiteral("UPDATE PB_S_JB SET SKROT = 'UG' WHERE KOD_JB = 'JB01'"));
+    AddTaskGroup(seed(), TaskGroupSpec{.kod = QStringLiteral("POD"), .nazwa = QStringLiteral("Podatki lokalne"),
+                                       .przeplyw = QStringLiteral("D"), .dataOd = QDate(2010, 1, 1)});
+    seed().commit();
     start();
+    const struct {
+        const char* command;
+        const char* code;   // the row's code as its list shows it
+        const char* page;   // the tab the field stands on ("" when on the window itself)
+        const char* field;  // the field's object name
+        const char* stored; // the row's text as stored, by the test's own SQL
+        const char* rows;   // the rows of the table, to see that nothing was added
+    } cases[] = {
+        {"MMb_dec", "RADA", "", "edSkrot", "SELECT SKROT FROM PB_DECYDENCI WHERE KOD = 'RADA'", "SELECT COUNT(*) FROM PB_DECYDENCI"},
+        {"MMb_zrfin", "DOT", "", "edSKROT", "SELECT SKROT FROM PB_S_ZRFIN WHERE KOD_ZRFIN = 'DOT'", "SELECT COUNT(*) FROM PB_S_ZRFIN"},
+        {"MMb_kontr", "K1", "&Opis ...", "edNAZWA", "SELECT NAZWA FROM PB_S_KONTR WHERE KOD_KONTR = 'K1'", "SELECT COUNT(*) FROM PB_S_KONTR"},
+        {"MMb_JB", "JB01", "Opis ...", "edSKROT", "SELECT SKROT FROM PB_S_JB WHERE KOD_JB = 'JB01'", "SELECT COUNT(*) FROM PB_S_JB"},
+        {"MMb_grz", "POD", "", "edNazwa", "SELECT NAZWA FROM PB_S_GRUPYZ WHERE KOD = 'POD'", "SELECT COUNT(*) FROM PB_S_GRUPYZ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString before = committed(QLatin1String(c.stored)).toString();
+        const int rows = committed(QLatin1String(c.rows)).toInt();
+        ASSERT_FALSE(before.isEmpty());
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w) {
+                ADD_FAILURE() << "no window";
+                return;
+            }
+            // A failed step leaves the window closed all the same.
+            struct CloseAfter {
+                QPointer<QWidget> window;
+                ~CloseAfter()
+                {
+                    if (window && window->isVisible()) window->close();
+                }
+            } closeAfter{w};
+            seen = true;
+            hands::Activate(*w);
+            // The row is chosen in its list with a click, then its field looked for on its page.
+            ui::DataGrid* grid = nullptr;
+            int row = -1;
+            for (ui::DataGrid* g : w->findChildren<ui::DataGrid*>())
+                for (int r = 0; r < g->model()->rowCount() && !grid; ++r)
+                    for (int col = 0; col < g->model()->columnCount(); ++col)
+                        if (g->isVisible() && g->model()->index(r, col).data().toString().trimmed() == QLatin1String(c.code)) {
+                            grid = g;
+                            row = r;
+                            break;
+                        }
+            if (!grid) {
+                ADD_FAILURE() << "no list shows " << c.code;
+                w->close();
+                return;
+            }
+            hands::ClickRow(grid, row);
+            data::DataSet* ds = grid->tableModel()->dataSet();
+            if (*c.page)
+                for (QTabWidget* tabs : w->findChildren<QTabWidget*>())
+                    for (int i = 0; i < tabs->count(); ++i)
+                        if (tabs->tabText(i) == QString::fromUtf8(c.page)) hands::ChooseTab(tabs, i);
+            // The field of that name the page shows (the types' page has a name of its own).
+            QLineEdit* edit = nullptr;
+            for (QLineEdit* e : w->findChildren<QLineEdit*>(QLatin1String(c.field)))
+                if (e->isVisible()) edit = e;
+            if (!edit) {
+                ADD_FAILURE() << "no field " << c.field;
+                w->close();
+                return;
+            }
+            ASSERT_EQ(edit->text().trimmed(), before.trimmed());
+            hands::TypeInto(edit, QStringLiteral("Zmieniony"));
+            ASSERT_TRUE(ds->IsEditing());
+            hands::PressEscape(*w);
+            EXPECT_TRUE(w->isVisible()) << "the first Escape closed the window";
+            EXPECT_FALSE(ds->IsEditing());
+            EXPECT_EQ(edit->text().trimmed(), before.trimmed());
+            hands::PressEscape(*w);
+            EXPECT_FALSE(w->isVisible()) << "the second Escape did not close the window";
+        });
+        dialogs.clear();
+        EXPECT_EQ(command(c.command), core::TDispatcher::Result::Done);
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(committed(QLatin1String(c.stored)).toString(), before);
+        EXPECT_EQ(committed(QLatin1String(c.rows)).toInt(), rows);
+    }
+
+    // A decision maker being added, its code typed: Escape drops it; nothing is stored.
     bool stayed = false;
     WhenModalShown<TfrmDecydenci>([&](TfrmDecydenci& f) {
         hands::Activate(f);
         hands::Click(f.navDecyd, ui::NavButton::Insert);
         ASSERT_EQ(dtmSlwB()->qryDecyd.State(), data::DataSetState::Insert);
+        hands::TypeInto(f.edKod, QStringLiteral("WOJT"));
         hands::PressEscape(f);
         stayed = f.isVisible();
-        EXPECT_EQ(dtmSlwB()->qryDecyd.State(), data::DataSetState::Insert);
-        hands::TypeInto(f.edKod, QStringLiteral("WOJT"));
-        hands::Screenshot(f, "frmDecydenci_hands.png");
+        EXPECT_EQ(dtmSlwB()->qryDecyd.State(), data::DataSetState::Browse);
         hands::PressEscape(f);
         EXPECT_FALSE(f.isVisible());
     });
     EXPECT_EQ(command("MMb_dec"), core::TDispatcher::Result::Done);
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Kod musi zostac podany!")});
-    EXPECT_EQ(committed(QStringLiteral("select count(*) from PB_DECYDENCI where KOD = 'WOJT'")).toInt(), 1);
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from PB_DECYDENCI where KOD = 'WOJT'")).toInt(), 0);
+}
+
+// Contractors: the list heads its code column "Identyfikator"; "Opis ..." shows the contractor's
+// validity ("Wpis obowiązuje:" ... "do") as stored and takes a new one; an end typed before the
+// beginning is refused with the shared message, the row staying in edit and the stored dates kept.
+TEST_F(SmallDictsWindows, AContractorsValidityIsShownAndSetOnItsDescription)
+{
+    AddContractor(seed(), {.kod = QStringLiteral("K1"), .nip = QStringLiteral("1234563218"), .nazwa = QStringLiteral("Firma Budowlana")});
+    seed().execute(QStringLiteral("UPDATE PB_S_KONTR SET DPOCZ = DATE '2010-01-01', DKON = DATE '2012-12-31' WHERE KOD_KONTR = 'K1'"));
+    seed().commit();
+    start();
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM PB_S_KONTR WHERE KOD_KONTR = 'K1' AND DPOCZ = :OD AND DKON = :DO");
+    const auto storedPeriod = [&](const QDate& from, const QDate& to) {
+        return committed(stored, {{QStringLiteral("OD"), from}, {QStringLiteral("DO"), to}}).toInt();
+    };
+    const auto typeDate = [](ui::DBDateEdit* edit, const QDate& day) {
+        hands::Click(edit);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, day.toString(edit->displayFormat()));
+    };
+    WhenModalShown<TfrmKontr>([&](TfrmKontr& f) {
+        hands::Activate(f);
+        EXPECT_EQ(f.gridKontr->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Identyfikator"));
+        EXPECT_EQ(ColumnsNotWhole(f.gridKontr), QStringList());
+        hands::ClickRow(f.gridKontr, 0);
+        hands::ChooseTab(f.PageControl, f.tsOpis);
+        ASSERT_NE(f.edDataOd, nullptr);
+        EXPECT_EQ(f.edDataOd->date(), QDate(2010, 1, 1));
+        EXPECT_EQ(f.edDataDo->date(), QDate(2012, 12, 31));
+        data::DataSet& k = dtmSlwB()->qryKontr;
+        hands::Click(f.navKontr, ui::NavButton::Edit);
+        typeDate(f.edDataDo, QDate(2009, 12, 31));
+        dialogs.clear();
+        hands::Click(f.navKontr, ui::NavButton::Post);
+        EXPECT_EQ(dialogs.texts(), QStringList{kVersionDatesReversed});
+        EXPECT_EQ(k.State(), data::DataSetState::Edit);
+        EXPECT_EQ(storedPeriod(QDate(2010, 1, 1), QDate(2012, 12, 31)), 1);
+        typeDate(f.edDataDo, QDate(2015, 6, 30));
+        dialogs.clear();
+        hands::Click(f.navKontr, ui::NavButton::Post);
+        EXPECT_EQ(k.State(), data::DataSetState::Browse) << dialogs.texts().join('|').toStdString();
+        hands::Click(f.btnClose);
+    });
+    EXPECT_EQ(command("MMb_kontr"), core::TDispatcher::Result::Done);
+    EXPECT_EQ(storedPeriod(QDate(2010, 1, 1), QDate(2015, 6, 30)), 1);
+}
+
+// "Nowy" → "Rok:": a year typed outside 2000-2080 (or no year at all) is refused by "Zapisz" with a
+// message naming the range, the panel stays with the typed text, and no year is stored; a year
+// within the range is stored.
+TEST_F(SmallDictsWindows, AYearTypedOutsideTheBudgetYearsIsRefused)
+{
+    start(QStringLiteral("2011"));
+    const QString years = QStringLiteral("SELECT COUNT(*) FROM PB_LATA");
+    const int before = committed(years).toInt();
+    WhenModalShown<TfrmLataB>([&](TfrmLataB& f) {
+        hands::Activate(f);
+        hands::Click(f.btnNowy);
+        ASSERT_TRUE(f.pnlNowy->isVisible());
+        for (const char* typed : {"2099", "1999", "20"}) {
+            SCOPED_TRACE(typed);
+            hands::Click(f.seRok);
+            f.seRok->selectAll();
+            QTest::keyClicks(f.seRok, QLatin1String(typed));
+            dialogs.clear();
+            hands::Click(f.btnZapisz);
+            EXPECT_EQ(dialogs.texts(), QStringList{kYearOutOfRange});
+            EXPECT_TRUE(f.pnlNowy->isVisible());
+            EXPECT_EQ(f.seRok->cleanText(), QLatin1String(typed));
+            EXPECT_EQ(committed(years).toInt(), before);
+        }
+        hands::Click(f.seRok);
+        f.seRok->selectAll();
+        QTest::keyClicks(f.seRok, QStringLiteral("2030"));
+        dialogs.clear();
+        hands::Click(f.btnZapisz);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command("MMb_LataB"), core::TDispatcher::Result::Done);
+    EXPECT_EQ(committed(years).toInt(), before + 1);
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_LATA WHERE ROKB IN ('2099', '1999', '20', '0020')")).toInt(), 0);
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_LATA WHERE ROKB = '2030'")).toInt(), 1);
 }

@@ -319,3 +319,73 @@ TEST_F(UchwalyWindow, EnterOnTheDeleteQuestionKeepsTheResolution)
     hands::Click(f.btnKasuj);
     EXPECT_EQ(stored(), 0);
 }
+
+// "Opis" → "Decydent": the decision makers valid on the resolution's date ("z dnia"), each shown as
+// "KOD; SKROT", are offered; one chosen with the keys is stored by "Zapisz do bazy". A later date
+// typed into "z dnia" offers those valid then. A resolution naming a decision maker whose validity
+// has ended shows that one in the box all the same.
+TEST_F(UchwalyWindow, TheDecisionMakerIsChosenFromThoseValidOnTheResolutionsDate)
+{
+    const int rada = AddDecisionMaker(seed(), QStringLiteral("RADA"));
+    const int zarzad = AddDecisionMaker(seed(), QStringLiteral("ZARZ"));
+    const int wojt = AddDecisionMaker(seed(), QStringLiteral("WOJT"));
+    seed().execute(QStringLiteral("UPDATE PB_DECYDENCI SET SKROT = 'Rada Gminy' WHERE ID_DECYD = :ID"), {{QStringLiteral("ID"), rada}});
+    seed().execute(QStringLiteral("UPDATE PB_DECYDENCI SET SKROT = 'Zarząd', DATA_DO = DATE '2010-12-31' WHERE ID_DECYD = :ID"),
+                   {{QStringLiteral("ID"), zarzad}});
+    seed().execute(QStringLiteral("UPDATE PB_DECYDENCI SET SKROT = 'Wójt Gminy', DATA_OD = DATE '2011-06-01' WHERE ID_DECYD = :ID"),
+                   {{QStringLiteral("ID"), wojt}});
+    const int id = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 5), 100, 3);
+    const int old = resolution(QStringLiteral("KP"), 1, QDate(2011, 2, 1), 100, 3);
+    SetResolutionDecisionMaker(seed(), old, zarzad);
+    seed().commit();
+    // What the rule offers on a day, by the test's own statement.
+    const auto validOn = [&](const QDate& day) {
+        QStringList shown;
+        db::Statement q(seed(), QStringLiteral("SELECT TRIM(KOD) || '; ' || TRIM(SKROT) FROM PB_DECYDENCI"
+                                               " WHERE DATA_OD <= :D AND DATA_DO >= :D ORDER BY KOD"));
+        q.bind(QStringLiteral("D"), day);
+        q.execute();
+        while (q.next()) shown << q.value(0).toString();
+        return shown;
+    };
+    const auto offered = [](QComboBox* box) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+        return items;
+    };
+    const auto storedDecyd = [&] {
+        return dm->DB.scalar(QStringLiteral("SELECT ID_DECYD FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), id}});
+    };
+    start();
+    TfrmUchwaly f(*dm, umBudget, cfg.FrmPath, false);
+    rights(f, true, true);
+    f.show();
+    hands::Activate(f);
+    current(old);
+    hands::ChooseTab(f.Pages, 1);
+    EXPECT_EQ(f.cbDecydent->currentText(), QStringLiteral("ZARZ; Zarząd"));
+
+    current(id);
+    ASSERT_TRUE(f.cbDecydent->isEnabled());
+    EXPECT_EQ(offered(f.cbDecydent), validOn(QDate(2011, 3, 5)));
+    EXPECT_EQ(offered(f.cbDecydent), QStringList{QStringLiteral("RADA; Rada Gminy")});
+    EXPECT_EQ(f.cbDecydent->currentIndex(), -1);
+    hands::StepListToText(f.cbDecydent, QStringLiteral("RADA; Rada Gminy"));
+    hands::Click(f.btnZapiszDoBazy);
+    EXPECT_EQ(storedDecyd().toInt(), rada);
+
+    // "z dnia" typed as 1 July: the mayor is valid from June.
+    ui::DBDateEdit* day = nullptr;
+    for (ui::DBDateEdit* e : f.findChildren<ui::DBDateEdit*>())
+        if (e->isVisible() && e->link().field() && e->link().field()->FieldName() == QLatin1String("DATA_U")) day = e;
+    ASSERT_NE(day, nullptr);
+    hands::Click(day);
+    QTest::keyClick(day, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(day, QDate(2011, 7, 1).toString(day->displayFormat()));
+    EXPECT_EQ(offered(f.cbDecydent), validOn(QDate(2011, 7, 1)));
+    EXPECT_EQ(offered(f.cbDecydent).size(), 2);
+    hands::StepListToText(f.cbDecydent, QStringLiteral("WOJT; Wójt Gminy"));
+    hands::Click(f.btnZapiszDoBazy);
+    EXPECT_EQ(storedDecyd().toInt(), wojt);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}

@@ -318,3 +318,30 @@ TEST(UnitBudgetRights, TaskButtonsByApproveTasksRight)
         }
     }
 }
+
+// The window's own right only read: whatever the all-units right (read and write here, or the
+// unit's own level), none of a unit's versions is written: no new version, no archiving, no final
+// version, no remarks. With the window's right written the all-units right gives the units.
+TEST(UnitBudgetRights, AWindowOnlyReadWritesNoVersionWhateverTheAllUnitsRight)
+{
+    const struct {
+        TRightLevel general;
+        TRightLevel allUnits;
+        bool written;
+    } cases[] = {
+        {core::rlRead, core::rlReadWrite, false},
+        {core::rlRead, core::rlRead, false},
+        {core::rlReadWrite, core::rlReadWrite, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.general) << "/" << int(c.allUnits));
+        const auto level = Levels({{QStringLiteral("P_BJ"), c.general}, {QStringLiteral("I_JB"), c.allUnits}});
+        const TRightsReading reading = ReadRightSlots(bmPlans, kOwnDraft, level);
+        const TRightLevel unit = UnitLevelAfterMove(reading.rightSlots, reading.unitLevel, core::rlReadWrite);
+        EXPECT_EQ(unit == core::rlReadWrite, c.written);
+        TBudzetJFacts f = Facts(bmPlans, kOwnDraft, level);
+        f.unitLevel = unit;
+        const TBudzetJStates st = BudzetJStates(f);
+        for (const bool state : {st.newVersion, st.archiveVersion, st.memosWritable, st.unitWritable}) EXPECT_EQ(state, c.written);
+    }
+}

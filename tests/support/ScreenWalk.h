@@ -1,0 +1,104 @@
+#pragma once
+// Every window that a way into the program opens (a menu command, an opener with its arguments),
+// as a user first sees it on a 1280 × 800 screen: each page, band and choice looked at with
+// WindowCheck (the window within the screen, every caption, button, list entry and short value
+// whole), and every message shown on the way noted, with the window and page it came from. An
+// operator who only opens and looks is told nothing; the walk's caller decides what it expects of
+// the messages.
+
+#include "support/WindowCheck.h"
+#include "support/WindowWalk.h"
+
+#include "platform/ui/DialogService.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <functional>
+
+namespace tarvo::test {
+
+class ScreenWalk {
+public:
+    // What WindowCheck found: "way "window" page: finding".
+    QStringList faults;
+    // Every message shown: "way "window" page: text" ("way: text" before a window showed).
+    QStringList messages;
+    // The windows seen: "way "window"".
+    QStringList opened;
+
+    // Opens the way (`open` returns once its windows closed), looking at each window that shows
+    // modally and closing it.
+    void through(const QString& way, const std::function<void()>& open)
+    {
+        ui::ScriptedDialogService answers;
+        ui::ScopedDialogService scope(&answers);
+        QString where = way;
+        answers.onShow = [&](const ui::DialogRequest& r) { messages << where + QStringLiteral(": ") + r.text; };
+        QList<QPointer<QWidget>> seen;
+        QTimer watcher;
+        watcher.setInterval(20);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !qobject_cast<QDialog*>(w) || w->inherits("tarvo::ui::WaitWindow") || QApplication::activePopupWidget()) return;
+            for (const QPointer<QWidget>& s : seen)
+                if (s == w) return;
+            seen << w;
+            watcher.stop();
+            QApplication::processEvents();
+            const QString window = way + QStringLiteral(" \"") + w->windowTitle() + QLatin1Char('"');
+            opened << window;
+            const QString outer = where;
+            where = window;
+            // The first row of each list the window opens on chosen, as a user opens a document
+            // (a unit, then its plan): the pages that show a chosen row's data are then shown. Twice:
+            // a list filled by the first choice (the unit's plans) is chosen from the second time.
+            QSet<QAbstractItemView*> chosen;
+            for (int pass = 0; pass < 2 && w->isVisible() && QApplication::activeModalWidget() == w; ++pass)
+                for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
+                    if (chosen.contains(view) || !view->isVisible() || !view->isEnabled() || qobject_cast<QHeaderView*>(view) ||
+                        !view->model() || view->model()->rowCount() == 0 || view->window() != w)
+                        continue;
+                    chosen.insert(view);
+                    hands::ClickRow(view, 0);
+                    QApplication::processEvents();
+                    if (qEnvironmentVariableIsSet("TARVO_WALK_DEBUG")) qWarning() << "first row of" << view << view->model()->index(0, 0).data();
+                    if (!w->isVisible() || QApplication::activeModalWidget() != w) break;
+                }
+            QString page;
+            LookAtEveryPage(
+                w,
+                [&](const QString& p) {
+                    page = p;
+                    if (qEnvironmentVariableIsSet("TARVO_WALK_DEBUG")) qWarning().noquote() << window << p;
+                    QApplication::processEvents();
+                    WindowCheck check(w);
+                    check.fieldsWhole = true;
+                    check.run();
+                    for (const QString& f : check.faults) {
+                        const QString line = window + p + QStringLiteral(": ") + f;
+                        if (!faults.contains(line)) faults << line;
+                    }
+                },
+                {}, [&](const ui::DialogRequest& r) { messages << window + page + QStringLiteral(": ") + r.text; });
+            QPointer<QWidget> alive(w);
+            w->close();
+            QApplication::processEvents();
+            if (alive && alive->isVisible()) {
+                faults << window + QStringLiteral(": stayed open when closed");
+                alive->hide();
+            }
+            where = outer;
+            watcher.start();
+        });
+        watcher.start();
+        open();
+        watcher.stop();
+        QApplication::processEvents();
+    }
+};
+
+}  // namespace tarvo::test
