@@ -107,9 +107,6 @@ protected:
         }
         for (int i = messagesBefore; i < hands.messages.size(); ++i) {
             const QString& m = hands.messages[i];
-            // Being mended apart: the unit plan's list of units for an operator limited to some units
-            // lacks the unit type's columns, so its positions' pages fail on them. Remove once mended.
-            if (m.endsWith(QStringLiteral("qryJB: brak pola 'BUDZET_TYPU'."))) continue;
             // A command offered that the data then refuses as read only (its data set's or field's
             // refusal): below the right nothing is offered. A window's own refusal of a state (an
             // approved version "tylko do odczytu!!!") is its answer, not an offer.
