@@ -9,6 +9,7 @@
 #include "support/WindowWalk.h"
 
 #include "app/Openers.h"
+#include "core/admin/ParamsPB.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
 #include "core/signin/Passwords.h"
@@ -21,6 +22,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -32,6 +36,8 @@ namespace {
 
 const QString kLogin = QStringLiteral("JAN");
 const QString kPassword = QStringLiteral("Kwiecien-2011!");
+// The service word the program's configuration holds by default.
+const QString kServiceWord = QStringLiteral("HopkIre");
 
 }  // namespace
 
@@ -69,6 +75,53 @@ TEST(WindowCheckTest, FindsCutOffTexts)
     EXPECT_TRUE(all.contains(QStringLiteral("raw column caption NAZWA_TYPU"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("column caption cut off: NAZWA_TYPU"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("value cut off in NAZWA_TYPU (40 px): Oświata i wychowanie"))) << all.toStdString();
+}
+
+// A control another widget stands over is found where a hand aims at it (a radio's mark, a
+// button's middle); one beside the other widget, one merely scrolled out of sight and one whose
+// own child takes the click (a spin box's editor) are not.
+TEST(WindowCheckTest, FindsControlsOthersStandOver)
+{
+    QDialog window;
+    window.resize(400, 300);
+    auto* covered = new QRadioButton(QStringLiteral("Zadania inwestycyjne (jednoroczne)"), &window);
+    covered->setGeometry(10, 10, 300, 24);
+    auto* free = new QRadioButton(QStringLiteral("WPI"), &window);
+    free->setGeometry(10, 40, 300, 24);
+    auto* print = new QPushButton(QStringLiteral("Drukuj"), &window);
+    print->setGeometry(10, 70, 120, 28);
+    auto* spin = new QSpinBox(&window);
+    spin->setGeometry(150, 70, 80, 28);
+    auto* scroll = new QScrollArea(&window);
+    scroll->setGeometry(10, 110, 200, 80);
+    auto* inside = new QWidget;
+    inside->resize(180, 400);
+    auto* far = new QPushButton(QStringLiteral("Dalej"), inside);
+    far->setGeometry(10, 300, 100, 28);
+    scroll->setWidget(inside);
+    // A band laid over the radio's mark and the button's middle, not over the radio beside it.
+    auto* band = new QFrame(&window);
+    band->setObjectName(QStringLiteral("bandSql"));
+    band->setAutoFillBackground(true);
+    band->setGeometry(0, 8, 90, 20);
+    auto* over = new QFrame(&window);
+    over->setObjectName(QStringLiteral("panelOver"));
+    over->setGeometry(50, 72, 40, 20);
+    window.show();
+    QApplication::processEvents();
+    WindowCheck check(&window);
+    check.run();
+    const QString all = check.faults.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("covered by bandSql: Zadania inwestycyjne (jednoroczne)"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("covered by panelOver: Drukuj"))) << all.toStdString();
+    for (const char* whole : {"WPI", "Dalej", "QSpinBox"})
+        EXPECT_FALSE(all.contains(QStringLiteral(": ") + QLatin1String(whole))) << whole << "\n" << all.toStdString();
+    // Moved off the mark, the band stands over nothing a hand aims at.
+    band->move(0, 200);
+    over->hide();
+    WindowCheck again(&window);
+    again.run();
+    EXPECT_FALSE(again.faults.join(QLatin1Char('\n')).contains(QStringLiteral("covered"))) << again.faults.join(QLatin1Char('\n')).toStdString();
 }
 
 // The program as it starts: the unit plan seed, an operator with every right signed in, 2011
@@ -138,134 +191,162 @@ protected:
         AddMultiYearRequestChange(c, w, task, plan.sourceUe, QStringLiteral("2012"), 150000);
     }
 
+    // Opens every window the registry knows from the main window of the program started with
+    // or without the service word, looks at each page of each and fails on every finding.
+    void walkEveryWindow(bool service)
+    {
+        QStringList faults;
+        seedConn->close();
+        seedConn.reset();
+        // The program's settings are made once per process, by its one main window: a walk before
+        // this one in the same process left them over its own INI file and main window.
+        core::FreeParamsPB();
+        core::TMainForm form(registry);
+        app::RegisterOpeners(registry, form);
+        form.UpgradeMessages = &upgradeUi;
+        form.SignIn.ShowDialog = [](core::TPassDlg& d) {
+            return d.Ok(kLogin, kPassword).outcome == core::TPassDlg::Outcome::Accept;
+        };
+        ASSERT_TRUE(form.FormCreate(exePath, service ? QStringList{kServiceWord} : QStringList{}))
+            << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(form.ServiceMode(), service);
+        form.show();
+        form.ChooseYear(QStringLiteral("2011"));
+        QApplication::processEvents();
+        // The main window as the walk leaves it (the forecast resolutions' band open among the rest).
+        lookAtMainWindow(form, faults);
+
+        const QString folder = QCoreApplication::applicationDirPath();
+        QStringList opened;  // openers that showed a window
+        QString current;     // what is being opened
+        int shots = 0;
+        QList<QPointer<QWidget>> seen;
+        QSet<QString> editable;  // "window title/grid" of the grids that opened an editor on F2
+        // An error a window caught and showed while it opened or its pages were walked (a query that
+        // failed to open) is a fault as well; what its own checks say as it is closed is not.
+        size_t checked = 0;  // the dialogs looked at
+        auto takeErrors = [&] {
+            for (; checked < dialogs.shown().size(); ++checked)
+                if (dialogs.shown()[checked].kind == ui::DialogKind::Error && IsQueryFailure(dialogs.shown()[checked].text))
+                    faults << current + QStringLiteral(": ") + dialogs.shown()[checked].text;
+        };
+
+        // Each window that goes modal is looked at on every page of its tabs, photographed and closed.
+        QTimer watcher;
+        watcher.setInterval(20);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !qobject_cast<QDialog*>(w) || w->inherits("tarvo::ui::WaitWindow")) return;
+            for (const QPointer<QWidget>& s : seen)
+                if (s == w) return;
+            seen << w;
+            watcher.stop();
+            QApplication::processEvents();
+            opened << current;
+            const QString title = w->windowTitle();
+            auto look = [&](const QString& page) {
+                QApplication::processEvents();
+                WindowCheck check(w);
+                check.tryEditors = !service;
+                check.run();
+                for (const QString& f : check.faults) {
+                    const QString line = QStringLiteral("%1 \"%2\"%3: %4").arg(current, title, page, f);
+                    if (!faults.contains(line)) faults << line;
+                }
+                for (const QString& g : check.editable) editable.insert(title + QLatin1Char('/') + g);
+                w->grab().save(QStringLiteral("%1/allwindows-%2%3-%4.png").arg(folder, service ? QStringLiteral("service-") : QString()).arg(++shots, 2, 10, QLatin1Char('0')).arg(current));
+            };
+            LookAtEveryPage(w, look, [&](const QString& error) {
+                if (IsQueryFailure(error)) faults << current + QStringLiteral(": ") + error;
+            });
+            takeErrors();
+            w->close();
+            QApplication::processEvents();
+            if (w->isVisible()) w->hide();
+            checked = dialogs.shown().size();
+            watcher.start();
+        });
+
+        auto show = [&](const QString& name, auto&& open) {
+            current = name;
+            dialogs.clear();
+            checked = 0;
+            seen.clear();
+            watcher.start();
+            try {
+                open();
+            } catch (const std::exception& e) {
+                faults << name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+            }
+            watcher.stop();
+            takeErrors();
+        };
+        QStringList visited;
+        for (const core::TCommandDef& c : core::CommandTable()) {
+            const QString opener = QLatin1String(c.opener);
+            if (!opener.isEmpty() && !registry.IsRegistered(opener)) continue;
+            show(QLatin1String(c.suffix), [&] { form.ItemClick(c.command()); });
+            visited << opener;
+        }
+        visited << QStringLiteral("ShowHarmonogramy") << QStringLiteral("ShowHarmonogramyO");
+        // The schedule exchange commands open the generation that [Config] VerHarm names (not "0" here).
+        visited << QStringLiteral("ShowHrmEksport") << QStringLiteral("ShowHrmImport");
+        // The windows opened from other windows find the budget resolution current, as they would.
+        form.ChooseYear(QStringLiteral("2011"));
+        EXPECT_TRUE(form.dtmMain->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), plan.budget));
+        // Openers that no command reaches directly: the windows opened from other windows.
+        const std::vector<std::pair<QString, QVariantList>> inner = {
+            {QStringLiteral("ShowBudzetJdruk"), {plan.projectV1, plan.unitPlan}},
+            {QStringLiteral("ShowWnioskiDruk"), {plan.requestOpenV1, plan.unitPlan}},
+            {QStringLiteral("ShowHarmJ"), {}},
+            {QStringLiteral("ShowHarmO"), {}},
+            {QStringLiteral("ShowHarmDruk"), {}},
+            {QStringLiteral("ShowKontrolaB"), {0, plan.budget}},
+            {QStringLiteral("ShowLimity"), {}},
+            {QStringLiteral("ShowPrzewidWykonForUnit"), {plan.unitPlan, QStringLiteral("D"), QStringLiteral("2011")}},
+            {QStringLiteral("ShowPWykDruk"), {0}},
+            {QStringLiteral("ShowUEDruk"), {}},
+            {QStringLiteral("ShowWPFBestia"), {}},
+            // The first generation's schedule exchange, which the schedule commands open under VerHarm "0".
+            {QStringLiteral("ShowHrm0Eksport"), {}},
+            {QStringLiteral("ShowHrm0Import"), {}},
+        };
+        for (const auto& [name, args] : inner) {
+            show(name, [&] { registry.Open(name, args); });
+            visited << name;
+        }
+        // Openers that need the data of the window that calls them.
+        visited << QStringLiteral("PrintHarmonogramy") << QStringLiteral("PrintHarmonogramyO")
+                << QStringLiteral("ShowWskGrupoweWPF");
+        for (const QString& name : registry.Names())
+            EXPECT_TRUE(visited.contains(name)) << name.toStdString() << " is not opened by this test";
+
+        EXPECT_GE(opened.size(), 25) << opened.join(QLatin1Char(' ')).toStdString();
+        // The grids the windows let a user type into, as the fixture leaves them on opening.
+        if (!service) {
+            EXPECT_FALSE(editable.isEmpty());
+        }
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        form.close();
+        core::FreeParamsPB();
+    }
+
+    // The main window itself: the checks of every window, and each of its controls in reach.
+    static void lookAtMainWindow(QWidget& form, QStringList& faults)
+    {
+        QApplication::processEvents();
+        WindowCheck check(&form);
+        check.run();
+        for (const QString& f : check.faults) faults << QStringLiteral("main window: ") + f;
+    }
+
     QString exePath;
     core::TCommandRegistry registry;
 };
 
-TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts)
-{
-    seedConn->close();
-    seedConn.reset();
-    core::TMainForm form(registry);
-    app::RegisterOpeners(registry, form);
-    form.UpgradeMessages = &upgradeUi;
-    form.SignIn.ShowDialog = [](core::TPassDlg& d) {
-        return d.Ok(kLogin, kPassword).outcome == core::TPassDlg::Outcome::Accept;
-    };
-    ASSERT_TRUE(form.FormCreate(exePath, {})) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-    form.show();
-    form.ChooseYear(QStringLiteral("2011"));
-    QApplication::processEvents();
+TEST_F(AllWindowsTest, EveryWindowShowsCaptionsWholeAndStatusesAsTexts) { walkEveryWindow(false); }
 
-    const QString folder = QCoreApplication::applicationDirPath();
-    QStringList faults;
-    QStringList opened;  // openers that showed a window
-    QString current;     // what is being opened
-    int shots = 0;
-    QList<QPointer<QWidget>> seen;
-    QSet<QString> editable;  // "window title/grid" of the grids that opened an editor on F2
-    // An error a window caught and showed while it opened or its pages were walked (a query that
-    // failed to open) is a fault as well; what its own checks say as it is closed is not.
-    size_t checked = 0;  // the dialogs looked at
-    auto takeErrors = [&] {
-        for (; checked < dialogs.shown().size(); ++checked)
-            if (dialogs.shown()[checked].kind == ui::DialogKind::Error && IsQueryFailure(dialogs.shown()[checked].text))
-                faults << current + QStringLiteral(": ") + dialogs.shown()[checked].text;
-    };
-
-    // Each window that goes modal is looked at on every page of its tabs, photographed and closed.
-    QTimer watcher;
-    watcher.setInterval(20);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !qobject_cast<QDialog*>(w) || w->inherits("tarvo::ui::WaitWindow")) return;
-        for (const QPointer<QWidget>& s : seen)
-            if (s == w) return;
-        seen << w;
-        watcher.stop();
-        QApplication::processEvents();
-        opened << current;
-        const QString title = w->windowTitle();
-        auto look = [&](const QString& page) {
-            QApplication::processEvents();
-            WindowCheck check(w);
-            check.tryEditors = true;
-            check.run();
-            for (const QString& f : check.faults) {
-                const QString line = QStringLiteral("%1 \"%2\"%3: %4").arg(current, title, page, f);
-                if (!faults.contains(line)) faults << line;
-            }
-            for (const QString& g : check.editable) editable.insert(title + QLatin1Char('/') + g);
-            w->grab().save(QStringLiteral("%1/allwindows-%2-%3.png").arg(folder).arg(++shots, 2, 10, QLatin1Char('0')).arg(current));
-        };
-        LookAtEveryPage(w, look, [&](const QString& error) {
-            if (IsQueryFailure(error)) faults << current + QStringLiteral(": ") + error;
-        });
-        takeErrors();
-        w->close();
-        QApplication::processEvents();
-        if (w->isVisible()) w->hide();
-        checked = dialogs.shown().size();
-        watcher.start();
-    });
-
-    auto show = [&](const QString& name, auto&& open) {
-        current = name;
-        dialogs.clear();
-        checked = 0;
-        seen.clear();
-        watcher.start();
-        try {
-            open();
-        } catch (const std::exception& e) {
-            faults << name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
-        }
-        watcher.stop();
-        takeErrors();
-    };
-    QStringList visited;
-    for (const core::TCommandDef& c : core::CommandTable()) {
-        const QString opener = QLatin1String(c.opener);
-        if (!opener.isEmpty() && !registry.IsRegistered(opener)) continue;
-        show(QLatin1String(c.suffix), [&] { form.ItemClick(c.command()); });
-        visited << opener;
-    }
-    visited << QStringLiteral("ShowHarmonogramy") << QStringLiteral("ShowHarmonogramyO");
-    // The schedule exchange commands open the generation that [Config] VerHarm names (not "0" here).
-    visited << QStringLiteral("ShowHrmEksport") << QStringLiteral("ShowHrmImport");
-    // The windows opened from other windows find the budget resolution current, as they would.
-    form.ChooseYear(QStringLiteral("2011"));
-    EXPECT_TRUE(form.dtmMain->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), plan.budget));
-    // Openers that no command reaches directly: the windows opened from other windows.
-    const std::vector<std::pair<QString, QVariantList>> inner = {
-        {QStringLiteral("ShowBudzetJdruk"), {plan.projectV1, plan.unitPlan}},
-        {QStringLiteral("ShowWnioskiDruk"), {plan.requestOpenV1, plan.unitPlan}},
-        {QStringLiteral("ShowHarmJ"), {}},
-        {QStringLiteral("ShowHarmO"), {}},
-        {QStringLiteral("ShowHarmDruk"), {}},
-        {QStringLiteral("ShowKontrolaB"), {0, plan.budget}},
-        {QStringLiteral("ShowLimity"), {}},
-        {QStringLiteral("ShowPrzewidWykonForUnit"), {plan.unitPlan, QStringLiteral("D"), QStringLiteral("2011")}},
-        {QStringLiteral("ShowPWykDruk"), {0}},
-        {QStringLiteral("ShowUEDruk"), {}},
-        {QStringLiteral("ShowWPFBestia"), {}},
-        // The first generation's schedule exchange, which the schedule commands open under VerHarm "0".
-        {QStringLiteral("ShowHrm0Eksport"), {}},
-        {QStringLiteral("ShowHrm0Import"), {}},
-    };
-    for (const auto& [name, args] : inner) {
-        show(name, [&] { registry.Open(name, args); });
-        visited << name;
-    }
-    // Openers that need the data of the window that calls them.
-    visited << QStringLiteral("PrintHarmonogramy") << QStringLiteral("PrintHarmonogramyO")
-            << QStringLiteral("ShowWskGrupoweWPF");
-    for (const QString& name : registry.Names())
-        EXPECT_TRUE(visited.contains(name)) << name.toStdString() << " is not opened by this test";
-
-    EXPECT_GE(opened.size(), 25) << opened.join(QLatin1Char(' ')).toStdString();
-    // The grids the windows let a user type into, as the fixture leaves them on opening.
-    EXPECT_FALSE(editable.isEmpty());
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
-    form.close();
-}
+// Started with the service word, as the administrator: the service panels ("SQL" bands, the
+// template parameters, the designer's extra choices) stand over no control and cut none, and
+// every window stays on the screen.
+TEST_F(AllWindowsTest, InServiceModeNoPanelCoversOrCutsAControl) { walkEveryWindow(true); }

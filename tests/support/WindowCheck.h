@@ -5,7 +5,8 @@
 // of a list cut at its edge, a column of a grid that lies wholly outside the grid's width, a status
 // column showing a bare code, an amount column outside the money format ("### ### ##0.00" or whole
 // units), a date shown with a time, a navigator whose moves do not follow the rows of its list, a
-// window that opens larger than a 1280 × 800 screen or stands beyond it, a control out of the mouse's reach.
+// window that opens larger than a 1280 × 800 screen or stands beyond it, a control out of the mouse's reach
+// or covered by another widget.
 // The program's registry walk and the demo's walk run it on every window; a window's own test runs
 // it in the states the walks never reach (a page behind a choice, a row in bold).
 
@@ -149,7 +150,10 @@ public:
             if (window_->isVisible() && !QRect(0, 0, kScreenWidth, kScreenWidth * 5 / 8).contains(frame))
                 fault(window_, QStringLiteral("stands at %1,%2 %3 × %4 px, beyond a 1280 × 800 screen")
                                    .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
-            if (window_->isVisible()) unreachable();
+            if (window_->isVisible()) {
+                unreachable();
+                covered();
+            }
         }
         for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) {
             if (!view->isVisibleTo(window_)) continue;
@@ -480,6 +484,41 @@ private:
             if (seen.isEmpty() || !screen.intersects(global))
                 fault(c, QStringLiteral("out of reach: %1").arg(c->inherits("QAbstractButton") ? plainText(static_cast<QAbstractButton*>(c)->text())
                                                                                                   : QString::fromLatin1(c->metaObject()->className())));
+        }
+    }
+
+    // A control another widget of the window stands over: where a hand aims at it (a check box's or
+    // a radio's mark, any other control's middle, within the part of it in sight) the mouse meets
+    // the other widget. A control scrolled out of sight is reached by scrolling.
+    void covered()
+    {
+        for (QWidget* c : window_->findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(window_) || c->isWindow() || c->width() <= 0 || c->height() <= 0) continue;
+            if (!qobject_cast<QAbstractButton*>(c) && !qobject_cast<QAbstractItemView*>(c) && !qobject_cast<QComboBox*>(c) &&
+                !qobject_cast<QLineEdit*>(c) && !qobject_cast<QAbstractSpinBox*>(c) && !qobject_cast<QTextEdit*>(c) &&
+                !qobject_cast<QPlainTextEdit*>(c) && !qobject_cast<QTabBar*>(c))
+                continue;
+            if (qobject_cast<QHeaderView*>(c)) continue;
+            // The part of it its parents leave in sight, in its own coordinates.
+            const QPoint origin = c->mapTo(window_, QPoint(0, 0));
+            QRect seen(origin, c->size());
+            for (QWidget* up = c->parentWidget(); up && !seen.isEmpty(); up = up == window_ ? nullptr : up->parentWidget())
+                seen &= QRect(up->mapTo(window_, QPoint(0, 0)), up->size());
+            if (seen.isEmpty()) continue;
+            seen.translate(-origin);
+            QPoint aim = c->rect().center();
+            if (auto* b = qobject_cast<QAbstractButton*>(c); b && (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c))) {
+                QStyleOptionButton opt;
+                opt.initFrom(b);
+                const bool radio = qobject_cast<QRadioButton*>(c) != nullptr;
+                aim = b->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &opt, b).center();
+            }
+            if (!seen.contains(aim)) aim = seen.center();
+            QWidget* at = window_->childAt(c->mapTo(window_, aim));
+            if (!at || at == c || c->isAncestorOf(at) || at->isAncestorOf(c)) continue;
+            const QString what = c->inherits("QAbstractButton") ? plainText(static_cast<QAbstractButton*>(c)->text())
+                                                                : QString::fromLatin1(c->metaObject()->className());
+            fault(c, QStringLiteral("covered by %1: %2").arg(nameOf(at), what));
         }
     }
 

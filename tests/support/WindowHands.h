@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -19,8 +20,12 @@
 #include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
@@ -58,6 +63,61 @@ inline void Click(QWidget* w)
 }
 
 inline void Click(ui::NavigatorBar* nav, ui::NavButton b) { Click(nav->button(b)); }
+
+// A left click where a hand aims at `w` (a check box's or a radio's mark, any other control's
+// middle), taken by whatever the window shows at that point: a widget standing over `w` takes it
+// instead. A control scrolled out of sight is scrolled to first, as a user does. Returns the
+// widget that took the click.
+inline QWidget* ClickAsShown(QWidget* w)
+{
+    if (!w || !w->isVisible()) {
+        ADD_FAILURE() << "the control is not on screen";
+        return nullptr;
+    }
+    for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(w, 0, 0);
+    QApplication::processEvents();
+    const bool mark = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+    const QPoint aim = mark ? QPoint(std::min(8, w->width() / 2), w->height() / 2) : w->rect().center();
+    QWidget* window = w->window();
+    const QPoint at = w->mapTo(window, aim);
+    QWidget* taker = window->childAt(at);
+    if (taker) QTest::mouseClick(taker, Qt::LeftButton, {}, taker->mapFrom(window, at));
+    QApplication::processEvents();
+    return taker;
+}
+
+// Clicks the check box in the title of a checkable group box (one that folds or unfolds a band).
+inline void ClickTitleCheck(QGroupBox* box)
+{
+    QStyleOptionGroupBox opt;
+    opt.initFrom(box);
+    opt.text = box->title();
+    opt.lineWidth = 1;
+    opt.textAlignment = box->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel;
+    opt.state |= box->isChecked() ? QStyle::State_On : QStyle::State_Off;
+    const QRect mark = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxCheckBox, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, mark.center());
+    QApplication::processEvents();
+}
+
+// Clicks each choice of `group` where a hand aims at it, the last first (a band below the choices
+// stands nearest the last); one line for each choice the click did not reach or did not choose.
+inline QStringList ChoicesNotTaken(QButtonGroup* group)
+{
+    QStringList missed;
+    const QList<QAbstractButton*> choices = group->buttons();
+    for (qsizetype k = choices.size() - 1; k >= 0; --k) {
+        QAbstractButton* b = choices[k];
+        QWidget* taker = ClickAsShown(b);
+        if (taker != b)
+            missed << QStringLiteral("%1 covered by %2").arg(b->text(), taker ? QString::fromLatin1(taker->metaObject()->className()) : QStringLiteral("nothing"));
+        else if (group->checkedId() != group->id(b))
+            missed << QStringLiteral("%1 not chosen").arg(b->text());
+    }
+    return missed;
+}
 
 // Clicks into `editor`, selects what it shows (as a double click over a number does) and types
 // `text` key by key. The text stays in the editor: nothing leaves it.

@@ -639,6 +639,11 @@ void TMainForm::bindDataModule()
         g->horizontalHeader()->setStretchLastSection(true);
         g->verticalHeader()->hide();
     }
+    // Unfolded, the forecast resolutions keep several rows in sight: the list above takes the
+    // band's share of the height and the calendar below its own, which left barely two.
+    constexpr int kWpfRowsKept = 5;
+    gridUchwalyWPF->setMinimumHeight(gridUchwalyWPF->horizontalHeader()->sizeHint().height() +
+                                     kWpfRowsKept * gridUchwalyWPF->verticalHeader()->defaultSectionSize() + 2 * gridUchwalyWPF->frameWidth());
     gridUchwaly->setContextMenuPolicy(Qt::CustomContextMenu);
     ui::connectGuarded(gridUchwaly, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu(this);

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvo::organ_budget {
@@ -114,8 +115,10 @@ TfrmBilansW::TfrmBilansW(TdtmBilansW& dm, bool serviceMode, QWidget* parent)
     memSql = new QPlainTextEdit(bandSql->content());
     memSql->setReadOnly(true);
     bandSql->contentLayout()->addWidget(memSql, 1);
-    layout->addWidget(bandSql);
-    ui::connectGuarded(bandSql, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) { bandSql->setFixedWidth(on ? 1007 : 72); });
+    // Below the pages across the window's width: beside them it took the grids' width folded and
+    // pushed the window past the screen's edge unfolded.
+    bandSql->captionButton()->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    main->insertWidget(main->indexOf(pnlFooter), bandSql);
     bandSql->setVisible(false);
 
     ui::connectGuarded(Pages, &QTabWidget::currentChanged, this, &TfrmBilansW::PageChanged);
@@ -298,7 +301,6 @@ void TfrmBilansW::FormShow()
     showing_ = true;
     Pages->setCurrentIndex(pgUstawienia);
     bandSql->setExpanded(false);
-    bandSql->setFixedWidth(72);
     bandSql->setVisible(serviceMode_);
 
     cbPrzeplyw->clear();

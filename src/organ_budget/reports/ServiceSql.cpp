@@ -27,9 +27,4 @@ QString LinkSourceText(const QString& linkName, const data::DataSet* linked)
     return linked->Name.isEmpty() ? linkName : linked->Name;
 }
 
-QRect SqlBandGeometry(bool expanded, int left, int captionHeight, int expandedHeight)
-{
-    return expanded ? QRect(left, 12, 720, expandedHeight) : QRect(left, 373, 90, captionHeight);
-}
-
 }  // namespace tarvo::organ_budget

@@ -1,10 +1,9 @@
 #pragma once
 // The service-mode SQL panel of the report tab as plain functions: the text it shows for a
-// statement, the answer for a report link, and where the floating band lies.
+// statement and the answer for a report link.
 
 #include "platform/data/QueryDataSet.h"
 
-#include <QRect>
 #include <QStringList>
 
 namespace tarvo::organ_budget {
@@ -17,8 +16,5 @@ QString ReportSqlText(const data::QueryDataSet& ds);
 // The third "pokaż": the name of the dataset a report link reads (the link's own name when the
 // dataset has none), "ERROR" when there is no such link.
 QString LinkSourceText(const QString& linkName, const data::DataSet* linked);
-// The band floats over the tab: folded at top 373 and 90 wide (its caption only), unfolded at
-// top 12 and 720 wide.
-QRect SqlBandGeometry(bool expanded, int left, int captionHeight, int expandedHeight);
 
 }  // namespace tarvo::organ_budget

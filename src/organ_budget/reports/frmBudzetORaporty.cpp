@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -82,7 +83,9 @@ TfrmBudzetORaporty::TfrmBudzetORaporty(TdtmBudzetO& dm, TBudzetODrukEnv env, TSe
         if (designer) r.DesignReport(this);
         else r.ShowReport(this);
     };
-    auto* layout = new QHBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* layout = new QHBoxLayout;
+    outer->addLayout(layout, 1);
     auto* left = new QVBoxLayout;
     buildKinds(this);
     left->addWidget(rgDruk, 1);
@@ -106,10 +109,10 @@ TfrmBudzetORaporty::TfrmBudzetORaporty(TdtmBudzetO& dm, TBudzetODrukEnv env, TSe
     right->addWidget(pgPar, 1);
     layout->addLayout(right, 1);
 
-    // The service-mode SQL panel: a band floating over the tab.
+    // The service-mode SQL panel: a band across the tab below the kinds and the option pages. Laid
+    // out, it stands over nothing, folded or unfolded, and its statements read in the tab's width.
     bandSql = new ui::CollapsibleBand(QStringLiteral("SQL"), this);
     bandSql->setObjectName(QStringLiteral("bandSql"));
-    bandSql->setAutoFillBackground(true);
     cbSqlQuery = new QComboBox(bandSql->content());
     for (const char* n : {"qryBO", "qryBOx", "qryBOxU", "qryBOxPWyk", "qryBOxGrp", "qryBOxGrpSum", "qryBOxz", "qryBOx1", "qryBOsumy", "qryBOPoZ",
                           "qryBOPoZD", "qryBOPoZR", "qryBOPoZP", "qryBOPoZPJB", "qryBOPoZJB", "qryBOPoZSum", "qryBOPoZKodZ"})
@@ -120,24 +123,24 @@ TfrmBudzetORaporty::TfrmBudzetORaporty(TdtmBudzetO& dm, TBudzetODrukEnv env, TSe
     edSqlLink->setObjectName(QStringLiteral("edSqlLink"));
     lblSqlActive = new QLabel(bandSql->content());
     lblSqlActive->setObjectName(QStringLiteral("lblSqlActive"));
-    auto* rows = new QGridLayout;
+    // The three choices side by side, "ACTIVE" after the module's: the statement keeps the height.
+    auto* rows = new QHBoxLayout;
     const std::pair<QWidget*, QPushButton**> shows[] = {{cbSqlQuery, &btnSqlReport}, {edSqlModule, &btnSqlModule}, {edSqlLink, &btnSqlLink}};
-    int row = 0;
     for (const auto& [what, button] : shows) {
         *button = new QPushButton(QStringLiteral("pokaż"), bandSql->content());
-        rows->addWidget(what, row, 0);
-        rows->addWidget(*button, row, 1);
-        ++row;
+        rows->addWidget(what, 1);
+        rows->addWidget(*button);
+        if (what == edSqlModule) rows->addWidget(lblSqlActive);
     }
-    rows->addWidget(lblSqlActive, 1, 2);
     memSql = new QPlainTextEdit(bandSql->content());
     memSql->setReadOnly(true);
     bandSql->contentLayout()->addLayout(rows);
     bandSql->contentLayout()->addWidget(memSql, 1);
-    ui::connectGuarded(bandSql, &ui::CollapsibleBand::expandedChanged, this, [this](bool on) { placeSqlBand(on); });
+    // The caption alone while folded: the tab keeps the height it has without the band.
+    bandSql->captionButton()->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     bandSql->setExpanded(false);
-    placeSqlBand(false);
     bandSql->setVisible(false);
+    outer->addWidget(bandSql);
     ui::connectGuarded(btnSqlReport, &QPushButton::clicked, this, [this] { memSql->setPlainText(SqlPanelText(cbSqlQuery->currentText())); });
     ui::connectGuarded(btnSqlModule, &QPushButton::clicked, this, [this] { memSql->setPlainText(ModuleSqlText(edSqlModule->text())); });
     ui::connectGuarded(btnSqlLink, &QPushButton::clicked, this, [this] { memSql->setPlainText(LinkSource(edSqlLink->text())); });
@@ -348,7 +351,7 @@ QWidget* TfrmBudzetORaporty::buildFormatka()
     auto* l = new QVBoxLayout(page);
     gridFmt = new QTableWidget(page);
     gridFmt->setColumnCount(2);
-    gridFmt->setHorizontalHeaderLabels({QStringLiteral("LP"), QStringLiteral("Formatka wydruku (opis)")});
+    gridFmt->setHorizontalHeaderLabels({QStringLiteral("Lp."), QStringLiteral("Formatka wydruku (opis)")});
     gridFmt->horizontalHeader()->setStretchLastSection(true);
     gridFmt->verticalHeader()->setVisible(false);
     gridFmt->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -362,7 +365,9 @@ QWidget* TfrmBudzetORaporty::buildFormatka()
     cbGrosze = check(QStringLiteral("w groszach"), page);
     for (QWidget* w : std::initializer_list<QWidget*>{lblFmtOpis, lblFmtFile, lblFmtParam, cbGrosze}) l->addWidget(w);
     panelParFormatki = new QGroupBox(QStringLiteral("Parametry formatki"), page);
-    auto* pf = new QFormLayout(panelParFormatki);
+    auto* pfRow = new QHBoxLayout(panelParFormatki);
+    auto* pf = new QFormLayout;
+    pfRow->addLayout(pf, 1);
     edStanNaDzien = new QLineEdit(panelParFormatki);
     edWykNaDzien = new QLineEdit(panelParFormatki);
     edPWykNaDzien = new QLineEdit(panelParFormatki);
@@ -373,9 +378,13 @@ QWidget* TfrmBudzetORaporty::buildFormatka()
     btnDaty = new QPushButton(QStringLiteral("?"), panelParFormatki);
     memDaty = new QPlainTextEdit(panelParFormatki);
     memDaty->setReadOnly(true);
+    // The note stands beside the date fields, one line each (Button3Click gives it their height):
+    // under them it took the template list's rows.
+    memDaty->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memDaty->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memDaty->setVisible(false);
     pf->addRow(btnDaty);
-    pf->addRow(memDaty);
+    pfRow->addWidget(memDaty, 1, Qt::AlignTop);
     l->addWidget(panelParFormatki);
     ui::connectGuarded(btnDaty, &QPushButton::clicked, this, [this] { Button3Click(); });
     ui::connectGuarded(gridFmt, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { memFmtAfterScroll(row); });
@@ -837,7 +846,14 @@ void TfrmBudzetORaporty::Button3Click()
         return;
     }
     collect();
-    memDaty->setPlainText(druk_->PrintDateText().join(QLatin1Char('\n')));
+    const QStringList lines = druk_->PrintDateText();
+    memDaty->setPlainText(lines.join(QLatin1Char('\n')));
+    const QFontMetrics fm = memDaty->fontMetrics();
+    int wide = 0;
+    for (const QString& l : lines) wide = std::max(wide, fm.horizontalAdvance(l));
+    const int margins = 2 * memDaty->frameWidth() + 2 * int(memDaty->document()->documentMargin());
+    memDaty->setFixedHeight(int(lines.size()) * fm.lineSpacing() + margins + 2);
+    memDaty->setMinimumWidth(wide + margins + 4);
     memDaty->setVisible(true);
 }
 
@@ -860,13 +876,6 @@ QString TfrmBudzetORaporty::LinkSource(const QString& linkName)
     report::Report r;
     druk_->Bind(r);
     return LinkSourceText(linkName.trimmed(), r.DataSetByName(linkName.trimmed()));
-}
-
-void TfrmBudzetORaporty::placeSqlBand(bool expanded)
-{
-    const int caption = bandSql->captionButton()->sizeHint().height() + 4;
-    bandSql->setGeometry(SqlBandGeometry(expanded, 8, caption, std::max(caption, height() - 24)));
-    bandSql->raise();
 }
 
 }  // namespace tarvo::organ_budget

@@ -126,7 +126,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placeSqlBand(bool expanded);
     void buildKinds(QWidget* parent);
     void buildPages(QWidget* parent);
     QWidget* buildNaglowek();

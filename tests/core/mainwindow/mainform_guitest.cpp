@@ -10,6 +10,8 @@
 #include "support/FileBytes.h"
 #include "support/ScopedEnv.h"
 #include "support/ToolRun.h"
+#include "support/WindowCheck.h"
+#include "support/WindowHands.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +22,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QCalendarWidget>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -228,6 +233,41 @@ TEST_F(MainFormTest, YearSelectorSwitchesTheListAndTheMultiYearGroup)
     EXPECT_EQ(form->Button(QStringLiteral("WPI"))->text(), QStringLiteral("Zadania"));
     EXPECT_TRUE(form->Button(QStringLiteral("limityWPF"))->isHidden());
     EXPECT_TRUE(form->WpfBand->isHidden());
+}
+
+// Unfolded by a click on its title, "Uchwały WPF" shows several forecast resolutions at the window's
+// starting size on a 1280 × 800 screen with the calendar shown below (it showed barely two), and the
+// resolutions' list above keeps more rows than it; folded again, the list takes the room back.
+TEST_F(MainFormTest, TheForecastResolutionsBandShowsSeveralRows)
+{
+    year(QStringLiteral("2011"));
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    form->show();
+    hands::Activate(*form);
+    ASSERT_TRUE(form->WpfBand->isVisible());
+    ASSERT_TRUE(form->Calendar->isVisible());
+    ASSERT_FALSE(form->WpfBand->isChecked());
+    QAbstractItemView* list = form->findChild<QAbstractItemView*>(QStringLiteral("gridUchwaly"));
+    QAbstractItemView* wpf = form->findChild<QAbstractItemView*>(QStringLiteral("gridUchwalyWPF"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(wpf, nullptr);
+    const int folded = list->viewport()->height();
+    hands::ClickTitleCheck(form->WpfBand);
+    ASSERT_TRUE(form->WpfBand->isChecked());
+    ASSERT_TRUE(wpf->isVisible());
+    const auto rows = [](QAbstractItemView* g) {
+        return g->viewport()->height() / static_cast<QTableView*>(g)->verticalHeader()->defaultSectionSize();
+    };
+    EXPECT_GE(rows(wpf), 4) << wpf->viewport()->height();
+    EXPECT_GT(rows(list), rows(wpf)) << list->viewport()->height();
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(form->frameGeometry()));
+    EXPECT_TRUE(WindowFaults(form.get()).isEmpty()) << WindowFaults(form.get()).join(QLatin1Char('\n')).toStdString();
+    SavePicture(*form, "mainform_wpf_band.png");
+    hands::ClickTitleCheck(form->WpfBand);
+    ASSERT_FALSE(wpf->isVisible());
+    EXPECT_EQ(list->viewport()->height(), folded);
 }
 
 TEST_F(MainFormTest, FilterPanelAndThePlanProjectCommand)

@@ -219,6 +219,46 @@ TEST_F(BilansWWindow, VerifyButtonOnlyAtLevelTwoAndServicePanel)
     EXPECT_TRUE(shown);
 }
 
+// In service mode the band "SQL" takes no width of the lists, folded or unfolded: on both pages
+// every column of the selection lists reads whole, nothing stands over another control and the
+// window stays on a 1280 × 800 screen.
+TEST_F(BilansWWindow, TheServiceBandLeavesTheListsTheirWidthAndTheWindowOnTheScreen)
+{
+    seedBalance();
+    start();
+    current(kp);
+    core::TCommandRegistry registry;
+    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [] { return true; }});
+    bool shown = false;
+    WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
+        shown = true;
+        ASSERT_TRUE(f.bandSql->isVisible());
+        for (bool unfolded : {false, true}) {
+            SCOPED_TRACE(unfolded ? "unfolded" : "folded");
+            if (unfolded != f.bandSql->isExpanded()) hands::Click(f.bandSql->captionButton());
+            QApplication::processEvents();
+            ASSERT_EQ(f.memSql->isVisible(), unfolded);
+            for (int page : {int(TfrmBilansW::pgUstawienia), int(TfrmBilansW::pgPozycje)}) {
+                hands::ChooseTab(f.Pages, page);
+                QApplication::processEvents();
+                if (page == TfrmBilansW::pgUstawienia) {
+                    for (ui::DataGrid* g : {f.gridTypy, f.gridJB, f.gridWnioski})
+                        EXPECT_EQ(ColumnsNotWhole(g), QStringList()) << g->width();
+                }
+                const QStringList faults = WindowFaults(&f);
+                EXPECT_TRUE(faults.isEmpty()) << page << "\n" << faults.join(QLatin1Char('\n')).toStdString();
+                // Unfolded, the statement's button stands whole inside the window.
+                if (unfolded) {
+                    EXPECT_TRUE(f.rect().contains(QRect(f.btnPokaz->mapTo(&f, QPoint(0, 0)), f.btnPokaz->size())));
+                }
+            }
+        }
+        f.reject();
+    });
+    registry.Open(QStringLiteral("ShowBilansW"), {});
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(BilansWWindow, FailedAcquisitionLeavesTheWindowClosed)
 {
     start();

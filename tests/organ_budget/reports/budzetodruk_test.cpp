@@ -399,7 +399,4 @@ TEST(OrganServicePanel, StatementWithTheStandardParametersItBindsInTheirOrder)
     EXPECT_EQ(LinkSourceText(QStringLiteral("frDBDataSet1"), &q), QStringLiteral("qryBO"));
     EXPECT_EQ(LinkSourceText(QStringLiteral("memNag"), &empty), QStringLiteral("memNag"));
     EXPECT_EQ(LinkSourceText(QStringLiteral("frxNic"), nullptr), QStringLiteral("ERROR"));
-    // Folded at 373 and 90 wide, unfolded at 12 and 720 wide.
-    EXPECT_EQ(SqlBandGeometry(false, 8, 20, 400), QRect(8, 373, 90, 20));
-    EXPECT_EQ(SqlBandGeometry(true, 8, 20, 400), QRect(8, 12, 720, 400));
 }

@@ -32,11 +32,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <functional>
@@ -223,6 +229,95 @@ TEST_F(BudzetORaportyWindow, TheLevelBandKeepsTheWindowOnTheScreenAndFoldsBackTo
     });
 }
 
+// The service band "SQL", folded and unfolded, stands over no control of the tab: each kind is
+// chosen by a click on its mark as the mouse finds it there, "Drukuj", the font's size and the
+// option pages' tabs are met where they are aimed at, and the window stays on a 1280 × 800 screen.
+TEST_F(BudzetORaportyWindow, TheServiceSqlBandCoversNoKindAndNoButton)
+{
+    service = true;
+    seedChangeAndStart();
+    onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
+        hands::Activate(f);
+        QApplication::processEvents();
+        ASSERT_TRUE(t.bandSql->isVisible());
+        const QList<QAbstractButton*> kinds = t.rgDrukButtons->buttons();
+        ASSERT_EQ(kinds.size(), kReportKindCount);
+        for (bool unfolded : {false, true}) {
+            SCOPED_TRACE(unfolded ? "unfolded" : "folded");
+            if (unfolded) {
+                hands::Click(t.bandSql->captionButton());
+                QApplication::processEvents();
+                ASSERT_TRUE(t.bandSql->isExpanded());
+                ASSERT_TRUE(t.memSql->isVisible());
+            }
+            // The last kind first: the one the folded band used to stand over.
+            EXPECT_EQ(hands::ChoicesNotTaken(t.rgDrukButtons), QStringList());
+            // Where "Drukuj", the font's size and the option pages' tabs are aimed at, they are met.
+            for (QWidget* w : std::initializer_list<QWidget*>{t.btnDruk, t.spFont, t.pgPar->tabBar()}) {
+                QWidget* at = f.childAt(w->mapTo(&f, w->rect().center()));
+                EXPECT_TRUE(at == w || w->isAncestorOf(at)) << w->metaObject()->className();
+            }
+            const QStringList faults = WindowFaults(&f);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        }
+        SavePicture(f, "frmBudzetO_raporty_sql_band.png");
+        hands::Click(t.bandSql->captionButton());
+        QApplication::processEvents();
+        EXPECT_FALSE(t.memSql->isVisible());
+    });
+}
+
+// "?" of "Parametry formatki" shows the note of the report dates under the fields, every line of it
+// whole, and the template list keeps room for several templates (it shrank to one and a half rows);
+// a second "?" folds the note and the list has its height back. In service mode too, with the band
+// "SQL" under the tab.
+TEST_F(BudzetORaportyWindow, TheDatesNoteLeavesTheTemplateListItsRows)
+{
+    seedChangeAndStart();
+    // Every change list's first template asks for the report dates.
+    QFile ini(reports.path() + QStringLiteral("/FRM_O.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(ini.readAll());
+    ini.close();
+    ASSERT_TRUE(text.contains(QStringLiteral("Frf_p0=g\n")));
+    text.replace(QStringLiteral("Frf_p0=g\n"), QStringLiteral("Frf_p0=g1\n"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
+    ini.close();
+    for (bool serviceMode : {false, true}) {
+        SCOPED_TRACE(serviceMode ? "service mode" : "operator");
+        service = serviceMode;
+        onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
+            hands::Activate(f);
+            hands::Click(t.rgDrukButtons->button(rkWydatkiKlas));
+            hands::ChooseTab(t.pgPar, TfrmBudzetORaporty::opFormatka);
+            QApplication::processEvents();
+            ASSERT_TRUE(t.panelParFormatki->isVisible());
+            ASSERT_GT(t.gridFmt->rowCount(), 0);
+            const int row = t.gridFmt->rowHeight(0);
+            const int before = t.gridFmt->viewport()->height();
+            EXPECT_GE(before, 4 * row);
+            hands::Click(t.btnDaty);
+            QApplication::processEvents();
+            ASSERT_TRUE(t.memDaty->isVisible());
+            // Every line of the note in sight, none scrolled away.
+            const int lines = t.memDaty->document()->blockCount();
+            EXPECT_GE(lines, 3);
+            QTextCursor last(t.memDaty->document()->lastBlock());
+            last.movePosition(QTextCursor::EndOfBlock);
+            EXPECT_LE(t.memDaty->cursorRect(last).bottom(), t.memDaty->viewport()->height()) << "the note's last line is cut";
+            EXPECT_EQ(t.memDaty->verticalScrollBar()->value(), 0);
+            EXPECT_GE(t.gridFmt->viewport()->height(), 4 * row) << "before the note: " << before;
+            EXPECT_TRUE(WindowFaults(&f).isEmpty()) << WindowFaults(&f).join(QLatin1Char('\n')).toStdString();
+            SavePicture(f, serviceMode ? "frmBudzetO_raporty_daty_service.png" : "frmBudzetO_raporty_daty.png");
+            hands::Click(t.btnDaty);
+            QApplication::processEvents();
+            EXPECT_FALSE(t.memDaty->isVisible());
+            EXPECT_EQ(t.gridFmt->viewport()->height(), before);
+        });
+    }
+}
+
 TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)
 {
     service = true;
@@ -230,12 +325,10 @@ TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)
     onReportTab([&](TfrmBudzetO& f, TfrmBudzetORaporty& t) {
         EXPECT_EQ(t.rgPoziomK->buttons().size(), 13);
         ASSERT_TRUE(t.bandSql->isVisibleTo(&t));
-        // Folded it waits low and narrow; unfolded it lies over the tab.
-        EXPECT_EQ(t.bandSql->geometry().top(), 373);
-        EXPECT_EQ(t.bandSql->width(), 90);
+        // Folded it shows its caption alone.
+        EXPECT_FALSE(t.memSql->isVisibleTo(&t));
         t.bandSql->captionButton()->click();
-        EXPECT_EQ(t.bandSql->geometry().top(), 12);
-        EXPECT_EQ(t.bandSql->width(), 720);
+        EXPECT_TRUE(t.memSql->isVisibleTo(&t));
         // The statements of the last print.
         t.rgDrukButtons->button(rkWydatkiKlas)->click();
         t.ShowReportFn = [](report::Report&, bool) {};
@@ -265,7 +358,7 @@ TEST_F(BudzetORaportyWindow, ServiceModeSqlPanel)
         }
         SavePicture(f, "frmBudzetO_raporty_sql.png");
         t.bandSql->captionButton()->click();
-        EXPECT_EQ(t.bandSql->geometry().top(), 373);
+        EXPECT_FALSE(t.memSql->isVisibleTo(&t));
     });
 }
 

@@ -388,5 +388,53 @@ TEST_F(PrintWindowGui, TheDatesNoteShowsWholeAndLeavesTheTemplatesTheirRows)
     for (const QString& f : WindowFaults(&w)) EXPECT_FALSE(f.contains(QStringLiteral("beyond"))) << f.toStdString();
 }
 
+// In service mode, with the band "SQL" and a report list whose templates ask for the report dates
+// (the band "Parametry formatki" shown, then its note), every kind is chosen by a click on its mark
+// as the mouse finds it there, "?" and "Drukuj" are met where they are aimed at, and the window
+// stays on a 1280 × 800 screen with nothing standing over another control.
+TEST_F(PrintWindowGui, InServiceModeEveryKindIsClickedWithTheSqlBandShown)
+{
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogService scoped(&dialogs);
+    TBudzetJdrukEnv env = printEnv(plan.correction);
+    env.serviceMode = true;
+    // Every list's template asks for the dates, and a second one does too.
+    QFile ini(env.frmPath + QStringLiteral("FRM_J.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(ini.readAll());
+    ini.close();
+    const qsizetype lists = text.count(QStringLiteral("Frf_p0=g\n"));
+    ASSERT_GE(lists, 8);
+    text.replace(QStringLiteral("Frf_p0=g\n"), QStringLiteral("Frf_p0=g1\nFrf1=BJ_Klas\nFrf_o1=Plan z datami sprawozdań\nFrf_p1=g1\n"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
+    ini.close();
+    TBudzetJdrukLogic logic(env, plan.correctionV1, plan.unitPlan);
+    ASSERT_TRUE(logic.Open());
+    TfrmBudzetJdruk w(logic);
+    w.show();
+    hands::Activate(w);
+    ASSERT_TRUE(w.gbSql->isVisible());
+    ASSERT_TRUE(w.gbParFmt->isVisible());
+    const QList<QAbstractButton*> kinds = w.rgDruk->buttons();
+    ASSERT_EQ(kinds.size(), 8);
+    for (bool note : {false, true}) {
+        SCOPED_TRACE(note ? "the dates' note shown" : "as opened");
+        if (note) {
+            EXPECT_EQ(hands::ClickAsShown(w.btnNote), w.btnNote);
+            ASSERT_TRUE(w.memNote->isVisible());
+        }
+        EXPECT_EQ(hands::ChoicesNotTaken(w.rgDruk), QStringList());
+        ASSERT_TRUE(w.gbParFmt->isVisible());
+        QWidget* taker = hands::ClickAsShown(w.cbSqlName);
+        EXPECT_TRUE(taker == w.cbSqlName || w.cbSqlName->isAncestorOf(taker));
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        const QStringList faults = WindowFaults(&w);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(w.grab().save(buildDir() + QStringLiteral("/frmBudzetJdruk_service.png")));
+    EXPECT_TRUE(dialogs.shown().empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
 }  // namespace
 }  // namespace tarvo::test
