@@ -1,0 +1,384 @@
+// Every total a user reads, window by window and print by print, on one database that holds every
+// branch figures went wrong on before (tests/support/BudgetBranches.h): each figure is read from
+// the real window or its print as the hands reach it, and held against the test's own statement
+// over the stored document or plan under the same choices, written from the rule the window
+// states, never from the module's statement and never as the sum of the rows the window shows.
+// Each test is one group of windows over its own copy of the database; each prints the count of
+// totals it compared.
+
+#include "app/BranchesCommune.h"
+#include "app/PrintedAmounts.h"
+#include "support/ModalShown.h"
+#include "support/WindowHands.h"
+
+#include "platform/db/Connection.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportPreview.h"
+#include "unit_budget/print/frmBudzetJdruk.h"
+#include "unit_budget/print/frmWnioskiDruk.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+QString q(const char* text) { return QString::fromUtf8(text); }
+
+using Lines = QList<QStringList>;
+
+// An amount as a window or a print shows it ("1 234,50", "-20 000", "1 234,50 zł"); none for a
+// text that is no amount.
+std::optional<double> amountOf(QString text)
+{
+    text.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(q("zł")).replace(QLatin1Char(','), QLatin1Char('.'));
+    if (text.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+// The table: every total read, with the figure the test's own statement gives.
+class Table {
+public:
+    void add(const QString& where, const std::optional<double>& shown, double expected)
+    {
+        ++count_;
+        if (!shown || std::fabs(*shown - expected) > 0.005)
+            wrong_ << QStringLiteral("%1: shown %2, expected %3").arg(where, shown ? money(*shown) : q("nothing"), money(expected));
+    }
+    void add(const QString& where, const QString& shown, double expected) { add(where, amountOf(shown), expected); }
+    // A total that should have been printed or shown and was not.
+    void missing(const QString& where, double expected)
+    {
+        ++count_;
+        wrong_ << QStringLiteral("%1: not shown, expected %2").arg(where, money(expected));
+    }
+    // A total printed that no statement stands for.
+    void unexpected(const QString& where, const QString& shown)
+    {
+        ++count_;
+        wrong_ << QStringLiteral("%1: shown %2, expected no such total").arg(where, shown);
+    }
+    // Printed totals (by caption, each its figures) against expected ones of the same captions.
+    void compare(const QString& where, const std::map<QString, QList<double>>& printed, const std::map<QString, QList<double>>& expected)
+    {
+        for (const auto& [key, figures] : expected) {
+            const auto p = printed.find(key);
+            if (p == printed.end()) {
+                missing(where + q(" / ") + key, figures.value(0));
+                continue;
+            }
+            for (int i = 0; i < figures.size(); ++i)
+                add(where + q(" / ") + key + (figures.size() > 1 ? QStringLiteral(" [%1]").arg(i + 1) : QString()),
+                    i < p->second.size() ? std::optional<double>(p->second[i]) : std::nullopt, figures[i]);
+        }
+        for (const auto& [key, figures] : printed)
+            if (!expected.count(key)) {
+                QStringList shown;
+                for (double f : figures) shown << money(f);
+                unexpected(where + q(" / ") + key, shown.join(QLatin1Char(' ')));
+            }
+    }
+    int count() const { return count_; }
+    const QStringList& wrong() const { return wrong_; }
+
+private:
+    int count_ = 0;
+    QStringList wrong_;
+};
+
+// The figures of a printed line after its caption.
+QList<double> figuresOf(const QStringList& cells, int from = 1)
+{
+    QList<double> out;
+    for (int i = from; i < cells.size(); ++i)
+        if (const auto v = amountOf(cells[i])) out << *v;
+    return out;
+}
+
+const std::map<QString, QString> kFlowNames = {{q("D"), q("Dochody")}, {q("W"), q("Wydatki")}, {q("S"), q("Stan środków")},
+                                               {q("P"), q("Przychody")}, {q("R"), q("Rozchody")}};
+QString flowOfName(const QString& name)
+{
+    for (const auto& [flow, n] : kFlowNames)
+        if (n == name) return flow;
+    return {};
+}
+
+}  // namespace
+
+class Totals : public BranchesCommune {
+protected:
+    void TearDown() override
+    {
+        std::cout << "[ totals ] " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << table.count()
+                  << " totals compared, " << table.wrong().size() << " wrong" << std::endl;
+        EXPECT_TRUE(table.wrong().isEmpty()) << table.wrong().join(QLatin1Char('\n')).toStdString();
+    }
+
+    BudgetBranches& b() { return branches(); }
+
+    // ---- the test's own statements ----
+
+    // The values of a resolution the statements bind: U its id, Y its year, D its date, K its
+    // order on that day, OD its day of effect.
+    QVariantMap resolutionValues(int u)
+    {
+        db::Statement st(form->dtmMain->DB, q("SELECT ROKB, DATA_U, KOLEJ_U, DATA_UOD, TYPSPR, PODTYP FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U"));
+        st.bindAll({{q("U"), u}});
+        st.execute();
+        EXPECT_TRUE(st.next()) << u;
+        return {{q("U"), u},          {q("Y"), st.value(0).toString().trimmed()}, {q("D"), st.value(1)}, {q("K"), st.value(2)},
+                {q("OD"), st.value(3)}, {q("TYPSPR"), st.value(4).toString().trimmed()}, {q("PODTYP"), st.value(5)}};
+    }
+    int resolutionOf(const char* nr)
+    {
+        return form->dtmMain->DB.scalar(q("SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE NR_U = :N"), {{q("N"), q(nr)}}).toInt();
+    }
+    // The adopted unit plans of the year's resolutions passed before the resolution :U (an earlier
+    // date, or the same date and a smaller order), over bj (PB_BUDZET_J) and u (its resolution).
+    static QString earlier()
+    {
+        return q("(bj.STATUS = 9 AND u.ROKB = :Y AND u.ID_UCHWALY <> :U AND (u.DATA_U < :D OR (u.DATA_U = :D AND u.KOLEJ_U < :K)))");
+    }
+    // The unit plans the organ version :V links.
+    static QString linked() { return q("bj.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj WHERE oj.IDSPRAW = :V)"); }
+    // The sums of `sql` (its first `keys` columns the key, joined by '|', then the amounts).
+    std::map<QString, QList<double>> sums(const QString& sql, int keys, const QVariantMap& params)
+    {
+        std::map<QString, QList<double>> out;
+        db::Statement st(form->dtmMain->DB, sql);
+        st.bindAll(params);
+        st.execute();
+        while (st.next()) {
+            QStringList key;
+            for (int i = 0; i < keys; ++i) key << st.value(i).toString().trimmed();
+            QList<double>& v = out[key.join(QLatin1Char('|'))];
+            for (int i = keys; i < st.columnCount(); ++i) {
+                if (v.size() <= i - keys) v << 0.0;
+                v[i - keys] += st.isNull(i) ? 0.0 : st.doubleValue(i);
+            }
+        }
+        return out;
+    }
+    double scalarOf(const QString& sql, const QVariantMap& params) { return form->dtmMain->DB.scalar(sql, params).toDouble(); }
+    int unitPlan(int unit, int resolution)
+    {
+        return form->dtmMain->DB
+            .scalar(q("SELECT MIN(IDSPRAW) FROM PB_BUDZET_J WHERE ID_JB = :J AND ID_UCHWALY = :U"), {{q("J"), unit}, {q("U"), resolution}})
+            .toInt();
+    }
+    QString codeOf(int unit)
+    {
+        return form->dtmMain->DB.scalar(q("SELECT KOD_JB FROM PB_S_JB WHERE ID_JB = :J"), {{q("J"), unit}}).toString().trimmed();
+    }
+    QString nrOf(int resolution)
+    {
+        return form->dtmMain->DB.scalar(q("SELECT NR_U FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U"), {{q("U"), resolution}}).toString().trimmed();
+    }
+    // Makes a resolution current by its id.
+    void currentResolution(int u)
+    {
+        const QVariantMap r = resolutionValues(u);
+        current(r.value(q("Y")).toString(), nrOf(u));
+    }
+
+    // The lines of the preview's pages while `print` runs in a window.
+    Lines previewLines(QAbstractButton* drukuj)
+    {
+        Lines lines;
+        bool previewed = false;
+        WhenModalReady<report::ReportPreview>([&](report::ReportPreview& p) {
+            previewed = true;
+            const report::PreparedReport& r = p.report().Prepared();
+            for (int page = 0; page < int(r.pages.size()); ++page) lines << r.pageLines(page);
+            p.reject();
+        });
+        hands::Click(drukuj);
+        EXPECT_TRUE(previewed) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        return lines;
+    }
+
+    Table table;
+};
+
+// ---- Unit budget: the print of a plan version and the print of a request ----
+
+// "Wydruki" of the unit plan: each kind by classification with "Pokaż pozycje planu" both ways
+// (a budget resolution shows the whole plan), each flow's heading and total, each section's and
+// chapter's heading, "Razem", against the positions of the printed version ("Zmienione") or of the
+// version and the unit's plans adopted under the year's earlier resolutions ("Wszystkie "); under
+// the budget resolution the unit's plans the organ version links. The task lists' "Razem": the
+// property tasks outside the investment plan (kinds 4 and 6), the tasks of the plan (kind 5).
+// The request's print: its version's flows, sections, chapters and "Razem".
+TEST_F(Totals, UnitBudgetPrints)
+{
+    start();
+    struct Version {
+        const char* what;
+        int resolution, unit;
+    };
+    const std::vector<Version> versions = {
+        {"third change, the office (a task renamed, one moved, a zero position)", b().third, b().ug},
+        {"third change, the welfare centre (an included request)", b().third, b().gops},
+        {"third change, the cultural centre (the moved task)", b().third, b().gok},
+        {"second change of 21 May, the office", b().maySecond, b().ug},
+        {"second change of 21 May, the kindergarten (a zero position)", b().maySecond, b().prz},
+        {"first change of 21 May, the plant liquidated in June", b().mayFirst, b().zgk},
+        {"budget, the plant liquidated in June", b().budget, b().zgk},
+        {"later open change, the office", b().later, b().ug},
+    };
+    struct Kind {
+        int kind;
+        const char* flows;
+        bool oneTotal;  // "Razem" closes it; else a total per flow
+    };
+    const Kind kinds[] = {{0, "D", true}, {1, "W", true}, {3, "DWS", false}, {7, "DWS", false}};
+    for (const Version& v : versions) {
+        SCOPED_TRACE(v.what);
+        currentResolution(v.resolution);
+        QVariantMap p = resolutionValues(v.resolution);
+        const bool budget = p.value(q("PODTYP")).toInt() == 0;
+        const int version = unitPlan(v.unit, v.resolution);
+        ASSERT_GT(version, 0) << v.what;
+        p.insert(q("S"), version);
+        p.insert(q("JB"), v.unit);
+        p.insert(q("V"), form->dtmMain->DB.scalar(q("SELECT MIN(IDSPRAW) FROM PB_BUDZET_O WHERE ID_UCHWALY = :U AND STATUS <> 10"), {{q("U"), v.resolution}}));
+        const QString own = budget ? q("(") + linked() + q(" AND bj.ID_JB = :JB)") : q("bj.IDSPRAW = :S");
+        const QString where = QString::fromUtf8(v.what) + q(", ") + nrOf(v.resolution);
+        bool shown = false;
+        WhenModalShown<unit_budget::TfrmBudzetJdruk>([&](unit_budget::TfrmBudzetJdruk& w) {
+            shown = true;
+            hands::Activate(w);
+            for (const Kind& k : kinds)
+                for (int pokaz : {0, 1}) {
+                    hands::Click(w.rgDruk->button(k.kind));
+                    if (pokaz == 1 && !w.cbPokaz->isEnabled()) continue;
+                    if (w.cbPokaz->isEnabled() && w.cbPokaz->currentIndex() != pokaz) {
+                        w.cbPokaz->setFocus();
+                        QTest::keyClick(w.cbPokaz, pokaz ? Qt::Key_Down : Qt::Key_Up);
+                    }
+                    if (w.chGrosze->isVisible() && !w.chGrosze->isChecked()) hands::Click(w.chGrosze);
+                    const QString at = where + QStringLiteral(", kind %1, %2").arg(k.kind).arg(pokaz ? q("Wszystkie") : q("Zmienione"));
+                    const Lines lines = previewLines(w.btnDruk);
+                    // The totals printed: each flow's, section's and chapter's heading, the totals.
+                    std::map<QString, QList<double>> printed;
+                    QString flow;
+                    for (const QStringList& cells : lines) {
+                        const QString first = cells.first().trimmed();
+                        const QList<double> f = figuresOf(cells);
+                        if (!flowOfName(first).isEmpty() && f.size() == 1) {
+                            flow = flowOfName(first);
+                            printed[flow] = f;
+                        } else if ((first.startsWith(q("Dział ")) || first.startsWith(q("Rozdział "))) && f.size() == 1)
+                            printed[flow + q(" ") + first] = f;
+                        else if (first == q("Razem") || (first.endsWith(q(" razem")) && !flowOfName(first.chopped(6)).isEmpty()))
+                            printed[first] = f;
+                    }
+                    // A print of several flows that holds one closes with "Razem": that flow's total.
+                    if (!k.oneTotal && printed.count(q("Razem")) && !flow.isEmpty()) {
+                        printed[kFlowNames.at(flow) + q(" razem")] = printed[q("Razem")];
+                        printed.erase(q("Razem"));
+                    }
+                    // The same from the stored positions.
+                    const QString rows = pokaz ? q("(") + own + q(" OR (bj.ID_JB = :JB AND ") + earlier() + q("))") : own;
+                    const QString sql = q("SELECT %1, COUNT(*), SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+                                          " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE %2 AND POSITION(poz.PRZEPLYW IN CAST(:FLOWS AS VARCHAR(10))) > 0 GROUP BY 1");
+                    QVariantMap values = p;
+                    values.insert(q("FLOWS"), q(k.flows));
+                    std::map<QString, QList<double>> expected;
+                    for (const auto& [key, figures] : sums(sql.arg(q("poz.PRZEPLYW"), rows), 1, values)) {
+                        expected[key] = {figures[1]};
+                        expected[k.oneTotal ? q("Razem") : kFlowNames.at(key) + q(" razem")] = {figures[1]};
+                    }
+                    for (const auto& [key, figures] : sums(sql.arg(q("poz.PRZEPLYW || ' Dział ' || poz.DZIAL"), rows), 1, values))
+                        expected[key] = {figures[1]};
+                    for (const auto& [key, figures] : sums(sql.arg(q("poz.PRZEPLYW || ' Rozdział ' || poz.ROZDZIAL"), rows), 1, values))
+                        expected[key] = {figures[1]};
+                    if (k.oneTotal && !expected.count(q("Razem"))) expected[q("Razem")] = {0.0};
+                    table.compare(at, printed, expected);
+                }
+            // The task lists: property tasks outside the investment plan (4, 6), tasks of the plan (5).
+            for (const auto& [kind, tasks] : {std::pair{4, "zad.RODZAJ = 'M' AND zad.STATUS_WPI <> 1"}, std::pair{5, "zad.STATUS_WPI = 1"},
+                                              std::pair{6, "zad.RODZAJ = 'M' AND zad.STATUS_WPI <> 1"}})
+                for (int pokaz : {0, 1}) {
+                    hands::Click(w.rgDruk->button(kind));
+                    if (pokaz == 1 && !w.cbPokaz->isEnabled()) continue;
+                    if (w.cbPokaz->isEnabled() && w.cbPokaz->currentIndex() != pokaz) {
+                        w.cbPokaz->setFocus();
+                        QTest::keyClick(w.cbPokaz, pokaz ? Qt::Key_Down : Qt::Key_Up);
+                    }
+                    if (w.chGrosze->isVisible() && !w.chGrosze->isChecked()) hands::Click(w.chGrosze);
+                    const Lines lines = previewLines(w.btnDruk);
+                    std::map<QString, QList<double>> printed;
+                    for (const QStringList& cells : lines)
+                        if (cells.first().trimmed() == q("Razem")) printed[q("Razem")] = figuresOf(cells);
+                    const QString rows = pokaz ? q("(") + own + q(" OR (bj.ID_JB = :JB AND ") + earlier() + q("))") : own;
+                    const double razem = scalarOf(
+                        q("SELECT COALESCE(SUM(poz.WARTOSC), 0) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+                          " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA"
+                          " AND zad.ID_UCHWALY >= 0 AND :OD BETWEEN zad.DATAH_OD AND zad.DATAH_DO WHERE poz.PRZEPLYW = 'W' AND ") +
+                            rows + q(" AND ") + QLatin1String(tasks),
+                        p);
+                    table.compare(where + QStringLiteral(", kind %1, %2").arg(kind).arg(pokaz ? q("Wszystkie") : q("Zmienione")), printed,
+                                  {{q("Razem"), {razem}}});
+                }
+            w.reject();
+        });
+        registry.Open(q("ShowBudzetJdruk"), {version, v.unit});
+        EXPECT_TRUE(shown);
+    }
+
+    // The request's print: its version's positions by flow, section and chapter, and "Razem".
+    currentResolution(b().third);
+    bool shown = false;
+    WhenModalShown<unit_budget::TfrmWnioskiDruk>([&](unit_budget::TfrmWnioskiDruk& w) {
+        shown = true;
+        hands::Activate(w);
+        for (const auto& [kind, flows] : {std::pair{0, "D"}, std::pair{1, "W"}, std::pair{2, "S"}, std::pair{3, "DWS"}}) {
+            hands::Click(w.rgDruk->button(kind));
+            if (w.chGrosze->isVisible() && !w.chGrosze->isChecked()) hands::Click(w.chGrosze);
+            const Lines lines = previewLines(w.btnDruk);
+            std::map<QString, QList<double>> printed;
+            QString flow;
+            for (const QStringList& cells : lines) {
+                const QString first = cells.first().trimmed();
+                const QList<double> f = figuresOf(cells);
+                if (!flowOfName(first).isEmpty() && f.size() == 1) {
+                    flow = flowOfName(first);
+                    printed[flow] = f;
+                } else if ((first.startsWith(q("Dział ")) || first.startsWith(q("Rozdział "))) && f.size() == 1)
+                    printed[flow + q(" ") + first] = f;
+                else if (first == q("Razem"))
+                    printed[first] = f;
+            }
+            const QString sql = q("SELECT %1, SUM(p.WARTOSC) FROM PB_WNIOSEK_J_POZ p WHERE p.IDSPRAW = :S AND POSITION(p.PRZEPLYW IN CAST(:FLOWS AS VARCHAR(10))) > 0 GROUP BY 1");
+            const QVariantMap values{{q("S"), b().requestVersion}, {q("FLOWS"), QLatin1String(flows)}};
+            std::map<QString, QList<double>> expected{{q("Razem"), {0.0}}};
+            for (const auto& [key, figures] : sums(sql.arg(q("p.PRZEPLYW")), 1, values)) {
+                expected[key] = figures;
+                expected[q("Razem")][0] += figures[0];
+            }
+            for (const char* level : {"p.PRZEPLYW || ' Dział ' || p.DZIAL", "p.PRZEPLYW || ' Rozdział ' || p.ROZDZIAL"})
+                for (const auto& [key, figures] : sums(sql.arg(q(level)), 1, values)) expected[key] = figures;
+            table.compare(QStringLiteral("request 2/2026, kind %1").arg(kind), printed, expected);
+        }
+        w.reject();
+    });
+    registry.Open(q("ShowWnioskiDruk"), {b().requestVersion, b().gops});
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
