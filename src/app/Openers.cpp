@@ -41,6 +41,7 @@ void RegisterOpeners(core::TCommandRegistry& registry, core::TMainForm& mainForm
         env.programIni = mainForm.Ini.FileName();
         env.serviceMode = mainForm.ServiceMode();
         env.operatorsRight = mainForm.Rights && core::WriteGranted(mainForm.Rights->GetRightLevel(core::kOperatorsRight));
+        env.writesRequests = unit_budget::RequestsWritable(mainForm.Rights.get());
         return env;
     });
     organ_budget::RegisterOrganBudget(registry, mainForm);

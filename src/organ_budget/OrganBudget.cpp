@@ -40,11 +40,7 @@ void RegisterOrganBudget(core::TCommandRegistry& registry, core::TMainForm& form
     RegisterOrganBudget(registry, {[&form] { return form.dtmMain.get(); }, [&form] { return form.ServiceMode(); }});
     registry.Register(QStringLiteral("ShowBudzetO"), [&form](const QVariantList&) {
         TBudzetORights rights{core::rlReadWrite, core::rlYes, core::rlYes};
-        if (form.Rights) {
-            rights.bo = form.Rights->GetRightLevel(QStringLiteral("P_BO"));
-            rights.bo1 = form.Rights->GetRightLevel(QStringLiteral("P_BO1"));
-            rights.bo2 = form.Rights->GetRightLevel(QStringLiteral("P_BO2"));
-        }
+        if (form.Rights) rights = ReadBudzetORights(*form.Rights);
         ShowBudzetO(rights, &form.Ini, QApplication::activeWindow());
     });
     auto hasRight = [&form](const QString& code, int level) {

@@ -354,8 +354,8 @@ TEST_F(DemoOrganReports, TheUnitReportsTotalEachFlowOnItsOwn)
 // paragrafów ze stanem planu" closes its groups with the flow's total as the database sums the
 // comparison year (every position once: a group holds its sub-groups and groups overlap) at the
 // resolution's date, at "Stan na dzień" and at the dates of that year's budget resolution and
-// project. The layout by classification prints the positions of the organ version's plans only
-// (no key that only the plan before holds) and totals its flow; by unit, each unit's flows and the
+// project. The layout by classification prints the paragraphs of the organ version's plans only,
+// each once (no key that only the plan before holds), and totals its flow; by unit, each unit's flows and the
 // report's flows apart (kind 8 holds income and funds). Kind 13 lists property tasks only.
 TEST_F(DemoOrganReports, TheClassificationAndTaskReportsTotalTheFlowAndListWhatTheyShould)
 {
@@ -398,7 +398,9 @@ TEST_F(DemoOrganReports, TheClassificationAndTaskReportsTotalTheFlowAndListWhatT
                                                                 " JOIN PB_BUDZET_J_POZ p ON p.IDSPRAW = oj.ID_BUD_J WHERE oj.IDSPRAW = :V AND p.PRZEPLYW = 'W'"
                                                                 " GROUP BY 1, 2, 3"),
                                                  3, p))
-                    positions[QString(key).replace(QLatin1Char('|'), QLatin1Char(' ')).toStdString()] = int(v[0]);
+                    positions[QString(key).replace(QLatin1Char('|'), QLatin1Char(' ')).toStdString()] = v[0] > 0 ? 1 : 0;
+                // At the level "dział, rozdział, paragraf" a paragraph prints once, whatever tasks and
+                // units its positions are of.
                 EXPECT_EQ(rows, positions);
             }
             if (isPlan()) {

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace tarvo::test {
 
@@ -173,6 +174,20 @@ inline QString UnitLabel(db::Connection& conn, int unit)
 {
     return conn.scalar(QStringLiteral("SELECT TRIM(KOD_JB) || ' - ' || TRIM(NAZWA) FROM PB_S_JB WHERE ID_JB = :J"), {{QStringLiteral("J"), unit}})
         .toString();
+}
+
+// One operator who only reads the function `right` and one who reads and writes it, each with what
+// he types into a shared text: whether the write is offered to him is the case.
+struct ReaderOrWriter {
+    int op = 0;
+    bool writes = false;
+    QString typed;
+};
+inline std::vector<ReaderOrWriter> ReaderAndWriterOf(db::Connection& conn, const char* right)
+{
+    const int reader = AddOperator(conn, QStringLiteral("CZYTA"), rightsWith({bitOf(right)}), rightsWith({}));
+    const int writer = AddOperator(conn, QStringLiteral("PISZE"), rightsWith({bitOf(right)}), rightsWith({bitOf(right)}));
+    return {{reader, false, QStringLiteral("Tekst czytelnika")}, {writer, true, QStringLiteral("Tekst redaktora")}};
 }
 
 }  // namespace tarvo::test

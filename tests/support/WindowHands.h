@@ -13,6 +13,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -26,6 +30,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tarvo::test::hands {
@@ -307,6 +312,97 @@ inline QStringList ShownTexts(QWidget& w, QTabWidget* pages)
             if (e->isVisible()) shown << e->text();
     }
     return shown;
+}
+
+// The text of a menu item as a user reads it: without the accelerator's "&".
+inline QString MenuItemText(const QAction* a)
+{
+    QString t = a->text();
+    return t.remove(QLatin1Char('&'));
+}
+
+// The popup menu that stands open now, waited for a while; null when none opened.
+inline QMenu* OpenPopupMenu()
+{
+    for (int i = 0; i < 200 && !qobject_cast<QMenu*>(QApplication::activePopupWidget()); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// A right click in the middle of `w` (an editor's or a grid's viewport receives it), as the window
+// system delivers it: the context menu event. `inMenu` runs on the menu it opens (while the menu
+// runs its own loop); whatever it leaves open is closed afterwards. False when no menu opened.
+inline bool RightClick(QWidget* w, const std::function<void(QMenu&)>& inMenu)
+{
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<QMenu> menu = OpenPopupMenu();
+        if (!menu) return;
+        opened = true;
+        inMenu(*menu);
+        // Every popup still open goes, as Escape closes it.
+        for (int i = 0; i < 5 && QApplication::activePopupWidget(); ++i) QApplication::activePopupWidget()->close();
+    });
+    const QPoint at = w->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &event);
+    Settle();
+    return opened;
+}
+
+// The items of an open menu, as read.
+inline QStringList MenuItems(const QMenu& menu)
+{
+    QStringList out;
+    for (const QAction* a : menu.actions())
+        if (a->isVisible() && !a->isSeparator()) out << MenuItemText(a);
+    return out;
+}
+
+// Clicks the item `path` of an open menu, each step a submenu opened by a click on its item, the
+// last one chosen. False when an item of the path is not there.
+inline bool ChooseMenuPath(QMenu& menu, const QStringList& path)
+{
+    QMenu* at = &menu;
+    for (int step = 0; step < path.size(); ++step) {
+        QAction* item = nullptr;
+        for (QAction* a : at->actions())
+            if (a->isVisible() && MenuItemText(a) == path[step]) item = a;
+        if (!item || !item->isEnabled()) return false;
+        if (step + 1 < path.size()) {
+            if (!item->menu()) return false;
+            // The pointer rests on the item, which opens its submenu; the arrow key opens it where
+            // the pointer's rest does not.
+            QTest::mouseMove(at, at->actionGeometry(item).center());
+            for (int i = 0; i < 50 && !item->menu()->isVisible(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!item->menu()->isVisible() && at->activeAction() == item) QTest::keyClick(at, Qt::Key_Right);
+            for (int i = 0; i < 100 && !item->menu()->isVisible(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!item->menu()->isVisible()) return false;
+            at = item->menu();
+        } else {
+            QTest::mouseClick(at, Qt::LeftButton, {}, at->actionGeometry(item).center());
+        }
+    }
+    return true;
+}
+
+// The road of a standard header text through a memo's right click: `text` typed into the memo,
+// its menu opened on `viewport` (the memo's), the items it offers read and, with `save`, "Zapisz
+// tekst standardowy" and "wersja `version`" chosen. What the menu offered and whether the save was
+// there to be chosen.
+struct StdTextMenu {
+    QStringList items;
+    bool saved = false;
+};
+inline StdTextMenu SaveStdTextThroughMenu(QWidget* memo, QWidget* viewport, const QString& text, bool save, int version = 2)
+{
+    StdTextMenu out;
+    TypeInto(memo, text);
+    EXPECT_TRUE(RightClick(viewport, [&](QMenu& menu) {
+        out.items = MenuItems(menu);
+        if (save) out.saved = ChooseMenuPath(menu, {QStringLiteral("Zapisz tekst standardowy"), QStringLiteral("wersja %1").arg(version)});
+    }));
+    return out;
 }
 
 // The picture of the window, into the build folder.

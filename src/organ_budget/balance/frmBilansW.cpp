@@ -57,12 +57,18 @@ ui::DataGrid* selectionGrid(data::DataSet& ds, const QStringList& fields, const 
     grid->verticalHeader()->setVisible(false);
     grid->setColumnWidth(0, 24);
     grid->fitCaptions();
-    // Every column stands inside the grid: the page gives it at least their widths, and the last
-    // column takes what is left.
-    int columns = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
-    for (int c = 0; c < header->count(); ++c) columns += header->sectionSize(c);
-    grid->setMinimumWidth(columns);
-    header->setStretchLastSection(true);
+    // Every column stands inside the grid with its caption and values whole, whatever rows the list
+    // holds now (a unit's shortcut, a request's state): the grid asks for the room of its columns
+    // at their fitted widths each time its rows come (after the grid's own fit, queued the same way).
+    const auto askRoom = [grid, header] {
+        int columns = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+        for (int c = 0; c < header->count(); ++c)
+            if (!header->isSectionHidden(c)) columns += header->sectionSize(c);
+        grid->setMinimumWidth(columns);
+    };
+    askRoom();
+    ui::connectGuarded(grid->model(), &QAbstractItemModel::modelReset, grid, askRoom, Qt::QueuedConnection);
+    ui::connectGuarded(header, &QHeaderView::sectionResized, grid, askRoom);
     return grid;
 }
 
@@ -132,15 +138,19 @@ void TfrmBilansW::buildSettingsPage(QWidget* page)
                                 {QStringLiteral("X"), QStringLiteral("Numer wniosku"), QStringLiteral("Kod jednostki b."),
                                  QStringLiteral("Rok b."), QStringLiteral("Status")},
                                 page);
+    // The few unit types above the units, the requests beside them and their filters at the right:
+    // side by side the three lists and the filters did not fit a 1280-wide screen with their
+    // values whole.
     layout->addWidget(new QLabel(s("Typy jednostek"), page), 0, 0);
-    layout->addWidget(new QLabel(s("Jednostki budżetowe"), page), 0, 1);
-    layout->addWidget(new QLabel(s("Wnioski"), page), 0, 2);
     layout->addWidget(gridTypy, 1, 0);
-    layout->addWidget(gridJB, 1, 1);
-    layout->addWidget(gridWnioski, 1, 2);
-    layout->setColumnStretch(2, 2);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(1, 1);
+    layout->addWidget(new QLabel(s("Jednostki budżetowe"), page), 2, 0);
+    layout->addWidget(gridJB, 3, 0);
+    layout->addWidget(new QLabel(s("Wnioski"), page), 0, 1);
+    layout->addWidget(gridWnioski, 1, 1, 3, 1);
+    layout->setRowStretch(1, 1);
+    layout->setRowStretch(3, 2);
+    layout->setColumnStretch(0, 2);
+    layout->setColumnStretch(1, 3);
 
     auto* filters = new QVBoxLayout;
     auto* dates = new QFormLayout;
@@ -176,7 +186,7 @@ void TfrmBilansW::buildSettingsPage(QWidget* page)
     btnWeryfikuj = new QPushButton(QStringLiteral("Weryfikuj"), page);
     filters->addWidget(btnWeryfikuj);
     filters->addStretch();
-    layout->addLayout(filters, 0, 3, 2, 1);
+    layout->addLayout(filters, 0, 2, 4, 1);
 
     ui::connectGuarded(gridTypy, &QTableView::clicked, this, [this](const QModelIndex&) { gridTypyClick(); });
     ui::connectGuarded(gridJB, &QTableView::clicked, this, [this](const QModelIndex&) { gridJBClick(); });

@@ -8,6 +8,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <map>
 
 namespace tarvo::organ_budget {
@@ -36,6 +37,18 @@ QString RevokeQuestion()
     return QStringLiteral("Status \"uchwalona\" zostanie zniesiony!!!\nTa operacja jest niebezpieczna !!!\n\n\nCzy chcesz kontynuować ?");
 }
 
+TBudzetORights ReadBudzetORights(core::TRights& rights)
+{
+    TBudzetORights r;
+    r.bo = rights.GetRightLevel(QStringLiteral("P_BO"));
+    r.bo1 = rights.GetRightLevel(QStringLiteral("P_BO1"));
+    r.bo2 = rights.GetRightLevel(QStringLiteral("P_BO2"));
+    // The unit levels read once: the initial balances write the units' plans.
+    const core::TUnitRights units = rights.ReadUnitRights();
+    r.unitLevel = [units](int idJb) { return units.Level(idJb); };
+    return r;
+}
+
 TVersionButtons ButtonsByStatus(const TBudzetORights& rights, bool empty, bool adopted, bool final)
 {
     TVersionButtons b;
@@ -59,6 +72,7 @@ QString ChosenCountText(int chosen, int units, int podtyp)
 TBudzetOWork::TBudzetOWork(TdtmBudzetO& module) : dm(module)
 {
     memStP.AddField(FieldDef::data(QStringLiteral("IDSPRAW"), FieldType::Integer));
+    memStP.AddField(FieldDef::data(QStringLiteral("ID_JB"), FieldType::Integer));
     memStP.AddField(FieldDef::data(QStringLiteral("KOD_JB"), FieldType::String, 15));
     memStP.AddField(FieldDef::data(QStringLiteral("NAZWA"), FieldType::String, 200));
     memStP.AddField(FieldDef::data(QStringLiteral("DZIAL"), FieldType::String, 3));
@@ -391,9 +405,59 @@ void TBudzetOWork::ChooseFinal()
     });
 }
 
+int TBudzetOWork::ShownChosenCount() const
+{
+    const data::MemTable& t = dm.memPlanyJ;
+    if (!t.Active()) return 0;
+    int count = 0;
+    const int f = t.FieldByName("wybrany").Index();
+    for (int row = 0; row < t.RecordCount(); ++row)
+        if (t.ValueAt(row, f).toBool()) ++count;
+    return count;
+}
+
+bool TBudzetOWork::UnsavedChoice() const
+{
+    const data::MemTable& t = dm.memPlanyJ;
+    if (Rights.bo != core::rlReadWrite || !t.Active() || dm.CurrentUchwala().podtyp == 0 || !dm.SelectedVersion()) return false;
+    if (SelectedAdopted() || !valueOf(dm.qryBudzetO, "DATAZATW").isNull() || intOf(dm.qryBudzetO, "STATUS") == bosArchived) return false;
+    // Only the list's own version: a list loaded for another version is not this one's choice.
+    if (dm.PlanyJVersion != dm.SelectedVersion()) return false;
+    const int chosen = t.FieldByName("wybrany").Index(), linked = t.FieldByName("wybrany_o").Index();
+    for (int row = 0; row < t.RecordCount(); ++row)
+        if (t.ValueAt(row, chosen).toBool() != t.ValueAt(row, linked).toBool()) return true;
+    return false;
+}
+
+QStringList TBudzetOWork::HiddenChosen()
+{
+    QStringList out;
+    data::MemTable& t = dm.memPlanyJ;
+    if (!t.Active() || !t.Filtered()) return out;
+    // The rows the list's filter leaves out: every row less those it shows.
+    const int fId = t.FieldByName("IDSPRAW").Index();
+    QSet<int> shown;
+    for (int row = 0; row < t.RecordCount(); ++row) shown.insert(t.ValueAt(row, fId).toInt());
+    t.DisableControls();
+    const data::Bookmark keep = t.GetBookmark();
+    t.SetFiltered(false);
+    const int fChosen = t.FieldByName("wybrany").Index(), fKod = t.FieldByName("KOD_JB").Index(), fWersja = t.FieldByName("WERSJA").Index(),
+              fStatus = t.FieldByName("STATUS").Index();
+    for (int row = 0; row < t.RecordCount(); ++row)
+        if (t.ValueAt(row, fChosen).toBool() && !shown.contains(t.ValueAt(row, fId).toInt()))
+            out << QStringLiteral("%1 - wersja %2 (%3)")
+                       .arg(t.ValueAt(row, fKod).toString().trimmed(), t.ValueAt(row, fWersja).toString(),
+                            BudzetOStatusText(t.ValueAt(row, fStatus)));
+    t.SetFiltered(true);
+    if (keep.isValid()) t.GotoBookmark(keep);
+    t.EnableControls();
+    return out;
+}
+
 QString TBudzetOWork::ChosenCountLabel() const
 {
-    return ChosenCountText(dm.ChosenCount, dm.UnitCount, dm.CurrentUchwala().podtyp);
+    // What "Licz plan organu" counts and "Zapisz" links: the chosen rows the list shows.
+    return ChosenCountText(ShownChosenCount(), dm.UnitCount, dm.CurrentUchwala().podtyp);
 }
 
 // ---- initial balances ---------------------------------------------------------------------
@@ -403,11 +467,12 @@ void TBudzetOWork::LoadInitialBalances()
     memStP.EmptyTable();
     const int selected = dm.SelectedVersion();
     if (selected <= 0) return;
-    db::Statement st(dm.DB(), QStringLiteral(" SELECT  jb.KOD_JB, jb.NAZWA, poz.IDSPRAW, poz.DZIAL, poz.ROZDZIAL, bj.VAL_R1, max(bj.VAL_R1), sum(1) "
+    // The unit's id too: writing its plan asks the operator's right to that unit.
+    db::Statement st(dm.DB(), QStringLiteral(" SELECT  jb.KOD_JB, jb.NAZWA, poz.IDSPRAW, poz.DZIAL, poz.ROZDZIAL, bj.VAL_R1, max(bj.VAL_R1), sum(1), bj.ID_JB "
                                              " FROM PB_BUDZET_J_POZ poz  JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "
                                              " JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB  WHERE poz.IDSPRAW IN(  SELECT ID_BUD_J FROM  PB_BUDZET_O_J OJ "
                                              " WHERE OJ.IDSPRAW=:IDSPRAW )  AND bj.VAL_R1<>0 "
-                                             "GROUP BY jb.KOD_JB, jb.NAZWA, poz.IDSPRAW, poz.DZIAL, poz.ROZDZIAL,bj.VAL_R1 "
+                                             "GROUP BY jb.KOD_JB, jb.NAZWA, poz.IDSPRAW, poz.DZIAL, poz.ROZDZIAL,bj.VAL_R1, bj.ID_JB "
                                              " ORDER BY jb.KOD_JB, jb.NAZWA, poz.DZIAL, poz.ROZDZIAL "));
     st.bind(QStringLiteral("IDSPRAW"), selected);
     st.execute();
@@ -418,6 +483,7 @@ void TBudzetOWork::LoadInitialBalances()
     while (st.next()) {
         if (!balances_->Contains({st.value(2)})) balances_->Add({st.value(2)}, {st.value(5)});
         memStP.Append();
+        memStP.FieldByName("ID_JB").SetValue(st.value(8));
         memStP.FieldByName("KOD_JB").SetValue(st.value(0));
         memStP.FieldByName("NAZWA").SetValue(st.value(1));
         memStP.FieldByName("IDSPRAW").SetValue(st.value(2));
@@ -432,9 +498,19 @@ void TBudzetOWork::LoadInitialBalances()
     memStP.EnableControls();
 }
 
+bool TBudzetOWork::BalanceRowWritable(int row) const
+{
+    if (!memStP.Active() || row < 0 || row >= memStP.RecordCount()) return false;
+    return Rights.bo == core::rlReadWrite && Rights.UnitWritable(memStP.ValueAt(row, memStP.FieldByName("ID_JB").Index()).toInt());
+}
+
 void TBudzetOWork::ClearInitialBalance()
 {
     if (!memStP.Active() || memStP.IsEmpty() || Rights.bo != core::rlReadWrite) return;
+    if (!BalanceRowWritable(memStP.CurrentIndex())) {
+        ui::dialogs().warning(kBalanceReadOnly.arg(memStP.FieldByName("KOD_JB").AsString().trimmed()));
+        return;
+    }
     if (!memStP.IsEditing()) memStP.Edit();
     memStP.FieldByName("VAL_R1").SetValue(QVariant::fromValue(tarvo::Decimal::fromInt(0, 2)));
     memStP.Post();
@@ -451,6 +527,7 @@ bool TBudzetOWork::SaveInitialBalances()
         tarvo::Decimal balance, entered;
     };
     std::map<int, Unit> units;
+    QStringList notWritable;  // units whose plans the operator only reads
     struct Row {
         int idSpraw;
         QString dzial, rozdzial;
@@ -467,6 +544,11 @@ bool TBudzetOWork::SaveInitialBalances()
     };
     for (int row = 0; row < memStP.RecordCount(); ++row) {
         const int id = memStP.ValueAt(row, fId).toInt();
+        if (!BalanceRowWritable(row)) {
+            const QString kod = memStP.ValueAt(row, fKod).toString().trimmed();
+            if (!notWritable.contains(kod)) notWritable << kod;
+            continue;
+        }
         const tarvo::Decimal amount = amountAt(row, fAmount);
         auto [it, fresh] = units.try_emplace(id);
         if (fresh) {
@@ -486,6 +568,10 @@ bool TBudzetOWork::SaveInitialBalances()
             return false;
         }
 
+    if (units.empty()) {
+        if (!notWritable.isEmpty()) ui::dialogs().warning(kBalancesNotWritable.arg(notWritable.join(QStringLiteral(", "))));
+        return false;
+    }
     const bool ok = operation(dm.CurrentUchwala().idUchwaly, [&] {
         db::Connection& conn = dm.DB();
         // Each unit plan's balance becomes 0 where it still is the one loaded: another desk that
@@ -504,8 +590,19 @@ bool TBudzetOWork::SaveInitialBalances()
     });
     if (ok) balances_->Committed();
     else balances_->RolledBack();
-    // Saved rows leave the list, so that nothing is turned into positions twice.
-    if (ok) memStP.EmptyTable();
+    // Saved rows leave the list, so that nothing is turned into positions twice; the rows of the
+    // units left alone stay.
+    if (ok) {
+        memStP.DisableControls();
+        memStP.First();
+        while (!memStP.Eof()) {
+            if (units.count(memStP.FieldByName("IDSPRAW").AsInteger())) memStP.Delete();
+            else memStP.Next();
+        }
+        memStP.First();
+        memStP.EnableControls();
+        if (!notWritable.isEmpty()) ui::dialogs().warning(kBalancesNotWritable.arg(notWritable.join(QStringLiteral(", "))));
+    }
     return ok;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/RichText.h"
 #include "platform/ui/WaitCursor.h"
 #include "unit_budget/WaitScope.h"
 
@@ -110,6 +111,7 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     buildUnitPlansPage();
     buildPlanPage();
     Raporty = new TfrmBudzetORaporty(dm_, BudzetODrukEnv(dm_), &Selections, Pages);
+    Raporty->Druk().WritesOrganBudget = rights.bo == core::rlReadWrite;
     Pages->addTab(Raporty, QStringLiteral("Raporty i wydruki"));
     buildBalancesPage();
     layout->addWidget(Pages, 1);
@@ -170,6 +172,17 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
         }
     });
     resize(980, 640);
+}
+
+bool TfrmBudzetO::CanClose(int result)
+{
+    if (work_->UnsavedChoice()) {
+        const ui::Button b = ui::dialogs().ask(ui::DialogKind::Confirmation, kAskSaveChoice, {ui::Button::Yes, ui::Button::No, ui::Button::Cancel},
+                                               ui::Button::Cancel);
+        if (b == ui::Button::Cancel || b == ui::Button::None) return false;
+        if (b == ui::Button::Yes && !work_->SaveVersion(false, true)) return false;
+    }
+    return ui::GuardedDialog::CanClose(result);
 }
 
 TfrmBudzetO::~TfrmBudzetO()
@@ -275,10 +288,7 @@ void TfrmBudzetO::buildUnitPlansPage()
     memUwagiJ->setReadOnly(true);
     memUwagiJ->setMaximumHeight(60);
     left->addWidget(memUwagiJ);
-    ui::connectGuarded(gridPlanyJ->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) {
-        const data::DataSet& ds = dm_.memPlanyJ;
-        memUwagiJ->setPlainText(ds.Active() && !ds.IsEmpty() ? ds.FieldByName("UWAGI").AsString() : QString());
-    });
+    ui::connectGuarded(gridPlanyJ->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showUnitPlanRemark(); });
     pnlWersje = new QWidget(page);
     auto* wersje = new QVBoxLayout(pnlWersje);
     wersje->setContentsMargins(0, 0, 0, 0);
@@ -318,6 +328,7 @@ void TfrmBudzetO::buildUnitPlansPage()
     ui::connectGuarded(apply, &QPushButton::clicked, this, [this] {
         ApplyUnitPlanFilter();
         ShowChosenCount();
+        showUnitPlanRemark();
     });
     ui::connectGuarded(btnPokazWersje, &QPushButton::clicked, this, [this] { pnlWersje->setVisible(!pnlWersje->isVisible()); });
     ui::connectGuarded(btnWersjeOK, &QPushButton::clicked, this, [this] { pnlWersje->setVisible(false); });
@@ -329,11 +340,13 @@ void TfrmBudzetO::buildUnitPlansPage()
         work_->SaveVersion(false, true);
         SetButtonsByStatus();
         ShowChosenCount();
+        showUnitPlanRemark();
     });
     ui::connectGuarded(btnZapiszNowa, &QPushButton::clicked, this, [this] {
         work_->SaveVersion(true, true);
         SetButtonsByStatus();
         ShowChosenCount();
+        showUnitPlanRemark();
     });
     const auto choice = [this](void (TBudzetOWork::*op)()) {
         return [this, op] {
@@ -711,7 +724,7 @@ void TfrmBudzetO::buildBalancesPage()
     auto* page = new QWidget(Pages);
     auto* layout = new QVBoxLayout(page);
     // Only the amount is edited; the unit, section and chapter say where it goes.
-    for (const char* field : {"IDSPRAW", "KOD_JB", "NAZWA", "DZIAL", "ROZDZIAL", "BALANCE"})
+    for (const char* field : {"IDSPRAW", "ID_JB", "KOD_JB", "NAZWA", "DZIAL", "ROZDZIAL", "BALANCE"})
         work_->memStP.FieldByName(field).Def().readOnly = true;
     gridStP = new ui::DataGrid(&work_->memStP, page);
     setHeaders(gridStP, {QStringLiteral("KOD_JB"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("VAL_R1")},
@@ -719,6 +732,8 @@ void TfrmBudzetO::buildBalancesPage()
     // Who only reads the organ budget looks at the balances and changes none of them.
     const bool write = work_->Rights.bo == core::rlReadWrite;
     if (write) gridStP->editOnlyField(QStringLiteral("VAL_R1"));
+    // A unit's plan is written only by who writes that unit: its rows stay read-only for the others.
+    gridStP->tableModel()->cellEditable = [this](int row, int) { return work_->BalanceRowWritable(row); };
     gridStP->installEventFilter(this);
     layout->addWidget(gridStP, 1);
     lblNazwaStP = new QLabel(page);
@@ -736,13 +751,19 @@ void TfrmBudzetO::buildBalancesPage()
     buttons->addWidget(btnZapiszStP);
     layout->addLayout(buttons);
     Pages->addTab(page, QStringLiteral("Stany początkowe"));
-    ui::connectGuarded(btnWczytaj, &QPushButton::clicked, this, [this, write] {
+    // "Zapisz" while a row of a unit the operator writes is listed.
+    const auto savable = [this, write] {
+        for (int row = 0; write && row < work_->memStP.RecordCount(); ++row)
+            if (work_->BalanceRowWritable(row)) return true;
+        return false;
+    };
+    ui::connectGuarded(btnWczytaj, &QPushButton::clicked, this, [this, savable] {
         work_->LoadInitialBalances();
-        btnZapiszStP->setEnabled(write && !work_->memStP.IsEmpty());
+        btnZapiszStP->setEnabled(savable());
     });
-    ui::connectGuarded(btnZapiszStP, &QPushButton::clicked, this, [this, write] {
+    ui::connectGuarded(btnZapiszStP, &QPushButton::clicked, this, [this, savable] {
         work_->SaveInitialBalances();
-        btnZapiszStP->setEnabled(write && !work_->memStP.IsEmpty());
+        btnZapiszStP->setEnabled(savable());
     });
 }
 
@@ -871,6 +892,7 @@ void TfrmBudzetO::versionChanged()
     if (page_ == pgUnitPlans) {
         dm_.LoadPlanyJ();
         ShowChosenCount();
+        showUnitPlanRemark();
         setUnitPlanButtons();
     }
     SetButtonsByStatus();
@@ -880,7 +902,14 @@ void TfrmBudzetO::versionChanged()
                                      .arg(dm_.qryBudzetO.FieldByName("c_status").AsString(),
                                           dm_.qryBudzetO.FieldByName("WERSJA").AsString())
                                : QString());
-    memUwagi->setPlainText(version ? dm_.qryBudzetO.FieldByName("UWAGI").AsString() : QString());
+    // The remarks are rich text as the editor stored them: shown as the text they hold.
+    ui::loadMemo(*memUwagi->document(), version ? dm_.qryBudzetO.FieldByName("UWAGI").AsString() : QString());
+}
+
+void TfrmBudzetO::showUnitPlanRemark()
+{
+    const data::DataSet& ds = dm_.memPlanyJ;
+    ui::loadMemo(*memUwagiJ->document(), ds.Active() && !ds.IsEmpty() ? ds.FieldByName("UWAGI").AsString() : QString());
 }
 
 bool TfrmBudzetO::GoToPage(int page)
@@ -897,6 +926,7 @@ bool TfrmBudzetO::GoToPage(int page)
         dm_.LoadPlanyJ();
         ApplyUnitPlanFilter();
         ShowChosenCount();
+        showUnitPlanRemark();
         setUnitPlanButtons();
     }
     return true;
@@ -941,6 +971,8 @@ void TfrmBudzetO::CalcPlan()
         ui::dialogs().error(kNoUnitPlanChosen);
         return;
     }
+    // The plan counts what the list shows: a chosen version it hides is said, not counted silently.
+    if (const QStringList hidden = work_->HiddenChosen(); !hidden.isEmpty()) ui::dialogs().warning(kHiddenChosen.arg(hidden.join(QLatin1Char('\n'))));
     {
         ui::WaitCursor cursor;
         unit_budget::TWaitMessage wait(QStringLiteral("Obliczanie planu organu ..."));

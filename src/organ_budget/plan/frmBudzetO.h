@@ -145,10 +145,14 @@ public:
 protected:
     // Delete on the initial balances, Space on the unit types of "RAZEM".
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A choice of unit plans not saved: the question whether to save it first.
+    bool CanClose(int result) override;
 
 private:
     void versionChanged();
     void setUnitPlanButtons();
+    // The remark of the unit plan version under the cursor.
+    void showUnitPlanRemark();
     QString sumyMoney(const tarvo::Decimal& d) const;
     void buildVersionsPage();
     void buildUnitPlansPage();

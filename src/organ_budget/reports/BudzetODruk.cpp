@@ -148,6 +148,22 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
         FieldDef once = FieldDef::calculated(QStringLiteral("PlanOnce"), FieldType::Decimal);
         once.displayFormat = QStringLiteral("### ### ### ### ##0");
         qryBO.ds.AddField(once);
+        // The line a row prints on and, on a block's last row, the block whose paragraph groups
+        // follow it (the classification prints).
+        qryBO.ds.AddField(FieldDef::calculated(QStringLiteral("LineKey"), FieldType::String, 200));
+        qryBO.ds.AddField(FieldDef::calculated(QStringLiteral("GrKey"), FieldType::String, 60));
+        qryBOx.ds.AddField(FieldDef::calculated(QStringLiteral("GrKey"), FieldType::String, 60));
+        for (const char* f : {"GrKey", "KOD_GRPAR", "NAZWA", "TYP"}) tblNoGroups.AddField(FieldDef::data(QLatin1String(f), FieldType::String, 60));
+        tblNoGroups.AddField(FieldDef::data(QStringLiteral("WARTOSC"), FieldType::Decimal));
+        tblNoGroups.Open();
+        qryBOx.ds.OnCalcFields = [this](data::DataSet& ds) {
+            if (!classificationPrint()) return;
+            const auto value = [&ds](const char* f) {
+                const data::Field* x = ds.FindField(QLatin1String(f));
+                return x ? x->Value() : QVariant();
+            };
+            ds.FieldByName("GrKey").SetValue(BlockKeyOf(value, ds.FindField(QStringLiteral("KOD_JB")) != nullptr, !NoChapterLevel));
+        };
     }
     const std::pair<const char*, TReportQuery*> lookups[] = {{"PlanP", &qryBOPoZP},     {"PlanR", &qryBOPoZR},   {"PlanD", &qryBOPoZD},
                                                              {"PlanJB", &qryBOPoZJB},   {"PlanSum", &qryBOPoZSum},
@@ -174,11 +190,28 @@ TBudzetODruk::TBudzetODruk(TdtmBudzetO& dm, TBudzetODrukEnv env)
         const data::Field& idd = ds.FieldByName("IDD");
         const bool first = !firstRowsKnown_ || idd.IsNull() || idd.AsInteger() == 0 || firstRows_.contains(idd.AsInteger());
         ds.FieldByName("PlanOnce").SetValue(first ? ds.FieldByName("Plan").Value() : QVariant());
+        if (classificationPrint()) {
+            const auto value = [&ds](const char* f) {
+                const data::Field* x = ds.FindField(QLatin1String(f));
+                return x ? x->Value() : QVariant();
+            };
+            ds.FieldByName("LineKey").SetValue(LineKeyOf(value));
+            const bool unitFirst = ReportKind == rkDochodyJedKlas || ReportKind == rkWydatkiJedKlas;
+            ds.FieldByName("GrKey").SetValue(blockEnds_.contains(rowIdentity(value)) ? BlockKeyOf(value, unitFirst, !NoChapterLevel) : QString());
+        }
     };
     qryBO.ds.OnFilterRecord = [this](data::DataSet& ds) {
         if (!ReportFlows.isEmpty()) {
             const QString flow = ds.FieldByName("PRZEPLYW").AsString().trimmed();
             if (flow.isEmpty() || !ReportFlows.contains(flow)) return false;
+        }
+        if (!zeroLines_.isEmpty()) {
+            const auto value = [&ds](const char* f) {
+                const data::Field* x = ds.FindField(QLatin1String(f));
+                return x ? x->Value() : QVariant();
+            };
+            const bool unitFirst = ReportKind == rkDochodyJedKlas || ReportKind == rkWydatkiJedKlas;
+            if (zeroLines_.contains(BlockKeyOf(value, unitFirst, !NoChapterLevel) + QChar(0x1f) + LineKeyOf(value))) return false;
         }
         if (InvestmentTaskFilter == 1) {
             if (!qryBOr.ds.Active() || qryBOr.ds.IsEmpty()) return false;
@@ -295,9 +328,11 @@ void TBudzetODruk::ConvertNag(int mode)
     memNag.Post();
 }
 
-void TBudzetODruk::WriteStdNag(const QString& field, int version)
+bool TBudzetODruk::WriteStdNag(const QString& field, int version)
 {
     if (memNag.IsEditing()) memNag.Post();
+    // The stored texts are shared by every operator of the organ budget: written by its writers only.
+    if (!WritesOrganBudget) return false;
     data::QueryDataSet& q = dm_.qryStdT;
     if (!q.Active()) q.Open();
     const QString code = StdTextCode(field, version);
@@ -310,6 +345,7 @@ void TBudzetODruk::WriteStdNag(const QString& field, int version)
     }
     q.FieldByName("TRESC_STD").SetValue(memNag.FieldByName(field).AsString());
     q.Post();
+    return true;
 }
 
 bool TBudzetODruk::ReadStdNag(const QString& field, int version)
@@ -329,7 +365,7 @@ bool TBudzetODruk::ReadStdNag(const QString& field, int version)
 
 bool TBudzetODruk::SaveDrO12d(bool focusInEdGrPD)
 {
-    if (!focusInEdGrPD || ReportKind != rkDWKlas) return false;
+    if (!focusInEdGrPD || ReportKind != rkDWKlas || !WritesOrganBudget) return false;
     const TGrPList& l = GrPLists.List(QStringLiteral("GrPD"));
     db::Connection& db = dm_.DB();
     if (db.inTransaction()) db.commit();
@@ -746,6 +782,8 @@ void TBudzetODruk::BuildDatasets()
     ReportFlows = PrintFlows(ReportKind);
     Links.clear();
     closeAll();
+    zeroLines_.clear();
+    blockEnds_.clear();
     buildPlanBefore();
     setPlanLookups();
     SetmemParDr();
@@ -834,6 +872,7 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
         SetParamsSQL(qryBOx);
         Apply(qryBOx);
         qryBOx.ds.Open();
+        qryBOx.ds.RecalcFields();
         for (TReportQuery* q : {&qryBOxU, &qryBOxPWyk})
             if ((Ctx.current.isPlan() || param.contains(QLatin1Char('1'))) && q->sql.Count() > 0) {
                 if (q->params.isEmpty()) SetParamsSQL(*q);  // a builder that bound them keeps its values
@@ -896,8 +935,10 @@ void TBudzetODruk::commonTail(const TKindBuild& b)
         Apply(qryBO);
         firstRowsKnown_ = false;
         qryBO.ds.Open();
+        HideZeroLines();
         if (ListsUnitsFirst(ReportKind, param)) TotalOfListedUnits();
         MarkFirstRowsOfPositions();
+        MarkBlockEnds();
         qryBO.ds.RecalcFields();
     } else if (qryBOPR.sql.Count() > 0) {
         SetParamsSQL(qryBOPR);
@@ -934,6 +975,105 @@ void TBudzetODruk::MarkFirstRowsOfPositions()
         }
     }
     firstRowsKnown_ = true;
+}
+
+bool TBudzetODruk::classificationPrint() const
+{
+    return ReportKind == rkDochodyKlas || ReportKind == rkWydatkiKlas || ReportKind == rkDochodyJedKlas || ReportKind == rkWydatkiJedKlas;
+}
+
+QString TBudzetODruk::LineKeyOf(const std::function<QVariant(const char*)>& value) const
+{
+    const TDetailLevel level = DetailLevel(Choices.level);
+    QStringList parts;
+    if (level.task) parts << value("KOD_Z").toString().trimmed() << value("ID_ZADANIA").toString();
+    if (level.paragraph) parts << value("PAR").toString().trimmed() << value("PAR4").toString().trimmed();
+    if (parts.isEmpty()) return {};
+    if (Choices.uklWyk) parts << value("ID_UCHWALY").toString();
+    return parts.join(QLatin1Char('|'));
+}
+
+QString TBudzetODruk::BlockKeyOf(const std::function<QVariant(const char*)>& value, bool unitFirst, bool chapter) const
+{
+    QStringList parts;
+    if (unitFirst) parts << value("KOD_JB").toString().trimmed();
+    parts << value("PRZEPLYW").toString().trimmed() << value("DZIAL").toString().trimmed();
+    if (chapter) parts << value("ROZDZIAL").toString().trimmed();
+    return parts.join(QLatin1Char('|'));
+}
+
+QString TBudzetODruk::rowIdentity(const std::function<QVariant(const char*)>& value) const
+{
+    QStringList parts;
+    for (const char* f : {"IDD", "ID_UCHWALY", "PRZEPLYW", "DZIAL", "ROZDZIAL", "PAR", "PAR4", "ID_ZADANIA", "ID_JB", "KOD_JB"})
+        parts << value(f).toString().trimmed();
+    return parts.join(QLatin1Char('|'));
+}
+
+bool TBudzetODruk::CountsAsChange(int idUchwaly)
+{
+    return idUchwaly == Ctx.current.idUchwaly || (Choices.uklWyk && IsUOnList(idUchwaly));
+}
+
+void TBudzetODruk::HideZeroLines()
+{
+    zeroLines_.clear();
+    data::DataSet& bo = qryBO.ds;
+    if (!classificationPrint() || !Controls.ukryjPozZerowe || !bo.Active()) return;
+    const bool unitFirst = ReportKind == rkDochodyJedKlas || ReportKind == rkWydatkiJedKlas;
+    const data::Field* amount = bo.FindField("WARTOSC");
+    const data::Field* resolution = bo.FindField("ID_UCHWALY");
+    if (!amount) return;
+    const data::Field* before = bo.FindField("Plan");
+    const tarvo::Decimal zero = tarvo::Decimal::fromInt(0, 4);
+    struct Sums {
+        tarvo::Decimal all, change;
+        bool planBefore = false;
+    };
+    QHash<QString, Sums> lines;
+    // Row by row with the cursor: the plan before is looked up on the row the cursor stands on.
+    bo.DisableControls();
+    const auto value = [&bo](const char* f) {
+        const data::Field* x = bo.FindField(QLatin1String(f));
+        return x ? x->Value() : QVariant();
+    };
+    for (bo.First(); !bo.Eof(); bo.Next()) {
+        const QString line = LineKeyOf(value);
+        if (line.isEmpty()) {  // the level prints no lines
+            lines.clear();
+            break;
+        }
+        auto it = lines.find(BlockKeyOf(value, unitFirst, !NoChapterLevel) + QChar(0x1f) + line);
+        if (it == lines.end()) it = lines.insert(BlockKeyOf(value, unitFirst, !NoChapterLevel) + QChar(0x1f) + line, Sums{zero, zero});
+        const tarvo::Decimal a = amount->IsNull() ? zero : amount->AsDecimal();
+        it->all += a;
+        if (resolution && CountsAsChange(resolution->AsInteger())) it->change += a;
+        if (before && !before->IsNull() && before->AsDecimal() != zero) it->planBefore = true;
+    }
+    bo.First();
+    bo.EnableControls();
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+        if (it.value().all == zero && it.value().change == zero && !it.value().planBefore) zeroLines_.insert(it.key());
+    if (!zeroLines_.isEmpty()) bo.Refilter();
+}
+
+void TBudzetODruk::MarkBlockEnds()
+{
+    blockEnds_.clear();
+    data::DataSet& bo = qryBO.ds;
+    if (!classificationPrint() || Choices.uklWyk || !DetailLevel(Choices.level).group || !bo.Active()) return;
+    const bool unitFirst = ReportKind == rkDochodyJedKlas || ReportKind == rkWydatkiJedKlas;
+    const auto valueAt = [&bo](int row) {
+        return [&bo, row](const char* f) {
+            const data::Field* x = bo.FindField(QLatin1String(f));
+            return x ? bo.ValueAt(row, x->Index()) : QVariant();
+        };
+    };
+    const int rows = bo.RecordCount();
+    for (int row = 0; row < rows; ++row) {
+        const QString block = BlockKeyOf(valueAt(row), unitFirst, !NoChapterLevel);
+        if (row + 1 == rows || BlockKeyOf(valueAt(row + 1), unitFirst, !NoChapterLevel) != block) blockEnds_.insert(rowIdentity(valueAt(row)));
+    }
 }
 
 void TBudzetODruk::TotalOfListedUnits()
@@ -1264,7 +1404,10 @@ QVariantMap TBudzetODruk::Variables() const
     c.czescPowiatowa = Choices.czescPowiatowa;
     c.typJst = env_.typJst;
     for (const QString& name : GrPListNames()) c.grPLists[name] = GrPLists.List(name).ids;
-    return BudzetOPrintVariables(c);
+    QVariantMap v = BudzetOPrintVariables(c);
+    // The kind of the printed resolution: a plan's paragraph groups have no state before a change.
+    v.insert(QStringLiteral("TypSpr"), Ctx.current.typspr.isEmpty() ? dm_.CurrentUchwala().typspr : Ctx.current.typspr);
+    return v;
 }
 
 void TBudzetODruk::Bind(report::Report& r)
@@ -1279,6 +1422,8 @@ void TBudzetODruk::Bind(report::Report& r)
     r.SetDataSet(tblGrPar.Name, &tblGrPar);
     for (const auto& [link, ds] : Links)
         if (ds) r.SetDataSet(link, ds);
+    const bool groups = classificationPrint() && DetailLevel(Choices.level).group && qryBOx.ds.Active();
+    r.SetDataSet(QStringLiteral("frxDsGrupy"), groups ? static_cast<data::DataSet*>(&qryBOx.ds) : &tblNoGroups);
     const QVariantMap vars = Variables();
     r.OnGetValue = [vars](const QString& name, QVariant& value) { return unit_budget::AnswerVariable(vars, name, value); };
     r.AddFunction(QStringLiteral("A_DateToStr"), [](const QString&, const QVariantList& args) -> QVariant {

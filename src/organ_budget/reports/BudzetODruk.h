@@ -154,12 +154,17 @@ public:
     data::MemTable memNag{QStringLiteral("memNag")};
     // Mode 0: the typed texts saved and the placeholders replaced; mode 1: the typed texts back.
     void ConvertNag(int mode);
+    // Whether the operator writes the organ budget: the stored texts and the stored list DrO12d are
+    // shared by every operator, written by its writers only (below, no command is offered and
+    // nothing is written).
+    bool WritesOrganBudget = true;
     // "&Zapisz tekst standardowy" / "&Wczytaj tekst standardowy" of a header field, version 1..3.
-    void WriteStdNag(const QString& field, int version);
+    bool WriteStdNag(const QString& field, int version);
     bool ReadStdNag(const QString& field, int version);
 
     // ---- Stored list DrO12d ----
-    // "Zapisz parametr": only with the focus in edGrPD and kind 12; false when nothing is written.
+    // "Zapisz parametr": only with the focus in edGrPD and kind 12, for who writes the organ budget;
+    // false when nothing is written.
     bool SaveDrO12d(bool focusInEdGrPD);
     // "Wczytaj parametr": the codes and the ids (parsed into integers) of the stored list; the row
     // is inserted when missing.
@@ -186,6 +191,9 @@ public:
     // The paragraph-group memberships (PB_GRUPY_PAR valid at the resolution) of the current
     // position's paragraph, for the unit kinds.
     data::MemTable tblGrPar{QStringLiteral("tblGrPar")};
+    // The paragraph groups a classification print shows after each chapter (report link
+    // frxDsGrupy): qryBOx where the level has "grupa" and the dataset is open, else this empty table.
+    data::MemTable tblNoGroups{QStringLiteral("tblNoGroups")};
     // Every report statement, for the service panel and the tests' prepare sweep.
     std::vector<TReportQuery*> AllQueries();
     TReportQuery* FindQuery(const QString& name);
@@ -272,6 +280,27 @@ public:
     // once: `PlanOnce` is `Plan` on the position's first row in the print's order, empty on its
     // other rows (the rows of other resolutions, or rows split apart by the order).
     void MarkFirstRowsOfPositions();
+
+    // ---- Lines and blocks of the prints by classification (kinds 0, 2, 8, 9) ----
+    // The line a row of the positions prints on, by the detail level: its task (code and id) with
+    // "zadanie", its paragraph and fourth digit with "paragraf", its resolution in the executive
+    // layout; empty where the level prints no lines (sections, chapters and groups alone). The
+    // positions' calculated field `LineKey`, which the templates group by.
+    QString LineKeyOf(const std::function<QVariant(const char*)>& value) const;
+    // The block whose paragraph groups a row's chapter (or section, the level without chapters)
+    // closes with: the unit (kinds 8, 9), the flow, the section and the chapter. The same text is the
+    // paragraph-group rows' `GrKey`; the positions carry it on the block's last row only.
+    QString BlockKeyOf(const std::function<QVariant(const char*)>& value, bool unitFirst, bool chapter) const;
+    // Whether a row's amount is this print's change: the current resolution's (and in the executive
+    // layout its resolutions').
+    bool CountsAsChange(int idUchwaly);
+    // With "ukryj pozycje zerowe" the lines whose every figure is zero (their rows add up to 0, so
+    // do their changes, and none of their positions had a plan before) leave the print: their rows
+    // are filtered out of the positions.
+    void HideZeroLines();
+    // Marks the last row of each block shown, where the paragraph groups of the block print (at a
+    // level with "grupa", not in the executive layout).
+    void MarkBlockEnds();
     // Binds the report links, variables and functions.
     void Bind(report::Report& r);
     // Report links a kind pointed at its own datasets in this print; bound after the defaults.
@@ -311,6 +340,10 @@ private:
     std::map<QString, QString> lastYearConditions_;
     QSet<qint64> firstRows_;  // IDD of the first row of each printed position
     bool firstRowsKnown_ = false;
+    QSet<QString> zeroLines_;  // block and line keys of the lines hidden as zero
+    QSet<QString> blockEnds_;  // identities of the rows that close a block
+    bool classificationPrint() const;
+    QString rowIdentity(const std::function<QVariant(const char*)>& value) const;
     std::vector<int> planIds(const QString& sql, const QVariantMap& values);
 };
 

@@ -223,7 +223,7 @@ TKlasFilters klasFilters(TBudzetODruk& d, int kind)
 
 // ---- qryBO ----
 
-QString orderingLine(int kind, const QString& param, bool executive, bool taskLevel)
+QString baseOrderingLine(int kind, const QString& param, bool executive, bool taskLevel)
 {
     const QString head = QStringLiteral(" ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, ") +
                          (kind == rkDochodyKlas && has(param, 'R') ? QStringLiteral("RODZAJ, ") : QString());
@@ -238,6 +238,16 @@ QString orderingLine(int kind, const QString& param, bool executive, bool taskLe
                                  : QStringLiteral("poz.PAR, poz.PAR4, zad.KOD_Z, KOD_JB, uchw.DATA_U, uchw.KOLEJ_U "));
     return head + (taskLevel ? QStringLiteral("KOD_JB, zad.KOD_Z, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U ")
                              : QStringLiteral("poz.PAR, poz.PAR4, KOD_JB, zad.KOD_Z, uchw.DATA_U, uchw.KOLEJ_U "));
+}
+
+// Two tasks may share a code: the task's id follows its code, so that each task's rows stay together.
+QString orderingLine(int kind, const QString& param, bool executive, bool taskLevel)
+{
+    QString line = baseOrderingLine(kind, param, executive, taskLevel);
+    const QString code = QStringLiteral("zad.KOD_Z");
+    const int at = line.indexOf(code);
+    if (at >= 0) line.insert(at + code.size(), QStringLiteral(", poz.ID_ZADANIA"));
+    return line;
 }
 
 QStringList rodzajColumn(const QString& tail)
@@ -649,7 +659,12 @@ void SetQryGrPar(TBudzetODruk& d, const QString& flow, int mode, const TSqlLines
         flowSum.sql.Add(flowBody.Lines());
         flowSum.sql.Add({bothCondition(d), QStringLiteral(" GROUP BY poz.PRZEPLYW ")});
         openFlowTotal(d, flowSum, flow);
-        x.sql.Add(noChapter ? QStringLiteral(" ORDER BY 3, 4, 6, 1 ") : QStringLiteral(" ORDER BY 3, 4, 5, 6, 1 "));
+        // By flow, section, chapter, unit and group, the kind last: the rows of one group of a
+        // block (a unit's chapter) stand together, as the prints read them.
+        const int group = 5 + (noChapter ? 0 : 1) + (mode == gpmUnits ? 1 : 0);
+        QStringList order{QStringLiteral("3"), QStringLiteral("4")};
+        for (int column = 5; column <= group; ++column) order << QString::number(column);
+        x.sql.Add(QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")) + QStringLiteral(", 1 "));
         // Increase, decrease and the plan before by section, chapter and group; the body's sums,
         // its flow column and any filter on the group's digits left out.
         TReportQuery& x1 = d.qryBOx1;

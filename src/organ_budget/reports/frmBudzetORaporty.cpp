@@ -302,11 +302,12 @@ QWidget* TfrmBudzetORaporty::buildNaglowek()
             QMenu menu(this);
             QAction* nr = menu.addAction(QStringLiteral("wstaw: &numer uchwały"));
             QAction* data = menu.addAction(QStringLiteral("wstaw: &data uchwały"));
-            QMenu* write = menu.addMenu(QStringLiteral("&Zapisz tekst standardowy"));
+            // The stored texts are shared: offered for writing only to who writes the organ budget.
+            QMenu* write = druk_->WritesOrganBudget ? menu.addMenu(QStringLiteral("&Zapisz tekst standardowy")) : nullptr;
             QMenu* read = menu.addMenu(QStringLiteral("&Wczytaj tekst standardowy"));
             std::map<QAction*, std::pair<bool, int>> versions;
             for (int v = 1; v <= 3; ++v) {
-                versions[write->addAction(QStringLiteral("wersja %1").arg(v))] = {true, v};
+                if (write) versions[write->addAction(QStringLiteral("wersja %1").arg(v))] = {true, v};
                 versions[read->addAction(QStringLiteral("wersja %1").arg(v))] = {false, v};
             }
             QAction* chosen = menu.exec(memNag[i]->viewport()->mapToGlobal(at));
@@ -500,10 +501,11 @@ QWidget* TfrmBudzetORaporty::buildParametry()
     ui::connectGuarded(edGrP[QStringLiteral("GrPD")], &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (druk_->ReportKind != rkDWKlas) return;
         QMenu menu(this);
-        QAction* save = menu.addAction(QStringLiteral("Zapisz parametr"));
+        // The stored list is shared: offered for writing only to who writes the organ budget.
+        QAction* save = druk_->WritesOrganBudget ? menu.addAction(QStringLiteral("Zapisz parametr")) : nullptr;
         QAction* load = menu.addAction(QStringLiteral("Wczytaj parametr"));
         QAction* chosen = menu.exec(edGrP[QStringLiteral("GrPD")]->mapToGlobal(at));
-        if (chosen == save) Zapiszparametr1Click(true);
+        if (save && chosen == save) Zapiszparametr1Click(true);
         else if (chosen == load) Wczytajparametr1Click();
     });
     if (dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB()) {

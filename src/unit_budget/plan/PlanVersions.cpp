@@ -171,7 +171,31 @@ TCommandResult TdtmBudzetJ::CmdArchive()
         return TCommandResult::Skipped;
     }
     if (!unitMayChange()) return TCommandResult::Refused;
-    if (!askYesCancel(kAskArchive)) {
+    // The organ versions of the resolution (neither adopted nor archived) that link this plan.
+    std::vector<int> finals, working;
+    if (IsPlanMode()) {
+        db::Statement q(db_, QStringLiteral("SELECT o.WERSJA, o.STATUS FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o ON o.IDSPRAW = oj.IDSPRAW"
+                                            " WHERE oj.ID_BUD_J = :V AND o.STATUS IN (0, 1) ORDER BY o.WERSJA"));
+        q.bind(QStringLiteral("V"), version);
+        q.execute();
+        while (q.next()) (q.value(1).toInt() == 0 ? finals : working).push_back(q.value(0).toInt());
+        q.close();
+        db_.commit();
+    }
+    const auto numbers = [](const std::vector<int>& v) {
+        QStringList l;
+        for (int n : v) l << QString::number(n);
+        return l.join(QStringLiteral(", "));
+    };
+    if (!finals.empty()) {
+        ui::dialogs().warning(kArchiveLinkedFinal.arg(numbers(finals)));
+        refreshVersions(version);
+        return TCommandResult::Refused;
+    }
+    const bool asked = working.empty() ? askYesCancel(kAskArchive)
+                                       : ui::dialogs().ask(ui::DialogKind::Warning, kAskArchiveLinked.arg(numbers(working)),
+                                                           {ui::Button::Yes, ui::Button::No}, ui::Button::No) == ui::Button::Yes;
+    if (!asked) {
         refreshVersions(version);
         return TCommandResult::Cancelled;
     }

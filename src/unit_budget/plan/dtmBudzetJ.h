@@ -90,6 +90,15 @@ inline const QString kPreviousYearOnlyProject = QStringLiteral(
     "Przepisanie danych z poprzedniego roku jest możliwe tylko dla projektu budżetu! Operacja anulowana!");
 inline const QString kAskApprove = QStringLiteral("Czy jesteś pewien, że chcesz zatwierdzić wybraną wersję projektu.");
 inline const QString kAskArchive = QStringLiteral("Czy chcesz zablokować i przenieść do archiwim wybraną wersję projektu?");
+// A version the organ's plan counts: archived out of the final organ version, the organ would adopt
+// what it never computed; out of a working one, the organ is told to choose again.
+inline const QString kArchiveLinkedFinal = QStringLiteral(
+    "Wersja jest włączona do wersji ostatecznej planu organu (wersja organu nr %1).\n"
+    "Przeniesienie do archiwum niemożliwe: organ musi najpierw wskazać w swoim planie inną wersję planu jednostki.");
+inline const QString kAskArchiveLinked = QStringLiteral(
+    "Wersja jest włączona do planu organu (robocza wersja organu nr %1).\n"
+    "Po przeniesieniu do archiwum organ musi wskazać w tej wersji inną wersję planu jednostki.\n"
+    "Czy chcesz zablokować i przenieść do archiwim wybraną wersję projektu?");
 inline const QString kAskMakeFinal = QStringLiteral("Czy chcesz ustawić wybraną wersję projektu jako ostateczną?");
 
 // What the module needs of the program: the main data module, the signed-in user's rights, and

@@ -1,5 +1,7 @@
 #include "unit_budget/print/BudzetJdrukLogic.h"
 
+#include "core/signin/Rights.h"
+
 #include "core/Flows.h"
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
@@ -32,6 +34,11 @@ QString FindTemplateOrWarn(const QString& folder, const TReportListRow* row)
     const QString file = report::findFileNoCase(folder, row->fmt + QStringLiteral(".fr3"));
     if (file.isEmpty()) ui::dialogs().error(QStringLiteral("Brak pliku wzoru wydruku: ") + path);
     return file;
+}
+
+bool RequestsWritable(core::TRights* rights)
+{
+    return !rights || core::WriteGranted(rights->GetRightLevel(QStringLiteral("P_W")));
 }
 
 int FindAdoptedVersion(db::Connection& db, const TUchwalaInfo& current, int idJb)

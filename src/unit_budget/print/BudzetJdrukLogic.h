@@ -11,6 +11,9 @@
 #include <QString>
 #include <memory>
 
+namespace tarvo::core {
+class TRights;
+}
 namespace tarvo::report {
 class Report;
 }
@@ -27,7 +30,14 @@ struct TBudzetJdrukEnv {
     QString programIni;            // the program INI (section Druk)
     bool serviceMode = false;
     bool operatorsRight = false;   // the right to administer operators
+    // The request print's standard header texts are shared by every operator: written only by who
+    // writes the requests ("Wnioski" at read and write).
+    bool writesRequests = true;
 };
+
+// Whether the signed-in operator writes the requests ("Wnioski" at read and write); with no rights
+// read (nobody signed in to a test's window) every right counts as granted.
+bool RequestsWritable(core::TRights* rights);
 
 // The version printed when the opener gives none: the unit's adopted version of the latest date
 // before the current resolution, the highest KOLEJ_U of that date; 0 when there is none.

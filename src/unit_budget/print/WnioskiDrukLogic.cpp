@@ -168,10 +168,12 @@ bool TWnioskiDrukLogic::Print(report::Report& r, const TShow& show)
     return true;
 }
 
-void TWnioskiDrukLogic::SaveStdText(const QString& memo, int version)
+bool TWnioskiDrukLogic::SaveStdText(const QString& memo, int version)
 {
     if (memNag.IsEditing()) memNag.Post();
+    if (!StdTextsWritable()) return false;
     module_->SaveStdText(memo, version, memNag.FieldByName(memo).AsString());
+    return true;
 }
 
 bool TWnioskiDrukLogic::LoadStdText(const QString& memo, int version)

@@ -60,8 +60,10 @@ public:
     bool Print(report::Report& r, const TShow& show);
     QVariantMap Variables() const { return RequestPrintVariables(controls); }
 
-    // Standard texts of a header memo ("Nag0", "Nag1", "Nag2") of the current header row.
-    void SaveStdText(const QString& memo, int version);
+    // Standard texts of a header memo ("Nag0", "Nag1", "Nag2") of the current header row; saved only
+    // for who writes the requests (false: nothing written).
+    bool StdTextsWritable() const { return env_.writesRequests; }
+    bool SaveStdText(const QString& memo, int version);
     // False (the memo unchanged) when that version was never saved; else the row stays in editing.
     bool LoadStdText(const QString& memo, int version);
 

@@ -217,10 +217,12 @@ void TfrmWnioskiDruk::memoMenu(QPlainTextEdit* memo, const QPoint& pos)
     menu.addAction(QStringLiteral("wstaw: &data wniosku"), this, [this, memo] {
         ui::RunGuarded(this, [&] { InsertPlaceholder(memo, QStringLiteral("<DATA_W>")); });
     });
-    QMenu* save = menu.addMenu(QStringLiteral("&Zapisz tekst standardowy"));
+    // The stored texts are shared: offered for writing only to who writes the requests.
+    QMenu* save = logic_.StdTextsWritable() ? menu.addMenu(QStringLiteral("&Zapisz tekst standardowy")) : nullptr;
     QMenu* load = menu.addMenu(QStringLiteral("&Wczytaj tekst standardowy"));
     for (int v = 1; v <= 3; ++v) {
-        save->addAction(QStringLiteral("wersja %1").arg(v), this, [this, memo, v] { ui::RunGuarded(this, [&] { SaveStdText(memo, v); }); });
+        if (save)
+            save->addAction(QStringLiteral("wersja %1").arg(v), this, [this, memo, v] { ui::RunGuarded(this, [&] { SaveStdText(memo, v); }); });
         load->addAction(QStringLiteral("wersja %1").arg(v), this, [this, memo, v] { ui::RunGuarded(this, [&] { LoadStdText(memo, v); }); });
     }
     menu.exec(memo->mapToGlobal(pos));

@@ -7,6 +7,7 @@
 #include "support/PdfText.h"
 #include "support/Picture.h"
 #include "support/WindowCheck.h"
+#include "support/WindowHands.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "organ_budget/OrganBudget.h"
@@ -30,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -83,19 +85,30 @@ protected:
         return text;
     }
 
+    // The window opened by the main menu's command with the resolution kp current; `act` runs on
+    // it once it is ready (and closes it).
+    void openFromMenu(const std::function<void(TfrmBilansW&)>& act)
+    {
+        start();
+        current(kp);
+        core::TCommandRegistry registry;
+        RegisterOrganBudget(registry, {[this] { return dm.get(); }, [] { return false; }});
+        bool shown = false;
+        WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
+            shown = true;
+            act(f);
+        });
+        registry.Open(QStringLiteral("ShowBilansW"), {});
+        EXPECT_TRUE(shown);
+    }
+
     Request a, b;
 };
 
 TEST_F(BilansWWindow, ChooseRequestsBalanceAndPicture)
 {
     seedBalance();
-    start();
-    current(kp);
-    core::TCommandRegistry registry;
-    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [] { return false; }});
-    bool shown = false;
-    WhenModalReady<TfrmBilansW>([&](TfrmBilansW& f) {
-        shown = true;
+    openFromMenu([&](TfrmBilansW& f) {
         EXPECT_EQ(frmBilansW(), &f);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Bilans wniosków"));
         EXPECT_EQ(f.Pages->currentIndex(), int(TfrmBilansW::pgUstawienia));
@@ -139,8 +152,6 @@ TEST_F(BilansWWindow, ChooseRequestsBalanceAndPicture)
         EXPECT_EQ(WindowFaults(&f), QStringList());
         f.reject();
     });
-    registry.Open(QStringLiteral("ShowBilansW"), {});
-    EXPECT_TRUE(shown);
     EXPECT_EQ(frmBilansW(), nullptr);
     EXPECT_EQ(dtmBilansW(), nullptr);
 }
@@ -276,4 +287,33 @@ TEST_F(BilansWWindow, SixFooterClicksArmTheDesigner)
     ShowBilansW();
     EXPECT_TRUE(shown);
     TfrmBilansW::FooterClicks = 0;
+}
+
+// On a 1280 x 800 screen every list of "Ustawienia" shows its values whole: a unit's shortcut of
+// 25 characters under "Skrót", every request state under "Status", a request number of 25
+// characters; the window stays within the screen (the walk's own check).
+TEST_F(BilansWWindow, EveryListShowsItsValuesWholeOnTheSmallestScreen)
+{
+    const int unit = AddUnit(seed(), {QStringLiteral("SP-PODST-12/A"), QStringLiteral("JB"), QStringLiteral("Szkoła Podstawowa nr 12 im. Jana Pawła II")});
+    seed().execute(QStringLiteral("UPDATE PB_S_JB SET SKROT = :S WHERE ID_JB = :J"),
+                   {{QStringLiteral("S"), QStringLiteral("Szkoła Podstawowa nr 12 w")}, {QStringLiteral("J"), unit}});
+    request(unit, QStringLiteral("WN/2011/SP-PODST-12/00001"));
+    request(unit, QStringLiteral("WN/2"), 1, QDate(2011, 3, 2));
+    request(unit, QStringLiteral("WN/3"), 1, QDate(2011, 3, 2), QDate(2011, 3, 3));
+    request(unit, QStringLiteral("WN/4"), 1, QDate(2011, 3, 2), {}, QDateTime(QDate(2011, 3, 4), QTime(9, 0)));
+    request(unit, QStringLiteral("WN/5"), 9, QDate(2011, 3, 2));
+    request(unit, QStringLiteral("WN/6"), 10, QDate(2011, 3, 2));
+    request(unit, QStringLiteral("WN/7"), 11, QDate(2011, 3, 2));
+    seed().commit();
+    openFromMenu([&](TfrmBilansW& f) {
+        hands::Activate(f);
+        for (QCheckBox* box : f.cbStany)
+            if (!box->isChecked()) hands::Click(box);
+        EXPECT_EQ(f.Module().qryWnioski.RecordCount(), 7);
+        hands::Settle();
+        const QStringList faults = WindowFaults(&f);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        SavePicture(f, "frmBilansW_ustawienia.png");
+        f.reject();
+    });
 }

@@ -2,6 +2,7 @@
 // computed organ plan.
 
 #include "organ_budget/OrganFixture.h"
+#include "support/Accounts.h"
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 #include "support/ModalShown.h"
@@ -12,7 +13,10 @@
 #include "organ_budget/OrganBudget.h"
 #include "organ_budget/plan/frmBudzetO.h"
 #include "organ_budget/reports/frmBudzetORaporty.h"
+#include "organ_budget/resolutions/UchwalyService.h"
+#include "organ_budget/resolutions/frmUchwaly.h"
 #include "platform/ui/CollapsibleBand.h"
+#include "platform/text/Rtf.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QApplication>
@@ -543,4 +547,225 @@ TEST_F(BudzetOWindowTest, RazemGroupsTheThousandsOfItsAmounts)
         hands::Click(f.cbGrosze);
         EXPECT_EQ(shown(), (QStringList{QStringLiteral("-19 077 700,00"), QStringLiteral("19 077 700,00")}));
     });
+}
+
+// A unit plan version archived after the final organ version linked it (by a path other than the
+// unit's window, which now refuses it): the list hides it and says so in its count, "Licz plan
+// organu" names it and computes the plan without it, and the adoption refuses, so that what would
+// be adopted is never other than what was computed. The database read back by the test's own SQL.
+TEST_F(BudzetOWindowTest, AnArchivedVersionTheFinalVersionLinksIsNeitherComputedNorAdopted)
+{
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2);
+    const int a1 = plan(seeded.unitAll, kp, 0, 1);
+    position(a1, 1000, QStringLiteral("401"));
+    const int b1 = plan(seeded.unitMarch05, kp, 1, 1);
+    position(b1, 500, QStringLiteral("421"));
+    const int b3 = plan(seeded.unitMarch05, kp, 0, 3);
+    position(b3, 700, QStringLiteral("421"));
+    const int version = organ(kp, 0, {a1, b1});
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 10 WHERE IDSPRAW = :I"), {{QStringLiteral("I"), b1}});
+    seed().commit();
+    start();
+    current(kp);
+    // The plan as the list shows it: the expenditure of the linked versions that are not archived.
+    const double computable = seed().scalar(QStringLiteral("SELECT SUM(p.WARTOSC) FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J"
+                                                           " JOIN PB_BUDZET_J_POZ p ON p.IDSPRAW = bj.IDSPRAW"
+                                                           " WHERE oj.IDSPRAW = :V AND bj.STATUS <> 10 AND p.PRZEPLYW = 'W'"),
+                                            {{QStringLiteral("V"), version}})
+                                  .toDouble();
+    ASSERT_EQ(computable, 1000);
+    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+        f.show();
+        hands::Activate(f);
+        hands::ChooseTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+        ASSERT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgUnitPlans));
+        EXPECT_EQ(f.lblWybrano->text(), QStringLiteral("Wybrano: 1 z 2"));
+        EXPECT_EQ(f.lblWybrano->palette().color(QPalette::WindowText), QColor(Qt::red));
+        hands::Click(f.btnLicz);
+        ASSERT_EQ(dialogs.shown().size(), 1u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(dialogs.shown().front().kind, ui::DialogKind::Warning);
+        EXPECT_TRUE(dialogs.shown().front().text.contains(QStringLiteral("JB02 - wersja 1 (robocza archiwalna)"))) << dialogs.texts().join('|').toStdString();
+        ASSERT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgPlan));
+        hands::Click(f.rbFlow2);  // "Wydatki"
+        EXPECT_EQ(shownTotal(dtmBudzetO()->qryBOrg0), computable);
+        f.reject();
+    });
+    openFromMenu();
+    dialogs.clear();
+
+    // "Zatwierdź (uchwalona)" in the resolutions window: refused before any question.
+    WhenModalShown<TfrmUchwaly>([&](TfrmUchwaly& u) {
+        u.show();
+        hands::Activate(u);
+        ASSERT_TRUE(dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), kp));
+        hands::Click(u.btnZatw);
+        u.reject();
+    });
+    core::TCommandRegistry registry;
+    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+    registry.Open(QStringLiteral("ShowUchwaly"), {0});
+    ASSERT_EQ(dialogs.shown().size(), 1u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.shown().front().kind, ui::DialogKind::Error);
+    EXPECT_EQ(dialogs.shown().front().text, kArchivedPlansLinked.arg(QStringLiteral("JB02 - wersja 1")));
+    auto other = desk();
+    const auto status = [&](const char* table, int id) {
+        return other->scalar(QStringLiteral("SELECT STATUS FROM %1 WHERE %2 = :I")
+                                 .arg(QLatin1String(table), QLatin1String(table) == QLatin1String("PB_UCHWALY") ? QStringLiteral("ID_UCHWALY")
+                                                                                                                 : QStringLiteral("IDSPRAW")),
+                             {{QStringLiteral("I"), id}})
+            .toInt();
+    };
+    EXPECT_EQ(status("PB_UCHWALY", kp), 1);
+    EXPECT_EQ(status("PB_BUDZET_O", version), 0);
+    EXPECT_EQ(status("PB_BUDZET_J", a1), 0);
+    EXPECT_EQ(status("PB_BUDZET_J", b1), 10);
+    EXPECT_EQ(status("PB_BUDZET_J", b3), 0);
+    other->close();
+}
+
+// An operator of the organ budget (P_BO read and write) who writes the plan of JB01 and only reads
+// that of JB02: "Stany początkowe" lists both balances, JB02's row takes no typing and no Delete,
+// and "Zapisz" turns JB01's balance into its position while JB02's plan stays as it was.
+TEST_F(BudzetOWindowTest, InitialBalancesOfAUnitTheOperatorOnlyReadsStayAsTheyAre)
+{
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
+    const int own = plan(seeded.unitAll, kp, 1);
+    position(own, 10, QStringLiteral("401"), 0, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80101"));
+    const int read = plan(seeded.unitMarch05, kp, 1);
+    position(read, 20, QStringLiteral("411"), 0, QStringLiteral("W"), QStringLiteral("854"), QStringLiteral("85401"));
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET VAL_R1 = 1000 WHERE IDSPRAW = :I"), {{QStringLiteral("I"), own}});
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET VAL_R1 = 500 WHERE IDSPRAW = :I"), {{QStringLiteral("I"), read}});
+    organ(kp, 1, {own, read});
+    const int op = AddOperator(seed(), QStringLiteral("ORGAN"), rightsWith({bitOf("P_BO")}), rightsWith({bitOf("P_BO")}));
+    SetUnitRight(seed(), op, seeded.unitAll, true, true);
+    SetUnitRight(seed(), op, seeded.unitMarch05, true, false);
+    seed().commit();
+    start();
+    current(kp);
+    core::TRights rights(dm->DB);
+    rights.OpenUserRights(op);
+    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+        f.show();
+        hands::Activate(f);
+        hands::ChooseTab(f.Pages, TfrmBudzetO::pgBalances);
+        ASSERT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgBalances));
+        hands::Click(f.btnWczytaj);
+        ui::DataGrid* g = f.gridStP;
+        ASSERT_EQ(g->model()->rowCount(), 2);
+        const int amount = g->tableModel()->columnOfField(QStringLiteral("VAL_R1"));
+        const int jb02 = f.Work().memStP.ValueAt(0, f.Work().memStP.FieldByName("KOD_JB").Index()).toString().trimmed() == QLatin1String("JB02") ? 0 : 1;
+        EXPECT_TRUE(g->model()->flags(g->model()->index(1 - jb02, amount)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(g->model()->flags(g->model()->index(jb02, amount)) & Qt::ItemIsEditable);
+        // F2 and typing on JB02's amount open no editor; Delete is refused with a word.
+        hands::ClickRow(g, jb02, amount);
+        QTest::keyClick(g, Qt::Key_F2);
+        EXPECT_FALSE(hands::EditorOpen(g));
+        QTest::keyClick(g, Qt::Key_Delete);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown().front().text, kBalanceReadOnly.arg(QStringLiteral("JB02")));
+        EXPECT_EQ(g->model()->index(jb02, amount).data().toString(), QStringLiteral("500,00"));
+        dialogs.clear();
+        ASSERT_TRUE(f.btnZapiszStP->isEnabled());
+        hands::Click(f.btnZapiszStP);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown().front().text, kBalancesNotWritable.arg(QStringLiteral("JB02")));
+        // JB02's row stays, and with nothing the operator may write left "Zapisz" is off.
+        ASSERT_EQ(g->model()->rowCount(), 1);
+        EXPECT_EQ(g->model()->index(0, amount).data().toString(), QStringLiteral("500,00"));
+        EXPECT_FALSE(f.btnZapiszStP->isEnabled());
+        f.reject();
+    });
+    core::TCommandRegistry registry;
+    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+    ShowBudzetO(ReadBudzetORights(rights), nullptr, nullptr);
+    auto other = desk();
+    const auto sumOf = [&](int plan, const char* chapter) {
+        return other->scalar(QStringLiteral("SELECT COALESCE(SUM(WARTOSC), 0) FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :I AND PRZEPLYW = 'S'"
+                                            " AND ROZDZIAL = :R"),
+                             {{QStringLiteral("I"), plan}, {QStringLiteral("R"), QLatin1String(chapter)}})
+            .toDouble();
+    };
+    const auto balance = [&](int plan) {
+        return other->scalar(QStringLiteral("SELECT VAL_R1 FROM PB_BUDZET_J WHERE IDSPRAW = :I"), {{QStringLiteral("I"), plan}}).toDouble();
+    };
+    EXPECT_EQ(sumOf(own, "80101"), 1000);
+    EXPECT_EQ(balance(own), 0);
+    EXPECT_EQ(sumOf(read, "85401"), 0);
+    EXPECT_EQ(balance(read), 500);
+    other->close();
+}
+
+// The remarks a unit and the organ wrote in the rich-text editor (stored as RTF) show as the text
+// they hold: the unit plan's under its list on "Plany jednostkowe", the version's on "Plany organu".
+TEST_F(BudzetOWindowTest, RemarksShowTheTextTheyHoldNotTheirRtf)
+{
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1));
+    const int unitPlan = plan(seeded.unitAll, kp, 0);
+    const int version = organ(kp, 1, {unitPlan});
+    const auto rtf = [](const QString& text) { return text::writeRtf(text::plainTextDocument(text)); };
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET UWAGI = :T WHERE IDSPRAW = :I"),
+                   {{QStringLiteral("T"), rtf(QStringLiteral("Zwiększenie na remont świetlicy"))}, {QStringLiteral("I"), unitPlan}});
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_O SET UWAGI = :T WHERE IDSPRAW = :I"),
+                   {{QStringLiteral("T"), rtf(QStringLiteral("Wersja po uzgodnieniach"))}, {QStringLiteral("I"), version}});
+    seed().commit();
+    start();
+    current(kp);
+    WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+        f.show();
+        hands::Activate(f);
+        EXPECT_EQ(f.memUwagi->toPlainText(), QStringLiteral("Wersja po uzgodnieniach"));
+        hands::ChooseTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+        ASSERT_EQ(f.Pages->currentIndex(), int(TfrmBudzetO::pgUnitPlans));
+        hands::ClickRow(f.gridPlanyJ, 0);
+        EXPECT_EQ(f.memUwagiJ->toPlainText(), QStringLiteral("Zwiększenie na remont świetlicy"));
+        f.reject();
+    });
+    openFromMenu();
+}
+
+// A unit plan chosen by a double click and the window closed with Escape: the choice is not lost
+// silently. "Anuluj" keeps the window open, "Nie" closes it as the version stood, "Tak" saves the
+// choice into the version first. The links read back by the test's own SQL.
+TEST_F(BudzetOWindowTest, ClosingWithAChoiceNotSavedAsksFirst)
+{
+    struct Case {
+        ui::Button answer;
+        bool saved;
+    };
+    for (const Case& c : {Case{ui::Button::No, false}, Case{ui::Button::Yes, true}}) {
+        SCOPED_TRACE(c.saved);
+        const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1 + int(c.saved)));
+        const int a = plan(seeded.unitAll, kp, 0);
+        const int b = plan(seeded.unitMarch05, kp, 0);
+        const int version = organ(kp, 1, {a});
+        seed().commit();
+        if (!dm) start();
+        data::RefreshDataSet(dm->qryUchwaly);
+        current(kp);
+        bool stayed = false;
+        WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
+            f.show();
+            hands::Activate(f);
+            hands::ChooseTab(f.Pages, TfrmBudzetO::pgUnitPlans);
+            const int row = f.Work().dm.memPlanyJ.ValueAt(0, f.Work().dm.memPlanyJ.FieldByName("IDSPRAW").Index()).toInt() == b ? 0 : 1;
+            hands::DoubleClickRow(f.gridPlanyJ, row);
+            EXPECT_EQ(f.lblWybrano->text(), QStringLiteral("Wybrano: 2 z 2"));
+            dialogs.answer(ui::Button::Cancel);
+            hands::PressEscape(f);
+            stayed = f.isVisible();
+            dialogs.answer(c.answer);
+            hands::PressEscape(f);
+        });
+        openFromMenu();
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(dialogs.shown().size(), 2u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(dialogs.shown().front().text, kAskSaveChoice);
+        dialogs.clear();
+        auto other = desk();
+        const int links = other->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O_J WHERE IDSPRAW = :V AND ID_BUD_J IN (:A, :B)"),
+                                        {{QStringLiteral("V"), version}, {QStringLiteral("A"), a}, {QStringLiteral("B"), b}})
+                              .toInt();
+        other->close();
+        EXPECT_EQ(links, c.saved ? 2 : 1);
+    }
 }

@@ -315,6 +315,11 @@ TEST_F(BudzetODrukDb, StoredListIsWrittenOnlyFromItsBoxForKindTwelveAndInsertedW
     EXPECT_FALSE(d.SaveDrO12d(true));   // another kind
     EXPECT_TRUE(scalar(c, QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'DrO12d'")).isNull());
     d.ChooseKind(rkDWKlas);
+    // The list is shared: one who only reads the organ budget stores nothing.
+    d.WritesOrganBudget = false;
+    EXPECT_FALSE(d.SaveDrO12d(true));
+    EXPECT_TRUE(scalar(c, QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'DrO12d'")).isNull());
+    d.WritesOrganBudget = true;
     EXPECT_TRUE(d.SaveDrO12d(true));
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'DrO12d'")).toString(), QStringLiteral(" 7"));
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT OPIS FROM CONF WHERE KOD = 'DrO12d'")).toString(), QStringLiteral(" A100"));

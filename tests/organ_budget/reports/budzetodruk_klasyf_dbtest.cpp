@@ -501,7 +501,7 @@ TEST_F(KlasyfDb, OptionsReachThePlanBeforeAndTheListsAsRouted)
 }
 
 // The ordering of the positions by kind, letters, executive layout and detail level, after the
-// common tail trimmed it.
+// common tail trimmed it; a task's id follows its code (two tasks may share a code).
 TEST_F(KlasyfDb, PositionsAreOrderedByKindLettersAndLevel)
 {
     changeFixture();
@@ -514,17 +514,17 @@ TEST_F(KlasyfDb, PositionsAreOrderedByKindLettersAndLevel)
     };
     const Case cases[] = {
         {rkDochodyKlas, "R", false, 5,
-         " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, RODZAJ, poz.PAR, poz.PAR4, zad.KOD_Z, KOD_JB, uchw.DATA_U, uchw.KOLEJ_U "},
+         " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, RODZAJ, poz.PAR, poz.PAR4, zad.KOD_Z, poz.ID_ZADANIA, KOD_JB, uchw.DATA_U, uchw.KOLEJ_U "},
         {rkDochodyKlas, "JZ", false, 5,
-         " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, KOD_JB, zad.KOD_Z, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U "},
+         " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, KOD_JB, zad.KOD_Z, poz.ID_ZADANIA, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U "},
         {rkWydatkiKlas, "R", true, 5,
-         " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U, KOD_JB, zad.KOD_Z "},
-        {rkWydatkiKlas, "", false, 10, " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, KOD_JB, uchw.DATA_U, uchw.KOLEJ_U "},
+         " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U, KOD_JB, zad.KOD_Z, poz.ID_ZADANIA "},
+        {rkWydatkiKlas, "", false, 10, " ORDER BY poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.ID_ZADANIA, KOD_JB, uchw.DATA_U, uchw.KOLEJ_U "},
         {rkWydatkiJedKlas, "Z", false, 5,
-         " ORDER BY KOD_JB, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U "},
+         " ORDER BY KOD_JB, poz.PRZEPLYW, poz.DZIAL, poz.ROZDZIAL, zad.KOD_Z, poz.ID_ZADANIA, poz.PAR, poz.PAR4, uchw.DATA_U, uchw.KOLEJ_U "},
         // Without the task level the tail drops the task and upper-cases the line; kind 8 keeps the
         // paragraph.
-        {rkDochodyJedKlas, "", false, 7, " ORDER BY KOD_JB, POZ.PRZEPLYW, POZ.DZIAL, POZ.ROZDZIAL, POZ.PAR, POZ.PAR4, UCHW.DATA_U, UCHW.KOLEJ_U "},
+        {rkDochodyJedKlas, "", false, 7, " ORDER BY KOD_JB, POZ.PRZEPLYW, POZ.DZIAL, POZ.ROZDZIAL, POZ.PAR, POZ.PAR4, POZ.ID_ZADANIA, UCHW.DATA_U, UCHW.KOLEJ_U "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " letters " << c.letters << " level " << c.level);

@@ -3,6 +3,7 @@
 // module's paragraph-group filter given back when the window closes.
 
 #include "organ_budget/OrganFixture.h"
+#include "support/Accounts.h"
 #include "support/ModalShown.h"
 #include "support/PdfText.h"
 #include "support/Picture.h"
@@ -97,8 +98,9 @@ protected:
         other->close();
         return v;
     }
-    // Opens the window, computes the plan and runs `body` on the report tab; closes the window.
-    void onReportTab(const std::function<void(TfrmBudzetO&, TfrmBudzetORaporty&)>& body)
+    // Opens the window (with the rights of `as` when given, else every right), computes the plan
+    // and runs `body` on the report tab; closes the window.
+    void onReportTab(const std::function<void(TfrmBudzetO&, TfrmBudzetORaporty&)>& body, core::TRights* as = nullptr)
     {
         bool shown = false;
         WhenModalShown<TfrmBudzetO>([&](TfrmBudzetO& f) {
@@ -111,7 +113,8 @@ protected:
         });
         core::TCommandRegistry registry;
         RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
-        registry.Open(QStringLiteral("ShowBudzetO"), {});
+        if (as) ShowBudzetO(ReadBudzetORights(*as), nullptr, nullptr);
+        else registry.Open(QStringLiteral("ShowBudzetO"), {});
         EXPECT_TRUE(shown);
     }
     QTemporaryDir reports;
@@ -651,4 +654,39 @@ TEST_F(BudzetORaportyWindow, APickedParagraphGroupKeepsItsCodeInSight)
         EXPECT_EQ(grid->horizontalHeader()->sectionViewportPosition(0), 0);
         EXPECT_EQ(ColumnsNotWhole(grid), QStringList()) << grid->width();
     });
+}
+
+// The header texts' right click: "Zapisz tekst standardowy" is offered to the operator who writes
+// the organ budget (P_BO read and write) and stores the shared row; one who only reads it gets
+// "Wczytaj tekst standardowy" alone, and no row is stored. The rows read back by the test's SQL.
+TEST_F(BudzetORaportyWindow, OnlyWhoWritesTheOrganBudgetIsOfferedToSaveAStandardText)
+{
+    const std::vector<ReaderOrWriter> cases = ReaderAndWriterOf(seed(), "P_BO");
+    seedChangeAndStart();
+    const QString all = QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'BO'");
+    const int before = committed(all).toInt();
+    for (const ReaderOrWriter& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        core::TRights as(dm->DB);
+        as.OpenUserRights(c.op);
+        hands::StdTextMenu menu;
+        onReportTab(
+            [&](TfrmBudzetO& f, TfrmBudzetORaporty& r) {
+                f.show();
+                hands::Activate(f);
+                for (int tab = 0; tab < r.pgPar->count(); ++tab)
+                    if (r.pgPar->tabText(tab) == QStringLiteral("Nagłówek")) hands::ChooseTab(r.pgPar, tab);
+                menu = hands::SaveStdTextThroughMenu(r.memNag[0], r.memNag[0]->viewport(), c.typed, c.writes);
+            },
+            &as);
+        EXPECT_EQ(menu.items.contains(QStringLiteral("Zapisz tekst standardowy")), c.writes) << menu.items.join('|').toStdString();
+        EXPECT_TRUE(menu.items.contains(QStringLiteral("Wczytaj tekst standardowy")));
+        EXPECT_EQ(menu.saved, c.writes);
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'BO' AND TRESC_STD CONTAINING :T"),
+                            {{QStringLiteral("T"), c.typed}})
+                      .toInt(),
+                  c.writes ? 1 : 0);
+    }
+    EXPECT_EQ(committed(all).toInt(), before + 1);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

@@ -2209,3 +2209,40 @@ TEST_F(BudzetJChangeWindow, LastYearsPercentageAndTheChangeEditorsShowWhole)
         }
     });
 }
+
+// "Przenieś do archiwum" on a version the organ's plan links: refused while the organ's final
+// version links it (the organ would adopt a version it no longer computes), asked while only a
+// working organ version does ("Nie" by default). The statuses read back on another attachment.
+TEST_F(BudzetJWindow, ArchivingAVersionTheOrgansPlanLinksIsRefusedOrAsked)
+{
+    const int organ = AddOrganVersion(seed(), plan.correction, QStringLiteral("2011"), 0, 1);
+    LinkOrganVersion(seed(), organ, plan.correctionV1);
+    seed().commit();
+    begin(plan.correction);
+    show(0, plan.unitPlan, [&](TfrmBudzetJ& f) {
+        hands::Activate(f);
+        ASSERT_TRUE(toVersion(plan.correctionV1));
+        hands::Click(f.btnArchiwum);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown().front().kind, ui::DialogKind::Warning);
+        EXPECT_EQ(dialogs.shown().front().text, unit_budget::kArchiveLinkedFinal.arg(1));
+        EXPECT_EQ(statusOf(plan.correctionV1), 1);
+        // Another desk makes the organ's version working again: now the question, Enter keeps it.
+        auto other = desk();
+        other->execute(QStringLiteral("UPDATE PB_BUDZET_O SET STATUS = 1 WHERE IDSPRAW = :I"), {{QStringLiteral("I"), organ}});
+        other->commit();
+        other->close();
+        dialogs.clear();
+        ASSERT_TRUE(toVersion(plan.correctionV1));
+        dialogs.pressEnter();
+        hands::Click(f.btnArchiwum);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown().front().text, unit_budget::kAskArchiveLinked.arg(1));
+        EXPECT_EQ(statusOf(plan.correctionV1), 1);
+        dialogs.clear();
+        ASSERT_TRUE(toVersion(plan.correctionV1));
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.btnArchiwum);
+        EXPECT_EQ(statusOf(plan.correctionV1), 10);
+    });
+}

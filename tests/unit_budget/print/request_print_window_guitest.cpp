@@ -1,7 +1,9 @@
 // The request print window offscreen: its items and bands, the memo commands, the opener through the
 // command registry, and its picture.
 #include "unit_budget/print/PrintFixture.h"
+#include "support/Accounts.h"
 #include "support/ModalShown.h"
+#include "support/WindowHands.h"
 #include "support/TestDatabase.h"
 
 #include "unit_budget/print/frmBudzetJdruk.h"
@@ -107,6 +109,38 @@ TEST_F(RequestPrintWindowGui, RegistryOpensTheWindowAndBothZeroIdsWarn)
     });
     registry.Open("ShowWnioskiDruk", {plan.requestOpenV1, plan.unitPlan});
     EXPECT_TRUE(shown);
+}
+
+// The memo's right click: "Zapisz tekst standardowy" is offered to the operator who writes the
+// requests ("Wnioski" read and write) and stores the shared row; a reader of them gets "Wczytaj
+// tekst standardowy" alone and no row is stored. The rows read back by the test's own SQL.
+TEST_F(RequestPrintWindowGui, OnlyWhoWritesTheRequestsIsOfferedToSaveAStandardText)
+{
+    const std::vector<ReaderOrWriter> cases = ReaderAndWriterOf(seed(), "P_W");
+    seed().commit();
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'Wn' AND KOD_STD = 'Nag1_2' AND TRESC_STD = :T");
+    const QString all = QStringLiteral("SELECT COUNT(*) FROM PB_S_STD_T WHERE KOD_GRP = 'Wn'");
+    const int before = committed(all).toInt();
+    for (const ReaderOrWriter& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        TBudzetJdrukEnv env = printEnv(plan.correction);
+        core::TRights as(dm->DB);
+        as.OpenUserRights(c.op);
+        env.writesRequests = RequestsWritable(&as);
+        TWnioskiDrukLogic logic(env, plan.requestOpenV1, plan.unitPlan);
+        ASSERT_TRUE(logic.Open());
+        TfrmWnioskiDruk w(logic);
+        w.show();
+        hands::Activate(w);
+        const hands::StdTextMenu menu = hands::SaveStdTextThroughMenu(w.memNag1, w.memNag1->viewport(), c.typed, c.writes);
+        EXPECT_EQ(menu.items.contains(QStringLiteral("Zapisz tekst standardowy")), c.writes) << menu.items.join('|').toStdString();
+        EXPECT_TRUE(menu.items.contains(QStringLiteral("Wczytaj tekst standardowy")));
+        EXPECT_EQ(menu.saved, c.writes);
+        EXPECT_EQ(committed(stored, {{QStringLiteral("T"), c.typed}}).toInt(), c.writes ? 1 : 0);
+        w.close();
+    }
+    EXPECT_EQ(committed(all).toInt(), before + 1);
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 }  // namespace
