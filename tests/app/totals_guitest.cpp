@@ -10,7 +10,14 @@
 #include "app/PrintedAmounts.h"
 #include "support/ModalShown.h"
 #include "support/WindowHands.h"
+#include "platform/ui/CollapsibleBand.h"
+#include "platform/ui/DataGrid.h"
 
+#include "organ_budget/plan/dtmBudzetO.h"
+#include "organ_budget/plan/frmBudzetO.h"
+#include "organ_budget/reports/frmBudzetORaporty.h"
+#include "organ_budget/MarkGrid.h"
+#include "platform/data/TableModel.h"
 #include "platform/db/Connection.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
@@ -23,12 +30,16 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -380,5 +391,350 @@ TEST_F(Totals, UnitBudgetPrints)
     });
     registry.Open(q("ShowWnioskiDruk"), {b().requestVersion, b().gops});
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Organ budget: the plan page's sums by unit type and the organ reports by unit and by paragraph ----
+
+namespace {
+
+// The choices of one organ print.
+struct OrganPrint {
+    int kind = 2;
+    int fmt = 0;
+    int level = 1;
+    int pokaz = 0;  // 0 "Zmienione", 1 "Wszystkie "
+    bool hideZero = true;
+    int units = 0;  // 0 every type; 1 the resolution's chosen type, plan box off; 2 the same, box on
+};
+
+QString describe(const OrganPrint& c)
+{
+    return QStringLiteral("kind %1 fmt %2 level %3 %4 %5%6")
+        .arg(c.kind)
+        .arg(c.fmt)
+        .arg(c.level)
+        .arg(c.pokaz ? q("Wszystkie") : q("Zmienione"), c.hideZero ? q("zera ukryte") : q("zera pokazane"),
+             c.units == 0 ? QString() : c.units == 1 ? q(" typ wybrany, bez planu") : q(" typ wybrany, w kwotach planu"));
+}
+
+}  // namespace
+
+class OrganTotals : public Totals {
+protected:
+    // The statements' values for resolution `u` and its organ version (the one not archived).
+    void at(int u, const QString& chosenType)
+    {
+        values = resolutionValues(u);
+        plan = values.value(q("TYPSPR")).toString() == q("PB");
+        values.insert(q("PREV"), QString::number(values.value(q("Y")).toString().toInt() - 1));
+        version = form->dtmMain->DB.scalar(q("SELECT MIN(IDSPRAW) FROM PB_BUDZET_O WHERE ID_UCHWALY = :U AND STATUS <> 10"), {{q("U"), u}}).toInt();
+        values.insert(q("V"), version);
+        values.insert(q("TYP"), chosenType);
+        type = chosenType;
+    }
+    // The plans before: the year's earlier adopted plans for a change; for a budget resolution or
+    // its project last year's adopted plans.
+    QString before() const { return plan ? q("(bj.STATUS = 9 AND u.ROKB = :PREV)") : earlier(); }
+    // The window's hands on the report tab.
+    void chooseTypes(organ_budget::TfrmBudzetORaporty& t, int units)
+    {
+        hands::ChooseTab(t.pgPar, organ_budget::TfrmBudzetORaporty::opJednostki);
+        if (units == 0) {
+            stepTo(t.cbTypyJ, 0);
+            return;
+        }
+        stepTo(t.cbTypyJ, 1);
+        ui::DataGrid* grid = t.gridTypyJ->Grid;
+        data::TableModel& m = *grid->tableModel();
+        if (t.gridTypyJ->Selection() != QStringList{type}) {
+            t.gridTypyJ->Clear();
+            int row = -1;
+            for (int r = 0; r < m.rowCount() && row < 0; ++r)
+                if (m.data(m.index(r, m.columnOfField(q("TYP_JB")))).toString().trimmed() == type) row = r;
+            ASSERT_GE(row, 0) << type.toStdString();
+            hands::DoubleClickRow(grid, row, m.columnOfField(q("TYP_JB")));
+        }
+        ASSERT_EQ(t.gridTypyJ->Selection(), QStringList{type});
+        if (t.cbTypyJPlan->isChecked() != (units == 2)) QTest::mouseClick(t.cbTypyJPlan, Qt::LeftButton, {}, QPoint(6, t.cbTypyJPlan->height() / 2));
+        ASSERT_EQ(t.cbTypyJPlan->isChecked(), units == 2);
+    }
+    static void stepTo(QComboBox* list, int index)
+    {
+        list->setFocus();
+        const Qt::Key key = index < list->currentIndex() ? Qt::Key_Up : Qt::Key_Down;
+        for (int i = 0; i <= list->count() && list->currentIndex() != index; ++i) QTest::keyClick(list, key);
+        ASSERT_EQ(list->currentIndex(), index);
+    }
+    static void tick(QCheckBox* box, bool on)
+    {
+        if (box->isChecked() != on) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        ASSERT_EQ(box->isChecked(), on);
+    }
+    Lines print(organ_budget::TfrmBudzetORaporty& t, const OrganPrint& c)
+    {
+        if (t.Druk().ReportKind != c.kind) hands::Click(t.rgDrukButtons->button(c.kind));
+        chooseTypes(t, c.units);
+        hands::ChooseTab(t.pgPar, organ_budget::TfrmBudzetORaporty::opFormatka);
+        EXPECT_GT(t.gridFmt->rowCount(), c.fmt);
+        hands::ClickRow(t.gridFmt, c.fmt);
+        if (t.cbGrosze->isVisible()) tick(t.cbGrosze, true);
+        hands::ChooseTab(t.pgPar, organ_budget::TfrmBudzetORaporty::opNaglowek);
+        if (t.cbPokazPozycje->isVisible()) stepTo(t.cbPokazPozycje, c.pokaz);
+        if (t.cbUkryjZerowe->isVisible()) tick(t.cbUkryjZerowe, c.hideZero);
+        if (t.bandPoziomK->isVisible()) {
+            if (!t.bandPoziomK->isExpanded()) hands::Click(t.bandPoziomK->captionButton());
+            hands::Click(t.rgPoziomK->button(c.level));
+            EXPECT_TRUE(t.rgPoziomK->button(c.level)->isChecked());
+        }
+        Lines lines;
+        bool previewed = false;
+        WhenModalReady<report::ReportPreview>([&](report::ReportPreview& p) {
+            previewed = true;
+            p.reject();
+        });
+        hands::Click(t.btnDruk);
+        EXPECT_TRUE(previewed) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        dialogs.clear();
+        const report::PreparedReport& r = t.Report().Prepared();
+        for (int p = 0; p < int(r.pages.size()); ++p) lines << r.pageLines(p);
+        return lines;
+    }
+    // Opens "Budżet organu" on resolution `u`, computes its plan and runs `body` on the window.
+    void onOrganWindow(int u, const std::function<void(organ_budget::TfrmBudzetO&)>& body)
+    {
+        currentResolution(u);
+        bool shown = false;
+        WhenModalShown<organ_budget::TfrmBudzetO>([&](organ_budget::TfrmBudzetO& f) {
+            shown = true;
+            hands::ChooseTab(f.Pages, organ_budget::TfrmBudzetO::pgUnitPlans);
+            hands::Click(f.btnLicz);
+            // No exception of the test's own statements crosses the window's event loop.
+            try {
+                body(f);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+            f.reject();
+        });
+        form->ItemClick(q("MMb_org"));
+        EXPECT_TRUE(shown);
+    }
+
+    QVariantMap values;
+    bool plan = false;
+    int version = 0;
+    QString type;
+};
+
+namespace {
+
+// The sums of the plans of one print by unit, section, chapter and flow.
+struct PlanCells {
+    std::map<QString, double> linked, before;  // "unit|dzial|rozdzial|flow"
+    std::map<QString, int> count;               // linked positions
+    double sum(const std::map<QString, double>& m, const std::function<bool(const QStringList&)>& in) const
+    {
+        double s = 0;
+        for (const auto& [key, v] : m)
+            if (in(key.split(QLatin1Char('|')))) s += v;
+        return s;
+    }
+    int positions(const std::function<bool(const QStringList&)>& in) const
+    {
+        int n = 0;
+        for (const auto& [key, v] : count)
+            if (in(key.split(QLatin1Char('|')))) n += v;
+        return n;
+    }
+};
+
+}  // namespace
+
+// Kinds 6, 10, 11 (by unit) and 1, 3 (by paragraph) on the third change, the budget resolution
+// and next year's project; kinds 6 and 10 also with one unit type chosen (its box off and on).
+// "Zmienione": the plan before is the earlier adopted plans (last year's for a budget
+// resolution), the amount the organ version's plans. Each unit's, section's and chapter's line of
+// each flow, the flows' totals (of the units listed, when the report lists unit by unit); a
+// paragraph's plan before and change and "Razem".
+TEST_F(OrganTotals, UnitAndParagraphReports)
+{
+    start();
+    const struct {
+        int resolution;
+        const char* type;
+    } resolutions[] = {{b().third, "PS"}, {b().budget, "GK"}, {resolutionOf("projekt/2027"), "KU"}};
+    for (const auto& r : resolutions) {
+        at(r.resolution, q(r.type));
+        const QString where = nrOf(r.resolution);
+        onOrganWindow(r.resolution, [&](organ_budget::TfrmBudzetO& f) {
+            hands::ChooseTab(f.Pages, organ_budget::TfrmBudzetO::pgReports);
+            for (const OrganPrint& c : {OrganPrint{6, 0}, OrganPrint{6, 1}, OrganPrint{10, 0}, OrganPrint{11, 0}, OrganPrint{6, 0, 1, 0, true, 1},
+                                        OrganPrint{6, 1, 1, 0, true, 2}, OrganPrint{10, 0, 1, 0, true, 1}, OrganPrint{10, 0, 1, 0, true, 2},
+                                        OrganPrint{1, 0}, OrganPrint{3, 0}}) {
+                const Lines lines = print(*f.Raporty, c);
+                const bool typed = c.units != 0, planTyped = c.units == 2;
+                // The stored sums under the choice.
+                PlanCells cells;
+                for (const auto& [rows, target] : {std::pair{linked(), &cells.linked}, std::pair{before(), &cells.before}}) {
+                    const bool positions = target == &cells.linked;
+                    for (const auto& [key, v] : sums(q("SELECT jb.KOD_JB, poz.DZIAL, poz.ROZDZIAL, poz.PRZEPLYW, SUM(poz.WARTOSC), COUNT(*)"
+                                                       " FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+                                                       " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB"
+                                                       " WHERE ") + rows + q(" AND (:T = 0 OR jb.TYP_JB = :TYP) GROUP BY 1, 2, 3, 4"),
+                                                     4, [&] {
+                                                         QVariantMap p = values;
+                                                         p.insert(q("T"), (positions ? typed : planTyped) ? 1 : 0);
+                                                         return p;
+                                                     }())) {
+                        (*target)[key] = v[0];
+                        if (positions) cells.count[key] = int(v[1]);
+                    }
+                }
+                std::map<QString, QList<double>> printed, expected;
+                QString unit, chapter;
+                if (c.kind == 1 || c.kind == 3) {
+                    const QString flow = c.kind == 1 ? q("D") : q("W");
+                    for (const QStringList& line : lines) {
+                        const QString first = line.first().trimmed();
+                        if (first.startsWith(q("§ "))) printed[first] = figuresOf(line);
+                        if (first == q("Razem")) printed[first] = figuresOf(line);
+                    }
+                    const QString sql = q("SELECT poz.PAR || poz.PAR4, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+                                          " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE poz.PRZEPLYW = :F AND %1 GROUP BY 1");
+                    QVariantMap p = values;
+                    p.insert(q("F"), flow);
+                    const auto change = sums(sql.arg(linked()), 1, p), was = sums(sql.arg(before()), 1, p);
+                    double razem = 0;
+                    for (const auto& [par, v] : change) {
+                        const auto w = was.find(par);
+                        // A budget resolution prints last year's plan beside the amount, its cell empty
+                        // where last year had no such paragraph.
+                        if (plan && w == was.end()) expected[q("§ ") + par] = {v[0]};
+                        else expected[q("§ ") + par] = {w == was.end() ? 0.0 : w->second[0], v[0]};
+                        razem += v[0];
+                    }
+                    expected[q("Razem")] = {razem};
+                } else {
+                    for (const QStringList& line : lines) {
+                        const QString first = line.first().trimmed();
+                        if (line.size() == 1 && first.startsWith(q("Jednostka "))) unit = first.mid(10);
+                        if (line.size() == 1 && first.startsWith(q("Rozdział "))) chapter = first.mid(9);
+                        if (first.endsWith(q(" razem")) || first.endsWith(q(" ogółem"))) {
+                            QString key = first;
+                            if (c.kind == 6 && c.fmt == 0 && first.startsWith(q("Jednostka "))) key = chapter + q("/") + first;
+                            if (c.kind == 6 && c.fmt == 1 && !first.startsWith(q("Jednostka ")) && !first.endsWith(q(" ogółem"))) key = unit + q("/") + first;
+                            printed[key] = figuresOf(line);
+                        }
+                        if (c.kind != 6 && line.size() == 3 && !flowOfName(first).isEmpty()) printed[unit + q("/") + first] = figuresOf(line);
+                    }
+                    // Each key of a level present among the positions, each flow with positions there or
+                    // (`withoutPositions`) a plan before.
+                    const auto level = [&](int a, int b2, const std::function<QString(const QStringList&, const QString&)>& caption, bool withoutPositions) {
+                        std::set<QString> keys;
+                        for (const auto& [key, n] : cells.count) {
+                            const QStringList k = key.split(QLatin1Char('|'));
+                            keys.insert(k[a] + (b2 >= 0 ? q("|") + k[b2] : QString()));
+                        }
+                        for (const QString& key : keys) {
+                            const QStringList kk = key.split(QLatin1Char('|'));
+                            const auto in = [&](const QString& flow) {
+                                return [&, flow](const QStringList& k) { return k[a] == kk[0] && (b2 < 0 || k[b2] == kk[1]) && k[3] == flow; };
+                            };
+                            for (const QString flow : {q("D"), q("W"), q("S")}) {
+                                const double planBefore = cells.sum(cells.before, in(flow));
+                                if (cells.positions(in(flow)) == 0 && (!withoutPositions || planBefore == 0)) continue;
+                                expected[caption(kk, kFlowNames.at(flow))] = {planBefore, cells.sum(cells.linked, in(flow))};
+                            }
+                        }
+                    };
+                    if (c.kind == 6 && c.fmt == 0) {
+                        level(1, -1, [](const QStringList& k, const QString& fl) { return q("Dział ") + k[0] + q(" - ") + fl + q(" razem"); }, true);
+                        level(2, -1, [](const QStringList& k, const QString& fl) { return q("Rozdział ") + k[0] + q(" - ") + fl + q(" razem"); }, true);
+                        level(2, 0, [](const QStringList& k, const QString& fl) { return k[0] + q("/Jednostka ") + k[1] + q(" - ") + fl + q(" razem"); },
+                              false);
+                    } else if (c.kind == 6) {
+                        level(0, -1, [](const QStringList& k, const QString& fl) { return q("Jednostka ") + k[0] + q(" - ") + fl + q(" razem"); }, true);
+                        level(0, 1, [](const QStringList& k, const QString& fl) { return k[0] + q("/Dział ") + k[1] + q(" - ") + fl + q(" razem"); }, true);
+                        level(0, 2, [](const QStringList& k, const QString& fl) { return k[0] + q("/Rozdział ") + k[1] + q(" - ") + fl + q(" razem"); },
+                              false);
+                    } else {
+                        level(0, -1, [](const QStringList& k, const QString& fl) { return k[0] + q("/") + fl; }, false);
+                    }
+                    // The flows' totals: by section every unit's, by unit those of the units listed.
+                    for (const QString flow : {q("D"), q("W"), q("S")}) {
+                        const auto ofFlow = [&](const QStringList& k) { return k[3] == flow; };
+                        QStringList listedUnits;
+                        for (const auto& [key, n] : cells.count)
+                            if (key.section(QLatin1Char('|'), 3) == flow && n > 0) listedUnits << key.section(QLatin1Char('|'), 0, 0);
+                        const double planBefore = c.kind == 6 && c.fmt == 0
+                                                      ? cells.sum(cells.before, ofFlow)
+                                                      : cells.sum(cells.before, [&](const QStringList& k) { return k[3] == flow && listedUnits.contains(k[0]); });
+                        expected[kFlowNames.at(flow) + q(" ogółem")] = {planBefore, cells.sum(cells.linked, ofFlow)};
+                    }
+                }
+                table.compare(where + q(", ") + describe(c), printed, expected);
+            }
+        });
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// "RAZEM" of the plan page: each unit type's income, expenditure and their difference (the plan
+// after the change: the plan before by the resolution chain and the organ version's plans; for a
+// budget resolution the organ version's plans), and the panel of two types marked.
+TEST_F(OrganTotals, UnitTypeSumsOfThePlanPage)
+{
+    start();
+    for (int u : {b().third, b().budget, resolutionOf("projekt/2027")}) {
+        at(u, QString());
+        const QString where = nrOf(u) + q(", RAZEM");
+        const QString sql = q("SELECT jb.TYP_JB, poz.PRZEPLYW, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+                              " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB WHERE %1 GROUP BY 1, 2");
+        const auto change = sums(sql.arg(linked()), 2, values);
+        const auto was = plan ? std::map<QString, QList<double>>{} : sums(sql.arg(earlier()), 2, values);
+        const auto amount = [&](const std::map<QString, QList<double>>& m, const QString& type, const char* flow) {
+            const auto it = m.find(type + q("|") + QLatin1String(flow));
+            return it == m.end() ? 0.0 : it->second[0];
+        };
+        onOrganWindow(u, [&](organ_budget::TfrmBudzetO& f) {
+            hands::ChooseTab(f.Pages, organ_budget::TfrmBudzetO::pgPlan);
+            hands::ChooseTab(f.PlanPages, 2);
+            QTableWidget* t = f.tblSumy;
+            ASSERT_GT(t->rowCount(), 0);
+            QStringList marked;
+            for (int row = 0; row < t->rowCount(); ++row) {
+                const QString type = t->item(row, 0)->text().trimmed();
+                const double d = amount(was, type, "D") + amount(change, type, "D"), w = amount(was, type, "W") + amount(change, type, "W");
+                table.add(where + q(" / ") + type + q(" D"), t->item(row, 2)->text(), d);
+                table.add(where + q(" / ") + type + q(" W"), t->item(row, 3)->text(), w);
+                table.add(where + q(" / ") + type + q(" D-W"), t->item(row, 4)->text(), d - w);
+                if ((type == q("UG") || type == q("PS")) && marked.size() < 2) {
+                    hands::DoubleClickRow(t, row, 0);
+                    marked << type;
+                }
+            }
+            ASSERT_EQ(marked.size(), 2);
+            // The panel: the two marked types added up, by flow.
+            const char* flows[] = {"D", "W", "P", "R"};
+            double dw = 0;
+            for (int flow = 0; flow < 4; ++flow) {
+                double before = 0, changed = 0;
+                for (const QString& type : marked) {
+                    before += amount(was, type, flows[flow]);
+                    changed += amount(change, type, flows[flow]);
+                }
+                const QString at = where + QStringLiteral(" / panel UG+PS %1").arg(QLatin1String(flows[flow]));
+                if (!plan) {
+                    table.add(at + q(" Plan"), f.tblPanel->item(flow, 0)->text(), before);
+                    table.add(at + q(" Zmiana"), f.tblPanel->item(flow, 1)->text(), changed);
+                }
+                table.add(at + q(" Plan po zmianach"), f.tblPanel->item(flow, 2)->text(), before + changed);
+                if (flow == 0) dw += before + changed;
+                if (flow == 1) dw -= before + changed;
+            }
+            table.add(where + q(" / panel UG+PS D-W"), f.lblDW->text(), dw);
+        });
+    }
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }

@@ -132,7 +132,8 @@ void demoYear(db::Connection& conn, BudgetBranches& b)
     const int mayOrgan2 = AddOrganVersion(conn, {b.maySecond, rok, 9, 1, may});
     for (int plan : {AddPlanWith(conn, {b.gops, rok, 9, 1, s("W"), b.maySecond, may},
                                  {{"852", "85219", "430", ops, 25000, "W", bg, 25000}, {"852", "85219", "203", 0, 25000, "D"}}),
-                     AddPlanWith(conn, {b.prz, rok, 9, 1, s("W"), b.maySecond, may}, {{"801", "80104", "421", przTask, 0, "W", bg, 0}}),
+                     AddPlanWith(conn, {b.prz, rok, 9, 1, s("W"), b.maySecond, may},
+                                 {{"801", "80104", "421", przTask, 0, "W", bg, 0}, {"801", "80104", "417", przTask, 0, "W", bg, 0}}),
                      AddPlanWith(conn, {b.ug, rok, 9, 1, s("W"), b.maySecond, may}, {{"010", "01010", "605", water, 20000, "W", bg, 20000}})})
         LinkOrganVersion(conn, mayOrgan2, plan);
 
@@ -161,6 +162,7 @@ void demoYear(db::Connection& conn, BudgetBranches& b)
                             {{"900", "90002", "430", odpady, 44000, "W", bg, 44000},
                              {"750", "75075", "430", promo, -30000, "W", bg, -30000},
                              {"750", "75023", "421", adm, 0, "W", bg, 0},
+                             {"750", "75023", "417", adm, 0, "W", bg, 0},
                              {"756", "75616", "031", 0, 20000, "D"}});
     b.thirdGops = AddPlanWith(conn, {b.gops, rok, 0, 1, s("W"), b.third},
                               {{"852", "85219", "430", ops, 35000, "W", bg, 35000},

@@ -37,8 +37,9 @@ struct BudgetBranches {
     QDate thirdEffect = QDate(2026, 7, 1);
     // The third change's organ versions: the working one (version 2) and the archived one (version 1).
     int thirdOrgan = 0, thirdOrganArchived = 0;
-    // Unit plans of the third change: the office's, the welfare centre's (with the included request)
-    // and the school's that only the archived organ version links.
+    // Unit plans of the third change: the office's (a zero position of a paragraph it never planned),
+    // the welfare centre's (with the included request) and the school's that only the archived
+    // organ version links.
     int thirdUg = 0, thirdGops = 0, thirdSp2 = 0;
     // The included request of the welfare centre and its version.
     int request = 0, requestVersion = 0;
