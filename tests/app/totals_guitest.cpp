@@ -8,6 +8,7 @@
 
 #include "app/BranchesCommune.h"
 #include "app/PrintedAmounts.h"
+#include "execution/demands/frmZapotrzebowania.h"
 #include "support/ModalShown.h"
 #include "support/WindowHands.h"
 #include "platform/ui/CollapsibleBand.h"
@@ -28,6 +29,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -736,5 +738,75 @@ TEST_F(OrganTotals, UnitTypeSumsOfThePlanPage)
             table.add(where + q(" / panel UG+PS D-W"), f.lblDW->text(), dw);
         });
     }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Demands and transfers: what a unit demanded and what was paid to it ----
+
+// "Zapotrzebowania" and "Przelewy", July, expenditure, for the office and the welfare centre: the
+// welfare centre's transfer pays a line of its own demand and one of the office's, so each unit's
+// paid figures are the payments on its own demands' lines, whoever's transfer made them; the
+// demanded figures the lines of its approved demands of the month.
+TEST_F(Totals, DemandsAndTransfersPaid)
+{
+    start();
+    currentResolution(b().third);
+    const QString rok = b().rokb;
+    // Paid on the unit's demand lines of the year (of July when `month`) by approved transfers.
+    const auto paid = [&](int unit, int month) {
+        return scalarOf(q("SELECT COALESCE(SUM(pz.WARTOSC), 0) FROM PB_PRZELEWY_ZAPOTRZEB pz JOIN PB_ZAPOTRZEB_POZ zp ON zp.ID_ZAPOTRZEB_POZ = pz.ID_ZAPOTRZEB_POZ"
+                          " JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB WHERE z.ID_JB = :J AND z.ROK = :R AND zp.PRZEPLYW = 'W'"
+                          " AND (:M = 0 OR z.OKRES = :M) AND EXISTS (SELECT 1 FROM PB_PRZELEWY t WHERE t.ID_PRZELEW = pz.ID_PRZELEW AND t.STATUS = 20)"),
+                        {{q("J"), unit}, {q("R"), rok}, {q("M"), month}});
+    };
+    // The lines of the unit's approved demands of July.
+    const auto demanded = [&](int unit) {
+        return scalarOf(q("SELECT COALESCE(SUM(zp.WARTOSC), 0) FROM PB_ZAPOTRZEB_POZ zp JOIN PB_ZAPOTRZEB z ON z.ID_ZAPOTRZEB = zp.ID_ZAPOTRZEB"
+                          " WHERE z.ID_JB = :J AND z.ROK = :R AND z.OKRES = 7 AND z.STATUS = 20 AND zp.PRZEPLYW = 'W'"),
+                        {{q("J"), unit}, {q("R"), rok}});
+    };
+    const auto july = [](execution::TZapTopBar* bar, int unit) {
+        hands::StepListTo(bar->Lookup_JB, unit);
+        ASSERT_EQ(bar->Lookup_JB->currentData().toInt(), unit);
+        hands::TypeIntoList(bar->ComboMonth, q("lip"));  // "lipiec"
+        ASSERT_EQ(bar->ComboMonth->currentIndex(), 7);
+    };
+    const std::pair<const char*, int> units[] = {{"UG", b().ug}, {"GOPS", b().gops}};
+    bool shown = false;
+    WhenModalShown<execution::TfrmZapotrzebowania>([&](execution::TfrmZapotrzebowania& f) {
+        shown = true;
+        hands::Activate(f);
+        for (const auto& [code, unit] : units) {
+            july(f.TopBar, unit);
+            if (f.gridZapotrz->model()->rowCount() > 0) hands::ClickRow(f.gridZapotrz, 0);
+            const QString at = q("Zapotrzebowania, lipiec, ") + QLatin1String(code) + q(" / ");
+            table.add(at + q("Realizacja planu:"), f.lblRealizacja->text(), paid(unit, 0));
+            table.add(at + q("Zrealizowano:"), f.lblZrealizowano->text(), paid(unit, 7));
+            table.add(at + q("Zapotrzebowano:"), f.lblZatw->text(), demanded(unit));
+        }
+        f.close();
+    });
+    form->ItemClick(q("MMb_zapotrz"));
+    EXPECT_TRUE(shown);
+    shown = false;
+    WhenModalShown<execution::TfrmPrzelewy>([&](execution::TfrmPrzelewy& f) {
+        shown = true;
+        hands::Activate(f);
+        for (const auto& [code, unit] : units) {
+            july(f.TopBar, unit);
+            hands::ChooseTab(f.Pages, 1);
+            const QString at = q("Przelewy, lipiec, ") + QLatin1String(code) + q(" / ");
+            table.add(at + q("Zapotrzebowania na ten miesiąc:"), f.lblStZatw->text(), demanded(unit));
+            table.add(at + q("Przelewy w tym miesiącu:"), f.lblStPrzel->text(), paid(unit, 7));
+            hands::ChooseTab(f.Pages, 0);
+        }
+        f.close();
+    });
+    form->ItemClick(q("MMb_przelewy"));
+    EXPECT_TRUE(shown);
+    // The branch as the statements computed it: the welfare centre's own 20 000 of the transfer
+    // that also paid the office 10 000.
+    EXPECT_EQ(paid(b().gops, 7), 20000);
+    EXPECT_EQ(paid(b().ug, 7), 10000);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
