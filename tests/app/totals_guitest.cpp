@@ -8,6 +8,10 @@
 
 #include "app/BranchesCommune.h"
 #include "app/PrintedAmounts.h"
+#include "analysis/Analysis.h"
+#include "analysis/crosssection/frmStanD.h"
+#include "analysis/filter/FilterPanelWidget.h"
+#include "analysis/history/frmHistP.h"
 #include "execution/demands/frmZapotrzebowania.h"
 #include "support/ModalShown.h"
 #include "support/WindowHands.h"
@@ -32,6 +36,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -808,5 +813,76 @@ TEST_F(Totals, DemandsAndTransfersPaid)
     // that also paid the office 10 000.
     EXPECT_EQ(paid(b().gops, 7), 20000);
     EXPECT_EQ(paid(b().ug, 7), 10000);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Analysis: the cross-section's sums in change mode and the total of "Historia zmian" ----
+
+// At the third change (an archived organ version linking the school's plan, a later open change
+// whose office plan is adopted, a task renamed and one moved from its day of effect), income and
+// expenditure, the levels the windows open with (section, chapter, paragraph, task, unit): the
+// plan before, the increases and decreases (each group's change by its sign) and the plan after
+// of the plan as at the resolution; "Historia zmian" its whole.
+TEST_F(Totals, AnalysisCrossSectionAndHistory)
+{
+    start();
+    const int u = b().third;
+    currentResolution(u);
+    QVariantMap v = resolutionValues(u);
+    // The plans as at the third: adopted under the year's earlier resolutions, or linked to an
+    // organ version of it that is not archived.
+    const QString plansAt = earlier() + q(" OR bj.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o"
+                                            " ON o.IDSPRAW = oj.IDSPRAW WHERE o.ID_UCHWALY = :U AND o.STATUS <> 10)");
+    struct Sums {
+        double plan = 0, up = 0, down = 0, whole = 0;
+    };
+    // The groups by the opening levels (tasks by the code and name of their version in force on the
+    // day of effect), each group's change by its sign; `changed` leaves out the groups unchanged.
+    const auto sumsOf = [&](const QString& flow, bool changed) {
+        QVariantMap p = v;
+        p.insert(q("F"), flow);
+        const auto groups = sums(q("SELECT poz.DZIAL, poz.ROZDZIAL, poz.PAR || poz.PAR4, COALESCE(z.KOD_Z, '') || '|' || COALESCE(z.NAZWA, ''), bj.ID_JB,"
+                                   " SUM(CASE WHEN bj.ID_UCHWALY = :U THEN poz.WARTOSC ELSE 0 END), SUM(CASE WHEN bj.ID_UCHWALY = :U THEN 0 ELSE poz.WARTOSC END)"
+                                   " FROM PB_BUDZET_J bj JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY JOIN PB_BUDZET_J_POZ poz ON poz.IDSPRAW = bj.IDSPRAW"
+                                   " LEFT JOIN PB_ZADANIA z ON z.ID_ZADANIA = poz.ID_ZADANIA AND z.ID_UCHWALY >= 0 AND CAST(:OD AS DATE) BETWEEN z.DATAH_OD AND z.DATAH_DO"
+                                   " WHERE poz.PRZEPLYW = :F AND (") +
+                                     plansAt + q(") GROUP BY 1, 2, 3, 4, 5"),
+                                 5, p);
+        Sums s;
+        for (const auto& [key, g] : groups) {
+            s.whole += g[0] + g[1];
+            if (changed && g[0] == 0) continue;
+            s.plan += g[1];
+            (g[0] > 0 ? s.up : s.down) += std::fabs(g[0]);
+        }
+        return s;
+    };
+    inWindow<analysis::TfrmStanD>("MMb_StanD", [&](analysis::TfrmStanD& f) {
+        const int opening[] = {1, 2, 0, 4, 5, 6, 0};
+        for (int k = 0; k < analysis::skCount; ++k) ASSERT_EQ(f.levelCombos[size_t(k)]->currentIndex(), opening[k]) << k;
+        for (const QString flow : {q("W"), q("D")})
+            for (const bool changed : {false, true}) {
+                hands::Click(f.Panel->rbFlow[analysis::FlowLetters().indexOf(flow)]);
+                if (f.rbPPZmienione->isChecked() != changed) {
+                    if (!f.Panel->JvScrollMaxBand2->isExpanded()) hands::Click(f.Panel->JvScrollMaxBand2->captionButton());
+                    hands::Click(changed ? f.rbPPZmienione : f.rbPPWszystkie);
+                }
+                ASSERT_EQ(f.rbPPZmienione->isChecked(), changed);
+                hands::Click(f.Panel->Button4);
+                const Sums s = sumsOf(flow, changed);
+                const QString at = q("przekrój ") + nrOf(u) + q(" ") + flow + (changed ? q(" Zmienione") : q(" Wszystkie")) + q(" / ");
+                table.add(at + q("Plan"), f.lblSPlan->text(), s.plan);
+                table.add(at + q("Zwiększenia"), f.lblSZwiekszenie->text(), s.up);
+                table.add(at + q("Zmniejszenia"), f.lblSZmniejszenie->text(), s.down);
+                table.add(at + q("Plan po zmianach"), f.lblSPlanPo->text(), s.plan + s.up - s.down);
+            }
+    });
+    inWindow<analysis::TfrmHistP>("MMb_HistP", [&](analysis::TfrmHistP& f) {
+        for (const QString flow : {q("W"), q("D")}) {
+            hands::Click(f.Panel->rbFlow[analysis::FlowLetters().indexOf(flow)]);
+            hands::Click(f.Panel->Button4);
+            table.add(q("Historia zmian ") + nrOf(u) + q(" ") + flow + q(" / RAZEM"), f.lblSPlan->text(), sumsOf(flow, false).whole);
+        }
+    });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
