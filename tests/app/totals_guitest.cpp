@@ -8,6 +8,7 @@
 
 #include "app/BranchesCommune.h"
 #include "app/PrintedAmounts.h"
+#include "multiyear/requests/frmWnioskiWPI.h"
 #include "analysis/Analysis.h"
 #include "analysis/crosssection/frmStanD.h"
 #include "analysis/filter/FilterPanelWidget.h"
@@ -883,6 +884,54 @@ TEST_F(Totals, AnalysisCrossSectionAndHistory)
             hands::Click(f.Panel->Button4);
             table.add(q("Historia zmian ") + nrOf(u) + q(" ") + flow + q(" / RAZEM"), f.lblSPlan->text(), sumsOf(flow, false).whole);
         }
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Multi-year plan: the totals of a request's item ----
+
+// "Wnioski WPF" of the office in 2012 as at the forecast's third change R: the road's planned
+// limits of the request included in R (its changes are among R's rows, counted once) and of the
+// request still open (its changes wait outside the plan and are added): the task's limits from
+// the budget year on under the forecast's resolutions started on or before R.
+TEST_F(Totals, MultiYearRequestItems)
+{
+    start();
+    const MultiYearBranches& m = b().multiYear;
+    ASSERT_TRUE(form->dtmMain->SetYear(m.rokb));
+    ASSERT_TRUE(form->dtmMain->qryUchwalyWPF.Locate(q("ID_UCHWALY"), m.r));
+    const QVariantMap p{{q("R"), m.r}, {q("ROAD"), m.road}, {q("ROK"), m.rokb}, {q("OPEN"), m.open}};
+    const double limits =
+        scalarOf(q("SELECT COALESCE(SUM(k.KWOTA), 0) FROM PB_ZADANIA_K k WHERE k.ID_ZADANIA = :ROAD AND k.IDD = 0 AND k.RODZAJ IN ('P', 'Z')"
+                   " AND k.ROK >= :ROK AND k.ID_UCHWALY IN (SELECT s.ID_UCHWALY FROM PB_UCHWALY_N s WHERE s.TYPSPR IN ('PW', 'KW')"
+                   " AND (s.DATAROZP <= (SELECT r.DATAROZP FROM PB_UCHWALY_N r WHERE r.ID_UCHWALY = :R) OR s.ID_UCHWALY = :R))"),
+                 p);
+    const double openChanges = scalarOf(q("SELECT COALESCE(SUM(KWOTA), 0) FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :OPEN AND ID_ZADANIA = :ROAD"), p);
+    ASSERT_GT(limits, 0);
+    ASSERT_NE(openChanges, 0);
+    const auto rowOf = [](ui::DataGrid* grid, const QString& header, const QString& key) {
+        const QAbstractItemModel* model = grid->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == header)
+                for (int r = 0; r < model->rowCount(); ++r)
+                    if (model->index(r, c).data().toString().trimmed() == key) return r;
+        return -1;
+    };
+    inWindow<multiyear::TfrmWnioskiWPI>("MMb_WPIwski", [&](multiyear::TfrmWnioskiWPI& f) {
+        const int unit = rowOf(f.gridJB, q("Kod"), codeOf(b().ug));
+        ASSERT_GE(unit, 0);
+        hands::ClickRow(f.gridJB, unit);
+        for (const auto& [nr, expected] : {std::pair{"W/INC", limits}, std::pair{"W/OPEN", limits + openChanges}}) {
+            hands::ChooseTab(f.pgWnioski, f.tabWnioski);
+            const int row = rowOf(f.gridWnioski, q("Numer"), q(nr));
+            ASSERT_GE(row, 0) << nr;
+            hands::ClickRow(f.gridWnioski, row);
+            hands::ClickRow(f.gridWnioski, row);
+            ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje) << nr;
+            const QString shown = f.lblLimity->text();
+            table.add(q("Wnioski WPF ") + q(nr) + q(" / Planowane limity"), shown.mid(shown.lastIndexOf(QLatin1Char(':')) + 1), expected);
+        }
+        hands::Click(f.btnZamknij);
     });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
