@@ -8,6 +8,8 @@
 
 #include "app/BranchesCommune.h"
 #include "app/PrintedAmounts.h"
+#include "execution/schedules2/frmHarmonogram.h"
+#include "execution/schedules2/frmHarmonogramyDruk.h"
 #include "multiyear/requests/frmWnioskiWPI.h"
 #include "analysis/Analysis.h"
 #include "analysis/crosssection/frmStanD.h"
@@ -909,21 +911,13 @@ TEST_F(Totals, MultiYearRequestItems)
     const double openChanges = scalarOf(q("SELECT COALESCE(SUM(KWOTA), 0) FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :OPEN AND ID_ZADANIA = :ROAD"), p);
     ASSERT_GT(limits, 0);
     ASSERT_NE(openChanges, 0);
-    const auto rowOf = [](ui::DataGrid* grid, const QString& header, const QString& key) {
-        const QAbstractItemModel* model = grid->model();
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (model->headerData(c, Qt::Horizontal).toString() == header)
-                for (int r = 0; r < model->rowCount(); ++r)
-                    if (model->index(r, c).data().toString().trimmed() == key) return r;
-        return -1;
-    };
     inWindow<multiyear::TfrmWnioskiWPI>("MMb_WPIwski", [&](multiyear::TfrmWnioskiWPI& f) {
-        const int unit = rowOf(f.gridJB, q("Kod"), codeOf(b().ug));
+        const int unit = hands::RowShowing(f.gridJB, q("Kod"), codeOf(b().ug));
         ASSERT_GE(unit, 0);
         hands::ClickRow(f.gridJB, unit);
         for (const auto& [nr, expected] : {std::pair{"W/INC", limits}, std::pair{"W/OPEN", limits + openChanges}}) {
             hands::ChooseTab(f.pgWnioski, f.tabWnioski);
-            const int row = rowOf(f.gridWnioski, q("Numer"), q(nr));
+            const int row = hands::RowShowing(f.gridWnioski, q("Numer"), q(nr));
             ASSERT_GE(row, 0) << nr;
             hands::ClickRow(f.gridWnioski, row);
             hands::ClickRow(f.gridWnioski, row);
@@ -933,5 +927,50 @@ TEST_F(Totals, MultiYearRequestItems)
         }
         hands::Click(f.btnZamknij);
     });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Schedules: "Ogółem" of the unit schedule's print ----
+
+// "Harmonogram jednostki" (second generation), the office's and the welfare centre's schedule of
+// 2026, expenditure: the print's "Ogółem" against the months of the shown version's positions.
+TEST_F(Totals, UnitSchedulePrint)
+{
+    start();
+    currentResolution(b().third);
+    for (const int unit : {b().ug, b().gops}) {
+        const QString code = codeOf(unit);
+        inWindow<execution::TfrmHarmonogram>("MMb_harm_jed", [&](execution::TfrmHarmonogram& f) {
+            hands::ChooseTab(f.PageControl, execution::TfrmHarmonogram::pgHarmonogramy);
+            const int row = hands::RowShowing(f.gridJB, q("Identyfikator"), code);
+            ASSERT_GE(row, 0) << code.toStdString();
+            hands::ClickRow(f.gridJB, row);
+            hands::ChooseTab(f.HarmPages, 0);  // "Na dzień": every schedule of the unit's year
+            ASSERT_GT(f.gridHarm->model()->rowCount(), 0) << code.toStdString();
+            hands::ClickRow(f.gridHarm, 0);
+            hands::ChooseTab(f.PageControl, execution::TfrmHarmonogram::pgHarmonogram);
+            hands::Click(f.rgPrzeplyw->button(1));  // "wydatki"
+            // The version shown: its positions' months.
+            const int version = f.gridVer->model()->index(f.gridVer->currentIndex().row(), 0).data().toInt();
+            const double ogolem = scalarOf(
+                q("SELECT COALESCE(SUM(p.M1 + p.M2 + p.M3 + p.M4 + p.M5 + p.M6 + p.M7 + p.M8 + p.M9 + p.M10 + p.M11 + p.M12), 0)"
+                  " FROM PB_HARM_POS p JOIN PB_HARM_WERSJE w ON w.ID_HARM_WERSJE = p.ID_HARM_WERSJE JOIN PB_HARMONOGRAMY h"
+                  " ON h.ID_HARMONOGRAMY = w.ID_HARMONOGRAMY WHERE h.ID_JB = :J AND h.ROKB = :R AND w.WERSJA = :W AND p.PRZEPLYW = 'W'"),
+                {{q("J"), unit}, {q("R"), b().rokb}, {q("W"), version}});
+            Lines lines;
+            WhenModalShown<execution::TfrmHarmonogramyDruk>([&](execution::TfrmHarmonogramyDruk& p) {
+                hands::Activate(p);
+                hands::Click(p.rgPrzeplyw->button(1));  // "wydatki"
+                lines = previewLines(p.btnDrukuj);
+                p.close();
+            });
+            hands::Click(f.btnDrukuj);
+            std::optional<double> printed;
+            for (const QStringList& cells : lines)
+                if (cells.first().trimmed().startsWith(q("Ogółem")) && !figuresOf(cells).isEmpty()) printed = figuresOf(cells).last();
+            table.add(q("Harmonogram ") + code + q(" wersja ") + QString::number(version) + q(" / Ogółem"), printed, ogolem);
+            EXPECT_GT(ogolem, 0);
+        });
+    }
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
