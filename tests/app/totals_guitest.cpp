@@ -8,6 +8,8 @@
 
 #include "app/BranchesCommune.h"
 #include "app/PrintedAmounts.h"
+#include "execution/expected/frmPWykDruk.h"
+#include "execution/expected/frmPrzewidWykon.h"
 #include "execution/schedules2/frmHarmonogram.h"
 #include "execution/schedules2/frmHarmonogramyDruk.h"
 #include "multiyear/requests/frmWnioskiWPI.h"
@@ -972,5 +974,56 @@ TEST_F(Totals, UnitSchedulePrint)
             EXPECT_GT(ogolem, 0);
         });
     }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Expected execution: the print's totals ----
+
+// "Przewidywane wykonanie", the demo's document of 31 October, the office's part and that of the
+// plant liquidated in June: the print of expenditure by classification, its "Wykonanie" of the
+// flow, of each section and "Razem", against the unit's rows of the document.
+TEST_F(Totals, ExpectedExecutionPrint)
+{
+    start();
+    currentResolution(b().third);
+    inWindow<execution::TfrmPrzewidWykon>("MMb_pWyk", [&](execution::TfrmPrzewidWykon& f) {
+        ASSERT_GT(f.gridDocs->model()->rowCount(), 0);
+        hands::ClickRow(f.gridDocs, 0);
+        hands::ChooseTab(f.pgMain, 1);  // "Wykonania jednostkowe"
+        for (const int unit : {b().ug, b().zgk}) {
+            const QString code = codeOf(unit);
+            int row = -1;
+            for (int r = 0; r < f.gridUnits->model()->rowCount() && row < 0; ++r)
+                if (f.gridUnits->model()->index(r, 0).data().toString().trimmed() == code) row = r;
+            ASSERT_GE(row, 0) << code.toStdString();
+            hands::ClickRow(f.gridUnits, row);
+            Lines lines;
+            WhenModalShown<execution::TfrmPWykDruk>([&](execution::TfrmPWykDruk& p) {
+                hands::Activate(p);
+                hands::Click(p.rgWydruk->button(1));  // "Wydatki"
+                ASSERT_GT(p.lstEntries->count(), 0);
+                hands::ClickRow(p.lstEntries, 0);     // "Wydatki - klasyfikacja budżetowa"
+                if (p.cbGrosze->isVisible() && !p.cbGrosze->isChecked()) hands::Click(p.cbGrosze);
+                lines = previewLines(p.btnDrukuj);
+                p.close();
+            });
+            hands::Click(f.btnDrukuj);
+            // "Plan" and "Wykonanie" of each total: the second is read.
+            std::map<QString, QList<double>> printed, expected;
+            for (const QStringList& cells : lines) {
+                const QString first = cells.first().trimmed();
+                const QList<double> figures = figuresOf(cells);
+                if (figures.size() == 2 && (first == q("Wydatki") || first == q("Razem") || first.startsWith(q("Dział "))))
+                    printed[first] = {figures[1]};
+            }
+            const QVariantMap p{{q("D"), b().pwyk}, {q("J"), unit}};
+            const QString sql = q("SELECT %1, SUM(p.WARTOSC) FROM PB_PWYK_J j JOIN PB_PWYK_J_POZ p ON p.ID_PWYK_J = j.ID_PWYK_J"
+                                  " WHERE j.ID_PWYK = :D AND j.ID_JB = :J AND p.PRZEPLYW = 'W' GROUP BY 1");
+            for (const auto& [key, v] : sums(sql.arg(q("'Dział ' || p.DZIAL")), 1, p)) expected[key] = v;
+            for (const auto& [key, v] : sums(sql.arg(q("'Razem'")), 1, p)) expected[q("Wydatki")] = expected[q("Razem")] = v;
+            ASSERT_TRUE(expected.count(q("Razem"))) << code.toStdString();
+            table.compare(q("Przewidywane wykonanie ") + code, printed, expected);
+        }
+    });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
