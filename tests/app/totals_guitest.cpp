@@ -19,6 +19,7 @@
 #include "analysis/history/frmHistP.h"
 #include "execution/demands/frmZapotrzebowania.h"
 #include "support/ModalShown.h"
+#include "support/GridRows.h"
 #include "support/WindowHands.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"

@@ -12,6 +12,7 @@
 #include "support/OpenDispatchHost.h"
 #include "support/SlwBFixture.h"
 #include "support/TestDatabase.h"
+#include "support/GridRows.h"
 #include "support/WindowHands.h"
 
 #include "core/mainwindow/CommandRegistry.h"

@@ -122,18 +122,6 @@ inline void DoubleClickRow(QAbstractItemView* grid, int row, int column = 0)
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
-// The row of a grid whose column headed `header` shows `text` (trimmed), -1 when none: where the
-// eyes find a row before the hands click it.
-inline int RowShowing(const QAbstractItemView* grid, const QString& header, const QString& text)
-{
-    const QAbstractItemModel* m = grid->model();
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal).toString() == header)
-            for (int r = 0; r < m->rowCount(); ++r)
-                if (m->index(r, c).data().toString().trimmed() == text) return r;
-    return -1;
-}
-
 // F2 on the cell, its text selected, `text` typed and Enter: what a hand does to write over a cell.
 inline void EnterIntoCell(QAbstractItemView* grid, int row, int column, const QString& text)
 {
