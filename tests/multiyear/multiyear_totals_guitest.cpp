@@ -12,6 +12,7 @@
 #include "support/OpenDispatchHost.h"
 #include "support/SlwBFixture.h"
 #include "support/TestDatabase.h"
+#include "support/GridRows.h"
 #include "support/WindowHands.h"
 
 #include "core/mainwindow/CommandRegistry.h"
@@ -193,15 +194,7 @@ QString cell(QAbstractItemView* grid, const QString& keyHeader, const QString& k
         if (m->index(r, keyColumn).data().toString().trimmed() == key) return m->index(r, column).data().toString();
     return QStringLiteral("no row %1").arg(key);
 }
-int rowOf(QAbstractItemView* grid, const QString& keyHeader, const QString& key)
-{
-    const QAbstractItemModel* m = grid->model();
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal).toString() == keyHeader)
-            for (int r = 0; r < m->rowCount(); ++r)
-                if (m->index(r, c).data().toString().trimmed() == key) return r;
-    return -1;
-}
+int rowOf(QAbstractItemView* grid, const QString& keyHeader, const QString& key) { return hands::RowShowing(grid, keyHeader, key); }
 
 class MultiYearTotals : public SlwBFixture {
 protected:

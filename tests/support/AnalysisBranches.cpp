@@ -6,31 +6,10 @@ namespace tarvo::test {
 
 namespace {
 
-struct TPos {
-    const char* dzial;
-    const char* rozdzial;
-    const char* par;
-    int task;
-    double amount;
-    const char* flow;
-    // Financing rows of the position (source, amount); none: the position has no financing row.
-    int source1 = 0;
-    double amount1 = 0;
-    int source2 = 0;
-    double amount2 = 0;
-};
-
 // A unit plan of the year with its positions and their financing rows.
-int planWith(db::Connection& conn, int unit, const QString& rok, int status, int idUchwaly, std::initializer_list<TPos> positions)
+int planWith(db::Connection& conn, int unit, const QString& rok, int status, int idUchwaly, std::initializer_list<PlannedPosition> positions)
 {
-    const int plan = AddPlanVersion(conn, {unit, rok, status, 1, QStringLiteral("W"), idUchwaly});
-    for (const TPos& p : positions) {
-        const int idd = AddPosition(conn, {plan, p.task, QLatin1String(p.dzial), QLatin1String(p.rozdzial), QLatin1String(p.par),
-                                           QStringLiteral("0"), p.amount, QLatin1String(p.flow)});
-        for (auto [source, amount] : {std::pair{p.source1, p.amount1}, std::pair{p.source2, p.amount2}})
-            if (source) AddPositionSource(conn, {idd, p.task, source, amount, rok, idUchwaly});
-    }
-    return plan;
+    return AddPlanWith(conn, {unit, rok, status, 1, QStringLiteral("W"), idUchwaly}, positions);
 }
 
 int resolution(db::Connection& conn, const QString& rokb, int status, const QString& typ, int podtyp, const QDate& day, int kolej,
@@ -55,7 +34,11 @@ AnalysisBranches BuildAnalysisBranches(db::Connection& conn, const DictionarySee
     b.unitB = seed.unitMarch05;
     b.sourceZ1 = AddFinancingSource(conn, QStringLiteral("Z1"));
     b.sourceZ2 = AddFinancingSource(conn, QStringLiteral("Z2"));
-    b.groupWages = AddParagraphGroup(conn, {QStringLiteral("WYN"), QStringLiteral("W")});
+    // Of these years only, beside a database's own groups of later years.
+    ParagraphGroupSpec wages{QStringLiteral("WYN"), QStringLiteral("W")};
+    wages.rokDo = QStringLiteral("2011");
+    wages.dataDo = QDate(2011, 12, 31);
+    b.groupWages = AddParagraphGroup(conn, wages);
     for (const char* par : {"401", "421"}) AddGroupParagraph(conn, b.groupWages, QLatin1String(par));
 
     // Tasks: ODP renamed and DRO moved to JB02 from C's day of effect; SZK of each unit.

@@ -585,6 +585,20 @@ int AddInvestmentProgramme(db::Connection& conn, const QString& kod, const QStri
     return id;
 }
 
+int AddPlanWith(db::Connection& conn, const PlanVersionSpec& v, std::initializer_list<PlannedPosition> positions, const QString& table)
+{
+    const int plan = AddPlanVersion(conn, v, table);
+    const QString positionTable = table + QStringLiteral("_POZ");
+    for (const PlannedPosition& p : positions) {
+        const int idd = AddPosition(conn, {plan, p.task, QLatin1String(p.dzial), QLatin1String(p.rozdzial), QLatin1String(p.par), QLatin1String(p.par4),
+                                           p.amount, QLatin1String(p.flow)},
+                                    positionTable);
+        for (auto [source, amount] : {std::pair{p.source1, p.amount1}, std::pair{p.source2, p.amount2}})
+            if (source) AddPositionSource(conn, {idd, p.task, source, amount, v.rok, v.idUchwaly});
+    }
+    return plan;
+}
+
 int AddOrganVersion(db::Connection& conn, const OrganVersionSpec& o)
 {
     const int id = conn.scalar(QStringLiteral("INSERT INTO PB_BUDZET_O (IDSPRAW, ROK, STATUS, WERSJA, ID_UCHWALY, DATAROZP, DATAZATW)"

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <initializer_list>
 
 namespace tarvo::db {
 class Connection;
@@ -156,6 +157,23 @@ struct PositionSourceSpec {
     QString rokb{};  // the budget year of the entry; empty: ROK
 };
 void AddPositionSource(db::Connection& conn, const PositionSourceSpec& s);
+// A plan version with its positions, each with up to two financing rows under the version's
+// resolution (none: the position has no financing row); returns IDSPRAW.
+struct PlannedPosition {
+    const char* dzial;
+    const char* rozdzial;
+    const char* par;
+    int task;
+    double amount;
+    const char* flow;
+    int source1 = 0;
+    double amount1 = 0;
+    int source2 = 0;
+    double amount2 = 0;
+    const char* par4 = "0";
+};
+int AddPlanWith(db::Connection& conn, const PlanVersionSpec& v, std::initializer_list<PlannedPosition> positions,
+                const QString& table = QStringLiteral("PB_BUDZET_J"));
 // An investment programme (PB_S_PROGRAMY_WPI); its ID_PROG. The second form with its validity.
 int AddInvestmentProgramme(db::Connection& conn, const QString& kod, const QString& nazwa = QString());
 int AddInvestmentProgramme(db::Connection& conn, const QString& kod, const QDate& od, const QDate& to);

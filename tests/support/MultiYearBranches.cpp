@@ -10,13 +10,19 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-// A WPF paragraph group of expenditure.
+// A WPF paragraph group of expenditure: the database's own of that code where it has one (the
+// standard groups), else a new one.
 int wpfGroup(db::Connection& conn, const char* kod, const char* nazwa)
 {
-    ParagraphGroupSpec g;
-    g.kod = s(kod);
-    g.nazwa = s(nazwa);
-    const int id = AddParagraphGroup(conn, g);
+    int id = conn.scalar(QStringLiteral("SELECT MIN(ID_GRPAR) FROM PB_S_GRUPY_PAR_X WHERE KOD_GRPAR = :K AND PRZEPLYW = 'W'"),
+                         {{QStringLiteral("K"), s(kod)}})
+                 .toInt();
+    if (!id) {
+        ParagraphGroupSpec g;
+        g.kod = s(kod);
+        g.nazwa = s(nazwa);
+        id = AddParagraphGroup(conn, g);
+    }
     conn.execute(QStringLiteral("UPDATE PB_S_GRUPY_PAR_X SET WPF = 'T' WHERE ID_GRPAR = :G"), {{QStringLiteral("G"), id}});
     conn.commit();
     return id;
@@ -42,8 +48,15 @@ MultiYearBranches SeedMultiYearBranches(db::Connection& conn, int idJb)
     b.pb0 = resolution("2012", 9, "PB", QDate(2011, 11, 10), QDate(2011, 12, 20), 1, "PB/2012");
     b.kp = resolution("2012", 1, "KP", QDate(2012, 6, 1), QDate(2012, 6, 20), 100, "KP/1/2012");
 
-    b.bg = AddFinancingSource(conn, QStringLiteral("BG"));
-    b.ue = AddFinancingSource(conn, QStringLiteral("UE"));
+    // The financing sources of those codes, the database's own where it has them.
+    const auto source = [&](const char* kod) {
+        const int id = conn.scalar(QStringLiteral("SELECT MIN(ID_ZRFIN) FROM PB_S_ZRFIN WHERE KOD_ZRFIN = :K AND PRZEPLYW = 'Z'"),
+                                   {{QStringLiteral("K"), s(kod)}})
+                           .toInt();
+        return id ? id : AddFinancingSource(conn, s(kod));
+    };
+    b.bg = source("BG");
+    b.ue = source("UE");
     // The WPF types the schema upgrade seeds.
     const auto type = [&](const char* kod) {
         return conn.scalar(QStringLiteral("SELECT ID FROM PB_S_TYPY_WPF WHERE KOD = :K"), {{QStringLiteral("K"), s(kod)}}).toInt();

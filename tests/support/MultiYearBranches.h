@@ -34,7 +34,8 @@ struct MultiYearBranches {
     int forecast = 0;                   // the open forecast version of 2012-2014 under R
 };
 
-// Seeds the branches for the unit `idJb` (its own parent) and returns their keys.
+// Seeds the branches for the unit `idJb` (its own parent) and returns their keys. The financing
+// sources BG and UE and the groups M000 and B000 are the database's own where it has them.
 MultiYearBranches SeedMultiYearBranches(db::Connection& conn, int idJb);
 
 }  // namespace tarvo::test

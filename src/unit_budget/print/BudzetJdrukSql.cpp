@@ -185,14 +185,9 @@ QString InvestmentTasksBody(const TJdrukOptions& o)
     QString s = QStringLiteral(" FROM PB_BUDZET_J_POZ poz  JOIN PB_BUDZET_J bj ON poz.IDSPRAW = bj.IDSPRAW "
                                " JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB ") +
                 TaskJoin() + VersionOpen(o, QStringLiteral(" WHERE ("), QStringLiteral("poz.IDSPRAW"));
-    if (o.wszystkie)
-        s += QStringLiteral(" OR bj.IDSPRAW IN(SELECT IDSPRAW FROM PB_BUDZET_J bj "
-                            "    JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY "
-                            "    WHERE bj.STATUS = :StatusU "
-                            "    AND bj.ID_JB=:ID_JB "
-                            "    AND bj.ROK=:ROK "
-                            "    AND bj.ID_UCHWALY<>:ID_UCHWALY "
-                            "    AND u.DATA_U < :DATA_U) ");
+    // The earlier adopted versions by the resolution chain, as every other kind reads them: a
+    // change adopted earlier on the same day (a smaller order) is among them too.
+    if (o.wszystkie) s += EarlierAdoptedVersions(true);
     s += QStringLiteral(" ) ") + QStringLiteral(" AND poz.PRZEPLYW IN ( ") + FlowList(QStringLiteral("W"), QStringLiteral("W")) +
          QStringLiteral(") ") + Restrictions(o) + BudgetPartRestriction(o);
     if (o.kind == 6) {
@@ -549,10 +544,8 @@ TSqlText TaskGroupListQuery(const TJdrukOptions& o, const QString& flows)
         version = QStringLiteral(" AND bj.IDSPRAW IN ( SELECT IDSPRAW FROM PB_BUDZET_J bj "
                                  " JOIN PB_UCHWALY u ON bj.ID_UCHWALY=u.ID_UCHWALY "
                                  " WHERE bj.ID_JB=:ID_JB "
-                                 " AND ((bj.ID_UCHWALY = :ID_UCHWALY) OR (bj.STATUS = :StatusU "
-                                 " AND bj.ROK=:ROK "
-                                 " AND bj.ID_UCHWALY<>:ID_UCHWALY "
-                                 " AND u.DATA_U < :DATA_U))) ");
+                                 " AND ((bj.ID_UCHWALY = :ID_UCHWALY) OR (1 = 1") +
+                  ChainBefore() + QStringLiteral("))) ");
     }
     return Text(o, QStringLiteral(" SELECT distinct ") + body.join(QString()) + version + kTaskGroupGroupBy +
                        QStringLiteral(" ORDER BY 1, 2, 3 "));

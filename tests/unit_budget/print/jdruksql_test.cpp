@@ -140,11 +140,13 @@ TEST(JdrukSql, LastYearResolutionTakesTheLatest)
     EXPECT_FALSE(ExecutionDocumentQuery(5, QDate(2009, 12, 31), false).sql.contains(QStringLiteral("STATUS")));
 }
 
-// A change resolution's task-group list admits the printed resolution's own versions.
+// A change resolution's task-group list admits the printed resolution's own versions and the
+// adopted ones of the resolutions before it in the chain (a change earlier on the same day too).
 TEST(JdrukSql, ChangeTaskGroupListHasThePrintResolution)
 {
     const QString change = TaskGroupListQuery(options(1, QStringLiteral("KP")), QStringLiteral("W")).sql;
-    EXPECT_TRUE(change.contains(QStringLiteral("((bj.ID_UCHWALY = :ID_UCHWALY) OR (bj.STATUS = :StatusU")));
+    EXPECT_TRUE(change.contains(QStringLiteral("((bj.ID_UCHWALY = :ID_UCHWALY) OR (1 = 1 AND u.ROKB = :ROK AND bj.STATUS = :StatusU")));
+    EXPECT_TRUE(change.contains(QStringLiteral("u.KOLEJ_U < :KOLEJ_U"))) << change.toStdString();
     const QString project = TaskGroupListQuery(options(1), QStringLiteral("W")).sql;
     EXPECT_TRUE(project.contains(QStringLiteral(" AND bj.IDSPRAW = :IDSPRAW ")));
 }

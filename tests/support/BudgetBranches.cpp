@@ -1,0 +1,271 @@
+#include "support/BudgetBranches.h"
+
+#include "support/Builders.h"
+
+#include "platform/db/Connection.h"
+
+#include <QHash>
+#include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace tarvo::test {
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+int idOf(db::Connection& conn, const char* sql, const QString& value)
+{
+    const int id = conn.scalar(s(sql), {{QStringLiteral("V"), value}}).toInt();
+    if (!id) throw std::runtime_error("the demo commune has no " + value.toStdString());
+    return id;
+}
+
+// A further version of a demo task from `from` on: the version before ends the day before.
+void taskVersionFrom(db::Connection& conn, int task, const QDate& from, const std::function<void(TaskSpec&)>& change)
+{
+    db::Statement st(conn, s("SELECT ID_JB, KOD_Z, NAZWA, GRUPA_WZP, RODZAJ, PRZEPLYW, DATA_OD, DATA_DO FROM PB_ZADANIA"
+                             " WHERE ID_ZADANIA = :T AND ID_ZHIST = 1"));
+    st.bindAll({{QStringLiteral("T"), task}});
+    st.execute();
+    if (!st.next()) throw std::runtime_error("no first version of a demo task");
+    TaskSpec t;
+    t.idZadania = task;
+    t.idZhist = 2;
+    t.idJb = st.value(0).toInt();
+    t.kod = st.value(1).toString().trimmed();
+    t.nazwa = st.value(2).toString();
+    t.grupaWzp = st.value(3).toInt();
+    t.rodzaj = st.value(4).toString().trimmed();
+    t.przeplyw = st.value(5).toString().trimmed();
+    t.dataOd = st.value(6).toDate();
+    t.dataDo = st.value(7).toDate();
+    t.datahOd = from;
+    st.close();
+    change(t);
+    conn.execute(s("UPDATE PB_ZADANIA SET DATAH_DO = :D WHERE ID_ZADANIA = :T AND ID_ZHIST = 1"),
+                 {{QStringLiteral("D"), from.addDays(-1)}, {QStringLiteral("T"), task}});
+    conn.commit();
+    AddTask(conn, t);
+}
+
+// The demo year carried further (see the header).
+void demoYear(db::Connection& conn, BudgetBranches& b)
+{
+    const char* unitSql = "SELECT ID_JB FROM PB_S_JB WHERE KOD_JB = :V";
+    b.ug = idOf(conn, unitSql, s("UG"));
+    b.sp1 = idOf(conn, unitSql, s("SP1"));
+    b.sp2 = idOf(conn, unitSql, s("SP2"));
+    b.prz = idOf(conn, unitSql, s("PRZ"));
+    b.gops = idOf(conn, unitSql, s("GOPS"));
+    b.gok = idOf(conn, unitSql, s("GOK"));
+    const char* resolutionSql = "SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE NR_U = :V";
+    b.budget = idOf(conn, resolutionSql, s("XXI/145/2025"));
+    b.march = idOf(conn, resolutionSql, s("XXV/171/2026"));
+    b.pwyk = idOf(conn, "SELECT MIN(ID_PWYK) FROM PB_PWYK WHERE ROKB = :V", b.rokb);
+    const int bg = idOf(conn, "SELECT MIN(ID_ZRFIN) FROM PB_S_ZRFIN WHERE PRZEPLYW = 'Z' AND KOD_ZRFIN = :V", s("BG"));
+    const int own = idOf(conn, "SELECT MIN(ID_GRZ) FROM PB_S_GRUPYZ WHERE TYP_GR = 1 AND KOD = :V", s("100"));
+    const auto task = [&](int unit, const char* kod) {
+        return conn.scalar(s("SELECT MIN(ID_ZADANIA) FROM PB_ZADANIA WHERE ID_JB = :J AND KOD_Z = :K"), {{QStringLiteral("J"), unit}, {QStringLiteral("K"), s(kod)}})
+            .toInt();
+    };
+    const int adm = task(b.ug, "ADM"), odpady = task(b.ug, "ODPADY"), promo = task(b.ug, "PROMO"), ops = task(b.gops, "OPS"),
+              opieka = task(b.gops, "OPIEKA"), zas = task(b.gops, "ZAS"), szk1 = task(b.sp1, "SZK"), szk2 = task(b.sp2, "SZK"),
+              przTask = task(b.prz, "PRZ"), drogi = task(b.ug, "DR-ZLD"), water = task(b.ug, "WOD-POR");
+    const QString rok = b.rokb;
+    const auto organOf = [&](int resolution) {
+        return conn.scalar(s("SELECT MIN(IDSPRAW) FROM PB_BUDZET_O WHERE ID_UCHWALY = :U AND STATUS = 9"), {{QStringLiteral("U"), resolution}})
+            .toInt();
+    };
+
+    // A waste collection plant of a type of its own, liquidated at the end of June: its plan under
+    // the budget (linked to the budget's organ version), cut by the first May change.
+    AddUnitType(conn, s("GK"), s("Gospodarka komunalna"), 0, 0);
+    b.zgk = AddUnit(conn, {s("ZGK"), s("GK"), s("Zakład Gospodarki Komunalnej w Zielonej Łące"), 0, QDate(2020, 1, 1), QDate(2026, 6, 30)});
+    TaskSpec odb;
+    odb.idJb = b.zgk;
+    odb.kod = s("ZGK-ODB");
+    odb.nazwa = s("Odbiór odpadów w sołectwach");
+    odb.grupaWzp = own;
+    odb.rodzaj = s("B");
+    b.zgkTask = AddTask(conn, odb);
+    const int zgkBudget = AddPlanWith(conn, {b.zgk, rok, 9, 1, s("W"), b.budget, QDate(2025, 12, 18)},
+                                      {{"900", "90002", "083", 0, 300000, "D"},
+                                       {"900", "90002", "401", b.zgkTask, 120000, "W", bg, 120000},
+                                       {"900", "90002", "430", b.zgkTask, 260000, "W", bg, 260000}});
+    LinkOrganVersion(conn, organOf(b.budget), zgkBudget);
+    // Its schedule of the first half year.
+    {
+        const int harm = AddScheduleVersion(conn, {zgkBudget, 9, 1, QDate(2025, 12, 23)});
+        db::Statement st(conn, s("SELECT IDD, WARTOSC FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S ORDER BY IDD"));
+        st.bindAll({{QStringLiteral("S"), zgkBudget}});
+        st.execute();
+        std::vector<std::pair<int, double>> rows;
+        while (st.next()) rows.emplace_back(st.value(0).toInt(), st.value(1).toDouble());
+        st.close();
+        for (const auto& [idd, amount] : rows) {
+            ScheduleLineSpec l{harm, idd};
+            for (int m = 0; m < 6; ++m) l.months[m] = amount / 6;
+            AddScheduleLine(conn, l);
+        }
+    }
+
+    // Two changes adopted on 21 May, told apart by KOLEJ_U.
+    ResolutionSpec r{rok, 9, s("KP"), 2, QDate(2026, 5, 21), 1, s("XXVI/180/2026")};
+    r.dataRozp = QDate(2026, 5, 4);
+    b.mayFirst = AddResolution(conn, r);
+    r.kolejU = 2;
+    r.nr = s("XXVI/181/2026");
+    b.maySecond = AddResolution(conn, r);
+    const QDate may(2026, 5, 21);
+    const int mayOrgan1 = AddOrganVersion(conn, {b.mayFirst, rok, 9, 1, may});
+    for (int plan : {AddPlanWith(conn, {b.ug, rok, 9, 1, s("W"), b.mayFirst, may},
+                                 {{"750", "75023", "430", adm, -10000, "W", bg, -10000},
+                                  {"600", "60016", "605", drogi, 50000, "W", bg, 50000},
+                                  {"756", "75615", "031", 0, 5000, "D"}}),
+                     AddPlanWith(conn, {b.sp1, rok, 9, 1, s("W"), b.mayFirst, may}, {{"801", "80101", "421", szk1, 15000, "W", bg, 15000}}),
+                     AddPlanWith(conn, {b.zgk, rok, 9, 1, s("W"), b.mayFirst, may},
+                                 {{"900", "90002", "430", b.zgkTask, -130000, "W", bg, -130000}, {"900", "90002", "083", 0, -150000, "D"}})})
+        LinkOrganVersion(conn, mayOrgan1, plan);
+    const int mayOrgan2 = AddOrganVersion(conn, {b.maySecond, rok, 9, 1, may});
+    for (int plan : {AddPlanWith(conn, {b.gops, rok, 9, 1, s("W"), b.maySecond, may},
+                                 {{"852", "85219", "430", ops, 25000, "W", bg, 25000}, {"852", "85219", "203", 0, 25000, "D"}}),
+                     AddPlanWith(conn, {b.prz, rok, 9, 1, s("W"), b.maySecond, may},
+                                 {{"801", "80104", "421", przTask, 0, "W", bg, 0}, {"801", "80104", "417", przTask, 0, "W", bg, 0}}),
+                     AddPlanWith(conn, {b.ug, rok, 9, 1, s("W"), b.maySecond, may}, {{"010", "01010", "605", water, 20000, "W", bg, 20000}})})
+        LinkOrganVersion(conn, mayOrgan2, plan);
+
+    // From the third change's day of effect ODPADY has a new name and PROMO belongs to GOK.
+    b.taskRenamed = odpady;
+    b.taskMoved = promo;
+    taskVersionFrom(conn, odpady, b.thirdEffect, [](TaskSpec& t) { t.nazwa = s("Gospodarka odpadami komunalnymi w gminie"); });
+    taskVersionFrom(conn, promo, b.thirdEffect, [&](TaskSpec& t) { t.idJb = b.gok; });
+
+    // The third change, open, in force from 1 July.
+    r = ResolutionSpec{rok, 1, s("KP"), 2, QDate(2026, 6, 25), 1, s("XXVIII/200/2026"), b.thirdEffect, QDate(2026, 6, 8)};
+    b.third = AddResolution(conn, r);
+    // The welfare centre's request, included in it: its version's positions are the plan's.
+    RequestSpec w;
+    w.idJb = b.gops;
+    w.rokb = rok;
+    w.nr = s("2/2026");
+    w.status = 9;
+    w.dataW = QDate(2026, 6, 1);
+    w.dataZatw = QDate(2026, 6, 3);
+    w.idUchwaly = b.third;
+    b.request = AddRequest(conn, w);
+    b.requestVersion = AddPlanWith(conn, {b.gops, rok, 9, 1, s("W"), b.request},
+                                   {{"852", "85219", "430", ops, 35000, "W"}, {"852", "85228", "417", opieka, 12000, "W"}}, s("PB_WNIOSEK_J"));
+    b.thirdUg = AddPlanWith(conn, {b.ug, rok, 0, 1, s("W"), b.third},
+                            {{"900", "90002", "430", odpady, 44000, "W", bg, 44000},
+                             {"750", "75075", "430", promo, -30000, "W", bg, -30000},
+                             {"750", "75023", "421", adm, 0, "W", bg, 0},
+                             {"750", "75023", "417", adm, 0, "W", bg, 0},
+                             {"756", "75616", "031", 0, 20000, "D"}});
+    b.thirdGops = AddPlanWith(conn, {b.gops, rok, 0, 1, s("W"), b.third},
+                              {{"852", "85219", "430", ops, 35000, "W", bg, 35000},
+                               {"852", "85228", "417", opieka, 12000, "W", bg, 12000},
+                               {"852", "85214", "311", zas, 8000, "W", bg, 8000}});
+    const int thirdGok = AddPlanWith(conn, {b.gok, rok, 0, 1, s("W"), b.third}, {{"750", "75075", "430", promo, 30000, "W", bg, 30000}});
+    b.thirdSp2 = AddPlanWith(conn, {b.sp2, rok, 0, 1, s("W"), b.third}, {{"801", "80101", "401", szk2, 123456, "W", bg, 123456}});
+    // The archived organ version, made first, links the school's plan; the working one the others.
+    b.thirdOrganArchived = AddOrganVersion(conn, {b.third, rok, 10, 1});
+    LinkOrganVersion(conn, b.thirdOrganArchived, b.thirdSp2);
+    b.thirdOrgan = AddOrganVersion(conn, {b.third, rok, 1, 2});
+    for (int plan : {b.thirdUg, b.thirdGops, thirdGok}) LinkOrganVersion(conn, b.thirdOrgan, plan);
+
+    // A later change, open, whose office plan is already adopted: as at the third it counts nowhere.
+    r = ResolutionSpec{rok, 1, s("KP"), 2, QDate(2026, 9, 24), 1, s("XXX/210/2026"), QDate(2026, 10, 1), QDate(2026, 9, 1)};
+    b.later = AddResolution(conn, r);
+    const int laterUg = AddPlanWith(conn, {b.ug, rok, 9, 1, s("W"), b.later}, {{"600", "60016", "605", drogi, 777000, "W", bg, 777000}});
+    LinkOrganVersion(conn, AddOrganVersion(conn, {b.later, rok, 1, 1}), laterUg);
+
+    // July: the office's and the welfare centre's demands, and a transfer from the welfare centre
+    // that pays lines of both.
+    b.demandUg = AddDemand(conn, {b.ug, rok, 7, 20, s("7"), s("UG"), rok});
+    b.lineUg = AddDemandLine(conn, b.demandUg, s("750"), s("75023"), QDate(2026, 7, 6), 40000);
+    b.demandGops = AddDemand(conn, {b.gops, rok, 7, 20, s("7"), s("GOPS"), rok});
+    b.lineGops = AddDemandLine(conn, b.demandGops, s("852"), s("85219"), QDate(2026, 7, 8), 60000);
+    b.transfer = AddTransfer(conn, b.gops, b.ug, rok, 20, QDate(2026, 7, 10));
+    AddTransferLine(conn, b.transfer, b.lineGops, 20000);
+    AddTransferLine(conn, b.transfer, b.lineUg, 10000);
+    conn.commit();
+
+    // The liquidated unit's part of the expected execution.
+    const int part = AddExpectedExecutionUnit(conn, b.pwyk, b.zgk, rok);
+    AddExpectedExecutionPosition(conn, ExpectedPositionSpec{part, s("W"), s("900"), s("90002"), s("430"), s("0"), b.zgkTask, 125000});
+    AddExpectedExecutionPosition(conn, ExpectedPositionSpec{part, s("D"), s("900"), s("90002"), s("083"), s("0"), 0, 140000});
+}
+
+// Every key of the branches under its name, for the manifest.
+std::vector<std::pair<QString, int*>> keysOf(BudgetBranches& b)
+{
+    AnalysisBranches& a = b.analysis;
+    MultiYearBranches& m = b.multiYear;
+    return {
+        {s("ug"), &b.ug}, {s("sp1"), &b.sp1}, {s("sp2"), &b.sp2}, {s("prz"), &b.prz}, {s("gops"), &b.gops}, {s("gok"), &b.gok},
+        {s("budget"), &b.budget}, {s("march"), &b.march}, {s("zgk"), &b.zgk}, {s("zgkTask"), &b.zgkTask}, {s("mayFirst"), &b.mayFirst},
+        {s("maySecond"), &b.maySecond}, {s("third"), &b.third}, {s("later"), &b.later}, {s("thirdOrgan"), &b.thirdOrgan},
+        {s("thirdOrganArchived"), &b.thirdOrganArchived}, {s("thirdUg"), &b.thirdUg}, {s("thirdGops"), &b.thirdGops},
+        {s("thirdSp2"), &b.thirdSp2}, {s("request"), &b.request}, {s("requestVersion"), &b.requestVersion},
+        {s("taskRenamed"), &b.taskRenamed}, {s("taskMoved"), &b.taskMoved}, {s("demandUg"), &b.demandUg},
+        {s("demandGops"), &b.demandGops}, {s("lineUg"), &b.lineUg}, {s("lineGops"), &b.lineGops}, {s("transfer"), &b.transfer},
+        {s("pwyk"), &b.pwyk}, {s("analysisUnitA"), &b.analysisUnitA}, {s("analysisUnitB"), &b.analysisUnitB},
+        {s("a.unitA"), &a.unitA}, {s("a.unitB"), &a.unitB}, {s("a.budget"), &a.budget}, {s("a.changeA"), &a.changeA},
+        {s("a.changeB"), &a.changeB}, {s("a.changeC"), &a.changeC}, {s("a.changeD"), &a.changeD}, {s("a.organBudget"), &a.organBudget},
+        {s("a.organC"), &a.organC}, {s("a.organCArchived"), &a.organCArchived}, {s("a.organD"), &a.organD},
+        {s("a.proposal2010"), &a.proposal2010}, {s("a.amendment2010"), &a.amendment2010}, {s("a.change2010"), &a.change2010},
+        {s("a.proposal2009"), &a.proposal2009}, {s("a.taskParent"), &a.taskParent}, {s("a.taskOdp"), &a.taskOdp},
+        {s("a.taskDro"), &a.taskDro}, {s("a.taskSzkA"), &a.taskSzkA}, {s("a.taskSzkB"), &a.taskSzkB}, {s("a.sourceZ1"), &a.sourceZ1},
+        {s("a.sourceZ2"), &a.sourceZ2}, {s("a.groupWages"), &a.groupWages}, {s("a.pwyk"), &a.pwyk}, {s("a.wyk"), &a.wyk},
+        {s("m.pw0"), &m.pw0}, {s("m.kw1"), &m.kw1}, {s("m.kw2"), &m.kw2}, {s("m.r"), &m.r}, {s("m.sameDay"), &m.sameDay},
+        {s("m.later"), &m.later}, {s("m.pb0"), &m.pb0}, {s("m.kp"), &m.kp}, {s("m.bg"), &m.bg}, {s("m.ue"), &m.ue},
+        {s("m.typInw"), &m.typInw}, {s("m.typUe"), &m.typUe}, {s("m.groupCapital"), &m.groupCapital},
+        {s("m.groupCurrent"), &m.groupCurrent}, {s("m.project"), &m.project}, {s("m.road"), &m.road}, {s("m.termo"), &m.termo},
+        {s("m.included"), &m.included}, {s("m.open"), &m.open}, {s("m.unitPlan"), &m.unitPlan}, {s("m.forecast"), &m.forecast},
+    };
+}
+
+}  // namespace
+
+BudgetBranches BuildBudgetBranches(db::Connection& conn)
+{
+    BudgetBranches b;
+    demoYear(conn, b);
+
+    // The analysis branches of 2009-2011 on two units of their own, which ceased with 2011.
+    for (const char* y : {"2009", "2010", "2011"}) AddYear(conn, s(y));
+    b.analysisUnitA = AddUnit(conn, {s("JB01"), s("UG"), s("Urząd Gminy (do 2011)"), 0, QDate(2001, 1, 1), QDate(2011, 12, 31)});
+    b.analysisUnitB = AddUnit(conn, {s("JB02"), s("OS"), s("Szkoła (do 2011)"), 0, QDate(2005, 3, 1), QDate(2011, 12, 31)});
+    DictionarySeed seed;
+    seed.unitAll = b.analysisUnitA;
+    seed.unitMarch05 = b.analysisUnitB;
+    b.analysis = BuildAnalysisBranches(conn, seed);
+
+    // The multi-year branches of 2012 on the office.
+    b.multiYear = SeedMultiYearBranches(conn, b.ug);
+    conn.commit();
+    return b;
+}
+
+QString BudgetBranchesManifest(const BudgetBranches& b)
+{
+    QStringList lines;
+    BudgetBranches copy = b;
+    for (const auto& [name, key] : keysOf(copy)) lines << name + QLatin1Char('=') + QString::number(*key);
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+BudgetBranches BudgetBranchesFromManifest(const QString& text)
+{
+    BudgetBranches b;
+    QHash<QString, int> values;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+    for (const auto& [name, key] : keysOf(b)) *key = values.value(name);
+    return b;
+}
+
+}  // namespace tarvo::test

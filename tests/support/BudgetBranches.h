@@ -1,0 +1,65 @@
+#pragma once
+// Every branch that figures went wrong on before, together on one database: the demo commune of
+// `tarvo-db create --demo` with, added here,
+// - its year 2026 carried further: two changes adopted on one date (told apart by KOLEJ_U; the
+//   office's investment tasks in both), a third change in front (open, in force from 1 July) whose
+//   working organ version stands beside an archived one that links a unit plan, and a later change
+//   still open whose unit plan is already adopted (it counts nowhere as at the third); a unit of a
+//   type of its own liquidated at the end of June with its plans and its schedule; a task renamed
+//   and one moved to another unit from the third change's day of effect; a request included in the
+//   third change; zero positions; a transfer from the welfare centre that pays lines of its own
+//   demand and of the office's; the liquidated unit's part of the expected execution;
+// - the analysis branches (tests/support/AnalysisBranches.h) in 2009-2011 on two units of their own;
+// - the multi-year branches (tests/support/MultiYearBranches.h) in 2012 on the office.
+// Every row is committed.
+
+#include "support/AnalysisBranches.h"
+#include "support/MultiYearBranches.h"
+
+#include <QDate>
+#include <QString>
+
+namespace tarvo::db {
+class Connection;
+}
+
+namespace tarvo::test {
+
+struct BudgetBranches {
+    QString rokb = QStringLiteral("2026");
+    // The demo's units and resolutions of 2026.
+    int ug = 0, sp1 = 0, sp2 = 0, prz = 0, gops = 0, gok = 0;
+    int budget = 0, march = 0;  // XXI/145/2025, XXV/171/2026
+    // The unit liquidated on 30 June (type "GK", alone of its type) and its task.
+    int zgk = 0, zgkTask = 0;
+    // Two changes of 21 May (KOLEJ_U 1 and 2); the third, open, in front (DATA_UOD 1 July); the later open one.
+    int mayFirst = 0, maySecond = 0, third = 0, later = 0;
+    QDate thirdEffect = QDate(2026, 7, 1);
+    // The third change's organ versions: the working one (version 2) and the archived one (version 1).
+    int thirdOrgan = 0, thirdOrganArchived = 0;
+    // Unit plans of the third change: the office's (a zero position of a paragraph it never planned),
+    // the welfare centre's (with the included request) and the school's that only the archived
+    // organ version links.
+    int thirdUg = 0, thirdGops = 0, thirdSp2 = 0;
+    // The included request of the welfare centre and its version.
+    int request = 0, requestVersion = 0;
+    // ODPADY renamed, PROMO moved to GOK, from the third change's day of effect.
+    int taskRenamed = 0, taskMoved = 0;
+    // July: the demands of the office and the welfare centre, the lines and the transfer that pays both.
+    int demandUg = 0, demandGops = 0, lineUg = 0, lineGops = 0, transfer = 0;
+    int pwyk = 0;  // the demo's expected execution of 2026
+
+    AnalysisBranches analysis;   // 2009-2011
+    int analysisUnitA = 0, analysisUnitB = 0;
+    MultiYearBranches multiYear;  // 2012
+};
+
+// Adds the branches to the demo commune the connection is attached to.
+BudgetBranches BuildBudgetBranches(db::Connection& conn);
+
+// The keys as "name=value" lines, kept beside a database built once and read back by every test
+// that copies it.
+QString BudgetBranchesManifest(const BudgetBranches& b);
+BudgetBranches BudgetBranchesFromManifest(const QString& text);
+
+}  // namespace tarvo::test
