@@ -516,13 +516,14 @@ bool TZapotrzWork::DeleteTransfer(int idPrzelew)
     return deleteWithLines("PB_PRZELEWY", "PB_PRZELEWY_ZAPOTRZEB", "ID_PRZELEW", idPrzelew, kTransferClosedForSave);
 }
 
-bool TZapotrzWork::SetTransferUnits(int idPrzelew, int idOd, int idDo)
+bool TZapotrzWork::SetTransferUnits(int idPrzelew, const TTransferUnits& loaded, const TTransferUnits& chosen)
 {
+    data::LoadedRows sides(conn_, s("PB_PRZELEWY"), {s("ID_PRZELEW")}, {s("ID_OD"), s("ID_DO")});
+    sides.Add(QVariantList{idPrzelew}, QVariantList{loaded.idOd, loaded.idDo});
     return guarded([&] {
                requireNotApproved("PB_PRZELEWY", "ID_PRZELEW", idPrzelew, kTransferClosedForSave);
-               const int n = conn_.execute(s("UPDATE PB_PRZELEWY SET ID_OD = :OD, ID_DO = :DO WHERE ID_PRZELEW = :P AND STATUS <> 20"),
-                                           {{s("OD"), idOd}, {s("DO"), idDo}, {s("P"), idPrzelew}});
-               return n == 1 ? TZapResult::Done : TZapResult::Refused;
+               sides.Update(QVariantList{idPrzelew}, QVariantList{chosen.idOd, chosen.idDo});
+               return TZapResult::Done;
            }) == TZapResult::Done;
 }
 

@@ -30,6 +30,11 @@ struct TDemandHeader {
     QString Number() const { return DemandNumber(prefix, numer, postfix); }
 };
 
+// The paying and receiving units of a transfer ("Od:", "Do:").
+struct TTransferUnits {
+    int idOd = 0, idDo = 0;
+};
+
 // The three parts of a demand's number as its editors hold them.
 struct TDemandNumberParts {
     QString prefix, numer, postfix;
@@ -107,8 +112,11 @@ public:
     // A new transfer from the unit to itself; its key.
     int NewTransfer(int unit);
     bool DeleteTransfer(int idPrzelew);
-    // Sets the paying and receiving units of a working transfer.
-    bool SetTransferUnits(int idPrzelew, int idOd, int idDo);
+    // Sets the paying and receiving units of a working transfer from those the window read
+    // (`loaded`) to those chosen: only a side the user changed is written, where the row still holds
+    // the unit read, so that another desk's change of the other side stays; a side another desk
+    // changed meanwhile refuses the change with the changed-rows message, nothing written.
+    bool SetTransferUnits(int idPrzelew, const TTransferUnits& loaded, const TTransferUnits& chosen);
     // Checks the rows in view (user's `used`/`wartosc` over figures re-read under the lock) against
     // the current demand's figures and writes what changed since `loaded` (the rows as the editor
     // loaded them), as SaveDemand does.

@@ -811,10 +811,11 @@ bool TdtmZapotrzPrzel::SetTransferUnits(int idOd, int idDo)
     const int id = CurrentTransfer();
     // The sender stays a unit the user writes.
     if (!id || transferEdit_ || !TransferButtons().units || !UnitWritable(idOd) || !PostTransferRemarks()) return false;
-    const bool ok = work_->SetTransferUnits(id, idOd, idDo);
+    const TTransferUnits loaded{qryPrzelewy.FieldByName("ID_OD").AsInteger(), qryPrzelewy.FieldByName("ID_DO").AsInteger()};
+    if (!work_->SetTransferUnits(id, loaded, {idOd, idDo})) return false;
     Reload();
     qryPrzelewy.Locate(s("ID_PRZELEW"), id);
-    return ok;
+    return true;
 }
 
 void TdtmZapotrzPrzel::RebuildTransferEditor()

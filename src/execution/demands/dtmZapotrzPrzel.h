@@ -160,8 +160,10 @@ public:
     bool MayMakeTransfer();
     int NewTransfer();
     bool DeleteTransfer();
-    // Stores the current transfer's sender and receiver and reads the transfers again, the
-    // current one staying current: the window shows what was stored.
+    // Stores the sender or receiver the user changed in the current transfer, over the units the
+    // list read (TZapotrzWork::SetTransferUnits), and reads the transfers again, the current one
+    // staying current: the window shows what was stored. Refused, nothing is read again: the
+    // choice stays on screen with the message.
     bool SetTransferUnits(int idOd, int idDo);
     // The remarks typed for the current transfer are posted (true when none were pending); a
     // refusal is shown and the remarks stay as typed.

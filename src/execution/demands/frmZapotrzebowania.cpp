@@ -718,8 +718,7 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
                         [this] { UpdateControls(); }});
     for (QComboBox* c : {cbOd, cbDo})
         ui::connectGuarded(c, &QComboBox::activated, this, [this] {
-            dm_.SetTransferUnits(cbOd->currentData().toInt(), cbDo->currentData().toInt());
-            reloadAll();
+            if (dm_.SetTransferUnits(cbOd->currentData().toInt(), cbDo->currentData().toInt())) reloadAll();
         });
     ui::connectGuarded(CheckBoxAllJB, &QCheckBox::toggled, this, [this] { reloadAll(); });
     ui::connectGuarded(Calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) { refreshDayViews(d); });

@@ -743,7 +743,7 @@ TEST_P(ZapotrzDesks, AWorkOnADemandOrTransferTheOtherDeskApprovedIsRefused)
             done = wb.SaveTransfer(unit, m.transfer, m.demand, 3, kW, rowsNow, loadedRows, yes) == TZapResult::Done;
             break;
         }
-        case Op::TransferUnits: done = wb.SetTransferUnits(m.transfer, unit, other); break;
+        case Op::TransferUnits: done = wb.SetTransferUnits(m.transfer, {unit, unit}, {unit, other}); break;
         case Op::TransferDelete: done = wb.DeleteTransfer(m.transfer); break;
         }
         EXPECT_FALSE(done);

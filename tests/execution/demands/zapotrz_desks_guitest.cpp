@@ -53,6 +53,13 @@ protected:
                          {{q("Z"), id}})
             .toString();
     }
+    // "Od:" stepped once down to `next`: one choice, stored at once.
+    static void chooseNextSender(TfrmPrzelewy& f, int next)
+    {
+        ASSERT_EQ(f.cbOd->itemData(f.cbOd->currentIndex() + 1).toInt(), next);
+        f.cbOd->setFocus();
+        QTest::keyClick(f.cbOd, Qt::Key_Down);
+    }
     // The row of a list showing the row with `key`.
     static int rowOf(data::DataSet& d, const char* field, int key)
     {
@@ -149,6 +156,42 @@ TEST_P(ZapotrzWindowDesks, RemarksOfATransferTheOtherDeskApprovedAreRefused)
     EXPECT_EQ(transfer(t), q("Do zatwierdzenia|"));
     f.close();
     EXPECT_EQ(transfer(t), q("Do zatwierdzenia|"));
+}
+
+// "Od:" chosen over a transfer whose other side the other desk changed meanwhile: the choice is
+// stored and the other desk's receiver stays. Chosen over a sender the other desk changed: refused
+// with the changed-rows message, the other desk's sender stays and the choice stays on screen.
+TEST_P(ZapotrzWindowDesks, ASideOfATransferChosenKeepsTheOtherDesksSideOrIsRefused)
+{
+    const int school = seeded.unitMarch05;  // JB02: the next "Od:" after JB01
+    const int kept = AddTransfer(seed(), unit, unit, q("2011"), 1, QDate(2011, 3, 1));
+    const int clash = AddTransfer(seed(), unit, unit, q("2011"), 1, QDate(2011, 3, 2));
+    seed().commit();
+    const auto sides = [&](int t) {
+        return committed(q("SELECT ID_OD || '>' || ID_DO FROM PB_PRZELEWY WHERE ID_PRZELEW = :P"), {{q("P"), t}}).toString();
+    };
+    const auto pair = [](int od, int to) { return QStringLiteral("%1>%2").arg(od).arg(to); };
+    TdtmZapotrzPrzel& m = open(TZapWindow::Transfers);
+    TfrmPrzelewy f(m);
+    f.show();
+    hands::Activate(f);
+    ASSERT_EQ(m.CurrentTransfer(), kept);
+    ASSERT_EQ(f.cbOd->currentData().toInt(), unit);
+    otherDesk(q("UPDATE PB_PRZELEWY SET ID_DO = :D WHERE ID_PRZELEW = :P"), {{q("D"), lateUnit}, {q("P"), kept}});
+    chooseNextSender(f, school);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(q("|")).toStdString();
+    EXPECT_EQ(sides(kept), pair(school, lateUnit));
+
+    // The transfer the other desk sends from another unit meanwhile.
+    ASSERT_TRUE(m.qryPrzelewy.Locate(q("ID_PRZELEW"), clash));
+    f.UpdateControls();
+    ASSERT_EQ(f.cbOd->currentData().toInt(), unit);
+    otherDesk(q("UPDATE PB_PRZELEWY SET ID_OD = :O WHERE ID_PRZELEW = :P"), {{q("O"), lateUnit}, {q("P"), clash}});
+    chooseNextSender(f, school);
+    EXPECT_EQ(dialogs.texts(), QStringList{data::kRowsChangedMessage});
+    EXPECT_EQ(sides(clash), pair(lateUnit, unit));
+    EXPECT_EQ(f.cbOd->currentData().toInt(), school);
+    f.close();
 }
 
 // "Zmień zapotrzebowanie" over a header the other desk changed after this window read it. Each
