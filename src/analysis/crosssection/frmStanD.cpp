@@ -219,6 +219,7 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     JvDateEdit1->setObjectName(QStringLiteral("JvDateEdit1"));
     JvDateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     JvDateEdit1->setDateRange(QDate(y1.toInt(), 1, 1), QDate(y1.toInt(), 12, 31));
+    JvDateEdit1->setFieldName(s("Plan po zmianach na dzień"));
     JvDateEdit1->setDate(QDate(y1.toInt(), 12, 31));
     JvDateEdit1->setEnabled(false);
     cbxPrzWyk = NamedCheck(s("Przewidywane wykonanie w ") + y1, "cbxPrzWyk", JvScrollMaxBand3->content());

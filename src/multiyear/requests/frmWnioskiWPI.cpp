@@ -828,16 +828,17 @@ void TfrmWnioskiWPI::buildEditorPage()
     lookup(lcUE, "lcUE");
     edWartosc = new QLineEdit(tabEdycja);
     edWartosc->setObjectName(s("edWartosc"));
-    const auto dateEdit = [&](const char* column, const char* name) {
+    const auto dateEdit = [&](const char* column, const char* name, const char* field) {
         auto* e = new ui::DBDateEdit(tabEdycja);
         e->setObjectName(QLatin1String(name));
+        e->setFieldName(s(field));
         // A year outside the budget years is a typing slip (a day typed first), refused.
         e->setYearRange(dictionaries::kFirstBudgetYear, dictionaries::kLastBudgetYear);
         e->bind(&memEdycja_, QLatin1String(column));
         return e;
     };
-    edOd = dateEdit("DATA_OD", "edOd");
-    edDo = dateEdit("DATA_DO", "edDo");
+    edOd = dateEdit("DATA_OD", "edOd", "Okres realizacji od");
+    edDo = dateEdit("DATA_DO", "edDo", "Okres realizacji do");
     cbUE = new QCheckBox(s("UE"), tabEdycja);
     cbUE->setObjectName(s("cbUE"));
     row("KOD_Z", "Symbol:", edKod);

@@ -1004,7 +1004,8 @@ TEST_F(WnioskiWindow, AReversedPeriodADateOutsideTheYearsAndAPlanBelowZeroAreRef
     const int zf2 = financingSource("ZF2");
     const int w = requestWithPlannedItem(zf, QStringLiteral("2011"), 220000);
     begin();
-    const QString outside = QStringLiteral("Data %1 jest spoza lat budżetowych 2000–2080.");
+    const QString outside = QStringLiteral("Data %1 w polu \"Okres realizacji do\" jest spoza zakresu 01.01.2000–31.12.2080.");
+    const auto day = [](const char* iso) { return QDate::fromString(QLatin1String(iso), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy")); };
     WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
         // "Zmień kwotę": 300 000 off a plan of 220 000.
         openChangeFields(f);
@@ -1050,28 +1051,28 @@ TEST_F(WnioskiWindow, AReversedPeriodADateOutsideTheYearsAndAPlanBelowZeroAreRef
         EXPECT_EQ(f.edOd->date(), QDate(2029, 1, 1));
         dialogs.clear();
         // A day typed first makes a year beyond the budget years: refused on leaving, the date
-        // the editor held shown again and the focus kept.
+        // typed kept selected and the focus kept.
         hands::Click(f.edDo);
         f.edDo->selectAll();
         QTest::keyClicks(f.edDo, QStringLiteral("31122029"));
         const QDate typed = f.edDo->date();
         EXPECT_GT(typed.year(), 2080);
         QTest::keyClick(f.edDo, Qt::Key_Tab);
-        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(typed.toString(QStringLiteral("yyyy-MM-dd")))});
-        EXPECT_EQ(f.edDo->date(), QDate(2027, 1, 1));
+        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(typed.toString(QStringLiteral("dd.MM.yyyy")))});
+        EXPECT_EQ(f.edDo->date(), typed);
         EXPECT_EQ(QApplication::focusWidget(), f.edDo);
         dialogs.clear();
         // Enter too; and a click on "Zapisz" is not taken while the year stands.
         f.edDo->selectAll();
         QTest::keyClicks(f.edDo, QStringLiteral("1999-12-31"));
         QTest::keyClick(f.edDo, Qt::Key_Return);
-        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(QStringLiteral("1999-12-31"))});
-        EXPECT_EQ(f.edDo->date(), QDate(2027, 1, 1));
+        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(day("1999-12-31"))});
+        EXPECT_EQ(f.edDo->date(), QDate(1999, 12, 31));
         dialogs.clear();
         f.edDo->selectAll();
         QTest::keyClicks(f.edDo, QStringLiteral("2081-01-01"));
         hands::Click(f.btnZapisz);
-        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(QStringLiteral("2081-01-01"))});
+        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(day("2081-01-01"))});
         ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
         dialogs.clear();
         // The period put right is saved.
