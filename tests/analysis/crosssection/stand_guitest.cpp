@@ -61,6 +61,20 @@ protected:
                      true);
     }
 
+    // The budget resolution of 20 December 2010 in front (a plan of 90 000), the year before's budget
+    // of 80 000 adopted on 10 January 2010 and its changes adopted on their days.
+    void budgetAfterChanges(std::initializer_list<std::pair<QDate, double>> changes)
+    {
+        position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2010, 1, 10), 0)), 80000);
+        for (const auto& [day, change] : changes)
+            position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, day, 1)), change);
+        const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
+        const int p = plan(now, 1);
+        position(p, 90000);
+        organ(now, {p});
+        startAt(now);
+    }
+
     // Opens the window through the main window's command.
     void openWindow(const std::function<void(TfrmStanD&)>& act, bool serviceMode = false)
     {
@@ -322,14 +336,7 @@ TEST_F(StanDWindow, ABudgetResolutionWithTheYearBeforeAndItsExpectedExecution)
 // it stays out, and the column's caption shows the day typed.
 TEST_F(StanDWindow, ATypedPlanAfterChangesDateIsTheDayTheStatementSumsTo)
 {
-    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2010, 1, 10), 0)), 80000);
-    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 3, 10), 1)), 3000);
-    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 6, 20), 1)), 5000);
-    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
-    const int p = plan(now, 1);
-    position(p, 90000);
-    organ(now, {p});
-    startAt(now);
+    budgetAfterChanges({{QDate(2010, 3, 10), 3000}, {QDate(2010, 6, 20), 5000}});
     const struct {
         const char* typed;
         QDate day;
@@ -367,13 +374,7 @@ TEST_F(StanDWindow, ATypedPlanAfterChangesDateIsTheDayTheStatementSumsTo)
 // to the year's end or start.
 TEST_F(StanDWindow, APlanAfterChangesDateOutsideTheYearBeforeIsRefusedAndKeptSelected)
 {
-    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2010, 1, 10), 0)), 80000);
-    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 6, 20), 1)), 5000);
-    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
-    const int p = plan(now, 1);
-    position(p, 90000);
-    organ(now, {p});
-    startAt(now);
+    budgetAfterChanges({{QDate(2010, 6, 20), 5000}});
     const QString refusal = QStringLiteral("Data %1 w polu \"Plan po zmianach na dzień\" jest spoza zakresu 01.01.2010–31.12.2010.");
     openWindow([&](TfrmStanD& f) {
         hands::Activate(f);
