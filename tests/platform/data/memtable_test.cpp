@@ -1082,7 +1082,7 @@ TEST(NumberFormat, MoneyPictures)
 // What a grid shows for a stored value: amounts in the money format whether stored as decimals or
 // doubles (blanks at the thousands and at the millions), a field's own format before it; a time
 // stamp as its day unless its format shows the time.
-TEST(NumberFormat, DisplayTextShowsAmountsInTheMoneyFormatAndTimeStampsAsDays)
+TEST(NumberFormat, DisplayTextShowsAmountsInTheMoneyFormatAndDatesAndTimeStampsAsDaysOfTheProgram)
 {
     FieldDef amount = FieldDef::data("KWOTA", FieldType::Decimal);
     FieldDef stored = FieldDef::data("WARTOSC_K", FieldType::Float);
@@ -1090,7 +1090,8 @@ TEST(NumberFormat, DisplayTextShowsAmountsInTheMoneyFormatAndTimeStampsAsDays)
     share.displayFormat = QStringLiteral("0.0000");
     FieldDef stamp = FieldDef::data("DECYZJA", FieldType::DateTime);
     FieldDef logged = FieldDef::data("ZALOGOWANO", FieldType::DateTime);
-    logged.displayFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+    logged.displayFormat = QStringLiteral("dd.MM.yyyy HH:mm");
+    FieldDef day = FieldDef::data("DATA_U", FieldType::Date);
     const QDateTime at(QDate(2026, 12, 15), QTime(10, 30));
     const struct {
         const FieldDef& def;
@@ -1102,10 +1103,12 @@ TEST(NumberFormat, DisplayTextShowsAmountsInTheMoneyFormatAndTimeStampsAsDays)
         {stored, 660000.0, "660 000,00"},
         {stored, 3244800.0, "3 244 800,00"},
         {share, 0.12345, "0,1235"},
-        {stamp, at, "2026-12-15"},
-        {stamp, QDateTime(QDate(2026, 12, 15), QTime(0, 0)), "2026-12-15"},
-        {logged, at, "2026-12-15 10:30"},
+        {day, QDate(2026, 6, 30), "30.06.2026"},
+        {stamp, at, "15.12.2026"},
+        {stamp, QDateTime(QDate(2026, 12, 15), QTime(0, 0)), "15.12.2026"},
+        {logged, at, "15.12.2026 10:30"},
         {stamp, QVariant(), ""},
+        {day, QVariant(), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(displayText(c.def, c.value), QString::fromUtf8(c.shown)) << c.def.name.toStdString();
 }
