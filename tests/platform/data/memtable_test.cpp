@@ -1113,6 +1113,48 @@ TEST(NumberFormat, DisplayTextShowsAmountsInTheMoneyFormatAndDatesAndTimeStampsA
     for (const auto& c : cases) EXPECT_EQ(displayText(c.def, c.value), QString::fromUtf8(c.shown)) << c.def.name.toStdString();
 }
 
+// A date typed as fields show it is taken back, and as ISO (files, older habits); anything else,
+// a day that does not exist too, is refused and the field keeps what it held.
+TEST(NumberFormat, ADateTypedAsShownOrAsIsoIsTakenAndAnythingElseRefused)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("DATA_U", FieldType::Date));
+    t.AddField(FieldDef::data("DECYZJA", FieldType::DateTime));
+    t.Open();
+    t.Append();
+    const QDate held(2026, 1, 2);
+    const struct {
+        const char* field;
+        const char* typed;
+        QVariant stored;  // null: refused
+    } cases[] = {
+        {"DATA_U", "30.06.2026", QDate(2026, 6, 30)},
+        {"DATA_U", " 01.02.2027 ", QDate(2027, 2, 1)},
+        {"DATA_U", "2026-06-30", QDate(2026, 6, 30)},
+        {"DATA_U", "31.02.2026", {}},
+        {"DATA_U", "30/06/2026", {}},
+        {"DATA_U", "30.06.26", {}},
+        {"DECYZJA", "15.12.2026", QDateTime(QDate(2026, 12, 15), QTime(0, 0))},
+        {"DECYZJA", "2026-12-15T10:30:00", QDateTime(QDate(2026, 12, 15), QTime(10, 30))},
+        {"DECYZJA", "32.12.2026", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        Field& f = t.FieldByName(QString::fromLatin1(c.field));
+        f.SetValue(f.DataType() == FieldType::Date ? QVariant(held) : QVariant(QDateTime(held, QTime(0, 0))));
+        const QVariant before = f.Value();
+        if (c.stored.isNull()) {
+            EXPECT_THROW(f.SetText(QString::fromLatin1(c.typed)), DataError);
+            EXPECT_EQ(f.Value(), before);
+        } else {
+            f.SetText(QString::fromLatin1(c.typed));
+            EXPECT_EQ(f.Value(), c.stored);
+        }
+    }
+    t.FieldByName("DATA_U").SetText(QStringLiteral("30.06.2026"));
+    EXPECT_EQ(t.FieldByName("DATA_U").DisplayText(), QStringLiteral("30.06.2026"));
+}
+
 // A double that no amount can hold: an amount field refuses it with a data error and keeps its
 // value; a number picture still shows it, as the number it is.
 TEST(NumberFormat, DoublesBeyondAmountsAreRefusedByAmountFieldsAndStillShown)
