@@ -183,7 +183,7 @@ void TfrmHistP::FormShow()
         ~Hide() { ui::HideWaitMessage(); }
     } hide;
     edNrU->setText(dm_.NrU());
-    edDataU->setText(dm_.DataU().toString(QStringLiteral("dd.MM.yyyy")));
+    edDataU->setText(dm_.DataU().toString(data::kDateFormat));
     edStatus->setText(statusText());
     const data::DataSet& o = dm_.qryBudzetO;
     edWersja->setText(o.Active() && !o.IsEmpty() ? o.FieldByName("WERSJA").AsString() : QString());

@@ -1,4 +1,5 @@
 #include "execution/demands/dtmZapotrzPrzel.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
@@ -82,7 +83,7 @@ QString DayOutsideDemandMonthText(const QDate& day, const QDate& first)
 {
     if (!first.isValid()) return s("Zapotrzebowanie nie ma okresu: nie można wpisać dnia.");
     return s("Dzień %1 nie należy do miesiąca zapotrzebowania (%2 %3).")
-        .arg(day.toString(QStringLiteral("dd.MM.yyyy")), MonthName(first.month()), QString::number(first.year()));
+        .arg(day.toString(data::kDateFormat), MonthName(first.month()), QString::number(first.year()));
 }
 
 TdtmZapotrzPrzel* dtmZapotrzPrzel() { return g_module.get(); }
@@ -655,7 +656,7 @@ QString TdtmZapotrzPrzel::DemandFooterText() const
     const QString city = slwB_.DB().scalar(s("SELECT MIASTO FROM PB_S_JB WHERE ID_JB = :J"), {{s("J"), unit_}}).toString().trimmed();
     const QDate day = qryZapotrz.FieldByName("DATA").Value().toDate();
     // As the print's date field shows a date.
-    return city + s(", dnia ") + (day.isValid() ? day.toString(s("dd.MM.yyyy")) : QString());
+    return city + s(", dnia ") + (day.isValid() ? day.toString(data::kDateFormat) : QString());
 }
 
 std::vector<TPrintDay> TdtmZapotrzPrzel::PrintDays() const

@@ -175,7 +175,7 @@ void FillDayGrid(QTableWidget* grid, const std::vector<TDayViewRow>& rows, bool 
     for (int i = 0; i < int(rows.size()); ++i) {
         const TDayViewRow& r = rows[size_t(i)];
         int c = 0;
-        if (withDay) grid->setItem(i, c++, new QTableWidgetItem(r.dzien.toString(QStringLiteral("dd.MM.yyyy"))));
+        if (withDay) grid->setItem(i, c++, new QTableWidgetItem(r.dzien.toString(data::kDateFormat)));
         grid->setItem(i, c++, new QTableWidgetItem(r.dzial));
         grid->setItem(i, c++, new QTableWidgetItem(r.rozdzial));
         grid->setItem(i, c++, new QTableWidgetItem(money(r.wartosc)));
@@ -402,7 +402,7 @@ void TfrmZapotrzebowania::buildLinesPage()
     ui::connectGuarded(gridDays->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { loadDayEditors(); });
     auto* edits = new QHBoxLayout;
     edDzien = new ui::DateEdit(days);
-    edDzien->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edDzien->setDisplayFormat(data::kDateFormat);
     edDzien->setCalendarPopup(true);
     edKwota = new QLineEdit(days);
     btnSetDay = new QPushButton(s("Zapisz kwotę"), days);
@@ -528,7 +528,7 @@ void TfrmZapotrzebowania::showPrintDays()
     const auto amount = [](const std::optional<Decimal>& v) { return v ? money(*v) : QString(); };
     for (int i = 0; i < int(days.size()); ++i) {
         const TPrintDay& d = days[size_t(i)];
-        gridPrintDays->setItem(i, 0, new QTableWidgetItem(d.dzien.toString(QStringLiteral("dd.MM.yyyy"))));
+        gridPrintDays->setItem(i, 0, new QTableWidgetItem(d.dzien.toString(data::kDateFormat)));
         gridPrintDays->setItem(i, 1, new QTableWidgetItem(amount(d.wydatki)));
         gridPrintDays->setItem(i, 2, new QTableWidgetItem(amount(d.dochody)));
     }

@@ -260,7 +260,7 @@ QString DateEdit::fieldName() const
 
 QString DateEdit::outsideRangeText(const QDate& typed) const
 {
-    const QString format = QStringLiteral("dd.MM.yyyy");
+    const QString format = data::kDateFormat;
     const QString name = fieldName();
     const QString range = QStringLiteral("%1–%2").arg(first_.toString(format), last_.toString(format));
     if (name.isEmpty()) return QStringLiteral("Data %1 jest spoza zakresu %2.").arg(typed.toString(format), range);
