@@ -1,4 +1,5 @@
 #include "multiyear/requests/frmWnioskiWPI.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/editor/RichEdytor.h"
 #include "core/editor/frmRichEditor.h"
@@ -1238,7 +1239,7 @@ void TfrmWnioskiWPI::fillInfo()
         const QString name = id.isNull() ? QString() : dm_.qryUsers.Lookup(s("ID"), {id}, s("NAME")).toString().trimmed();
         const QVariant d = w.FieldByName(date).Value();
         return QString::fromUtf8(caption) + QLatin1Char(' ') + login + QLatin1Char(' ') + name + QLatin1Char(' ') +
-               (d.isNull() ? QString() : d.toDate().toString(Qt::ISODate));
+               (d.isNull() ? QString() : d.toDate().toString(data::kDateFormat));
     };
     lblOsoby->setText(QStringList{person("Sporządził:", "STARTOPER", "DATAROZP"), person("Zatwierdził:", "ZATWOPER", "DATAZATW"),
                                   person("Zweryfikował:", "WERYFOPER", "DATAWERYF"), person("Ostatnio zmieniał:", "LASTOPERMOD", "LASTMODIFY")}
