@@ -225,11 +225,21 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
     EXPECT_EQ(other(QStringLiteral("SELECT NAZWA || '/' || DATA_OD || '/' || DATA_DO FROM PB_ZADANIA WHERE ID_UCHWALY = :U"), {{"U", -w}}).toString(),
               QStringLiteral("Budowa drogi/2010-01-01/2012-12-31"));
 
+    // The task's period as the program writes dates, as the test's own reading of the task writes it.
+    const QString period =
+        other(QStringLiteral("SELECT LPAD(EXTRACT(DAY FROM DATA_OD), 2, '0') || '.' || LPAD(EXTRACT(MONTH FROM DATA_OD), 2, '0') || '.'"
+                             " || EXTRACT(YEAR FROM DATA_OD) || '/' || LPAD(EXTRACT(DAY FROM DATA_DO), 2, '0') || '.'"
+                             " || LPAD(EXTRACT(MONTH FROM DATA_DO), 2, '0') || '.' || EXTRACT(YEAR FROM DATA_DO) FROM PB_ZADANIA WHERE ID_UCHWALY = :U"),
+              {{"U", -w}})
+            .toString();
+    EXPECT_EQ(period, QStringLiteral("01.01.2010/31.12.2012"));
+
     // The item again: a source added on the items page is stored at once.
     dialogs.clear();
     WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
         openRequest(f, QStringLiteral("W/1"));
         ASSERT_EQ(f.gridZrFin->rowCount(), 1);
+        EXPECT_EQ(f.lblDataOd->text() + QLatin1Char('/') + f.lblDataDo->text(), period);
         hands::Click(f.btnDodajZrodlo);
         EXPECT_EQ(f.cbRok->count(), 3);  // 2010 to 2012
         hands::TypeIntoList(f.cbRok, QStringLiteral("2011"));
