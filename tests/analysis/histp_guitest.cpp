@@ -304,6 +304,27 @@ TEST_F(HistWindow, TheGridAndTheChosenCodesShowWholeAtTheOpeningSize)
         ASSERT_GE(amount, 0);
         EXPECT_LE(g->columnViewportPosition(amount) + g->columnWidth(amount), g->viewport()->width())
             << "the amount column ends at " << g->columnViewportPosition(amount) + g->columnWidth(amount) << " of " << g->viewport()->width();
+        // The resolution's day as the program writes dates, as the test's own reading of its row writes it.
+        QString day;
+        {
+            auto other = desk();
+            day = other->scalar(QStringLiteral("SELECT LPAD(EXTRACT(DAY FROM DATA_U), 2, '0') || '.' || LPAD(EXTRACT(MONTH FROM DATA_U), 2, '0')"
+                                               " || '.' || EXTRACT(YEAR FROM DATA_U) FROM PB_UCHWALY WHERE ID_UCHWALY = :U"),
+                                {{QStringLiteral("U"), numbered}})
+                      .toString();
+            other->close();
+        }
+        EXPECT_EQ(day, QStringLiteral("14.02.2011"));
+        const int dataU = g->tableModel()->columnOfField(QStringLiteral("DATA_U"));
+        const int nrU = g->tableModel()->columnOfField(QStringLiteral("NR_U"));
+        ASSERT_GE(dataU, 0);
+        int shown = 0;
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            if (g->model()->index(r, nrU).data().toString().trimmed() == QStringLiteral("XXIV/160/2011")) {
+                EXPECT_EQ(g->model()->index(r, dataU).data().toString(), day) << "row " << r;
+                ++shown;
+            }
+        EXPECT_EQ(shown, 30);
 
         hands::Activate(f);  // the wait window of "Filtruj" took the activation
         hands::Click(f.Panel->JvScrollMaxBand1->captionButton());

@@ -5,6 +5,7 @@
 // written once runs both ways; without a server its server run skips.
 
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 
 #include <QString>
 #include <memory>
@@ -66,6 +67,29 @@ inline std::unique_ptr<db::Connection> AttachDesk(const QString& path, DeskLink 
         conn->open(p);
     }
     return conn;
+}
+
+// The other desk's statement, committed, and its attachment closed.
+inline void CommitOnOtherDesk(std::unique_ptr<db::Connection> other, const QString& sql, const QVariantMap& params = {})
+{
+    other->execute(sql, params);
+    other->commit();
+    other->close();
+}
+
+// Whether the other desk's statement meets the lock of a row this desk holds (an edit begun): the
+// lock conflict. Rolled back either way.
+inline bool HeldAgainstOtherDesk(std::unique_ptr<db::Connection> other, const QString& sql, const QVariantMap& params = {})
+{
+    bool held = false;
+    try {
+        other->execute(sql, params);
+    } catch (const db::DbError& e) {
+        held = e.is(db::ErrorKind::LockConflict);
+    }
+    other->rollback();
+    other->close();
+    return held;
 }
 
 }  // namespace tarvo::test

@@ -1,4 +1,5 @@
 #include "analysis/crosssection/StanDPrint.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "platform/report/Report.h"
@@ -35,7 +36,7 @@ QString StanDValueCaption(const TStanDValueColumn& column, const QString& rokb, 
     return QString::fromUtf8(column.caption)
         .replace(QStringLiteral("%1"), QString::number(rokb.toInt() - 1))
         .replace(QStringLiteral("%2"), QString::number(rokb.toInt() - 2))
-        .replace(QStringLiteral("%3"), planPoZDate.toString(QStringLiteral("dd.MM.yyyy")));
+        .replace(QStringLiteral("%3"), planPoZDate.toString(data::kDateFormat));
 }
 
 TStanDPrint::TStanDPrint(TdtmStanD& dtm)
@@ -103,8 +104,8 @@ bool TStanDPrint::WindowVariable(const QString& name, QVariant& value) const
     }
     case PrzepNazwa: value = FlowWords(o.flow); break;
     case NrU: value = dtm_.NrU(); break;
-    case DataU: value = dtm_.Context().dataU.toString(QStringLiteral("dd.MM.yyyy")); break;
-    case DataWydruku: value = (today ? today() : QDate::currentDate()).toString(QStringLiteral("dd.MM.yyyy")); break;
+    case DataU: value = dtm_.Context().dataU.toString(data::kDateFormat); break;
+    case DataWydruku: value = (today ? today() : QDate::currentDate()).toString(data::kDateFormat); break;
     case RokPoprz:
         if (!dtm_.BudgetMode()) return false;
         value = false;

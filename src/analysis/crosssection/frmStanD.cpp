@@ -217,8 +217,9 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     cbxPlanPoZ = NamedCheck(s("Plan po zmianach na dzień"), "cbxPlanPoZ", JvScrollMaxBand3->content());
     JvDateEdit1 = new ui::DateEdit(JvScrollMaxBand3->content());
     JvDateEdit1->setObjectName(QStringLiteral("JvDateEdit1"));
-    JvDateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    JvDateEdit1->setDisplayFormat(data::kDateFormat);
     JvDateEdit1->setDateRange(QDate(y1.toInt(), 1, 1), QDate(y1.toInt(), 12, 31));
+    JvDateEdit1->setFieldName(s("Plan po zmianach na dzień"));
     JvDateEdit1->setDate(QDate(y1.toInt(), 12, 31));
     JvDateEdit1->setEnabled(false);
     cbxPrzWyk = NamedCheck(s("Przewidywane wykonanie w ") + y1, "cbxPrzWyk", JvScrollMaxBand3->content());
@@ -321,7 +322,7 @@ void TfrmStanD::FormShow()
     } hide;
     dm_.RokPoprz = false;
     DBEdit1->setText(dm_.NrU());
-    DBEdit2->setText(dm_.DataU().toString(QStringLiteral("dd.MM.yyyy")));
+    DBEdit2->setText(dm_.DataU().toString(data::kDateFormat));
     const data::DataSet& o = dm_.qryBudzetO;
     DBEdit3->setText(dm_.HasOrganVersion() ? o.FieldByName("c_status").AsString() : QString());
     DBEdit4->setText(dm_.HasOrganVersion() ? o.FieldByName("WERSJA").AsString() : QString());
@@ -463,7 +464,7 @@ void TfrmStanD::executionLookups()
         c->clear();
         if (!on || !q.Active()) return;
         const int f = q.FieldByName("DATA_PWYK").Index();
-        for (int r = 0; r < q.RecordCount(); ++r) c->addItem(q.ValueAt(r, f).toDate().toString(QStringLiteral("dd.MM.yyyy")));
+        for (int r = 0; r < q.RecordCount(); ++r) c->addItem(q.ValueAt(r, f).toDate().toString(data::kDateFormat));
         c->setCurrentIndex(q.IsEmpty() ? -1 : q.RecNo() - 1);
     };
     apply(lcPwyk, budget_ && noSource && cbxPrzWyk->isChecked(), dm_.qryPWYK);

@@ -1,4 +1,5 @@
 #include "analysis/history/dtmHistP.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/Utils.h"
 #include "core/mainwindow/dmMain.h"
@@ -205,7 +206,7 @@ QString TdtmHistP::ClipboardText(const THistLevels& levels, const std::function<
         for (const Col& c : cols) {
             if (!levels[c.level]) continue;
             const data::Field& f = qryHistP.FieldByName(c.field);
-            text += (f.DataType() == FieldType::Date ? f.AsDate().toString(QStringLiteral("dd.MM.yyyy")) : f.AsString().trimmed())
+            text += (f.DataType() == FieldType::Date ? f.AsDate().toString(data::kDateFormat) : f.AsString().trimmed())
                     + QLatin1Char('\t');
         }
         text += organ_budget::PlainAmount(qryHistP.FieldByName("WARTOSC").AsDecimal()) + QStringLiteral("\t\r\n");

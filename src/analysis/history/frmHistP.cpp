@@ -87,15 +87,8 @@ TfrmHistP::TfrmHistP(TdtmHistP& dm, THistPWindowContext context, QWidget* parent
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->setVisible(false);
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
-    DBGrid1->tableModel()->cellRole = [this](int row, int column, int role) -> QVariant {
+    DBGrid1->tableModel()->cellRole = [this](int, int column, int role) -> QVariant {
         if (column < 0 || column >= int(std::size(kColumns))) return {};
-        // The resolution's date as the program writes dates.
-        if (role == Qt::DisplayRole && qstrcmp(kColumns[column].field, "DATA_U") == 0) {
-            const data::Field* f = dm_.qryHistP.Active() ? dm_.qryHistP.FindField(QStringLiteral("DATA_U")) : nullptr;
-            if (!f || row < 0 || row >= dm_.qryHistP.RecordCount()) return {};
-            const QDate d = dm_.qryHistP.ValueAt(row, f->Index()).toDate();
-            return d.isValid() ? QVariant(d.toString(QStringLiteral("dd.MM.yyyy"))) : QVariant(QString());
-        }
         if (role != Qt::BackgroundRole) return {};
         const int level = kColumns[column].level;
         if (level < 0 || levels[size_t(level)]->isChecked()) return {};
@@ -190,7 +183,7 @@ void TfrmHistP::FormShow()
         ~Hide() { ui::HideWaitMessage(); }
     } hide;
     edNrU->setText(dm_.NrU());
-    edDataU->setText(dm_.DataU().toString(QStringLiteral("dd.MM.yyyy")));
+    edDataU->setText(dm_.DataU().toString(data::kDateFormat));
     edStatus->setText(statusText());
     const data::DataSet& o = dm_.qryBudzetO;
     edWersja->setText(o.Active() && !o.IsEmpty() ? o.FieldByName("WERSJA").AsString() : QString());

@@ -1,4 +1,5 @@
 #include "core/admin/Uzytkownicy.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/signin/Passwords.h"
 #include "core/signin/SecMenuCatalog.h"
@@ -656,7 +657,7 @@ void TdtmUzytkownicy::PreparePasswordReport(report::Report& report)
         }
     }
     report.SetVariable(QStringLiteral("NazwaJst"), nazwaJst);
-    report.SetVariable(QStringLiteral("DataWydruku"), today().toString(QStringLiteral("dd.MM.yyyy")));
+    report.SetVariable(QStringLiteral("DataWydruku"), today().toString(data::kDateFormat));
     report.PrepareReport();
 }
 

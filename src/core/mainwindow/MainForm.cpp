@@ -1,4 +1,5 @@
 #include "core/mainwindow/MainForm.h"
+#include "platform/data/NumberFormat.h"
 
 #include "platform/ui/Guarded.h"
 #include "platform/ui/GuardedDialog.h"
@@ -518,7 +519,7 @@ QWidget* TMainForm::buildFullPage()
     btnStanNaDzien = new QPushButton(QStringLiteral("Stan na dzień"), calendarPanel);
     btnStanNaDzien->setObjectName(QStringLiteral("btnStanNaDzien"));
     ui::connectGuarded(Calendar, &QCalendarWidget::selectionChanged, this, [this] {
-        btnStanNaDzien->setText(QStringLiteral("Stan na dzień ") + Calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
+        btnStanNaDzien->setText(QStringLiteral("Stan na dzień ") + Calendar->selectedDate().toString(data::kDateFormat));
     });
     ui::connectGuarded(btnStanNaDzien, &QPushButton::clicked, this, [this] { StanNaDzien(); });
     cl->addWidget(Calendar);

@@ -10,6 +10,7 @@
 #include "exchange/folders/SenderId.h"
 #include "exchange/header/HeaderValues.h"
 #include "execution/expected/dtmPrzewidWykon.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/db/Connection.h"
 
 #include <cmath>
@@ -116,7 +117,7 @@ QStringList TPWykExportController::SummaryLines() const
 {
     const TPWykDocumentRow* d = Document();
     if (!d) return {};
-    return {s("Do eksportu wybrano:"), s("Wykonanie na dzień:") + QLocale().toString(d->dataPwyk, dateFormat),
+    return {s("Do eksportu wybrano:"), s("Wykonanie na dzień:") + d->dataPwyk.toString(data::kDateFormat),
             s("Rok Budżetowy:") + d->rokb, s("Status:") + d->StatusText()};
 }
 

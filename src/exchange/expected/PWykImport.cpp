@@ -11,6 +11,7 @@
 #include "exchange/mapping/Mapping.h"
 #include "exchange/wizard/KindFileRead.h"
 #include "execution/expected/dtmPrzewidWykon.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -104,7 +105,7 @@ int TPWykImportController::senderOfFile() const
 QStringList TPWykImportController::SummaryLines() const
 {
     QStringList out{s("Informacje dla importowanego dokumentu:"),
-                    s("Przewidywane wykonanie na dzień: ") + QLocale().toString(fileDate(), dateFormat)};
+                    s("Przewidywane wykonanie na dzień: ") + fileDate().toString(data::kDateFormat)};
     out << s("Status: ") + (status_ == execution::pwApproved ? s("Zatwierdzone") : status_ == execution::pwWorking ? s("Robocze") : QString());
     if (kind_ != kKindExecutionOrgan) {
         out << s("Nazwa jednostki, z której są importowane dane: ") + file_[kPWykUnit].Value(0, u"NAZWA").toString();
@@ -251,7 +252,7 @@ void TPWykImportController::StorePosition(int unitPart, int row)
 bool TPWykImportController::ImportExecution()
 {
     const QDate date = fileDate();
-    const QString dateText = QLocale().toString(date, dateFormat);
+    const QString dateText = date.toString(data::kDateFormat);
     int document = 0, status = 0;
     {
         db::Statement q(dm_.DB, s("SELECT ID_PWYK, STATUS FROM PB_PWYK WHERE ROKB = :ROKB AND DATA_PWYK = :D ORDER BY ID_PWYK"));

@@ -68,7 +68,6 @@ public:
     const QString& Kind() const { return kind_; }
     TExchangeTable& FileTable(int slot) { return file_[size_t(slot)]; }
     QStringList SummaryLines() const override;
-    QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
 
     // ---- The steps ----
     // The own unit of the file's unit, 0 when none (the import stops).

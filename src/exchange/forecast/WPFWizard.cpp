@@ -1,4 +1,5 @@
 #include "exchange/forecast/WPFWizard.h"
+#include "platform/data/NumberFormat.h"
 
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/forecast/WPFExport.h"
@@ -12,7 +13,7 @@ QString WPFCellText(const QVariant& v)
 {
     if (v.typeId() != QMetaType::QDateTime && v.typeId() != QMetaType::QDate) return v.toString().trimmed();
     const QDate d = v.toDate();
-    return d.isValid() && d != QDate(1899, 12, 30) ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return d.isValid() && d != QDate(1899, 12, 30) ? d.toString(data::kDateFormat) : QString();
 }
 
 void FillWPFGrid(QTableWidget* grid, const TExchangeTable& table, std::initializer_list<const char16_t*> fields)

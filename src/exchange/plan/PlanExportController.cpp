@@ -1,4 +1,5 @@
 #include "exchange/plan/PlanExportController.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/Resolutions.h"
@@ -251,7 +252,7 @@ QStringList TPlanExportController::SummaryLines() const
 {
     QStringList l{QStringLiteral("Do eksportu do pliku wybrano wersję planu budżetowego/zmiany budżetu:"), QString(),
                   QStringLiteral("Rok budż: ") + resolution_.rokb};
-    auto date = [](const QDateTime& d) { return d.isValid() ? d.date().toString(QStringLiteral("yyyy-MM-dd")) : QString(); };
+    auto date = [](const QDateTime& d) { return d.isValid() ? d.date().toString(data::kDateFormat) : QString(); };
     if (tab_ == TExportTab::Organ) {
         l << QStringLiteral("JST: ") + bestiaPage.nazwa;
         if (organRow >= 0 && size_t(organRow) < organVersions_.size()) {

@@ -8,6 +8,7 @@
 #include "exchange/mapping/Mapping.h"
 #include "exchange/wizard/KindFileRead.h"
 #include "exchange/ui/ReconcileLists.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -1029,7 +1030,7 @@ QStringList TPlanImporter::SummaryLines() const
                 const QString nr = q.value(0).toString().trimmed();
                 const QDate date = q.value(1).toDate();
                 resolution = (nr.isEmpty() ? QString() : QStringLiteral("nr ") + nr) +
-                             (date.isValid() ? QStringLiteral(" z dnia ") + date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+                             (date.isValid() ? QStringLiteral(" z dnia ") + date.toString(data::kDateFormat) : QString());
             }
         }
         out << QStringLiteral("Uchwała, do której zostanie zapisany plan: ") + resolution.trimmed();

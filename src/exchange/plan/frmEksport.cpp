@@ -1,4 +1,5 @@
 #include "exchange/plan/frmEksport.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/ui/Guarded.h"
 
 #include "exchange/wizard/WizardFrame.h"
@@ -36,7 +37,7 @@ QTableWidgetItem* cell(const QString& text) { return WizardCell(text); }
 
 QString dateText(const QDateTime& d)
 {
-    return d.isValid() ? d.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return d.isValid() ? d.date().toString(data::kDateFormat) : QString();
 }
 
 QLineEdit* lineEdit(QWidget* parent, const char* name)
@@ -297,7 +298,7 @@ TfrmEksport::TfrmEksport(core::TdtmMain& dm, core::TParamsPB& params, const QStr
     }
     const TExportResolution& r = ctrl_.Resolution();
     edtNrU->setText(r.nrU);
-    edtDataU->setText(r.dataU.toString(QStringLiteral("yyyy-MM-dd")));
+    edtDataU->setText(r.dataU.toString(data::kDateFormat));
     {
         const QSignalBlocker block(cbJednostka);
         for (const TExportUnit& u : ctrl_.ValidUnits()) cbJednostka->addItem(u.kodJb + QStringLiteral(" - ") + u.nazwa, u.idJb);

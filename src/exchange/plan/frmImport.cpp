@@ -35,7 +35,7 @@
 namespace tarvo::exchange {
 namespace {
 
-QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+QString dateText(const QDate& d) { return d.isValid() ? d.toString(data::kDateFormat) : QString(); }
 
 // The amounts of the positions as the other amount columns show money.
 const QString kImportMoneyFormat = QStringLiteral("###,###,###,##0.00");

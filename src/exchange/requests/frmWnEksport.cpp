@@ -1,4 +1,5 @@
 #include "exchange/requests/frmWnEksport.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "exchange/wizard/WizardFrame.h"
@@ -26,7 +27,7 @@ namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 
-QString dateText(const QDateTime& d) { return d.isValid() ? d.date().toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+QString dateText(const QDateTime& d) { return d.isValid() ? d.date().toString(data::kDateFormat) : QString(); }
 
 const char* const kCaptions[] = {"Eksport Wniosku", "Wybór wniosku", "Podsumowanie", "Eksport"};
 const char* const kSubtitles[] = {"", "Wybierz jednostkę oraz wnoisek  który chcesz  wyeksportować",

@@ -1,4 +1,5 @@
 #include "exchange/requests/frmWnImport.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
@@ -36,7 +37,7 @@ QString s(const char* t) { return QString::fromUtf8(t); }
 QString dateText(const QVariant& v)
 {
     const QDate d = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return d.isValid() ? d.toString(data::kDateFormat) : QString();
 }
 
 QRadioButton* radio(const char* text, const char* name, QWidget* parent)

@@ -1,4 +1,5 @@
 #include "exchange/ui/ReconcileDialogs.h"
+#include "platform/data/NumberFormat.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -24,8 +25,8 @@ namespace {
 QString cellText(const QVariant& v)
 {
     if (v.isNull()) return {};
-    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(data::kDateFormat);
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date().toString(data::kDateFormat);
     if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'f', 2);
     return v.toString();
 }

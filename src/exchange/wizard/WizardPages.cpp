@@ -1,4 +1,5 @@
 #include "exchange/wizard/WizardPages.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/admin/ParamsPB.h"
 #include "exchange/folders/ExchangeFolders.h"
@@ -213,7 +214,7 @@ TResolutionPage MakeResolutionPage(QVBoxLayout* page, const QString& assignText)
 QString DayText(const QVariant& date)
 {
     const QDate d = date.toDate();
-    return d.isValid() && d.year() > 1900 ? d.toString(s("yyyy-MM-dd")) : QString();
+    return d.isValid() && d.year() > 1900 ? d.toString(data::kDateFormat) : QString();
 }
 
 void FillResolutionList(QTableWidget* g, const std::vector<TResolutionRow>& rows, const std::function<QString(const TResolutionRow&)>& status,

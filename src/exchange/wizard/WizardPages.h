@@ -110,7 +110,7 @@ TShowBoxSpec MappingShowBoxes(const QString& groupTitle, const char* tasks, cons
 // Whether a box (that may be missing) is ticked.
 bool Ticked(const QCheckBox* box);
 
-// A date as the wizards' cells show it ("yyyy-MM-dd"); empty for none and for the zero date.
+// A date as the wizards' cells show it (as the program shows dates); empty for none and for the zero date.
 QString DayText(const QVariant& date);
 
 // The page that pairs the file's resolutions with ours by hand: the file's list, the assigning

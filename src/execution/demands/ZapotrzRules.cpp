@@ -1,4 +1,5 @@
 #include "execution/demands/ZapotrzRules.h"
+#include "platform/data/NumberFormat.h"
 
 #include <QSet>
 
@@ -182,10 +183,10 @@ QString CheckDayRows(const std::vector<TDayRow>& days, const std::vector<TDayRow
         if (v.units() == 0) continue;
         const QString chapter = d.rozdzial.trimmed();
         if (!d.dzien.isValid()) return kDayMissing.arg(chapter);
-        const QString day = d.dzien.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString day = d.dzien.toString(data::kDateFormat);
         if (v.units() < 0) return kDayAmountNegative.arg(day, chapter);
         if (!from.isValid() || d.dzien < from || d.dzien > to)
-            return kDayOutsideDemandMonth.arg(day, chapter, from.toString(QStringLiteral("dd.MM.yyyy")), to.toString(QStringLiteral("dd.MM.yyyy")));
+            return kDayOutsideDemandMonth.arg(day, chapter, from.toString(data::kDateFormat), to.toString(data::kDateFormat));
     }
     return {};
 }
@@ -206,7 +207,7 @@ TDemandSavePlan PlanDemandSave(const std::vector<TDemandLine>& lines, const std:
         const QString key = chapter + QLatin1Char('|') + d.dzien.toString(Qt::ISODate);
         if (kept.contains(key)) {
             plan.error = QStringLiteral("Dzień %1 występuje dwa razy w rozdziale %2.")
-                             .arg(d.dzien.toString(QStringLiteral("dd.MM.yyyy")), d.rozdzial.trimmed());
+                             .arg(d.dzien.toString(data::kDateFormat), d.rozdzial.trimmed());
             plan.writes.clear();
             plan.deletes.clear();
             return plan;

@@ -74,6 +74,10 @@ inline const QString kDemandClosedForSave = QStringLiteral(
 inline const QString kTransferClosedForSave = QStringLiteral(
     "Przelew został w międzyczasie zatwierdzony lub usunięty przez innego użytkownika.\n"
     "Zmian nie zapisano; pozostają na ekranie.");
+// A key typed in the remarks of a transfer another desk approved since it was shown.
+inline const QString kTransferRemarksClosed = QStringLiteral(
+    "Przelew został w międzyczasie zatwierdzony przez innego użytkownika.\n"
+    "Jego uwag nie można już zmienić.");
 
 // The key of a chapter of one flow, and of such a chapter in one month.
 QString ChapterKey(const QString& flow, const QString& dzial, const QString& rozdzial);

@@ -189,7 +189,8 @@ std::vector<TDemandHeader> TZapotrzWork::Demands(int unit, int month, bool appro
         h.status = st.value(5).toInt();
         h.data = st.value(6).toDate();
         h.wyslane = st.value(7).toDate();
-        h.uwagi = st.value(8).toString();
+        h.uwagiNull = st.isNull(8);
+        h.uwagi = h.uwagiNull ? QString() : st.value(8).toString();
         out.push_back(h);
     });
     return out;
@@ -397,29 +398,29 @@ bool TZapotrzWork::numberTaken(int unit, const QString& prefix, const QString& n
     return taken;
 }
 
-bool TZapotrzWork::UpdateDemandHeader(int idZapotrzeb, const QString& prefix, const QString& numer, const QString& postfix, int okres,
-                                      const QString& uwagi)
+bool TZapotrzWork::UpdateDemandHeader(const TDemandHeader& loaded, const TDemandHeader& typed)
 {
-    if (okres < 1 || okres > 12) {
+    if (typed.okres < 1 || typed.okres > 12) {
         ui::dialogs().error(kNoMonth);
         return false;
     }
+    const int id = loaded.id;
+    const QString prefix = typed.prefix.trimmed(), numer = typed.numer.trimmed(), postfix = typed.postfix.trimmed();
+    // The header as the window read it; a save writes only the columns typed over it.
+    data::LoadedRows header(conn_, s("PB_ZAPOTRZEB"), {s("ID_ZAPOTRZEB")}, {s("PREFIX"), s("NUMER"), s("POSTFIX"), s("OKRES"), s("UWAGI")});
+    header.Add(QVariantList{id}, QVariantList{loaded.prefix, loaded.numer, loaded.postfix, loaded.okres, loaded.uwagiNull ? QVariant() : QVariant(loaded.uwagi)});
+    const QVariantList now{prefix, numer, postfix, typed.okres, typed.uwagi.isEmpty() ? QVariant() : QVariant(typed.uwagi)};
     return guarded([&] {
-               const int unit = conn_.scalar(s("SELECT ID_JB FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{s("Z"), idZapotrzeb}}).toInt();
+               const int unit = conn_.scalar(s("SELECT ID_JB FROM PB_ZAPOTRZEB WHERE ID_ZAPOTRZEB = :Z"), {{s("Z"), id}}).toInt();
                lockUnitPlan(unit);
-               requireNotApproved("PB_ZAPOTRZEB", "ID_ZAPOTRZEB", idZapotrzeb, kDemandClosedForSave);
-               if (numberTaken(unit, prefix, numer, postfix, idZapotrzeb)) return TZapResult::Refused;
-               const int n = conn_.execute(s("UPDATE PB_ZAPOTRZEB SET PREFIX = :PRE, NUMER = :NR, POSTFIX = :POST, OKRES = :M,"
-                                             " DATA_OD = :OD, DATA_DO = :DO, UWAGI = :U WHERE ID_ZAPOTRZEB = :Z AND STATUS <> 20"),
-                                           {{s("PRE"), prefix.trimmed()},
-                                            {s("NR"), numer.trimmed()},
-                                            {s("POST"), postfix.trimmed()},
-                                            {s("M"), okres},
-                                            {s("OD"), DemandFrom(rok_, okres)},
-                                            {s("DO"), DemandTo(rok_, okres)},
-                                            {s("U"), uwagi},
-                                            {s("Z"), idZapotrzeb}});
-               return n == 1 ? TZapResult::Done : TZapResult::Refused;
+               requireNotApproved("PB_ZAPOTRZEB", "ID_ZAPOTRZEB", id, kDemandClosedForSave);
+               if (numberTaken(unit, prefix, numer, postfix, id)) return TZapResult::Refused;
+               header.Update(QVariantList{id}, now);
+               // The month's first and last day follow the month written.
+               if (typed.okres != loaded.okres)
+                   conn_.execute(s("UPDATE PB_ZAPOTRZEB SET DATA_OD = :OD, DATA_DO = :DO WHERE ID_ZAPOTRZEB = :Z"),
+                                 {{s("OD"), DemandFrom(rok_, typed.okres)}, {s("DO"), DemandTo(rok_, typed.okres)}, {s("Z"), id}});
+               return TZapResult::Done;
            }) == TZapResult::Done;
 }
 
@@ -515,32 +516,15 @@ bool TZapotrzWork::DeleteTransfer(int idPrzelew)
     return deleteWithLines("PB_PRZELEWY", "PB_PRZELEWY_ZAPOTRZEB", "ID_PRZELEW", idPrzelew, kTransferClosedForSave);
 }
 
-bool TZapotrzWork::SetTransferUnits(int idPrzelew, int idOd, int idDo)
+bool TZapotrzWork::SetTransferUnits(int idPrzelew, const TTransferUnits& loaded, const TTransferUnits& chosen)
 {
+    data::LoadedRows sides(conn_, s("PB_PRZELEWY"), {s("ID_PRZELEW")}, {s("ID_OD"), s("ID_DO")});
+    sides.Add(QVariantList{idPrzelew}, QVariantList{loaded.idOd, loaded.idDo});
     return guarded([&] {
                requireNotApproved("PB_PRZELEWY", "ID_PRZELEW", idPrzelew, kTransferClosedForSave);
-               const int n = conn_.execute(s("UPDATE PB_PRZELEWY SET ID_OD = :OD, ID_DO = :DO WHERE ID_PRZELEW = :P AND STATUS <> 20"),
-                                           {{s("OD"), idOd}, {s("DO"), idDo}, {s("P"), idPrzelew}});
-               return n == 1 ? TZapResult::Done : TZapResult::Refused;
+               sides.Update(QVariantList{idPrzelew}, QVariantList{chosen.idOd, chosen.idDo});
+               return TZapResult::Done;
            }) == TZapResult::Done;
-}
-
-bool TZapotrzWork::SetTransferRemarks(int idPrzelew, const QString& uwagi)
-{
-    return guarded([&] {
-               requireNotApproved("PB_PRZELEWY", "ID_PRZELEW", idPrzelew, kTransferClosedForSave);
-               const int n = conn_.execute(s("UPDATE PB_PRZELEWY SET UWAGI = :U WHERE ID_PRZELEW = :P AND STATUS <> 20"),
-                                           {{s("U"), uwagi.isEmpty() ? QVariant() : QVariant(uwagi)}, {s("P"), idPrzelew}});
-               return n == 1 ? TZapResult::Done : TZapResult::Refused;
-           }) == TZapResult::Done;
-}
-
-QHash<int, QString> TZapotrzWork::TransferRemarks(int unit) const
-{
-    QHash<int, QString> out;
-    each(conn_, "SELECT ID_PRZELEW, UWAGI FROM PB_PRZELEWY WHERE (ID_OD = :J OR ID_DO = :J) AND ROK = :R AND UWAGI IS NOT NULL",
-         {{s("J"), unit}, {s("R"), rok_}}, [&](const db::Statement& st) { out.insert(st.value(0).toInt(), st.value(1).toString()); });
-    return out;
 }
 
 namespace {

@@ -26,7 +26,13 @@ struct TDemandHeader {
     int status = 0;
     QDate data, wyslane;
     QString uwagi;
+    bool uwagiNull = true;  // no remarks stored (NULL, not an empty text)
     QString Number() const { return DemandNumber(prefix, numer, postfix); }
+};
+
+// The paying and receiving units of a transfer ("Od:", "Do:").
+struct TTransferUnits {
+    int idOd = 0, idDo = 0;
 };
 
 // The three parts of a demand's number as its editors hold them.
@@ -84,10 +90,13 @@ public:
     // number of the unit and year; a number another demand of the unit and year holds is refused
     // with a message.
     int NewDemand(int unit, int okres, const QString& prefix = {}, const QString& numer = {}, const QString& postfix = {});
-    // Changes the number, month and remarks of a working demand (its month range follows); a
-    // number another demand of the unit and year holds is refused with a message.
-    bool UpdateDemandHeader(int idZapotrzeb, const QString& prefix, const QString& numer, const QString& postfix, int okres,
-                            const QString& uwagi);
+    // Changes the number, month and remarks of a working demand from the header as it was read
+    // (`loaded`) to the editors' values (`typed`): only what the user changed is written, each
+    // column where the row still holds what was read (its month range follows the month), so that
+    // another desk's change of another column stays. A column another desk changed meanwhile
+    // refuses the whole change with the changed-rows message; a number another demand of the unit
+    // and year holds, with its own message. Nothing is written then.
+    bool UpdateDemandHeader(const TDemandHeader& loaded, const TDemandHeader& typed);
     // Deletes a working demand with its lines.
     bool DeleteDemand(int idZapotrzeb);
     // Checks the day rows (CheckDayRows) and the lines of `flow` (questions through `ask`) against
@@ -103,12 +112,11 @@ public:
     // A new transfer from the unit to itself; its key.
     int NewTransfer(int unit);
     bool DeleteTransfer(int idPrzelew);
-    // Sets the paying and receiving units of a working transfer.
-    bool SetTransferUnits(int idPrzelew, int idOd, int idDo);
-    // Sets the remarks of a working transfer.
-    bool SetTransferRemarks(int idPrzelew, const QString& uwagi);
-    // The remarks of the unit's transfers of the year, by transfer.
-    QHash<int, QString> TransferRemarks(int unit) const;
+    // Sets the paying and receiving units of a working transfer from those the window read
+    // (`loaded`) to those chosen: only a side the user changed is written, where the row still holds
+    // the unit read, so that another desk's change of the other side stays; a side another desk
+    // changed meanwhile refuses the change with the changed-rows message, nothing written.
+    bool SetTransferUnits(int idPrzelew, const TTransferUnits& loaded, const TTransferUnits& chosen);
     // Checks the rows in view (user's `used`/`wartosc` over figures re-read under the lock) against
     // the current demand's figures and writes what changed since `loaded` (the rows as the editor
     // loaded them), as SaveDemand does.

@@ -1,11 +1,14 @@
 #include "execution/demands/dtmZapotrzPrzel.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/dtmSlwB.h"
 #include "execution/OpenerChecks.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/data/RowState.h"
 #include "platform/report/Report.h"
+#include "platform/ui/DataGrid.h"
 
 #include <QDir>
 #include <QMap>
@@ -80,19 +83,20 @@ QString DayOutsideDemandMonthText(const QDate& day, const QDate& first)
 {
     if (!first.isValid()) return s("Zapotrzebowanie nie ma okresu: nie można wpisać dnia.");
     return s("Dzień %1 nie należy do miesiąca zapotrzebowania (%2 %3).")
-        .arg(day.toString(QStringLiteral("dd.MM.yyyy")), MonthName(first.month()), QString::number(first.year()));
+        .arg(day.toString(data::kDateFormat), MonthName(first.month()), QString::number(first.year()));
 }
 
 TdtmZapotrzPrzel* dtmZapotrzPrzel() { return g_module.get(); }
 
 TdtmZapotrzPrzel::TdtmZapotrzPrzel(dictionaries::TdtmSlwB& slwB, TZapWindow window)
-    : qryFilteredJB(slwB.DB()), qryPrintUnit(slwB.DB()), slwB_(slwB), main_(slwB.Main()), rights_(slwB.Rights()), window_(window)
+    : qryFilteredJB(slwB.DB()), qryPrzelewUwagi(slwB.DB()), qryPrintUnit(slwB.DB()), slwB_(slwB), main_(slwB.Main()), rights_(slwB.Rights()), window_(window)
 {
     qryZapotrz.Name = s("qryZapotrz");
     memZapotrzPoz.Name = s("memZapotrzPoz");
     memZapPozDays.Name = s("memZapPozDays");
     qryPrzelewy.Name = s("qryPrzelewy");
     memPrzelewyPoz.Name = s("memPrzelewyPoz");
+    qryPrzelewUwagi.Name = s("qryPrzelewUwagi");
     qryFilteredJB.Name = s("qryFilteredJB");
     setupTables();
 }
@@ -100,7 +104,7 @@ TdtmZapotrzPrzel::TdtmZapotrzPrzel(dictionaries::TdtmSlwB& slwB, TZapWindow wind
 TdtmZapotrzPrzel::~TdtmZapotrzPrzel()
 {
     for (data::DataSet* d : std::initializer_list<data::DataSet*>{&memZapPozDays, &memZapotrzPoz, &qryZapotrz, &memPrzelewyPoz,
-                                                                   &qryPrzelewy, &qryFilteredJB, &memPrintDemand, &memPrintDays,
+                                                                   &qryPrzelewUwagi, &qryPrzelewy, &qryFilteredJB, &memPrintDemand, &memPrintDays,
                                                                    &qryPrintUnit}) {
         d->AfterScroll = nullptr;
         try {
@@ -132,7 +136,7 @@ void TdtmZapotrzPrzel::setupTables()
     addFields(qryPrzelewy, {{"ID_PRZELEW", FieldType::Integer}, {"ID_OD", FieldType::Integer},      {"ID_DO", FieldType::Integer},
                             {"STATUS", FieldType::Integer},     {"DATA", FieldType::Date},          {"WYSLANE", FieldType::Date},
                             {"PRZEPLYW", FieldType::String},    {"c_Zapotrz", FieldType::Decimal},  {"c_Przelano", FieldType::Decimal},
-                            {"c_Wartosc", FieldType::Decimal},  {"c_STATUS", FieldType::String}, {"UWAGI", FieldType::Memo}});
+                            {"c_Wartosc", FieldType::Decimal},  {"c_STATUS", FieldType::String}});
     addFields(qryZapotrzPoz, {{"ID_ZAPOTRZEB_POZ", FieldType::Integer}, {"ID_ZAPOTRZEB", FieldType::Integer},
                               {"DZIAL", FieldType::String}, {"ROZDZIAL", FieldType::String}, {"PRZEPLYW", FieldType::String},
                               {"DZIEN", FieldType::Date}, {"WARTOSC", FieldType::Decimal}, {"c_PRZELANO", FieldType::Decimal}});
@@ -210,7 +214,45 @@ bool TdtmZapotrzPrzel::Create()
         qryFilteredJB.First();
         first = qryFilteredJB.IsEmpty() ? 0 : qryFilteredJB.FieldByName("ID_JB").AsInteger();
     }
+    if (window_ == TZapWindow::Transfers) setupTransferRemarks();
     SetUnit(first);
+    return true;
+}
+
+void TdtmZapotrzPrzel::setupTransferRemarks()
+{
+    data::QueryDataSet& r = qryPrzelewUwagi;
+    r.SetSql(s("SELECT ID_PRZELEW, STATUS, UWAGI FROM PB_PRZELEWY WHERE ID_PRZELEW = :ID_PRZELEW"));
+    r.SetUpdateTable(s("PB_PRZELEWY"), s("ID_PRZELEW"));
+    r.SetMasterSource(&qryPrzelewy, s("ID_PRZELEW"), s("ID_PRZELEW"));
+    // Only the remarks of a working transfer the user may change, outside the line editor.
+    r.BeforeEdit = [this](data::DataSet&) {
+        if (transferEdit_ || !TransferButtons().units) throw data::Abort();
+    };
+    // The row as read under the lock: a transfer approved meanwhile keeps its remarks.
+    r.AfterEdit = [this](data::DataSet& d) {
+        if (d.FieldByName("STATUS").AsInteger() != zsApproved) return;
+        d.Cancel();
+        if (OnTransferClosed) OnTransferClosed();
+        throw data::StateChanged(kTransferRemarksClosed);
+    };
+    r.BeforeInsert = [](data::DataSet&) { throw data::Abort(); };
+    r.BeforeDelete = [](data::DataSet&) { throw data::Abort(); };
+    r.Open();
+}
+
+bool TdtmZapotrzPrzel::PostTransferRemarks()
+{
+    data::QueryDataSet& r = qryPrzelewUwagi;
+    if (!r.Active() || !r.IsEditing()) return true;
+    return ui::runDataAction([&] { r.Post(); });
+}
+
+bool TdtmZapotrzPrzel::ForgetTransferRemarks()
+{
+    data::QueryDataSet& r = qryPrzelewUwagi;
+    if (!r.Active() || !r.IsEditing()) return false;
+    r.Cancel();
     return true;
 }
 
@@ -237,6 +279,8 @@ void TdtmZapotrzPrzel::SetFlow(int item)
 void TdtmZapotrzPrzel::Reload()
 {
     if (!work_) return;
+    // Remarks typed for the transfer shown go into its row before anything is read again.
+    qryPrzelewUwagi.PostPending();
     figures_ = unit_ ? work_->ReadFigures(unit_) : TZapFigures{};
     fillDemands();
     if (window_ == TZapWindow::Transfers) fillTransfers();
@@ -250,9 +294,11 @@ void TdtmZapotrzPrzel::fillDemands()
     auto scroll = std::move(qryZapotrz.AfterScroll);
     qryZapotrz.AfterScroll = nullptr;
     qryZapotrz.EmptyTable();
+    loadedHeaders_.clear();
     const QString flow = CurrentFlowLetter();
     if (unit_) {
         for (const TDemandHeader& h : work_->Demands(unit_, month_, window_ == TZapWindow::Transfers)) {
+            loadedHeaders_.insert(h.id, h);
             const TDemandFigures f = DemandFiguresOf(figures_, h.id, h.okres, flow);
             qryZapotrz.Append();
             qryZapotrz.FieldByName("ID_ZAPOTRZEB").SetValue(h.id);
@@ -331,8 +377,11 @@ bool TdtmZapotrzPrzel::UpdateDemandHeader(const QString& prefix, const QString& 
                                           const QString& uwagi)
 {
     const int id = CurrentDemand();
-    if (!id || demandEdit_ || !DemandButtons().headerEditors) return false;
-    if (!work_->UpdateDemandHeader(id, prefix, numer, postfix, okres, uwagi)) return false;
+    if (!id || demandEdit_ || !DemandButtons().headerEditors || !loadedHeaders_.contains(id)) return false;
+    const TDemandHeader& loaded = loadedHeaders_[id];
+    TDemandHeader typed = loaded;  // the header with what the editors hold
+    std::tie(typed.prefix, typed.numer, typed.postfix, typed.okres, typed.uwagi) = std::tie(prefix, numer, postfix, okres, uwagi);
+    if (!work_->UpdateDemandHeader(loaded, typed)) return false;
     Reload();
     qryZapotrz.Locate(s("ID_ZAPOTRZEB"), id);
     return true;
@@ -607,7 +656,7 @@ QString TdtmZapotrzPrzel::DemandFooterText() const
     const QString city = slwB_.DB().scalar(s("SELECT MIASTO FROM PB_S_JB WHERE ID_JB = :J"), {{s("J"), unit_}}).toString().trimmed();
     const QDate day = qryZapotrz.FieldByName("DATA").Value().toDate();
     // As the print's date field shows a date.
-    return city + s(", dnia ") + (day.isValid() ? day.toString(s("dd.MM.yyyy")) : QString());
+    return city + s(", dnia ") + (day.isValid() ? day.toString(data::kDateFormat) : QString());
 }
 
 std::vector<TPrintDay> TdtmZapotrzPrzel::PrintDays() const
@@ -686,11 +735,12 @@ void TdtmZapotrzPrzel::fillTransfers()
     const int keep = CurrentTransfer();
     auto scroll = std::move(qryPrzelewy.AfterScroll);
     qryPrzelewy.AfterScroll = nullptr;
+    // The remarks' row follows the transfer once the list is filled, not at every row added.
+    qryPrzelewy.DisableControls();
     qryPrzelewy.EmptyTable();
     const QString flow = CurrentFlowLetter();
     const Decimal przelano = TZapFigures::get(figures_.demandPaid, QString::number(CurrentDemand()) + QLatin1Char('|') + flow);
     if (unit_) {
-        const QHash<int, QString> remarks = work_->TransferRemarks(unit_);
         db::Statement st(slwB_.DB(), s("SELECT DISTINCT P.ID_PRZELEW, P.ID_OD, P.ID_DO, P.STATUS, P.DATA, P.WYSLANE, ZP.PRZEPLYW"
                                        " FROM PB_PRZELEWY P"
                                        " LEFT JOIN PB_PRZELEWY_ZAPOTRZEB PZ ON PZ.ID_PRZELEW = P.ID_PRZELEW"
@@ -717,12 +767,12 @@ void TdtmZapotrzPrzel::fillTransfers()
             qryPrzelewy.FieldByName("c_Wartosc").SetAsDecimal(
                 TZapFigures::get(figures_.transferTotal, QString::number(id) + QLatin1Char('|') + flow));
             qryPrzelewy.FieldByName("c_STATUS").SetValue(TransferStatusText(status));
-            qryPrzelewy.FieldByName("UWAGI").SetValue(remarks.value(id));
             qryPrzelewy.Post();
         }
         st.close();
     }
     if (!keep || !qryPrzelewy.Locate(s("ID_PRZELEW"), keep)) qryPrzelewy.First();
+    qryPrzelewy.EnableControls();
     qryPrzelewy.AfterScroll = std::move(scroll);
     RebuildTransferEditor();
 }
@@ -738,7 +788,7 @@ bool TdtmZapotrzPrzel::MayMakeTransfer() { return unit_ && right(s("R_Prz")) == 
 
 int TdtmZapotrzPrzel::NewTransfer()
 {
-    if (transferEdit_ || !MayMakeTransfer()) return 0;
+    if (transferEdit_ || !MayMakeTransfer() || !PostTransferRemarks()) return 0;
     const int id = work_->NewTransfer(unit_);
     if (id) {
         Reload();
@@ -750,7 +800,7 @@ int TdtmZapotrzPrzel::NewTransfer()
 bool TdtmZapotrzPrzel::DeleteTransfer()
 {
     const int id = CurrentTransfer();
-    if (!id || transferEdit_ || !TransferButtons().remove) return false;
+    if (!id || transferEdit_ || !TransferButtons().remove || !PostTransferRemarks()) return false;
     if (!ui::dialogs().confirmIrreversible(kDeleteQuestion)) return false;
     const bool ok = work_->DeleteTransfer(id);
     Reload();
@@ -761,21 +811,12 @@ bool TdtmZapotrzPrzel::SetTransferUnits(int idOd, int idDo)
 {
     const int id = CurrentTransfer();
     // The sender stays a unit the user writes.
-    if (!id || transferEdit_ || !TransferButtons().units || !UnitWritable(idOd)) return false;
-    const bool ok = work_->SetTransferUnits(id, idOd, idDo);
+    if (!id || transferEdit_ || !TransferButtons().units || !UnitWritable(idOd) || !PostTransferRemarks()) return false;
+    const TTransferUnits loaded{qryPrzelewy.FieldByName("ID_OD").AsInteger(), qryPrzelewy.FieldByName("ID_DO").AsInteger()};
+    if (!work_->SetTransferUnits(id, loaded, {idOd, idDo})) return false;
     Reload();
     qryPrzelewy.Locate(s("ID_PRZELEW"), id);
-    return ok;
-}
-
-bool TdtmZapotrzPrzel::SetTransferRemarks(const QString& uwagi)
-{
-    const int id = CurrentTransfer();
-    if (!id || transferEdit_ || !TransferButtons().units) return false;
-    const bool ok = work_->SetTransferRemarks(id, uwagi);
-    Reload();
-    qryPrzelewy.Locate(s("ID_PRZELEW"), id);
-    return ok;
+    return true;
 }
 
 void TdtmZapotrzPrzel::RebuildTransferEditor()
@@ -854,7 +895,7 @@ TTransferInfo TdtmZapotrzPrzel::TransferInfoRow() const { return TransferInfo(ed
 
 bool TdtmZapotrzPrzel::EnterTransferEditMode()
 {
-    if (transferEdit_ || !TransferButtons().edit) return false;
+    if (transferEdit_ || !TransferButtons().edit || !PostTransferRemarks()) return false;
     transferEdit_ = true;
     memPrzelewyPoz.Refilter();  // rows not in use show too
     memPrzelewyPoz.First();
@@ -896,7 +937,7 @@ void TdtmZapotrzPrzel::DiscardTransfer() { discardEditor(transferEdit_, memPrzel
 bool TdtmZapotrzPrzel::ApproveTransfer()
 {
     const int id = CurrentTransfer();
-    return approveAsked(id && !transferEdit_ && TransferButtons().approve, kAskApproveTransfer,
+    return approveAsked(id && !transferEdit_ && TransferButtons().approve && PostTransferRemarks(), kAskApproveTransfer,
                         [&] { return work_->ApproveTransfer(unit_, id, TransferDemand(), month_, CurrentFlowLetter(), ConfirmByDialog()); });
 }
 

@@ -77,6 +77,11 @@ public:
     data::MemTable memZapotrzPoz;       // demand editor: one line per plan chapter
     data::MemTable memZapPozDays;       // demand editor: the day amounts of the lines
     data::MemTable qryPrzelewy;         // the unit's transfers, one row per flow of their lines
+    // The current transfer's own row for its remarks ("Uwagi do przelewu:"), following qryPrzelewy:
+    // a key typed there starts the edit (the row locked and read again), the post writes the
+    // remarks alone over the value read, and the edit is posted before the transfer list moves or
+    // is read again.
+    data::QueryDataSet qryPrzelewUwagi;
     data::MemTable memPrzelewyPoz;      // transfer editor: the lines of the approved demands in view
     // The transfers window's "Pozycje zapotrzebowania:": the current demand's stored lines of the
     // chosen flow with an amount, each with what approved transfers paid on the demand's lines of
@@ -100,7 +105,9 @@ public:
     int CurrentDemandStatus() const;
     // A new working demand of the month (the chosen month, or `okres`); its key or 0.
     int NewDemand(int okres, const QString& prefix = {}, const QString& numer = {}, const QString& postfix = {});
-    // Writes the header editors of the current working demand.
+    // Writes what the user changed in the header editors of the current working demand over the
+    // header as the list read it (TZapotrzWork::UpdateDemandHeader); false, the editors kept, when
+    // refused.
     bool UpdateDemandHeader(const QString& prefix, const QString& numer, const QString& postfix, int okres, const QString& uwagi);
     // Asks the navigator's question, deletes the current working demand with its lines.
     bool DeleteDemand();
@@ -156,12 +163,20 @@ public:
     bool MayMakeTransfer();
     int NewTransfer();
     bool DeleteTransfer();
-    // Stores the current transfer's sender and receiver and reads the transfers again, the
-    // current one staying current: the window shows what was stored.
+    // Stores the sender or receiver the user changed in the current transfer, over the units the
+    // list read (TZapotrzWork::SetTransferUnits), and reads the transfers again, the current one
+    // staying current: the window shows what was stored. Refused, nothing is read again: the
+    // choice stays on screen with the message.
     bool SetTransferUnits(int idOd, int idDo);
-    // Stores the current transfer's remarks ("Uwagi do przelewu:") where the user may change the
-    // transfer; false (nothing stored) otherwise or when it was approved meanwhile.
-    bool SetTransferRemarks(const QString& uwagi);
+    // The remarks typed for the current transfer are posted (true when none were pending); a
+    // refusal is shown and the remarks stay as typed.
+    bool PostTransferRemarks();
+    // Escape in the remarks: what was typed is forgotten and the stored remarks show again; false
+    // when nothing was typed.
+    bool ForgetTransferRemarks();
+    // Told when a key in the remarks met a transfer another desk approved meanwhile (refused with
+    // its message): the window reads the transfers again.
+    std::function<void()> OnTransferClosed;
     // Refills qryZapotrzPoz for the current demand.
     void FillDemandLinesInView();
     void RebuildTransferEditor();
@@ -182,6 +197,7 @@ public:
 
 private:
     bool checkDemandDay(const QDate& day) const;
+    void setupTransferRemarks();
     void updateLineTotal();
     void setupTables();
     void fillDemands();
@@ -214,6 +230,7 @@ private:
     bool demandEdit_ = false, transferEdit_ = false;
     // The editors' rows as loaded: a save writes only what changed since.
     std::vector<TDayRow> loadedDays_;
+    QHash<int, TDemandHeader> loadedHeaders_;  // the demand headers as the list read them, by key
     std::vector<TTransferRow> loadedTransfer_;
 };
 

@@ -37,6 +37,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -174,7 +175,7 @@ void FillDayGrid(QTableWidget* grid, const std::vector<TDayViewRow>& rows, bool 
     for (int i = 0; i < int(rows.size()); ++i) {
         const TDayViewRow& r = rows[size_t(i)];
         int c = 0;
-        if (withDay) grid->setItem(i, c++, new QTableWidgetItem(r.dzien.toString(QStringLiteral("dd.MM.yyyy"))));
+        if (withDay) grid->setItem(i, c++, new QTableWidgetItem(r.dzien.toString(data::kDateFormat)));
         grid->setItem(i, c++, new QTableWidgetItem(r.dzial));
         grid->setItem(i, c++, new QTableWidgetItem(r.rozdzial));
         grid->setItem(i, c++, new QTableWidgetItem(money(r.wartosc)));
@@ -401,7 +402,7 @@ void TfrmZapotrzebowania::buildLinesPage()
     ui::connectGuarded(gridDays->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { loadDayEditors(); });
     auto* edits = new QHBoxLayout;
     edDzien = new ui::DateEdit(days);
-    edDzien->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edDzien->setDisplayFormat(data::kDateFormat);
     edDzien->setCalendarPopup(true);
     edKwota = new QLineEdit(days);
     btnSetDay = new QPushButton(s("Zapisz kwotę"), days);
@@ -527,7 +528,7 @@ void TfrmZapotrzebowania::showPrintDays()
     const auto amount = [](const std::optional<Decimal>& v) { return v ? money(*v) : QString(); };
     for (int i = 0; i < int(days.size()); ++i) {
         const TPrintDay& d = days[size_t(i)];
-        gridPrintDays->setItem(i, 0, new QTableWidgetItem(d.dzien.toString(QStringLiteral("dd.MM.yyyy"))));
+        gridPrintDays->setItem(i, 0, new QTableWidgetItem(d.dzien.toString(data::kDateFormat)));
         gridPrintDays->setItem(i, 1, new QTableWidgetItem(amount(d.wydatki)));
         gridPrintDays->setItem(i, 2, new QTableWidgetItem(amount(d.dochody)));
     }
@@ -699,17 +700,25 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
         if (dm_.DeleteTransfer()) reloadAll();
     });
     ui::connectGuarded(BtZatw, &QPushButton::clicked, this, [this] {
-        storeRemarks();
         if (dm_.ApproveTransfer()) reloadAll();
     });
+    // A key in the remarks of a transfer approved meanwhile: once its message is read, the list
+    // shows the transfer as it stands.
+    dm_.OnTransferClosed = [this] {
+        QTimer::singleShot(0, this, [this] {
+            ui::RunGuarded(this, [this] {
+                dm_.Reload();
+                reloadAll();
+            });
+        });
+    };
     connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetKwota, edKwota, kTransferAmountField},
                        {[this] { EnterEditMode(); }, [this] { return dm_.SaveTransfer(); }, [this] { dm_.DiscardTransfer(); },
                         [this](const Decimal& v) { dm_.SetTransferAmount(v); }, [this] { LeaveEditMode(); }, [this] { reloadAll(); },
                         [this] { UpdateControls(); }});
     for (QComboBox* c : {cbOd, cbDo})
         ui::connectGuarded(c, &QComboBox::activated, this, [this] {
-            dm_.SetTransferUnits(cbOd->currentData().toInt(), cbDo->currentData().toInt());
-            reloadAll();
+            if (dm_.SetTransferUnits(cbOd->currentData().toInt(), cbDo->currentData().toInt())) reloadAll();
         });
     ui::connectGuarded(CheckBoxAllJB, &QCheckBox::toggled, this, [this] { reloadAll(); });
     ui::connectGuarded(Calendar, &QCalendarWidget::clicked, this, [this](const QDate& d) { refreshDayViews(d); });
@@ -748,10 +757,7 @@ void TfrmPrzelewy::buildTransfersPage()
     navPrzelewy->setDataSet(&dm_.qryPrzelewy);
     navPrzelewy->setButtonsVisible({ui::NavButton::First, ui::NavButton::Prior, ui::NavButton::Next, ui::NavButton::Last});
     // Remarks typed for the transfer shown are stored before another is shown.
-    navPrzelewy->BeforeAction = [this](ui::NavButton) {
-        storeRemarks();
-        return true;
-    };
+    navPrzelewy->BeforeAction = [this](ui::NavButton) { return dm_.PostTransferRemarks(); };
     ll->addWidget(navPrzelewy, 3, 0, 1, 2);
     BtNew = new QPushButton(s("Nowy przelew"), list);
     BtZatw = new QPushButton(s("Zatwierdź przelew"), list);
@@ -766,11 +772,15 @@ void TfrmPrzelewy::buildTransfersPage()
     lblZrealizowane = figure(5, "Zrealizowane:");
     lblPlan = figure(6, "Plan na dzień:");
     ll->addWidget(new QLabel(s("Uwagi do przelewu:"), list), 7, 0, 1, 4);
-    memoUwagi = new QPlainTextEdit(list);
+    // The transfer's remarks are a field of its row: the first key starts the edit (the row locked
+    // and read again), leaving the box posts it, Escape forgets what was typed.
+    auto* remarks = new ui::DBMemo(list);
+    remarks->bind(&dm_.qryPrzelewUwagi, s("UWAGI"));
+    memoUwagi = remarks;
+    memoUwagi->setObjectName(s("memoUwagi"));
     memoUwagi->setMaximumHeight(60);
     memoUwagi->installEventFilter(this);
     ll->addWidget(memoUwagi, 8, 0, 1, 4);
-    connect(memoUwagi, &QPlainTextEdit::textChanged, this, [this] { remarksTyped_ = true; });
     l->addWidget(list, 0, 0);
     auto* purpose = new QGroupBox(s("Przeznaczenie przelewu:"), page);
     auto* pl = new QGridLayout(purpose);
@@ -843,7 +853,7 @@ void TfrmPrzelewy::buildDemandsPage()
     Pages->addTab(demands, s("Zapotrzebowania"));
 }
 
-TfrmPrzelewy::~TfrmPrzelewy() = default;
+TfrmPrzelewy::~TfrmPrzelewy() { dm_.OnTransferClosed = nullptr; }
 
 void TfrmPrzelewy::fillUnitCombos()
 {
@@ -899,22 +909,13 @@ void TfrmPrzelewy::showDemand()
     refreshDayViews(Calendar->selectedDate());
 }
 
-void TfrmPrzelewy::storeRemarks()
-{
-    if (!remarksTyped_) return;
-    remarksTyped_ = false;
-    // For the transfer they were typed for; a refusal (approved or held at another desk
-    // meanwhile) is told by the module and stores nothing.
-    if (remarksOf_ && remarksOf_ == dm_.CurrentTransfer()) dm_.SetTransferRemarks(memoUwagi->toPlainText());
-}
-
 bool TfrmPrzelewy::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == memoUwagi && event->type() == QEvent::FocusOut && remarksTyped_) {
-        ui::RunGuarded(this, [&] {
-            storeRemarks();
-            reloadAll();
-        });
+    if (watched == memoUwagi) {
+        // Escape over typed remarks forgets them; over the stored ones it closes the window.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return ui::GuardedEvent(this, [&] { return dm_.ForgetTransferRemarks(); });
+        if (event->type() == QEvent::FocusOut) ui::RunGuarded(this, [&] { dm_.PostTransferRemarks(); });
     }
     return ui::GuardedDialog::eventFilter(watched, event);
 }
@@ -937,14 +938,6 @@ void TfrmPrzelewy::UpdateControls()
     // While the transfer is edited its total follows "Użyj", saved or not.
     lblLacznie->setText(s("Łącznie: ") +
                         (!any ? QString() : edit ? money(dm_.EditedTransferTotal()) : money(p.FieldByName("c_Wartosc").Value())));
-    // The remarks of the transfer shown, unless the user is typing them.
-    const int shown = any ? p.FieldByName("ID_PRZELEW").AsInteger() : 0;
-    if (!remarksTyped_ || shown != remarksOf_) {
-        QSignalBlocker block(memoUwagi);
-        memoUwagi->setPlainText(any ? p.FieldByName("UWAGI").AsString() : QString());
-        remarksOf_ = shown;
-        remarksTyped_ = false;
-    }
     memoUwagi->setReadOnly(edit || !b.units);
     BitBtnEdit->setEnabled(!edit && b.edit);
     BtZatw->setEnabled(!edit && b.approve);
@@ -959,7 +952,6 @@ void TfrmPrzelewy::UpdateControls()
 
 void TfrmPrzelewy::EnterEditMode()
 {
-    storeRemarks();
     if (!dm_.EnterTransferEditMode()) return;
     editMode_ = true;
     UpdateControls();
@@ -976,8 +968,7 @@ void TfrmPrzelewy::keyPressEvent(QKeyEvent* e) { ui::RunGuarded(this, [&] { QDia
 bool TfrmPrzelewy::CanClose(int)
 {
     if (dm_.TransferEditMode()) return false;
-    storeRemarks();
-    return true;
+    return dm_.PostTransferRemarks();
 }
 
 // ---- Openers ----

@@ -166,14 +166,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool CanClose(int result) override;
-    // The transfer's remarks are stored when the user leaves them.
+    // The transfer's remarks are posted when the user leaves them; Escape forgets what was typed.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildTransfersPage();
     void buildDemandsPage();
-    // Stores the remarks typed for the transfer they were shown for, when any are pending.
-    void storeRemarks();
     void showDemand();
     void reloadAll();
     void refreshDayViews(const QDate& day);
@@ -183,8 +181,6 @@ private:
     TdtmZapotrzPrzel& dm_;
     bool editMode_ = false;
     int senderListOf_ = -1;  // the "Od:" list holds: 1 every unit (an approved transfer), 0 the units written
-    int remarksOf_ = 0;          // the transfer whose remarks the memo shows
-    bool remarksTyped_ = false;  // changed by the user since shown
 };
 
 // The openers: acquire the module, show the window modally, release everything (also on errors).

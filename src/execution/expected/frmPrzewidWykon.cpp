@@ -1,4 +1,5 @@
 #include "execution/expected/frmPrzewidWykon.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/MainForm.h"
@@ -84,7 +85,7 @@ const TPWykEnv& PWykEnv() { return g_env; }
 
 QString DocumentExistsMessage(const QDate& date)
 {
-    return s("Dokument na dzień: ") + date.toString(QStringLiteral("yyyy-MM-dd")) + s(" już istnieje!");
+    return s("Dokument na dzień: ") + date.toString(data::kDateFormat) + s(" już istnieje!");
 }
 
 TfrmPrzewidWykon::TfrmPrzewidWykon(TdtmPrzewidWykon& dm, int windowKind, const QString& openMode, QWidget* parent)
@@ -421,7 +422,7 @@ void TfrmPrzewidWykon::fillUnitChoice()
 void TfrmPrzewidWykon::refreshTexts()
 {
     const bool doc = dm_.CurrentDocument() != 0;
-    edDocDate->setText(doc ? dm_.qryPB_PWYK.FieldByName("DATA_PWYK").Value().toDate().toString(QStringLiteral("yyyy-MM-dd"))
+    edDocDate->setText(doc ? dm_.qryPB_PWYK.FieldByName("DATA_PWYK").Value().toDate().toString(data::kDateFormat)
                            : QString());
     const bool unit = dm_.CurrentUnitDocument() != 0;
     const QString name = unit ? dm_.qryPB_PWYK_J.FieldByName("sNazwa").AsString() : QString();

@@ -509,10 +509,10 @@ void TfrmHarmJ::versionChanged()
     } else {
         data::DataSet& h = dm_.qryHarmJ;
         auto when = [&h](const char* date, const char* who) {
-            return h.FieldByName(date).AsDate().toString(s("yyyy-MM-dd")) + s(" przez ") + h.FieldByName(who).AsString();
+            return h.FieldByName(date).AsDate().toString(data::kDateFormat) + s(" przez ") + h.FieldByName(who).AsString();
         };
         lblInfoVersion->setText(QStringLiteral("Wersja: %1\nData wysłania: %2\nOstatnio zmodyfikowany: %3\nUtworzony: %4\nZatwierdzony: %5")
-                                    .arg(h.FieldByName("WERSJA").AsString(), h.FieldByName("DATAWYS").AsDate().toString(s("yyyy-MM-dd")),
+                                    .arg(h.FieldByName("WERSJA").AsString(), h.FieldByName("DATAWYS").AsDate().toString(data::kDateFormat),
                                          when("LASTMODIFY", "L_LASTOPERMOD"), when("DATAROZP", "L_STARTOPER"),
                                          when("DATAZATW", "L_ZATWOPER")));
     }

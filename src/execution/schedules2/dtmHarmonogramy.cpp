@@ -1,4 +1,5 @@
 #include "execution/schedules2/dtmHarmonogramy.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
@@ -734,14 +735,14 @@ void TdtmHarmonogramy::NewHarmonogram(int kind, const QVariant& date)
         day = date.toDate();
         if (!day.isValid()) return;
         if (qryHarm.Locate(QStringLiteral("DATA_H"), day)) return;
-        question = kAskNaDzien + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("?");
+        question = kAskNaDzien + day.toString(data::kDateFormat) + QStringLiteral("?");
     } else {
         // A year without an adopted resolution has nothing to schedule for.
         if (currentResolution() == 0) return;
         if (locateResolutionSchedule()) return;
         idUchwaly = currentResolution();
         day = qryUchwaly.FieldByName("DATA_U").AsDate();
-        question = kAskDoUchwaly + str(qryUchwaly, "NR_U") + QStringLiteral(" z dnia ") + day.toString(QStringLiteral("dd.MM.yyyy"))
+        question = kAskDoUchwaly + str(qryUchwaly, "NR_U") + QStringLiteral(" z dnia ") + day.toString(data::kDateFormat)
                    + QStringLiteral("?");
     }
     if (!yes(question)) return;

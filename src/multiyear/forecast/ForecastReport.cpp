@@ -1,4 +1,5 @@
 #include "multiyear/forecast/ForecastReport.h"
+#include "platform/data/NumberFormat.h"
 
 #include "multiyear/forecast/ForecastPrint.h"
 
@@ -61,7 +62,7 @@ TWpfReport::TWpfReport(const TForecastModel& model, const TWpfPrintOptions& o, c
     report_.SetVariable(QStringLiteral("grosze"), o.grosze);
     report_.SetVariable(QStringLiteral("rozmiarC"), std::clamp(o.rozmiar, 5, 10));
     report_.SetVariable(QStringLiteral("kwDlugu"), QVariant::fromValue(model.Debt()));
-    report_.SetVariable(QStringLiteral("Date"), today.toString(QStringLiteral("dd.MM.yyyy")));
+    report_.SetVariable(QStringLiteral("Date"), today.toString(data::kDateFormat));
 }
 
 void TWpfReport::Load(const QString& frmPath)

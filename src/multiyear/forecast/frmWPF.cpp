@@ -1,4 +1,5 @@
 #include "multiyear/forecast/frmWPF.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/Utils.h"
 #include "core/editor/frmRichEditor.h"
@@ -518,7 +519,7 @@ void TfrmWPF::refreshTexts()
     const data::QueryDataSet& r = dm_.Main().qryUchwalyWPF;
     if (r.Active() && !r.IsEmpty())
         lblUchwala->setText(s("Uchwała: ") + textOf(r, "NR_U") + s(" z dnia ") +
-                            dateOf(r, "DATA_U").toString(QStringLiteral("yyyy-MM-dd")) + s("  ") + textOf(r, "s_STATUS"));
+                            dateOf(r, "DATA_U").toString(data::kDateFormat) + s("  ") + textOf(r, "s_STATUS"));
     const data::QueryDataSet& q = dm_.qryProg;
     const bool has = q.Active() && !q.IsEmpty();
     lblWpf->setText(has ? s("WPF: ") + textOf(q, "NR") + s("  ") + textOf(q, "C_STATUS") : s("WPF:"));
@@ -536,7 +537,7 @@ void TfrmWPF::refreshTexts()
             }
         }
         const QDate d = dateOf(q, date);
-        return name + (d.isValid() ? s("   ") + d.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+        return name + (d.isValid() ? s("   ") + d.toString(data::kDateFormat) : QString());
     };
     lblSporzadzil->setText(who("STARTOPER", "DATAROZP"));
     lblZatwierdzil->setText(who("ZATWOPER", "DATAZATW"));

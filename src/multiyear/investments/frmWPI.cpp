@@ -1,4 +1,5 @@
 #include "multiyear/investments/frmWPI.h"
+#include "platform/data/NumberFormat.h"
 #include "multiyear/investments/frmWPIInternal.h"
 
 #include "core/mainwindow/CommandRegistry.h"
@@ -384,8 +385,8 @@ void TfrmWPI::CurrentTaskChanged()
     edKodJB->setText(rows ? l.FieldByName("KOD_JB").AsString() : QString());
     const QDate od = rows ? l.FieldByName("DATA_OD").Value().toDate() : QDate();
     const QDate to = rows ? l.FieldByName("DATA_DO").Value().toDate() : QDate();
-    edOD->setText(od.isValid() ? od.toString(s("yyyy-MM-dd")) : QString());
-    edDO->setText(to.isValid() ? to.toString(s("yyyy-MM-dd")) : QString());
+    edOD->setText(od.isValid() ? od.toString(data::kDateFormat) : QString());
+    edDO->setText(to.isValid() ? to.toString(data::kDateFormat) : QString());
     FillTotals();
     // The current task's programme (shown while the list holds every programme's tasks).
     if (dm_.Mode() == TWpiMode::Wpi) {

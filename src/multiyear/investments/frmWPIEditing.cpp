@@ -1,4 +1,5 @@
 #include "multiyear/investments/frmWPI.h"
+#include "platform/data/NumberFormat.h"
 #include "multiyear/investments/frmWPIInternal.h"
 
 #include "platform/data/DataError.h"
@@ -453,7 +454,7 @@ QVariant TfrmWPI::costCellShown(int row, int column, int role) const
     const TCostCell cell = costCellOf(grdNaklady, column);
     switch (cell) {
     case TCostCell::Year: return now.rok;
-    case TCostCell::Date: return now.data.isValid() ? now.data.toString(s("yyyy-MM-dd")) : QString();
+    case TCostCell::Date: return now.data.isValid() ? now.data.toString(data::kDateFormat) : QString();
     case TCostCell::Code:
     case TCostCell::Name: {
         if (role == Qt::EditRole) return now.idZf;

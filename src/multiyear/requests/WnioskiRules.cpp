@@ -356,8 +356,8 @@ TTaskTotals ComputeTotals(bool hasItem, const QDate& od, const QDate& to, const 
         wBudzecie += b.suma;
         if (!b.limited) pozaLimitami += b.suma;
     }
-    t.dataOd = od.isValid() ? od.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    t.dataDo = to.isValid() ? to.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    t.dataOd = od.isValid() ? od.toString(data::kDateFormat) : QString();
+    t.dataDo = to.isValid() ? to.toString(data::kDateFormat) : QString();
     t.wartoscK = wartoscK.rescaled(4);
     t.nakLatUbieglych = nak.rescaled(4);
     t.planowaneLimity = (planyL + zmiany).rescaled(4);
@@ -431,7 +431,7 @@ std::vector<TMarkedField> MarkChangedFields(const QVariantMap& p, const QVariant
         mark(QStringLiteral("WARTOSC_K"), data::formatNumber(d, QStringLiteral("### ### ### ### ##0")).trimmed());
     }
     for (const char* c : {"ID_PROG", "GRUPA_WZP", "ID_JB", "ID_INWESTOR", "ID_DYSP"}) mark(QLatin1String(c), named(QLatin1String(c)));
-    for (const char* c : {"DATA_OD", "DATA_DO"}) mark(QLatin1String(c), b.value(QLatin1String(c)).toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    for (const char* c : {"DATA_OD", "DATA_DO"}) mark(QLatin1String(c), b.value(QLatin1String(c)).toDate().toString(data::kDateFormat));
     mark(QStringLiteral("RODZAJ"),
          b.value(QStringLiteral("RODZAJ")).toString().trimmed() == QLatin1String("M") ? QStringLiteral("majątkowe") : QStringLiteral("bieżące"),
          false);

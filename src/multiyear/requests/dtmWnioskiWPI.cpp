@@ -1,4 +1,5 @@
 #include "multiyear/requests/dtmWnioskiWPI.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/SharedModule.h"
 #include "core/mainwindow/dmMain.h"
@@ -275,7 +276,7 @@ QString TdtmWnioskiWPI::ResolutionHeader() const
     if (!u.Active() || u.IsEmpty()) return {};
     const data::Field* st = u.FindField("s_STATUS");
     return QStringLiteral("%1 z dnia %2 (%3)")
-        .arg(u.FieldByName("NR_U").AsString().trimmed(), dateOf(u, "DATA_U").toString(QStringLiteral("yyyy-MM-dd")),
+        .arg(u.FieldByName("NR_U").AsString().trimmed(), dateOf(u, "DATA_U").toString(data::kDateFormat),
              st ? st->AsString().trimmed() : QString());
 }
 
@@ -1189,7 +1190,7 @@ void TdtmWnioskiWPI::include(const TRequestRow& r)
             if (!from.isValid() || (curFrom.isValid() && from <= curFrom))
                 throw Refusal(QStringLiteral("Zadanie %1: wersja z wniosku zaczyna obowiązywać nie później niż obecna wersja zadania (%2)."
                                              " Wniosek nie może być włączony do uchwały.")
-                                  .arg(p.value(s("KOD_Z")).toString().trimmed(), curFrom.toString(QStringLiteral("yyyy-MM-dd"))));
+                                  .arg(p.value(s("KOD_Z")).toString().trimmed(), curFrom.toString(data::kDateFormat)));
             c.execute(s("update PB_ZADANIA set DATAH_DO=:D where ID_ZADANIA=:Z and ID_ZHIST=:H"),
                       {{s("D"), from.addDays(-1)}, {s("Z"), z}, {s("H"), cur.value(s("ID_ZHIST"))}});
             const int h = c.scalar(s("select max(ID_ZHIST) from PB_ZADANIA where ID_ZADANIA=:Z"), {{s("Z"), z}}).toInt() + 1;

@@ -1,4 +1,5 @@
 #include "multiyear/requests/frmWnioskiWPI.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/editor/RichEdytor.h"
 #include "core/editor/frmRichEditor.h"
@@ -844,16 +845,17 @@ void TfrmWnioskiWPI::buildEditorPage()
     lookup(lcUE, "lcUE");
     edWartosc = new QLineEdit(tabEdycja);
     edWartosc->setObjectName(s("edWartosc"));
-    const auto dateEdit = [&](const char* column, const char* name) {
+    const auto dateEdit = [&](const char* column, const char* name, const char* field) {
         auto* e = new ui::DBDateEdit(tabEdycja);
         e->setObjectName(QLatin1String(name));
+        e->setFieldName(s(field));
         // A year outside the budget years is a typing slip (a day typed first), refused.
         e->setYearRange(dictionaries::kFirstBudgetYear, dictionaries::kLastBudgetYear);
         e->bind(&memEdycja_, QLatin1String(column));
         return e;
     };
-    edOd = dateEdit("DATA_OD", "edOd");
-    edDo = dateEdit("DATA_DO", "edDo");
+    edOd = dateEdit("DATA_OD", "edOd", "Okres realizacji od");
+    edDo = dateEdit("DATA_DO", "edDo", "Okres realizacji do");
     cbUE = new QCheckBox(s("UE"), tabEdycja);
     cbUE->setObjectName(s("cbUE"));
     row("KOD_Z", "Symbol:", edKod);
@@ -1253,7 +1255,7 @@ void TfrmWnioskiWPI::fillInfo()
         const QString name = id.isNull() ? QString() : dm_.qryUsers.Lookup(s("ID"), {id}, s("NAME")).toString().trimmed();
         const QVariant d = w.FieldByName(date).Value();
         return QString::fromUtf8(caption) + QLatin1Char(' ') + login + QLatin1Char(' ') + name + QLatin1Char(' ') +
-               (d.isNull() ? QString() : d.toDate().toString(Qt::ISODate));
+               (d.isNull() ? QString() : d.toDate().toString(data::kDateFormat));
     };
     lblOsoby->setText(QStringList{person("Sporządził:", "STARTOPER", "DATAROZP"), person("Zatwierdził:", "ZATWOPER", "DATAZATW"),
                                   person("Zweryfikował:", "WERYFOPER", "DATAWERYF"), person("Ostatnio zmieniał:", "LASTOPERMOD", "LASTMODIFY")}

@@ -140,7 +140,7 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     // Opening.
     const TUchwala u = dm_.CurrentUchwala();
     lblUchwala->setText(QStringLiteral("Uchwała %1 z dnia %2")
-                            .arg(dm_.Main().qryUchwaly.FieldByName("NR_U").AsString(), u.dataU.toString(QStringLiteral("dd.MM.yyyy"))));
+                            .arg(dm_.Main().qryUchwaly.FieldByName("NR_U").AsString(), u.dataU.toString(data::kDateFormat)));
     State.ScreenFlow = QStringLiteral("D");
     dm_.ScreenFlow = State.ScreenFlow;
     if (dictionaries::TdtmSlwB* slw = dictionaries::dtmSlwB()) slw->SetOrganReportFlows(State.ScreenFlow);

@@ -1,4 +1,5 @@
 #include "organ_budget/reports/BudzetODrukOptions.h"
+#include "platform/data/NumberFormat.h"
 
 #include "platform/ini/ProfileFile.h"
 
@@ -182,7 +183,7 @@ QString StdTextName(const QString& field, int version)
     return QStringLiteral("standardowa treść nagłówka część ") + field.mid(3, 1) + QStringLiteral(". wersja ") + QString::number(version);
 }
 
-QString ShortDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
+QString ShortDate(const QDate& d) { return d.isValid() ? d.toString(data::kDateFormat) : QString(); }
 
 QString ReplaceNagPlaceholders(const QString& text, const QString& nrU, const QDate& dataUod)
 {

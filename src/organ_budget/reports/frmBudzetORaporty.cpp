@@ -1,4 +1,5 @@
 #include "organ_budget/reports/frmBudzetORaporty.h"
+#include "platform/data/NumberFormat.h"
 
 #include "organ_budget/MarkGrid.h"
 #include "organ_budget/reports/ServiceSql.h"
@@ -57,7 +58,7 @@ QComboBox* combo(const QStringList& items, QWidget* parent, int current = 0)
     return c;
 }
 
-QDate dateOf(const QLineEdit* e) { return QDate::fromString(e->text().trimmed(), QStringLiteral("dd.MM.yyyy")); }
+QDate dateOf(const QLineEdit* e) { return QDate::fromString(e->text().trimmed(), data::kDateFormat); }
 
 // The small picture of the tab that arms the designer.
 QPixmap picture()

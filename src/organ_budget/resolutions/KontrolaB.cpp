@@ -193,7 +193,7 @@ TKontrolaVerdict TKontrolaB::Verify()
         none.met = false;
         none.sign.clear();
         none.formula.clear();
-        none.notRun = kNoCurrentGroups.arg(missing.join(QStringLiteral(", ")), dataUod_.toString(QStringLiteral("dd.MM.yyyy")));
+        none.notRun = kNoCurrentGroups.arg(missing.join(QStringLiteral(", ")), dataUod_.toString(data::kDateFormat));
         none.verdict = none.notRun;
         return none;
     }

@@ -1,4 +1,5 @@
 #include "organ_budget/resolutions/UchwalyService.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
@@ -420,7 +421,7 @@ bool TUchwalyService::adoptBudget(int id, const QDate& dataU, const QDate& dataU
         d.error(e.text());
         return false;
     }
-    const QString dateFormat = s("dd.MM.yyyy");
+    const QString dateFormat = data::kDateFormat;
     if (dataUod.isValid() && dataU.isValid() && dataUod < dataU &&
         !d.confirmIrreversible(s("UWAGA !!! Data uchwały (%1) jest późniejsza niż data od której uchwała ma obowiązywać (%2).\n"
                      "(Prawo nie działa wstecz)\nCzy na pewno chcesz oznaczyć jako uchwaloną ?")

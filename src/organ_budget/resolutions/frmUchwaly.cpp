@@ -1,4 +1,5 @@
 #include "organ_budget/resolutions/frmUchwaly.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/Utils.h"
 #include "core/editor/frmRichEditor.h"
@@ -59,7 +60,7 @@ ui::DateEdit* bandDate(QWidget* parent)
 {
     auto* edit = new ui::DateEdit(parent);
     edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setDisplayFormat(data::kDateFormat);
     edit->setMinimumDate(QDate(1899, 12, 30));
     edit->setSpecialValueText(QStringLiteral(" "));
     return edit;
@@ -349,7 +350,7 @@ void TfrmUchwaly::showHeader()
     data::QueryDataSet& list = service_.List();
     const bool any = list.Active() && !list.IsEmpty();
     lblNr->setText(any ? list.FieldByName("NR_U").AsString() : QString());
-    lblData->setText(any ? list.FieldByName("DATA_U").AsDate().toString(QStringLiteral("dd.MM.yyyy")) : QString());
+    lblData->setText(any ? list.FieldByName("DATA_U").AsDate().toString(data::kDateFormat) : QString());
 }
 
 void TfrmUchwaly::SetButProps()

@@ -132,7 +132,7 @@ QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
             return dt.isValid() ? QVariant(dt.date()) : QVariant();
         }
         if (isText && value.toString().trimmed().isEmpty()) return QVariant();
-        const QDate d = isText ? QDate::fromString(value.toString().trimmed(), Qt::ISODate) : value.toDate();
+        const QDate d = isText ? dateFromText(value.toString()) : value.toDate();
         if (!d.isValid()) throw DataError(badValue(value, type));
         return d;
     }
@@ -146,7 +146,9 @@ QVariant toFieldValue(FieldType type, const QVariant& value, int scale)
     case FieldType::DateTime: {
         if (id == QMetaType::QDateTime) return value;
         if (id == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
-        const QDateTime t = isText ? QDateTime::fromString(value.toString().trimmed(), Qt::ISODate) : value.toDateTime();
+        QDateTime t = isText ? QDateTime::fromString(value.toString().trimmed(), Qt::ISODate) : value.toDateTime();
+        // A time stamp typed as its date is shown.
+        if (isText && !t.isValid()) t = QDateTime(dateFromText(value.toString()), QTime(0, 0));
         if (!t.isValid()) throw DataError(badValue(value, type));
         return t;
     }

@@ -114,6 +114,13 @@ QString formatNumber(double value, const QString& format)
     return render(d->units(), p.decimals, p);
 }
 
+QDate dateFromText(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QDate shown = QDate::fromString(t, kDateFormat);
+    return shown.isValid() ? shown : QDate::fromString(t, Qt::ISODate);
+}
+
 QString displayText(const FieldDef& def, const QVariant& value)
 {
     if (value.isNull()) return QString();
@@ -127,9 +134,8 @@ QString displayText(const FieldDef& def, const QVariant& value)
     case FieldType::AutoInc:
         if (def.displayFormat.isEmpty()) return value.toString();
         return formatNumber(double(value.toLongLong()), def.displayFormat);
-    case FieldType::Date: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case FieldType::DateTime:
-        return value.toDateTime().toString(def.displayFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd") : def.displayFormat);
+    case FieldType::Date: return value.toDate().toString(kDateFormat);
+    case FieldType::DateTime: return value.toDateTime().toString(def.displayFormat.isEmpty() ? kDateFormat : def.displayFormat);
     case FieldType::Time: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
     case FieldType::Boolean: return value.toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
     case FieldType::Bytes: return QString();

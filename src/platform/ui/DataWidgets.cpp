@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QHeaderView>
 #include <QScreen>
+#include <QLabel>
 #include <QTableView>
 
 #include <algorithm>
@@ -206,8 +207,26 @@ DBDateEdit::DBDateEdit(QWidget* parent) : BoundWidget(parent)
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     setCalendarPopup(true);
     ui::connectGuarded(this, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        if (!updating_) link_.write([&](data::Field& f) { f.SetValue(d == kNullDate ? QVariant() : QVariant(d)); });
+        if (!updating_ && !outsideRange(d)) writeDate(d);
     });
+}
+
+void DBDateEdit::writeDate(const QDate& d)
+{
+    link_.write([&](data::Field& f) { f.SetValue(d == kNullDate ? QVariant() : QVariant(d)); });
+}
+
+void DBDateEdit::dateRefused()
+{
+    // What the digits typed on the way wrote goes: the field holds again the date it held when the
+    // editor was entered, while the editor keeps showing the date refused.
+    const data::Field* f = link_.field();
+    const QDate stored = f && !f->IsNull() ? f->AsDate() : kNullDate;
+    const QDate entered = enteredDate().isValid() ? enteredDate() : kNullDate;
+    if (!f || stored == entered || !link_.canWrite()) return;
+    keepShown_ = true;
+    writeDate(entered);
+    keepShown_ = false;
 }
 
 bool DateEdit::emptied() const
@@ -218,54 +237,89 @@ bool DateEdit::emptied() const
     return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
 }
 
-void DateEdit::setYearRange(int first, int last)
+void DateEdit::setDateRange(const QDate& first, const QDate& last)
 {
-    firstYear_ = first;
-    lastYear_ = last;
+    first_ = first;
+    last_ = last;
     InstallCommitBeforeAction();
 }
 
-bool DateEdit::outsideYears() const
+void DateEdit::setYearRange(int first, int last) { setDateRange(QDate(first, 1, 1), QDate(last, 12, 31)); }
+
+QString DateEdit::fieldName() const
 {
-    if (firstYear_ == 0 || isReadOnly()) return false;
-    const QDate d = date();
-    if (!specialValueText().isEmpty() && d == minimumDate()) return false;
-    return d.year() < firstYear_ || d.year() > lastYear_;
+    if (!fieldName_.isEmpty()) return fieldName_;
+    // The label that names the editor (its buddy), as the window shows it.
+    for (const QLabel* l : window()->findChildren<QLabel*>())
+        if (l->buddy() == this) {
+            QString text = l->text().remove(QLatin1Char('&')).trimmed();
+            if (text.endsWith(QLatin1Char(':'))) text.chop(1);
+            return text;
+        }
+    return accessibleName();
 }
 
-void DateEdit::refuseYear()
+QString DateEdit::outsideRangeText(const QDate& typed) const
+{
+    const QString format = data::kDateFormat;
+    const QString name = fieldName();
+    const QString range = QStringLiteral("%1–%2").arg(first_.toString(format), last_.toString(format));
+    if (name.isEmpty()) return QStringLiteral("Data %1 jest spoza zakresu %2.").arg(typed.toString(format), range);
+    return QStringLiteral("Data %1 w polu \"%2\" jest spoza zakresu %3.").arg(typed.toString(format), name, range);
+}
+
+bool DateEdit::outsideRange(const QDate& d) const
+{
+    if (!first_.isValid() || isReadOnly()) return false;
+    if (!specialValueText().isEmpty() && d == minimumDate()) return false;
+    return d < first_ || d > last_;
+}
+
+void DateEdit::refuse()
 {
     refusing_ = true;
-    const QString typed = date().toString(displayFormat());
-    dialogs().warning(QStringLiteral("Data %1 jest spoza lat budżetowych %2–%3.").arg(typed).arg(firstYear_).arg(lastYear_));
-    setDate(entered_.isValid() ? entered_ : minimumDate());
+    dialogs().warning(outsideRangeText(date()));
+    dateRefused();
     typing_ = movedOn_ = false;
     setFocus(Qt::OtherFocusReason);
+    // Typed again over the whole date, from its first part.
     selectAll();
     refusing_ = false;
 }
 
 bool DateEdit::commitPending()
 {
-    if (refusing_ || firstYear_ == 0) return true;
+    if (refusing_ || !first_.isValid()) return true;
     interpretText();
-    if (!outsideYears()) return true;
-    refuseYear();
+    if (!outsideRange()) return true;
+    refuse();
     return false;
 }
 
 void DateEdit::focusInEvent(QFocusEvent* e)
 {
-    if (!refusing_) entered_ = date();
+    // A refused date shown again when the window comes back is not the one to go back to.
+    if (!refusing_ && !outsideRange()) entered_ = date();
     QDateEdit::focusInEvent(e);
 }
 
 void DateEdit::keyPressEvent(QKeyEvent* e)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !refusing_ && firstYear_ != 0 && !emptied()) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !refusing_ && first_.isValid() && !emptied()) {
         interpretText();
-        if (outsideYears()) {
-            refuseYear();
+        if (outsideRange()) {
+            refuse();
+            e->accept();
+            return;
+        }
+    }
+    // Escape over a date outside the range forgets it: the date held when the editor was entered.
+    if (e->key() == Qt::Key_Escape && first_.isValid() && !isReadOnly() && !emptied()) {
+        interpretText();
+        if (outsideRange()) {
+            setDate(entered_.isValid() ? entered_ : minimumDate());
+            typing_ = movedOn_ = false;
+            selectAll();
             e->accept();
             return;
         }
@@ -316,8 +370,8 @@ void DateEdit::focusOutEvent(QFocusEvent* e)
     // outside the range goes back.
     // A click elsewhere takes the focus before anything sees the click: the click is not taken.
     const Qt::FocusReason why = e->reason();
-    if (!refusing_ && firstYear_ != 0 && why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason && outsideYears()) {
-        refuseYear();
+    if (!refusing_ && first_.isValid() && why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason && outsideRange()) {
+        refuse();
         if (why == Qt::MouseFocusReason) NoteRefusedCommit();
     }
 }
@@ -328,10 +382,10 @@ bool DateEdit::focusNextPrevChild(bool next)
         setDate(minimumDate());
         return QWidget::focusNextPrevChild(next);
     }
-    if (!refusing_ && firstYear_ != 0) {
+    if (!refusing_ && first_.isValid()) {
         interpretText();
-        if (outsideYears()) {
-            refuseYear();
+        if (outsideRange()) {
+            refuse();
             return true;
         }
     }
@@ -383,7 +437,7 @@ void DBDateEdit::refresh()
     updating_ = true;
     data::Field* f = link_.field();
     const QDate d = f && !f->IsNull() ? f->AsDate() : kNullDate;
-    if (d != date()) setDate(d);
+    if (d != date() && !keepShown_) setDate(d);
     showReadOnly(!link_.canWrite());
     updating_ = false;
 }

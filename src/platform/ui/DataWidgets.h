@@ -175,17 +175,29 @@ private:
 // for an empty date (the minimum date shown as the special value text), a text emptied by the user
 // is that empty date once the editor is left (Tab leaves it: there is no part to step to) or Enter
 // is pressed, and digits typed into it start a date from its first part.
-// With a range of years (setYearRange) a date of another year is refused when it is confirmed:
-// on leaving the editor, on Enter and before anything acts on it (PendingEditor). The message
-// names the date and the years, the editor shows again the date it held when it was entered and
-// keeps the focus.
+// With a range (setDateRange, setYearRange) a date outside it is refused when it is confirmed: on
+// leaving the editor, on Enter and before anything acts on it (PendingEditor); never bent to the
+// nearest date the range allows. The message names the field, the date and the range; the editor
+// keeps the date typed, selected, so that what is typed next replaces it, and keeps the focus;
+// Escape then shows again the date it held when it was entered.
 class DateEdit : public QDateEdit, public PendingEditor {
 public:
     explicit DateEdit(QWidget* parent = nullptr) : QDateEdit(parent) {}
     explicit DateEdit(const QDate& date, QWidget* parent = nullptr) : QDateEdit(date, parent) {}
 
-    // The years a date may have, both included.
+    // The dates the field takes, both included. The editor's own range stays as wide as it was,
+    // so that a date typed outside is seen whole (and refused), not cut to the range.
+    void setDateRange(const QDate& first, const QDate& last);
+    // The years a date may have, both included: from 1 January of `first` to 31 December of `last`.
     void setYearRange(int first, int last);
+    // The range's first and last day; invalid without a range.
+    const QDate& firstDate() const { return first_; }
+    const QDate& lastDate() const { return last_; }
+    // The field the refusal names; without one, the caption of a label whose buddy the editor is.
+    void setFieldName(const QString& name) { fieldName_ = name; }
+    QString fieldName() const;
+    // The message of a date outside the range.
+    QString outsideRangeText(const QDate& typed) const;
     bool commitPending() override;
 
 protected:
@@ -194,23 +206,31 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     bool focusNextPrevChild(bool next) override;
+    // The date the editor held when it was entered; the refused one stays shown.
+    const QDate& enteredDate() const { return entered_; }
+    // Told when a date outside the range was refused (its message shown), before the editor selects it.
+    virtual void dateRefused() {}
+    // `d` lies outside the range (the blank of an empty date never does).
+    bool outsideRange(const QDate& d) const;
 
 private:
     // The user emptied the text of an editor whose blank stands for an empty date.
     bool emptied() const;
-    // The date shown lies outside the range of years (the blank of an empty date never does).
-    bool outsideYears() const;
-    // Tells why, shows the date held on entering again and keeps the focus.
-    void refuseYear();
+    bool outsideRange() const { return outsideRange(date()); }
+    // Tells why, keeps the date typed selected and the focus.
+    void refuse();
     bool movedOn_ = false;  // the last digit typed completed its part and the editor moved on
     bool typing_ = false;   // digits are being typed into the current part
-    int firstYear_ = 0, lastYear_ = 0;  // 0: any year
-    QDate entered_;                     // the date held when the editor took the focus
+    QDate first_, last_;    // the range; invalid: any date
+    QString fieldName_;
+    QDate entered_;  // the date held when the editor took the focus
     bool refusing_ = false;
 };
 
 // Dates of a field; an empty field shows blank (the minimum date stands for it), and a date emptied
 // by the user is written as empty.
+// A date outside the editor's range never reaches the field: refused, the field keeps the date it
+// held when the editor was entered.
 class DBDateEdit : public BoundWidget<DateEdit> {
 public:
     explicit DBDateEdit(QWidget* parent = nullptr);
@@ -218,10 +238,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void dateRefused() override;
 
 private:
     void refresh() override;
     bool startsEdit(int key, const QString& text);
+    void writeDate(const QDate& d);
+    bool keepShown_ = false;  // the field is written while the editor shows a refused date
 };
 
 class DBCheckBox : public BoundWidget<QCheckBox> {

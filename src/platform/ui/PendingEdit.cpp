@@ -56,8 +56,10 @@ protected:
                 IsOutputCommand(target))
                 return GuardedEvent(target, [] { return !PostPendingBeforeOutput(); });
             QWidget* focus = QApplication::focusWidget();
-            // A click into the editor itself is typing, not an action.
+            // A click into the editor itself is typing, not an action; so is one that a part of
+            // the editor let pass to the widgets under it.
             if (!target || !focus || focus == target || focus->isAncestorOf(target)) return false;
+            if (focus->rect().contains(focus->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))) return false;
             if (!dynamic_cast<PendingEditor*>(focus)) return false;
             return GuardedEvent(target, [] { return !CommitPendingEdit(); });
         }

@@ -1,4 +1,5 @@
 #include "unit_budget/print/BudzetJdrukLogic.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/signin/Rights.h"
 
@@ -163,7 +164,7 @@ void TBudzetJdrukLogic::fillHeader()
         memNag.Append();
         memNag.FieldByName("KodW").SetAsInteger(k);
         memNag.FieldByName("Nag0").SetAsString(QStringLiteral("Załącznik nr _ \ndo uchwały nr ") + nr +
-                                               QStringLiteral("\nz dnia ") + pu.dataU.toString(QStringLiteral("dd.MM.yyyy")));
+                                               QStringLiteral("\nz dnia ") + pu.dataU.toString(data::kDateFormat));
         memNag.Post();
     }
     memNag.First();

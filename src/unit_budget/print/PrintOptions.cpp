@@ -1,4 +1,5 @@
 #include "unit_budget/print/PrintOptions.h"
+#include "platform/data/NumberFormat.h"
 
 #include "unit_budget/print/BudzetJdrukSql.h"
 
@@ -298,7 +299,7 @@ QString ServiceSqlText(const QString& sql, const QVariantMap& params, const QStr
         QVariant v;
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             if (it.key().compare(name, Qt::CaseInsensitive) == 0) v = it.value();
-        const QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
+        const QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(data::kDateFormat) : v.toString();
         lines << name + QStringLiteral(":=") + text;
     }
     lines << QStringLiteral("*/");

@@ -1,4 +1,5 @@
 #include "unit_budget/print/WnioskiDrukLogic.h"
+#include "platform/data/NumberFormat.h"
 
 #include "unit_budget/WaitScope.h"
 
@@ -116,7 +117,7 @@ THeaderValues TWnioskiDrukLogic::HeaderValues() const
 {
     THeaderValues v;
     v.nrU = nrU_;
-    v.dataU = env_.current.dataUod.toString(QStringLiteral("dd.MM.yyyy"));
+    v.dataU = env_.current.dataUod.toString(data::kDateFormat);
     v.nrW = module_->NrW();
     v.dataW = RequestDateText(module_->DataW());
     return v;

@@ -1,4 +1,5 @@
 #include "unit_budget/print/dtmBudzetJdruk.h"
+#include "platform/data/NumberFormat.h"
 
 #include "core/SqlRoutines.h"
 #include "platform/ui/DialogService.h"
@@ -57,7 +58,7 @@ QVariant scalarOf(db::Connection& conn, const TSqlText& text)
     return r.value;
 }
 
-QString shortDate(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+QString shortDate(const QDate& d) { return d.toString(data::kDateFormat); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "unit_budget/print/frmBudzetJdruk.h"
+#include "platform/data/NumberFormat.h"
 #include "unit_budget/print/PrintBands.h"
 #include "unit_budget/print/frmWnioskiDruk.h"
 
@@ -179,7 +180,7 @@ TfrmBudzetJdruk::TfrmBudzetJdruk(TBudzetJdrukLogic& logic, QWidget* parent) : ui
     lblTop->setText(QStringLiteral("%1 %2   Wersja %3   Uchwała numer %4 z dnia %5")
                         .arg(m.qryMain.FieldByName("KOD_JB").AsString(), m.qryMain.FieldByName("NAZWA").AsString(),
                              m.qryMain.FieldByName("WERSJA").AsString(), m.qryUchwala.FieldByName("NR_U").AsString(),
-                             logic_.PrintUchwala().dataU.toString(QStringLiteral("dd.MM.yyyy"))));
+                             logic_.PrintUchwala().dataU.toString(data::kDateFormat)));
     cbFootVer->addItems(logic_.ReportList.footVariants);
     cbFootVer->setCurrentIndex(logic_.controls.footVer);
     memNag0->setPlainText(logic_.memNag.FieldByName("Nag0").AsString());

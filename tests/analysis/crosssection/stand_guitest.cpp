@@ -61,6 +61,20 @@ protected:
                      true);
     }
 
+    // The budget resolution of 20 December 2010 in front (a plan of 90 000), the year before's budget
+    // of 80 000 adopted on 10 January 2010 and its changes adopted on their days.
+    void budgetAfterChanges(std::initializer_list<std::pair<QDate, double>> changes)
+    {
+        position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2010, 1, 10), 0)), 80000);
+        for (const auto& [day, change] : changes)
+            position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, day, 1)), change);
+        const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
+        const int p = plan(now, 1);
+        position(p, 90000);
+        organ(now, {p});
+        startAt(now);
+    }
+
     // Opens the window through the main window's command.
     void openWindow(const std::function<void(TfrmStanD&)>& act, bool serviceMode = false)
     {
@@ -275,7 +289,8 @@ TEST_F(StanDWindow, ABudgetResolutionWithTheYearBeforeAndItsExpectedExecution)
         EXPECT_FALSE(f.gbxPozPlanu->isVisible());
         EXPECT_EQ(f.cbxPlan_1->text(), QStringLiteral("Plan na rok 2010"));
         EXPECT_EQ(f.JvDateEdit1->date(), QDate(2010, 12, 31));
-        EXPECT_EQ(f.JvDateEdit1->minimumDate(), QDate(2010, 1, 1));
+        EXPECT_EQ(f.JvDateEdit1->firstDate(), QDate(2010, 1, 1));
+        EXPECT_EQ(f.JvDateEdit1->lastDate(), QDate(2010, 12, 31));
         EXPECT_FALSE(f.lcPwyk->isEnabled());
 
         hands::Click(f.Panel->rbFlow[1]);
@@ -321,14 +336,7 @@ TEST_F(StanDWindow, ABudgetResolutionWithTheYearBeforeAndItsExpectedExecution)
 // it stays out, and the column's caption shows the day typed.
 TEST_F(StanDWindow, ATypedPlanAfterChangesDateIsTheDayTheStatementSumsTo)
 {
-    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("PB"), 9, QDate(2010, 1, 10), 0)), 80000);
-    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 3, 10), 1)), 3000);
-    position(planOf(QStringLiteral("2010"), resolutionOf(QStringLiteral("2010"), QStringLiteral("KP"), 9, QDate(2010, 6, 20), 1)), 5000);
-    const int now = resolution(QStringLiteral("PB"), 1, QDate(2010, 12, 20), 1, 0, QStringLiteral("UB"));
-    const int p = plan(now, 1);
-    position(p, 90000);
-    organ(now, {p});
-    startAt(now);
+    budgetAfterChanges({{QDate(2010, 3, 10), 3000}, {QDate(2010, 6, 20), 5000}});
     const struct {
         const char* typed;
         QDate day;
@@ -356,6 +364,48 @@ TEST_F(StanDWindow, ATypedPlanAfterChangesDateIsTheDayTheStatementSumsTo)
             const QString caption = f.DBGrid3->model()->headerData(column, Qt::Horizontal).toString();
             EXPECT_TRUE(caption.contains(QLatin1String(c.typed))) << c.typed << ": " << caption.toStdString();
         }
+        hands::Click(f.btnZamknij);
+    });
+}
+
+// "Plan po zmianach na dzień" takes the days of the year before only: a day of another year typed
+// is refused when "Filtruj" is clicked, naming the field and its range, the day typed stays
+// selected and the figures are not read; a day typed over it is taken. Nothing bends the day typed
+// to the year's end or start.
+TEST_F(StanDWindow, APlanAfterChangesDateOutsideTheYearBeforeIsRefusedAndKeptSelected)
+{
+    budgetAfterChanges({{QDate(2010, 6, 20), 5000}});
+    const QString refusal = QStringLiteral("Data %1 w polu \"Plan po zmianach na dzień\" jest spoza zakresu 01.01.2010–31.12.2010.");
+    openWindow([&](TfrmStanD& f) {
+        hands::Activate(f);
+        hands::Click(f.Panel->rbFlow[1]);
+        hands::Click(f.JvScrollMaxBand3->captionButton());
+        hands::Click(f.cbxPlanPoZ);
+        hands::Click(f.Panel->Button4);
+        ASSERT_EQ(f.lblPlanPoZ->text(), QStringLiteral("85 000"));
+        for (const char* typed : {"01.01.2011", "31.12.2009"}) {
+            SCOPED_TRACE(typed);
+            dialogs.clear();
+            // The wait window of the reading took the activation.
+            hands::Activate(f);
+            hands::Click(f.JvDateEdit1);
+            QTest::keyClick(f.JvDateEdit1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(f.JvDateEdit1, QLatin1String(typed));
+            hands::Click(f.Panel->Button4);
+            EXPECT_EQ(dialogs.texts(), QStringList{refusal.arg(QLatin1String(typed))});
+            EXPECT_EQ(f.JvDateEdit1->text(), QLatin1String(typed));
+            EXPECT_EQ(f.JvDateEdit1->findChild<QLineEdit*>()->selectedText(), QLatin1String(typed));
+            EXPECT_EQ(QApplication::focusWidget(), f.JvDateEdit1);
+            // The figures stay those of the day taken before.
+            EXPECT_EQ(f.lblPlanPoZ->text(), QStringLiteral("85 000"));
+        }
+        // Typed over the refused day: taken.
+        dialogs.clear();
+        QTest::keyClicks(f.JvDateEdit1, QStringLiteral("30.06.2010"));
+        hands::Click(f.Panel->Button4);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(f.JvDateEdit1->date(), QDate(2010, 6, 30));
+        EXPECT_EQ(f.lblPlanPoZ->text(), QStringLiteral("85 000"));
         hands::Click(f.btnZamknij);
     });
 }

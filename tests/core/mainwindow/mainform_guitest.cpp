@@ -5,7 +5,9 @@
 #include "core/mainwindow/MainForm.h"
 #include "core/signin/Passwords.h"
 #include "core/mainwindow/dmMain.h"
+#include "platform/data/TableModel.h"
 #include "platform/ini/ProfileFile.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/text/Win1250.h"
 #include "support/FileBytes.h"
 #include "support/ScopedEnv.h"
@@ -13,9 +15,12 @@
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -268,6 +273,60 @@ TEST_F(MainFormTest, TheForecastResolutionsBandShowsSeveralRows)
     hands::ClickTitleCheck(form->WpfBand);
     ASSERT_FALSE(wpf->isVisible());
     EXPECT_EQ(list->viewport()->height(), folded);
+}
+
+// The list of the year's resolutions shows their dates as the program writes dates (day, month,
+// year), each cell as the test's own reading of the row writes it.
+TEST_F(MainFormTest, TheResolutionsListShowsItsDatesAsTheProgramWritesThem)
+{
+    year(QStringLiteral("2026"));
+    uchwala({QStringLiteral("2026"), 9, QStringLiteral("PB"), 0, QDate(2026, 1, 28), 1, QStringLiteral("XX/1/2026")});
+    uchwala({QStringLiteral("2026"), 1, QStringLiteral("KP"), 2, QDate(2026, 10, 1), 1, QStringLiteral("XXX/9/2026")});
+    seed().execute(QStringLiteral("UPDATE PB_UCHWALY_N SET DATAROZP = DATEADD(-3 DAY TO DATA_U) WHERE NR_U = 'XXX/9/2026'"));
+    seed().commit();
+    // By the test's own statement: "dd.mm.yyyy" of each date, empty where there is none.
+    QHash<QString, QStringList> expected;
+    {
+        auto other = desk();
+        db::Statement st(*other, QStringLiteral("SELECT TRIM(NR_U), "
+                                                "LPAD(EXTRACT(DAY FROM DATA_U), 2, '0') || '.' || LPAD(EXTRACT(MONTH FROM DATA_U), 2, '0') || '.' "
+                                                "|| EXTRACT(YEAR FROM DATA_U), COALESCE(LPAD(EXTRACT(DAY FROM DATAROZP), 2, '0') || '.' "
+                                                "|| LPAD(EXTRACT(MONTH FROM DATAROZP), 2, '0') || '.' || EXTRACT(YEAR FROM DATAROZP), '')"
+                                                " FROM PB_UCHWALY_N WHERE ROKB = '2026'"));
+        st.execute();
+        while (st.next()) expected.insert(st.value(0).toString(), {st.value(1).toString(), st.value(2).toString()});
+        st.close();
+        other->close();
+    }
+    ASSERT_EQ(expected.size(), 2);
+    writeIni(QStringLiteral("DBBase=test.fdb\nVerHarm=1\n"));
+    auto form = start();
+    ASSERT_TRUE(started);
+    form->show();
+    ASSERT_EQ(form->dtmMain->CurrentYear(), QStringLiteral("2026"));
+    const data::TableModel* m = form->gridUchwaly->tableModel();
+    ASSERT_EQ(m->rowCount(), 2);
+    const auto cell = [&](int row, const char* field) { return m->index(row, m->columnOfField(QLatin1String(field))).data().toString(); };
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QString nr = cell(r, "NR_U").trimmed();
+        SCOPED_TRACE(nr.toStdString());
+        ASSERT_TRUE(expected.contains(nr));
+        EXPECT_EQ(cell(r, "DATA_U"), expected[nr][0]);
+        EXPECT_EQ(cell(r, "DATAROZP"), expected[nr][1]);
+    }
+    EXPECT_EQ(expected[QStringLiteral("XXX/9/2026")], (QStringList{QStringLiteral("01.10.2026"), QStringLiteral("28.09.2026")}));
+
+    // "Stan na dzień" names the day moved to on the calendar the same way.
+    ASSERT_TRUE(form->Calendar->isVisible());
+    auto* days = form->Calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    days->setFocus();
+    const QDate before = form->Calendar->selectedDate();
+    QTest::keyClick(days, Qt::Key_Right);
+    const QDate next = before.addDays(1);
+    ASSERT_EQ(form->Calendar->selectedDate(), next);
+    EXPECT_EQ(form->btnStanNaDzien->text(),
+              QStringLiteral("Stan na dzień ") + QString::asprintf("%02d.%02d.%04d", next.day(), next.month(), next.year()));
 }
 
 TEST_F(MainFormTest, FilterPanelAndThePlanProjectCommand)

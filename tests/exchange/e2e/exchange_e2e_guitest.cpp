@@ -126,7 +126,6 @@ protected:
         A.stop();
         B.start();
         command<TfrmPWykImport>(B, "MMb_PWyk_import", [&](TfrmPWykImport& f) {
-            f.Controller().dateFormat = QStringLiteral("yyyy-MM-dd");
             hands::Activate(f);
             hands::Click(f.btnDalej);
             hands::TypeInto(f.edPlik, written);
@@ -234,7 +233,7 @@ protected:
             hands::Click(f.btnDalej);
             hands::StepListTo(f.lcJednostka, sp12[&A]);
             ASSERT_EQ(f.GridHarm->rowCount(), 2);
-            ASSERT_EQ(f.GridHarm->item(0, 1)->text(), QStringLiteral("2009-01-20"));
+            ASSERT_EQ(f.GridHarm->item(0, 1)->text(), QStringLiteral("20.01.2009"));
             hands::ClickRow(f.GridHarm, 0);
             ASSERT_EQ(f.GridWersje->rowCount(), 1);
             hands::ClickRow(f.GridWersje, 0);

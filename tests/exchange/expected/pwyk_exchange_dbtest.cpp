@@ -23,7 +23,6 @@ protected:
         // The wizard ends (rolling back what it left open) before the module goes.
         auto wizard = std::make_unique<TPWykImportController>(*B.dm, *B.params, ui, QStringLiteral("JAN"));
         TPWykImportController& w = *wizard;
-        w.dateFormat = QStringLiteral("yyyy-MM-dd");
         w.Open();
         w.Next();
         w.fileName = file;
@@ -161,7 +160,7 @@ TEST_F(PWykExchangeDb, AHeaderAloneMakesTheDocumentOnceAndAnApprovalClosesIt)
     b->close();
     B.dialogs.clear();
     EXPECT_EQ(import(out.written[0]), kPWykImportFailed);
-    EXPECT_TRUE(B.dialogs.texts().join(QLatin1Char('|')).contains(QStringLiteral("Nagłowek wykonania na dzień 2009-06-30już istnieje")))
+    EXPECT_TRUE(B.dialogs.texts().join(QLatin1Char('|')).contains(QStringLiteral("Nagłowek wykonania na dzień 30.06.2009już istnieje")))
         << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
 
     // SP 14's approved part with the file's status, confirmed: document and parts approved.

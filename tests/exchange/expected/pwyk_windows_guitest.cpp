@@ -43,7 +43,7 @@ TEST_F(PWykWindows, AUnitsPartTravelsThroughBothWizardsByHand)
         EXPECT_EQ(f.cbJednostka->currentText(), QStringLiteral("SP 12 - Szkoła Podstawowa nr 12"));
         hands::Screenshot(f, "frmPWykExport.png");
         hands::Click(f.btnDalej);
-        EXPECT_EQ(f.lblPodsumowanie->text().toStdString(), "Do eksportu wybrano:\nWykonanie na dzień:2009-03-31\nRok Budżetowy:2009\nStatus:robocze");
+        EXPECT_EQ(f.lblPodsumowanie->text().toStdString(), "Do eksportu wybrano:\nWykonanie na dzień:31.03.2009\nRok Budżetowy:2009\nStatus:robocze");
         hands::Click(f.btnDalej);
         EXPECT_EQ(f.lblEksport->text(), kPWykExported);
         EXPECT_TRUE(f.btnZakoncz->isVisible());
@@ -58,7 +58,6 @@ TEST_F(PWykWindows, AUnitsPartTravelsThroughBothWizardsByHand)
     {
         B.start();
         TfrmPWykImport f(*B.dm, *B.params, QStringLiteral("JAN"));
-        f.Controller().dateFormat = QStringLiteral("yyyy-MM-dd");
         f.show();
         hands::Activate(f);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Import Wykonania"));
@@ -70,7 +69,7 @@ TEST_F(PWykWindows, AUnitsPartTravelsThroughBothWizardsByHand)
         hands::Press(f, Qt::Key_Return);
         ASSERT_EQ(f.pages->currentIndex(), int(kPWykImportHeader));
         ASSERT_EQ(f.grdNaglowek->rowCount(), 1);
-        EXPECT_EQ(f.grdNaglowek->item(0, 0)->text(), QStringLiteral("2009-03-31"));
+        EXPECT_EQ(f.grdNaglowek->item(0, 0)->text(), QStringLiteral("31.03.2009"));
         hands::Click(f.btnDalej);
         ASSERT_EQ(f.pages->currentIndex(), int(kPWykImportUnitPart));
         EXPECT_EQ(f.grdJednostka->item(0, 0)->text(), QStringLiteral("Szkoła Podstawowa nr 12"));

@@ -114,8 +114,8 @@ TEST_F(WPFWindows, AForecastTravelsThroughBothWizardsByHand)
             ASSERT_EQ(f.wiz.pages->currentIndex(), int(kWPFImportList));
             ASSERT_EQ(f.grdWPF->rowCount(), 1);
             EXPECT_EQ(f.grdWPF->item(0, 0)->text(), QStringLiteral("P/1"));
-            EXPECT_EQ(f.grdWPF->item(0, 5)->text(), QStringLiteral("2009-03-01"));
-            EXPECT_EQ(f.grdWPF->item(0, 6)->text(), QStringLiteral("2009-03-02"));
+            EXPECT_EQ(f.grdWPF->item(0, 5)->text(), QStringLiteral("01.03.2009"));
+            EXPECT_EQ(f.grdWPF->item(0, 6)->text(), QStringLiteral("02.03.2009"));
             hands::Screenshot(f, "frmWPFImport.png");
             hands::Click(f.wiz.next);
             EXPECT_EQ(f.lblImport->text(), kWPFImported);

@@ -608,7 +608,7 @@ TEST_F(ImportWindow, ImportingAFinalVersionLeavesTheUnitOneFinalVersion)
                                QStringLiteral("Nazwa jednostki, z której są importowane dane: ") + senderName,
                                QStringLiteral("Nazwa jednostki, do której są importowane dane: ") + unitName,
                                QStringLiteral("Uchwała, do której zostanie zapisany plan: ") +
-                                   (QStringLiteral("nr ") + nrU + QStringLiteral(" z dnia ") + dataU.toString(QStringLiteral("yyyy-MM-dd"))).trimmed(),
+                                   (QStringLiteral("nr ") + nrU + QStringLiteral(" z dnia ") + dataU.toString(QStringLiteral("dd.MM.yyyy"))).trimmed(),
                                QStringLiteral("Wersje planu do zapisania: 1 (ostateczna)"),
                                QStringLiteral("Pozycje planu do zapisania: %1").arg(positions),
                                QStringLiteral("Importowany plan jest wersją ostateczną. Jednostka ma już wersję ostateczną planu dla tej uchwały"

@@ -205,7 +205,7 @@ TEST_F(WnEksportWindow, TheListShowsTheDecisionsStatusesAndDatesWhole)
         EXPECT_GE(row, 0);
         if (row >= 0) {
             EXPECT_EQ(f.grdWnioski->item(row, 2)->text(), s("przyjęty - decyzja wysłana"));
-            EXPECT_EQ(f.grdWnioski->item(row, 6)->text(), s("2011-03-21"));
+            EXPECT_EQ(f.grdWnioski->item(row, 6)->text(), s("21.03.2011"));
             EXPECT_EQ(test::WindowFaults(&f).join(QLatin1Char('\n')).toStdString(), "");
             hands::Screenshot(f, "frmWnEksport_organ.png");
             reached = true;

@@ -277,7 +277,7 @@ TEST_F(WnImportWindow, TheUnitTakesTheOrgansDecisionAsChosenOnTheOptionsPage)
                 ASSERT_TRUE(f.pnlUchwaly->isVisible());
                 int row = -1;
                 for (int r = 0; r < f.grdUchwaly->rowCount(); ++r)
-                    if (f.grdUchwaly->item(r, 0)->text() == correctionNr && f.grdUchwaly->item(r, 2)->text() == s("2011-03-10")) row = r;
+                    if (f.grdUchwaly->item(r, 0)->text() == correctionNr && f.grdUchwaly->item(r, 2)->text() == s("10.03.2011")) row = r;
                 ASSERT_GE(row, 0);
                 hands::ClickRow(f.grdUchwaly, row);
                 // Enter on the chosen resolution neither closes nor moves on.

@@ -68,7 +68,7 @@ TEST_F(HrmWindows, AResolutionScheduleTravelsThroughBothWizardsByHand)
         EXPECT_FALSE(f.rgZakres->isVisible());
         hands::StepListTo(f.lcJednostka, sp12[&A]);
         ASSERT_EQ(f.GridHarm->rowCount(), 2);
-        EXPECT_EQ(f.GridHarm->item(0, 1)->text(), q("2009-01-20"));
+        EXPECT_EQ(f.GridHarm->item(0, 1)->text(), q("20.01.2009"));
         EXPECT_EQ(f.GridHarm->item(0, 2)->text(), q("XX/1/2009"));
         hands::ClickRow(f.GridHarm, 1);
         EXPECT_EQ(f.GridWersje->item(0, 1)->text(), q("zatwierdzony"));
@@ -125,7 +125,7 @@ TEST_F(HrmWindows, AResolutionScheduleTravelsThroughBothWizardsByHand)
         // The detail levels were asked for, captioned "Tarvo", and taken.
         EXPECT_TRUE(B.dialogs.texts().contains(kHrmNoLevelsQuestion));
         ASSERT_EQ(f.grdHarmonogram->rowCount(), 1);
-        EXPECT_EQ(f.grdHarmonogram->item(0, 1)->text(), q("2009-01-20"));
+        EXPECT_EQ(f.grdHarmonogram->item(0, 1)->text(), q("20.01.2009"));
         EXPECT_EQ(f.grdHarmonogram->item(0, 2)->text(), q("XX/1/2009"));
         EXPECT_EQ(f.grdHarmonogram->item(0, 3)->text(), q("roboczy"));
         hands::Click(f.btnDalej);

@@ -45,7 +45,7 @@ TEST_F(WPFWnWindows, ARequestTravelsThroughBothWizardsByHand)
         ASSERT_EQ(f.grdWnioski->rowCount(), 2);
         EXPECT_EQ(f.grdWnioski->item(0, 0)->text(), QStringLiteral("5/2009"));
         EXPECT_EQ(f.grdWnioski->item(0, 2)->text(), QStringLiteral("roboczy"));
-        EXPECT_EQ(f.grdWnioski->item(0, 3)->text(), QStringLiteral("2009-03-15"));
+        EXPECT_EQ(f.grdWnioski->item(0, 3)->text(), QStringLiteral("15.03.2009"));
         // Enter in the grid moves on to the summary; it does not close the window.
         hands::ClickRow(f.grdWnioski, 1);
         hands::ClickRow(f.grdWnioski, 0);
@@ -88,7 +88,7 @@ TEST_F(WPFWnWindows, ARequestTravelsThroughBothWizardsByHand)
         EXPECT_EQ(f.lblSubtitle->text(), QStringLiteral("Wniosek jednostkowy WPF"));
         ASSERT_EQ(f.grdWniosek->rowCount(), 1);
         EXPECT_EQ(f.grdWniosek->item(0, 0)->text(), QStringLiteral("5/2009"));
-        EXPECT_EQ(f.grdWniosek->item(0, 1)->text(), QStringLiteral("2009-03-10"));
+        EXPECT_EQ(f.grdWniosek->item(0, 1)->text(), QStringLiteral("10.03.2009"));
         EXPECT_EQ(f.grdWniosek->item(0, 2)->text(), QStringLiteral("roboczy"));
         EXPECT_EQ(f.grdWniosek->item(0, 4)->text(), QString());  // approved before 2000: cleared
         EXPECT_EQ(f.chkMapZad->text(), QStringLiteral("zadań"));

@@ -702,6 +702,9 @@ TEST_P(ZapotrzDesks, AWorkOnADemandOrTransferTheOtherDeskApprovedIsRefused)
         const bool transfer = t.op >= Op::TransferRows;
         // B loads.
         const std::vector<TDayRow> loadedDays = wb.StoredLines(m.demand);
+        TDemandHeader loadedHeader;
+        for (const TDemandHeader& h : wb.Demands(unit, 3))
+            if (h.id == m.demand) loadedHeader = h;
         std::vector<TTransferRow> loadedRows;
         if (transfer)
             for (const TTransferRow& r : wb.TransferRows(unit, m.transfer, 3, kW, wb.ReadFigures(unit)))
@@ -723,7 +726,14 @@ TEST_P(ZapotrzDesks, AWorkOnADemandOrTransferTheOtherDeskApprovedIsRefused)
             done = wb.SaveDemand(unit, m.demand, lines, days, loadedDays, kW, yes) == TZapResult::Done;
             break;
         }
-        case Op::DemandHeader: done = wb.UpdateDemandHeader(m.demand, QString(), QStringLiteral("999"), QString(), 3, QStringLiteral("B")); break;
+        case Op::DemandHeader: {
+            ASSERT_EQ(loadedHeader.id, m.demand);
+            TDemandHeader typed = loadedHeader;
+            typed.numer = QStringLiteral("999");
+            typed.uwagi = QStringLiteral("B");
+            done = wb.UpdateDemandHeader(loadedHeader, typed);
+            break;
+        }
         case Op::DemandDelete: done = wb.DeleteDemand(m.demand); break;
         case Op::TransferRows: {
             std::vector<TTransferRow> rowsNow = loadedRows;
@@ -733,7 +743,7 @@ TEST_P(ZapotrzDesks, AWorkOnADemandOrTransferTheOtherDeskApprovedIsRefused)
             done = wb.SaveTransfer(unit, m.transfer, m.demand, 3, kW, rowsNow, loadedRows, yes) == TZapResult::Done;
             break;
         }
-        case Op::TransferUnits: done = wb.SetTransferUnits(m.transfer, unit, other); break;
+        case Op::TransferUnits: done = wb.SetTransferUnits(m.transfer, {unit, unit}, {unit, other}); break;
         case Op::TransferDelete: done = wb.DeleteTransfer(m.transfer); break;
         }
         EXPECT_FALSE(done);

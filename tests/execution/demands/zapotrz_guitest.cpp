@@ -654,7 +654,8 @@ TEST_F(ZapotrzGui, TransfersWindowShowsALongUnitNameWholeWithinTheScreen)
 // "Zapotrzebowania": the current demand's stored lines of the flow in view with an amount, each
 // with what approved transfers paid on the demand's lines of its chapter, its remarks (read only)
 // and the two day grids under their captions. "Uwagi do przelewu:" typed for a working transfer
-// is stored when left, and shows again for it; an approved transfer's remarks are only read.
+// is stored when left or at the close, forgotten by Escape, and shows again for it; an approved
+// transfer's remarks are only read.
 TEST_F(ZapotrzGui, TransfersWindowShowsTheDemandsLinesAndRemarksAndKeepsTheTransfersRemarks)
 {
     const int march = AddDemand(seed(), {unit, QStringLiteral("2011"), 3, 20, QStringLiteral("1")});
@@ -747,11 +748,18 @@ TEST_F(ZapotrzGui, TransfersWindowShowsTheDemandsLinesAndRemarksAndKeepsTheTrans
         EXPECT_EQ(f.memoUwagi->toPlainText(), remarksOf(QStringLiteral("ID_PRZELEW = :P")));
         ASSERT_TRUE(f.Module().qryPrzelewy.Locate(QStringLiteral("ID_PRZELEW"), fresh));
         EXPECT_EQ(f.memoUwagi->toPlainText(), QStringLiteral("Na wynagrodzenia"));
-        // Typed again and the window closed by Escape: stored, not lost.
+        // Typed again and forgotten by Escape: the stored remarks show, the window stays.
         hands::Click(f.memoUwagi);
         QTest::keyClick(f.memoUwagi, Qt::Key_End, Qt::ControlModifier);
-        hands::TypeAtFocus(QStringLiteral(" i pochodne"));
+        hands::TypeAtFocus(QStringLiteral(" i składki"));
         QTest::keyClick(f.memoUwagi, Qt::Key_Escape);
+        hands::Settle();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.memoUwagi->toPlainText(), QStringLiteral("Na wynagrodzenia"));
+        // Typed once more and the window closed by "Zamknij": stored, not lost.
+        QTest::keyClick(f.memoUwagi, Qt::Key_End, Qt::ControlModifier);
+        hands::TypeAtFocus(QStringLiteral(" i pochodne"));
+        hands::Click(f.BitBtnClose);
         hands::Settle();
         EXPECT_FALSE(f.isVisible());
         if (f.isVisible()) f.close();

@@ -37,13 +37,7 @@ protected:
     void TearDown() override { SetPWykEnv({}); }
 
     // The other desk's committed change.
-    void otherDesk(const QString& sql, const QVariantMap& params)
-    {
-        auto other = desk();
-        other->execute(sql, params);
-        other->commit();
-        other->close();
-    }
+    void otherDesk(const QString& sql, const QVariantMap& params) { CommitOnOtherDesk(desk(), sql, params); }
     QString unitRemark(int idPwykJ)
     {
         return committed(q("SELECT CAST(COALESCE(UWAGI, '') AS VARCHAR(200)) FROM PB_PWYK_J WHERE ID_PWYK_J = :J"), {{q("J"), idPwykJ}})
@@ -130,18 +124,8 @@ TEST_P(PWykRemarkDesks, TheFirstKeyHoldsTheRowUntilTheRemarkIsStored)
     hands::Activate(f);
     hands::Click(f.memoUwagi);
     hands::KeyClicks(f.memoUwagi, q("Wstępne"));
-    bool refused = false;
-    {
-        auto other = desk();
-        try {
-            other->execute(q("UPDATE PB_PWYK SET UWAGI = 'Obce' WHERE ID_PWYK = :P"), {{q("P"), document}});
-        } catch (const db::DbError& e) {
-            refused = e.is(data::ErrorKind::LockConflict);
-        }
-        other->rollback();
-        other->close();
-    }
-    EXPECT_TRUE(refused) << "the other desk wrote over a remark being typed";
+    EXPECT_TRUE(HeldAgainstOtherDesk(desk(), q("UPDATE PB_PWYK SET UWAGI = 'Obce' WHERE ID_PWYK = :P"), {{q("P"), document}}))
+        << "the other desk wrote over a remark being typed";
     hands::ChooseTab(f.pgMain, ppJednostkowe);
     EXPECT_EQ(documentRemark(document), q("Wstępne"));
     f.close();

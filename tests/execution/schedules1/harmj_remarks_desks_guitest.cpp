@@ -37,10 +37,8 @@ protected:
     }
     void otherDesk(const QString& text, int idHarm)
     {
-        auto other = desk();
-        other->execute(QStringLiteral("UPDATE PB_HARM_J SET UWAGI = :U WHERE ID_HARM = :H"), {{QStringLiteral("U"), text}, {QStringLiteral("H"), idHarm}});
-        other->commit();
-        other->close();
+        CommitOnOtherDesk(desk(), QStringLiteral("UPDATE PB_HARM_J SET UWAGI = :U WHERE ID_HARM = :H"),
+                          {{QStringLiteral("U"), text}, {QStringLiteral("H"), idHarm}});
     }
 };
 
@@ -71,18 +69,8 @@ TEST_P(HarmJRemarkDesks, AKeyOverRemarksTheOtherDeskChangedShowsThemAndWhatIsTyp
     // Typed over what shows: the row is held while it is typed, and leaving the box stores it.
     form.memoUwagi->moveCursor(QTextCursor::End);
     hands::KeyClicks(form.memoUwagi, QStringLiteral(", poprawione"));
-    bool held = false;
-    {
-        auto other = desk();
-        try {
-            other->execute(QStringLiteral("UPDATE PB_HARM_J SET UWAGI = 'Obce' WHERE ID_HARM = :H"), {{QStringLiteral("H"), h}});
-        } catch (const db::DbError& e) {
-            held = e.is(data::ErrorKind::LockConflict);
-        }
-        other->rollback();
-        other->close();
-    }
-    EXPECT_TRUE(held) << "the other desk wrote over remarks being typed";
+    EXPECT_TRUE(HeldAgainstOtherDesk(desk(), QStringLiteral("UPDATE PB_HARM_J SET UWAGI = 'Obce' WHERE ID_HARM = :H"), {{QStringLiteral("H"), h}}))
+        << "the other desk wrote over remarks being typed";
     hands::ChooseTab(form.HarmPageControl, TfrmHarmJ::pgInfo);
     EXPECT_EQ(remarks(h), QStringLiteral("Od drugiego, poprawione"));
     EXPECT_EQ(form.memoUwagi2->toPlainText(), QStringLiteral("Od drugiego, poprawione")) << "the details page shows the same remarks";

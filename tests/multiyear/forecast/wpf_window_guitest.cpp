@@ -730,8 +730,8 @@ TEST_F(WpfWindowGui, CodesIndicatorsAndOperatorsShowAsTheyRead)
             }
 
         hands::ChooseTab(f.pgMain, wpInfo);
-        EXPECT_EQ(f.lblSporzadzil->text(), q("SKAR   2011-03-02"));
-        EXPECT_EQ(f.lblZmienial->text(), q("KSIE (Anna Nowak)   2011-03-04"));
+        EXPECT_EQ(f.lblSporzadzil->text(), q("SKAR   02.03.2011"));
+        EXPECT_EQ(f.lblZmienial->text(), q("KSIE (Anna Nowak)   04.03.2011"));
         EXPECT_EQ(f.lblZatwierdzil->text(), q("-"));
         dialogs.answer(ui::Button::No);
     });

@@ -825,7 +825,7 @@ TEST_F(WpiWindow, CostsAreTypedInTheirCellsWithTheirDateAndABadDateIsRefused)
         hands::Settle();
         // A date that is no date: its message, the editor again with the text; the date then taken.
         hands::RefuseThenRetype(grid, 0, data, QStringLiteral("2010-13-40"), kWpiBadDate, QStringLiteral("2010-06-15"), dialogs);
-        EXPECT_EQ(m->index(0, data).data().toString(), QStringLiteral("2010-06-15"));
+        EXPECT_EQ(m->index(0, data).data().toString(), QStringLiteral("15.06.2010"));
         // Letters in the amount refused; 450 then taken.
         hands::RefuseThenRetype(grid, 0, kwota, QStringLiteral("abc"), kWpiNotANumber, QStringLiteral("450"), dialogs);
         EXPECT_EQ(m->index(0, kwota).data().toString(), QStringLiteral("450,00"));

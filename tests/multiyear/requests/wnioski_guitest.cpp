@@ -227,11 +227,21 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
     EXPECT_EQ(other(QStringLiteral("SELECT NAZWA || '/' || DATA_OD || '/' || DATA_DO FROM PB_ZADANIA WHERE ID_UCHWALY = :U"), {{"U", -w}}).toString(),
               QStringLiteral("Budowa drogi/2010-01-01/2012-12-31"));
 
+    // The task's period as the program writes dates, as the test's own reading of the task writes it.
+    const QString period =
+        other(QStringLiteral("SELECT LPAD(EXTRACT(DAY FROM DATA_OD), 2, '0') || '.' || LPAD(EXTRACT(MONTH FROM DATA_OD), 2, '0') || '.'"
+                             " || EXTRACT(YEAR FROM DATA_OD) || '/' || LPAD(EXTRACT(DAY FROM DATA_DO), 2, '0') || '.'"
+                             " || LPAD(EXTRACT(MONTH FROM DATA_DO), 2, '0') || '.' || EXTRACT(YEAR FROM DATA_DO) FROM PB_ZADANIA WHERE ID_UCHWALY = :U"),
+              {{"U", -w}})
+            .toString();
+    EXPECT_EQ(period, QStringLiteral("01.01.2010/31.12.2012"));
+
     // The item again: a source added on the items page is stored at once.
     dialogs.clear();
     WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
         openRequest(f, QStringLiteral("W/1"));
         ASSERT_EQ(f.gridZrFin->rowCount(), 1);
+        EXPECT_EQ(f.lblDataOd->text() + QLatin1Char('/') + f.lblDataDo->text(), period);
         hands::Click(f.btnDodajZrodlo);
         EXPECT_EQ(f.cbRok->count(), 3);  // 2010 to 2012
         hands::TypeIntoList(f.cbRok, QStringLiteral("2011"));
@@ -1016,7 +1026,8 @@ TEST_F(WnioskiWindow, AReversedPeriodADateOutsideTheYearsAndAPlanBelowZeroAreRef
     const int zf2 = financingSource("ZF2");
     const int w = requestWithPlannedItem(zf, QStringLiteral("2011"), 220000);
     begin();
-    const QString outside = QStringLiteral("Data %1 jest spoza lat budżetowych 2000–2080.");
+    const QString outside = QStringLiteral("Data %1 w polu \"Okres realizacji do\" jest spoza zakresu 01.01.2000–31.12.2080.");
+    const auto day = [](const char* iso) { return QDate::fromString(QLatin1String(iso), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy")); };
     WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
         // "Zmień kwotę": 300 000 off a plan of 220 000.
         openChangeFields(f);
@@ -1062,28 +1073,28 @@ TEST_F(WnioskiWindow, AReversedPeriodADateOutsideTheYearsAndAPlanBelowZeroAreRef
         EXPECT_EQ(f.edOd->date(), QDate(2029, 1, 1));
         dialogs.clear();
         // A day typed first makes a year beyond the budget years: refused on leaving, the date
-        // the editor held shown again and the focus kept.
+        // typed kept selected and the focus kept.
         hands::Click(f.edDo);
         f.edDo->selectAll();
         QTest::keyClicks(f.edDo, QStringLiteral("31122029"));
         const QDate typed = f.edDo->date();
         EXPECT_GT(typed.year(), 2080);
         QTest::keyClick(f.edDo, Qt::Key_Tab);
-        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(typed.toString(QStringLiteral("yyyy-MM-dd")))});
-        EXPECT_EQ(f.edDo->date(), QDate(2027, 1, 1));
+        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(typed.toString(QStringLiteral("dd.MM.yyyy")))});
+        EXPECT_EQ(f.edDo->date(), typed);
         EXPECT_EQ(QApplication::focusWidget(), f.edDo);
         dialogs.clear();
         // Enter too; and a click on "Zapisz" is not taken while the year stands.
         f.edDo->selectAll();
         QTest::keyClicks(f.edDo, QStringLiteral("1999-12-31"));
         QTest::keyClick(f.edDo, Qt::Key_Return);
-        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(QStringLiteral("1999-12-31"))});
-        EXPECT_EQ(f.edDo->date(), QDate(2027, 1, 1));
+        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(day("1999-12-31"))});
+        EXPECT_EQ(f.edDo->date(), QDate(1999, 12, 31));
         dialogs.clear();
         f.edDo->selectAll();
         QTest::keyClicks(f.edDo, QStringLiteral("2081-01-01"));
         hands::Click(f.btnZapisz);
-        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(QStringLiteral("2081-01-01"))});
+        EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(day("2081-01-01"))});
         ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
         dialogs.clear();
         // The period put right is saved.

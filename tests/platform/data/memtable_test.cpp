@@ -1082,7 +1082,7 @@ TEST(NumberFormat, MoneyPictures)
 // What a grid shows for a stored value: amounts in the money format whether stored as decimals or
 // doubles (blanks at the thousands and at the millions), a field's own format before it; a time
 // stamp as its day unless its format shows the time.
-TEST(NumberFormat, DisplayTextShowsAmountsInTheMoneyFormatAndTimeStampsAsDays)
+TEST(NumberFormat, DisplayTextShowsAmountsInTheMoneyFormatAndDatesAndTimeStampsAsDaysOfTheProgram)
 {
     FieldDef amount = FieldDef::data("KWOTA", FieldType::Decimal);
     FieldDef stored = FieldDef::data("WARTOSC_K", FieldType::Float);
@@ -1090,7 +1090,8 @@ TEST(NumberFormat, DisplayTextShowsAmountsInTheMoneyFormatAndTimeStampsAsDays)
     share.displayFormat = QStringLiteral("0.0000");
     FieldDef stamp = FieldDef::data("DECYZJA", FieldType::DateTime);
     FieldDef logged = FieldDef::data("ZALOGOWANO", FieldType::DateTime);
-    logged.displayFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+    logged.displayFormat = QStringLiteral("dd.MM.yyyy HH:mm");
+    FieldDef day = FieldDef::data("DATA_U", FieldType::Date);
     const QDateTime at(QDate(2026, 12, 15), QTime(10, 30));
     const struct {
         const FieldDef& def;
@@ -1102,12 +1103,56 @@ TEST(NumberFormat, DisplayTextShowsAmountsInTheMoneyFormatAndTimeStampsAsDays)
         {stored, 660000.0, "660 000,00"},
         {stored, 3244800.0, "3 244 800,00"},
         {share, 0.12345, "0,1235"},
-        {stamp, at, "2026-12-15"},
-        {stamp, QDateTime(QDate(2026, 12, 15), QTime(0, 0)), "2026-12-15"},
-        {logged, at, "2026-12-15 10:30"},
+        {day, QDate(2026, 6, 30), "30.06.2026"},
+        {stamp, at, "15.12.2026"},
+        {stamp, QDateTime(QDate(2026, 12, 15), QTime(0, 0)), "15.12.2026"},
+        {logged, at, "15.12.2026 10:30"},
         {stamp, QVariant(), ""},
+        {day, QVariant(), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(displayText(c.def, c.value), QString::fromUtf8(c.shown)) << c.def.name.toStdString();
+}
+
+// A date typed as fields show it is taken back, and as ISO (files, older habits); anything else,
+// a day that does not exist too, is refused and the field keeps what it held.
+TEST(NumberFormat, ADateTypedAsShownOrAsIsoIsTakenAndAnythingElseRefused)
+{
+    MemTable t;
+    t.AddField(FieldDef::data("DATA_U", FieldType::Date));
+    t.AddField(FieldDef::data("DECYZJA", FieldType::DateTime));
+    t.Open();
+    t.Append();
+    const QDate held(2026, 1, 2);
+    const struct {
+        const char* field;
+        const char* typed;
+        QVariant stored;  // null: refused
+    } cases[] = {
+        {"DATA_U", "30.06.2026", QDate(2026, 6, 30)},
+        {"DATA_U", " 01.02.2027 ", QDate(2027, 2, 1)},
+        {"DATA_U", "2026-06-30", QDate(2026, 6, 30)},
+        {"DATA_U", "31.02.2026", {}},
+        {"DATA_U", "30/06/2026", {}},
+        {"DATA_U", "30.06.26", {}},
+        {"DECYZJA", "15.12.2026", QDateTime(QDate(2026, 12, 15), QTime(0, 0))},
+        {"DECYZJA", "2026-12-15T10:30:00", QDateTime(QDate(2026, 12, 15), QTime(10, 30))},
+        {"DECYZJA", "32.12.2026", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        Field& f = t.FieldByName(QString::fromLatin1(c.field));
+        f.SetValue(f.DataType() == FieldType::Date ? QVariant(held) : QVariant(QDateTime(held, QTime(0, 0))));
+        const QVariant before = f.Value();
+        if (c.stored.isNull()) {
+            EXPECT_THROW(f.SetText(QString::fromLatin1(c.typed)), DataError);
+            EXPECT_EQ(f.Value(), before);
+        } else {
+            f.SetText(QString::fromLatin1(c.typed));
+            EXPECT_EQ(f.Value(), c.stored);
+        }
+    }
+    t.FieldByName("DATA_U").SetText(QStringLiteral("30.06.2026"));
+    EXPECT_EQ(t.FieldByName("DATA_U").DisplayText(), QStringLiteral("30.06.2026"));
 }
 
 // A double that no amount can hold: an amount field refuses it with a data error and keeps its

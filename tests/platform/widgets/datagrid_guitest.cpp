@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QSet>
@@ -627,11 +628,14 @@ TEST(DateEdit, ADateIsTypedOverTheWholeAndIntoOnePart)
     EXPECT_EQ(edit.date(), QDate(2012, 5, 20));
 }
 
-// A date editor given a range of years refuses a date of another year when the date is confirmed
-// (the editor left with Tab, Enter, a click on a button elsewhere): it says so once, shows again
-// the date it held when it was entered, keeps the focus, and the button is not clicked. A date
-// within the years, and any date of an editor without a range, is taken.
-TEST(DateEdit, ADateOfAYearOutsideItsRangeIsRefusedWhenConfirmed)
+// A date editor given a range refuses a date outside it when the date is confirmed (the editor
+// left with Tab, Enter, a click on a button elsewhere): it says so once, naming the field by its
+// label and the range, keeps the date typed selected (what is typed next replaces it) and the
+// focus, the field keeps the date it held when the editor was entered, and the button is not
+// clicked; Escape then shows that date again. A date within the range, and any date of an editor
+// without one, is taken. A range of years runs from the first one's 1 January to the last one's 31
+// December.
+TEST(DateEdit, ADateOutsideItsRangeIsRefusedWhenConfirmedAndKeptSelected)
 {
     enum class Leave { Tab, Enter, Click };
     const struct {
@@ -649,8 +653,11 @@ TEST(DateEdit, ADateOfAYearOutsideItsRangeIsRefusedWhenConfirmed)
         ScopedDialogService scope(&dialogs);
         QWidget form;
         auto* layout = new QVBoxLayout(&form);
+        auto* label = new QLabel(QStringLiteral("Data &zakończenia:"), &form);
         auto* edit = new DBDateEdit(&form);
+        label->setBuddy(edit);
         auto* button = new QPushButton(QStringLiteral("Zapisz"), &form);
+        layout->addWidget(label);
         layout->addWidget(edit);
         layout->addWidget(button);
         int clicks = 0;
@@ -677,11 +684,18 @@ TEST(DateEdit, ADateOfAYearOutsideItsRangeIsRefusedWhenConfirmed)
         const QDate typed = QDate::fromString(QString::fromLatin1(c.typed), Qt::ISODate);
         if (c.refused) {
             ASSERT_EQ(dialogs.texts().size(), 1);
-            EXPECT_EQ(dialogs.texts().front(), QStringLiteral("Data %1 jest spoza lat budżetowych 2000–2080.").arg(QString::fromLatin1(c.typed)));
-            EXPECT_EQ(edit->date(), QDate(2027, 1, 1));
+            EXPECT_EQ(dialogs.texts().front(), QStringLiteral("Data %1 w polu \"Data zakończenia\" jest spoza zakresu 01.01.2000–31.12.2080.")
+                                                   .arg(typed.toString(QStringLiteral("dd.MM.yyyy"))));
+            EXPECT_EQ(edit->date(), typed);
+            EXPECT_EQ(edit->findChild<QLineEdit*>()->selectedText(), edit->text());
             EXPECT_EQ(t.FieldByName("DATA_DO").AsDate(), QDate(2027, 1, 1));
             EXPECT_EQ(QApplication::focusWidget(), edit);
             EXPECT_EQ(clicks, 0);
+            // Escape forgets it: the date held on entering shows again, the field unchanged.
+            QTest::keyClick(edit, Qt::Key_Escape);
+            EXPECT_EQ(edit->date(), QDate(2027, 1, 1));
+            EXPECT_EQ(t.FieldByName("DATA_DO").AsDate(), QDate(2027, 1, 1));
+            EXPECT_EQ(dialogs.texts().size(), 1);
         } else {
             EXPECT_TRUE(dialogs.texts().isEmpty());
             EXPECT_EQ(t.FieldByName("DATA_DO").AsDate(), typed);
