@@ -34,6 +34,8 @@ const QString kNoParams = QStringLiteral(
 const QString kFullDeleteRight = QStringLiteral("Brak uprawnień do kasowania jednostek.");
 const QString kFullDeleteRefused = QStringLiteral(
     "Nie można skasować jednostki, dla której istnieją wnioski, harmonogramy, zapotrzebowania lub przewidywane wykonanie.");
+const QString kFullDeleteSuperiorRefused = QStringLiteral(
+    "Nie można skasować jednostki, która jest jednostką nadrzędną innych jednostek lub ma limity WPF.");
 const QString kFullDeleteFailed = QStringLiteral("Kasowanie jednostki nie powiodło się, niczego nie usunięto.\n");
 
 // Labels of the unit-type columns RODZAJ and BUDZET.
@@ -55,6 +57,11 @@ const QString kUnitInUse = QStringLiteral(
     " OR EXISTS (SELECT 1 FROM PB_ZAPOTRZEB WHERE ID_JB = :ID)"
     " OR EXISTS (SELECT 1 FROM PB_PWYK_J WHERE ID_JB = :ID)"
     " OR EXISTS (SELECT 1 FROM USER_ WHERE ID_JEDN = :ID)"
+    // The multi-year limits are kept by superior unit, and a unit's superior joins it to the
+    // organ's prints by superior: a unit gone would drop those rows from their totals.
+    " OR EXISTS (SELECT 1 FROM PB_LIMITY_WPF_JB WHERE ID_JB = :ID)"
+    " OR EXISTS (SELECT 1 FROM PB_LIMITY_WPF_TYP WHERE ID_JB = :ID)"
+    " OR EXISTS (SELECT 1 FROM PB_S_JB WHERE ID_PARENT = :ID AND ID_JB <> :ID)"
     " THEN 1 ELSE 0 END AS wartosc FROM RDB$DATABASE");
 
 // Documents that the full delete does not take with the unit.
@@ -65,6 +72,12 @@ const QString kUnitHasDocuments = QStringLiteral(
     " OR EXISTS (SELECT 1 FROM PB_HARMONOGRAMY WHERE ID_JB = :ID)"
     " OR EXISTS (SELECT 1 FROM PB_ZAPOTRZEB WHERE ID_JB = :ID)"
     " OR EXISTS (SELECT 1 FROM PB_PWYK_J WHERE ID_JB = :ID)"
+    " THEN 1 ELSE 0 END AS wartosc FROM RDB$DATABASE");
+// What the full delete does not take either: other units under it and its multi-year limits.
+const QString kUnitIsSuperior = QStringLiteral(
+    "SELECT CASE WHEN EXISTS (SELECT 1 FROM PB_S_JB WHERE ID_PARENT = :ID AND ID_JB <> :ID)"
+    " OR EXISTS (SELECT 1 FROM PB_LIMITY_WPF_JB WHERE ID_JB = :ID)"
+    " OR EXISTS (SELECT 1 FROM PB_LIMITY_WPF_TYP WHERE ID_JB = :ID)"
     " THEN 1 ELSE 0 END AS wartosc FROM RDB$DATABASE");
 
 // The full delete, in its order: the unit's tasks with their rows, its organ links, its plan
@@ -580,6 +593,7 @@ bool TdtmSlwB::FullDeleteUnit(int idJb)
     // Its own transaction: nothing pending elsewhere is taken along or undone.
     db_.commit();
     if (!countIsZero(kUnitHasDocuments, params, kFullDeleteRefused)) return false;
+    if (!countIsZero(kUnitIsSuperior, params, kFullDeleteSuperiorRefused)) return false;
     try {
         for (const QString& step : kFullDeleteSteps) db_.execute(step, params);
         db_.commit();

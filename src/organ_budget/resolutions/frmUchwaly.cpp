@@ -10,6 +10,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/NavigatorBar.h"
 #include "platform/ui/RichTextEdit.h"
@@ -142,6 +143,22 @@ TfrmUchwaly::TfrmUchwaly(core::TdtmMain& main, int mode, const QString& frmPath,
     };
     resize(820, 560);
     SetButProps();
+    // The list is the main window's too: Escape forgets a description being typed instead of
+    // leaving it in edit behind the closed window.
+    ui::ForgetTypedOnEscape(this, {&list}, [this] {
+        data::QueryDataSet& ds = service_.List();
+        if (!ds.IsEditing()) return false;
+        ds.Cancel();
+        SetButProps();  // the header names the resolution as stored again
+        return true;
+    });
+}
+
+bool TfrmUchwaly::CanClose(int)
+{
+    // A description still in edit is stored as "Zapisz do bazy" stores it; a refusal keeps the window.
+    data::QueryDataSet& list = service_.List();
+    return !(list.Active() && list.IsEditing()) || ui::runDataAction([&] { list.Post(); });
 }
 
 TfrmUchwaly::~TfrmUchwaly()
@@ -214,6 +231,7 @@ QWidget* TfrmUchwaly::opisPage()
     auto* nr = new ui::DBLineEdit(page);
     nr->bind(&list, QStringLiteral("NR_U"));
     auto* dataU = new ui::DBDateEdit(page);
+    dataU->setObjectName(QStringLiteral("edDataU"));
     dataU->bind(&list, QStringLiteral("DATA_U"));
     auto* dataUod = new ui::DBDateEdit(page);
     dataUod->bind(&list, QStringLiteral("DATA_UOD"));

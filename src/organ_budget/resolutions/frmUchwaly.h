@@ -90,6 +90,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool CanClose(int result) override;
 
 private:
     void editText(const char* field, const QString& caption);

@@ -213,6 +213,82 @@ TEST_F(WybJedTest, AUnitTypeWithoutItsKindIsRefusedNamingTheField)
     EXPECT_EQ(committed(QStringLiteral("SELECT NAZWA FROM PB_S_JB_TYPY WHERE TYP_JB = 'YY'")).toString(), QStringLiteral("Nowy typ"));
 }
 
+// A unit that another unit names as its superior, or that holds multi-year limits, is kept by the
+// navigator's delete: the organ's prints by superior join a unit to its superior, and the limits
+// are summed by superior. A unit named by nothing goes.
+TEST_F(WybJedTest, AUnitThatIsASuperiorOrHoldsLimitsIsNotDeleted)
+{
+    const int superior = AddUnit(seed(), {QStringLiteral("NADR"), QStringLiteral("JB"), QStringLiteral("Jednostka nadrzędna")});
+    AddUnit(seed(), {QStringLiteral("PODL"), QStringLiteral("JB"), QStringLiteral("Jednostka podległa"), superior});
+    const int limitsJb = AddUnit(seed(), {QStringLiteral("LIMJ"), QStringLiteral("JB"), QStringLiteral("Limity jednostki")});
+    const int limitsTyp = AddUnit(seed(), {QStringLiteral("LIMT"), QStringLiteral("JB"), QStringLiteral("Limity typu")});
+    const int free = AddUnit(seed(), {QStringLiteral("WOLN"), QStringLiteral("JB"), QStringLiteral("Nienazwana")});
+    seed().execute(QStringLiteral("INSERT INTO PB_LIMITY_WPF_JB (ID_JB, ID_UCHWALY, ROK, KWOTA) VALUES (:ID, 1, '2011', 1000)"),
+                   {{QStringLiteral("ID"), limitsJb}});
+    seed().execute(QStringLiteral("INSERT INTO PB_LIMITY_WPF_TYP (ID_TYP, ID_JB, ID_UCHWALY, ROK, KWOTA) VALUES (1, :ID, 1, '2011', 500)"),
+                   {{QStringLiteral("ID"), limitsTyp}});
+    seed().commit();
+    struct Case {
+        const char* kod;
+        int id;
+        bool kept;
+    };
+    const Case cases[] = {{"NADR", superior, true}, {"LIMJ", limitsJb, true}, {"LIMT", limitsTyp, true}, {"WOLN", free, false}};
+    start();
+    WhenModalShown<TfrmWybJed>([&](TfrmWybJed& f) {
+        hands::Activate(f);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kod);
+            hands::ChooseTab(f.PageControl, f.tsJednostki);
+            int row = -1;
+            for (int r = 0; r < f.gridJB->model()->rowCount(); ++r)
+                if (f.gridJB->model()->index(r, 0).data().toString().trimmed() == QLatin1String(c.kod)) row = r;
+            ASSERT_GE(row, 0);
+            hands::ClickRow(f.gridJB, row);
+            ASSERT_EQ(module().qryJB.FieldByName(QStringLiteral("ID_JB")).AsInteger(), c.id);
+            hands::ChooseTab(f.PageControl, f.tsOpis);
+            dialogs.clear();
+            dialogs.answer(ui::Button::Yes);
+            hands::Click(f.navJB, ui::NavButton::Delete);
+            if (c.kept) {
+                EXPECT_TRUE(dialogs.texts().contains(dictionaries::kUnitDeleteRefused)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            }
+        }
+        f.btnClose->click();
+    });
+    dictionaries::ShowWybJed(1);
+    for (const Case& c : cases)
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_JB WHERE ID_JB = :ID"), {{QStringLiteral("ID"), c.id}}).toInt(), c.kept ? 1 : 0)
+            << c.kod;
+    // The subordinate unit still meets its superior.
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_JB j JOIN PB_S_JB p ON p.ID_JB = j.ID_PARENT WHERE j.KOD_JB = 'PODL'")).toInt(), 1);
+}
+
+// The full delete takes a unit's own documents, never the units under it: their superior stays.
+TEST_F(WybJedTest, TheHiddenDeleteKeepsAUnitThatIsASuperior)
+{
+    const int superior = AddUnit(seed(), {QStringLiteral("NADR"), QStringLiteral("JB"), QStringLiteral("Jednostka nadrzędna")});
+    AddUnit(seed(), {QStringLiteral("PODL"), QStringLiteral("JB"), QStringLiteral("Jednostka podległa"), superior});
+    seed().commit();
+    start();
+    WhenModalShown<TfrmWybJed>([&](TfrmWybJed& f) {
+        hands::Activate(f);
+        for (int i = 0; i < 3; ++i) QTest::mouseDClick(f.pnlBottom, Qt::LeftButton);
+        ASSERT_TRUE(f.Button1->isVisible());
+        int row = -1;
+        for (int r = 0; r < f.gridJB->model()->rowCount(); ++r)
+            if (f.gridJB->model()->index(r, 0).data().toString().trimmed() == QLatin1String("NADR")) row = r;
+        ASSERT_GE(row, 0);
+        hands::ClickRow(f.gridJB, row);
+        dialogs.answer(ui::Button::Yes);
+        hands::Click(f.Button1);
+        f.btnClose->click();
+    });
+    dictionaries::ShowWybJed(1);
+    EXPECT_EQ(dialogs.texts().size(), 2) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_S_JB WHERE ID_JB = :ID"), {{QStringLiteral("ID"), superior}}).toInt(), 1);
+}
+
 // "Kasuj" shows after three double clicks on the bottom panel and asks before the full delete.
 TEST_F(WybJedTest, TheHiddenDeleteAsksWithTheUnitsCode)
 {

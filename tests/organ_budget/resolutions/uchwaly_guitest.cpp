@@ -296,6 +296,44 @@ TEST_F(UchwalyWindow, MenuCommandsOpenBothLists)
     }
 }
 
+// A date typed into "z dnia" is never left in edit behind the closed window (the main window shows
+// the same list): Escape forgets it and the window stays; typed again, closing stores it as
+// "Zapisz do bazy" would.
+TEST_F(UchwalyWindow, ADescriptionInEditIsForgottenByEscapeAndStoredByTheClose)
+{
+    const int id = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 5), 100, 3);
+    start();
+    const auto storedDate = [&] {
+        return desk()->scalar(QStringLiteral("SELECT DATA_U FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), id}}).toDate();
+    };
+    TfrmUchwaly f(*dm, umBudget, cfg.FrmPath, false);
+    rights(f, true, false);
+    f.show();
+    hands::Activate(f);
+    current(id);
+    hands::ChooseTab(f.Pages, 1);
+    auto* dataU = f.findChild<QDateEdit*>(QStringLiteral("edDataU"));
+    ASSERT_NE(dataU, nullptr);
+
+    hands::TypeInto(dataU, QStringLiteral("2011-03-09"));
+    ASSERT_TRUE(dm->qryUchwaly.IsEditing());
+    hands::PressEscape(f);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(dm->qryUchwaly.IsEditing());
+    EXPECT_EQ(dm->qryUchwaly.FieldByName(QStringLiteral("DATA_U")).AsDate(), QDate(2011, 3, 5));
+    EXPECT_EQ(dataU->date(), QDate(2011, 3, 5));
+    EXPECT_EQ(f.lblData->text(), QStringLiteral("05.03.2011"));
+    EXPECT_EQ(storedDate(), QDate(2011, 3, 5));
+
+    hands::TypeInto(dataU, QStringLiteral("2011-03-09"));
+    ASSERT_TRUE(dm->qryUchwaly.IsEditing());
+    f.reject();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(dm->qryUchwaly.IsEditing());
+    EXPECT_EQ(storedDate(), QDate(2011, 3, 9));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
 // "Kasuj" asks first: Enter on the question (its default "Nie") deletes nothing, "Tak" deletes.
 TEST_F(UchwalyWindow, EnterOnTheDeleteQuestionKeepsTheResolution)
 {
