@@ -1,5 +1,6 @@
 #include "multiyear/requests/WnioskiPrint.h"
 
+#include "platform/data/NumberFormat.h"
 #include "platform/report/ReportError.h"
 #include "platform/ui/DialogService.h"
 
@@ -104,7 +105,7 @@ TWnioskiReport::TWnioskiReport(TdtmWnioskiWPI& dm, int idWniosku)
     const data::DataSet& w = dm.qryWnioskiWPI;
     const bool here = w.Active() && !w.IsEmpty() && w.FieldByName("ID_WNIOSKU").AsInteger() == idWniosku;
     report_.SetVariable(s("nr"), here ? w.FieldByName("NR_W").AsString().trimmed() : QString());
-    report_.SetVariable(s("data"), here ? w.FieldByName("DATA_W").AsDate().toString(Qt::ISODate) : QString());
+    report_.SetVariable(s("data"), here ? w.FieldByName("DATA_W").AsDate().toString(data::kDateFormat) : QString());
     report_.SetVariable(s("status"), here ? w.FieldByName("C_STATUS").AsString() : QString());
     // The texts of the row being laid out.
     report_.OnGetValue = [this](const QString& name, QVariant& value) {
