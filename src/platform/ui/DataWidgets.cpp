@@ -345,6 +345,14 @@ void DateEdit::keyPressEvent(QKeyEvent* e)
     if (digit && !isReadOnly()) {
         QLineEdit* line = lineEdit();
         if (line->hasSelectedText() && line->selectedText() == line->text()) {
+            // Over a date in the first or last month the editor takes (the blank stepped up once), a
+            // day typed first would fall outside it: typed over today's date instead.
+            const auto sameMonth = [](const QDate& a, const QDate& b) { return a.year() == b.year() && a.month() == b.month(); };
+            const QDate today = QDate::currentDate();
+            if ((sameMonth(date(), minimumDate()) || sameMonth(date(), maximumDate())) && today > minimumDate() && today <= maximumDate()) {
+                setDate(today);
+                lineEdit()->selectAll();
+            }
             // Over the whole date: from its first part.
             setCurrentSection(sectionAt(0));
             setSelectedSection(sectionAt(0));

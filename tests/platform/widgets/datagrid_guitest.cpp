@@ -739,3 +739,36 @@ TEST(DateEdit, ADateOutsideItsRangeIsRefusedWhenConfirmedAndKeptSelected)
         hands::Settle();
     }
 }
+
+// The blank of an empty field stepped up once shows the last days of 1899, the first month the
+// editor takes: a date typed over the whole of it is the date typed, not a day before the first
+// the editor takes (the blank) nor the day under a month and year left from 1899.
+TEST(DataWidgets, ADateTypedOverTheBlankSteppedUpIsTheDateTyped)
+{
+    const char* typed[] = {"01.01.2011", "31.12.2013", "29.02.2028"};
+    for (const char* text : typed) {
+        SCOPED_TRACE(text);
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        MemTable t;
+        t.AddField(FieldDef::data(QStringLiteral("D"), FieldType::Date));
+        t.Open();
+        t.Append();
+        auto* edit = new DBDateEdit(&form);
+        layout->addWidget(edit);
+        layout->addWidget(new QLineEdit(&form));  // where Tab goes
+        edit->bind(&t, QStringLiteral("D"));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        hands::Activate(form);
+        hands::Click(edit);
+        QTest::keyClick(edit, Qt::Key_Up);
+        ASSERT_EQ(edit->date().year(), 1899);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QLatin1String(text));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        const QDate want = QDate::fromString(QLatin1String(text), QStringLiteral("dd.MM.yyyy"));
+        EXPECT_EQ(t.FieldByName("D").AsDate(), want);
+        EXPECT_EQ(edit->text(), QLatin1String(text));
+    }
+}
