@@ -217,7 +217,6 @@ TfrmStanD::TfrmStanD(TdtmStanD& dm, TStanDWindowContext context, QWidget* parent
     cbxPlanPoZ = NamedCheck(s("Plan po zmianach na dzień"), "cbxPlanPoZ", JvScrollMaxBand3->content());
     JvDateEdit1 = new ui::DateEdit(JvScrollMaxBand3->content());
     JvDateEdit1->setObjectName(QStringLiteral("JvDateEdit1"));
-    JvDateEdit1->setDisplayFormat(data::kDateFormat);
     JvDateEdit1->setDateRange(QDate(y1.toInt(), 1, 1), QDate(y1.toInt(), 12, 31));
     JvDateEdit1->setFieldName(s("Plan po zmianach na dzień"));
     JvDateEdit1->setDate(QDate(y1.toInt(), 12, 31));

@@ -148,7 +148,6 @@ TFrmKlasyfB::TFrmKlasyfB(TdtmKlasyFb& dm, const TKlasyfContext& ctx, QWidget* pa
     edRok->setFixedWidth(110);
     edData = new ui::DateEdit(this);
     edData->setCalendarPopup(true);
-    edData->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edData->setFixedWidth(110);
     bottom->addWidget(edRok);
     bottom->addWidget(edData);

@@ -230,10 +230,7 @@ TfrmEksport::TfrmEksport(core::TdtmMain& dm, core::TParamsPB& params, const QStr
         deDataWejscia->setObjectName(QStringLiteral("deDataWejscia"));
         deDataPodjecia = new ui::DateEdit(p);
         deDataPodjecia->setObjectName(QStringLiteral("deDataPodjecia"));
-        for (ui::DateEdit* d : {deDataWejscia, deDataPodjecia}) {
-            d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            d->setCalendarPopup(true);
-        }
+        for (ui::DateEdit* d : {deDataWejscia, deDataPodjecia}) d->setCalendarPopup(true);
         l->addRow(QStringLiteral("Data wejścia w życie"), deDataWejscia);
         l->addRow(QStringLiteral("Data podjęcia"), deDataPodjecia);
         cbOrgan = new QComboBox(p);

@@ -402,7 +402,6 @@ void TfrmZapotrzebowania::buildLinesPage()
     ui::connectGuarded(gridDays->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { loadDayEditors(); });
     auto* edits = new QHBoxLayout;
     edDzien = new ui::DateEdit(days);
-    edDzien->setDisplayFormat(data::kDateFormat);
     edDzien->setCalendarPopup(true);
     edKwota = new QLineEdit(days);
     btnSetDay = new QPushButton(s("Zapisz kwotę"), days);

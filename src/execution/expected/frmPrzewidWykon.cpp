@@ -200,7 +200,6 @@ QWidget* TfrmPrzewidWykon::buildDocumentsPage()
     row->addWidget(new QLabel(s("Wykonanie na dzień:"), bandNew->content()));
     edNaDzien = new ui::DateEdit(bandNew->content());
     edNaDzien->setCalendarPopup(true);
-    edNaDzien->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     row->addWidget(edNaDzien);
     btnDodajDoc = new QPushButton(s("Dodaj"), bandNew->content());
     btnAnulujDoc = new QPushButton(s("Anuluj"), bandNew->content());

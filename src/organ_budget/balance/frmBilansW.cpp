@@ -161,7 +161,6 @@ void TfrmBilansW::buildSettingsPage(QWidget* page)
     edDo = new ui::DateEdit(page);
     for (ui::DateEdit* e : {edOd, edDo}) {
         e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
     dates->addRow(QStringLiteral("Od:"), edOd);
     dates->addRow(QStringLiteral("Do:"), edDo);

@@ -61,7 +61,6 @@ ui::DateEdit* bandDate(QWidget* parent)
 {
     auto* edit = new ui::DateEdit(parent);
     edit->setCalendarPopup(true);
-    edit->setDisplayFormat(data::kDateFormat);
     edit->setMinimumDate(QDate(1899, 12, 30));
     edit->setSpecialValueText(QStringLiteral(" "));
     return edit;

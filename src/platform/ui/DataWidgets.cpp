@@ -204,7 +204,6 @@ DBDateEdit::DBDateEdit(QWidget* parent) : BoundWidget(parent)
 {
     setMinimumDate(kNullDate);
     setSpecialValueText(QStringLiteral(" "));
-    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     setCalendarPopup(true);
     ui::connectGuarded(this, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (!updating_ && !outsideRange(d)) writeDate(d);
@@ -228,6 +227,10 @@ void DBDateEdit::dateRefused()
     writeDate(entered);
     keepShown_ = false;
 }
+
+DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent) { setDisplayFormat(data::kDateFormat); }
+
+DateEdit::DateEdit(const QDate& date, QWidget* parent) : QDateEdit(date, parent) { setDisplayFormat(data::kDateFormat); }
 
 bool DateEdit::emptied() const
 {
@@ -280,7 +283,7 @@ void DateEdit::refuse()
     refusing_ = true;
     dialogs().warning(outsideRangeText(date()));
     dateRefused();
-    typing_ = movedOn_ = false;
+    typing_ = movedOn_ = composing_ = false;
     setFocus(Qt::OtherFocusReason);
     // Typed again over the whole date, from its first part.
     selectAll();
@@ -300,6 +303,7 @@ void DateEdit::focusInEvent(QFocusEvent* e)
 {
     // A refused date shown again when the window comes back is not the one to go back to.
     if (!refusing_ && !outsideRange()) entered_ = date();
+    composing_ = false;
     QDateEdit::focusInEvent(e);
 }
 
@@ -318,7 +322,7 @@ void DateEdit::keyPressEvent(QKeyEvent* e)
         interpretText();
         if (outsideRange()) {
             setDate(entered_.isValid() ? entered_ : minimumDate());
-            typing_ = movedOn_ = false;
+            typing_ = movedOn_ = composing_ = false;
             selectAll();
             e->accept();
             return;
@@ -336,33 +340,92 @@ void DateEdit::keyPressEvent(QKeyEvent* e)
             lineEdit()->selectAll();
         }
     }
+    const bool separator = text.size() == 1 && !text.front().isLetterOrNumber() && !text.front().isSpace();
+    if (!digit && !separator) composing_ = false;
     if (digit && !isReadOnly()) {
         QLineEdit* line = lineEdit();
         if (line->hasSelectedText() && line->selectedText() == line->text()) {
+            // Over a date in the first or last month the editor takes (the blank stepped up once), a
+            // day typed first would fall outside it: typed over today's date instead.
+            const auto sameMonth = [](const QDate& a, const QDate& b) { return a.year() == b.year() && a.month() == b.month(); };
+            const QDate today = QDate::currentDate();
+            if ((sameMonth(date(), minimumDate()) || sameMonth(date(), maximumDate())) && today > minimumDate() && today <= maximumDate()) {
+                setDate(today);
+                lineEdit()->selectAll();
+            }
             // Over the whole date: from its first part.
             setCurrentSection(sectionAt(0));
             setSelectedSection(sectionAt(0));
+            composing_ = displayFormat() == data::kDateFormat;
+            composed_.clear();
+            composedFrom_ = date();
         } else if (!line->hasSelectedText() && !typing_) {
             // Into the part where the cursor stands: the part typed anew.
             setSelectedSection(currentSection());
         }
     }
+    if (composing_ && (digit || separator)) composed_ += text;
     // A part typed whole moves on by itself; the separator typed after it is then already passed.
-    const bool separator = text.size() == 1 && !text.front().isLetterOrNumber() && !text.front().isSpace();
     if (separator && movedOn_) {
         movedOn_ = false;
         e->accept();
+        if (composing_) followComposed();
         return;
     }
     const Section before = currentSection();
     QDateEdit::keyPressEvent(e);
     movedOn_ = digit && currentSection() != before;
     typing_ = digit && currentSection() == before;
+    if (composing_ && (digit || separator)) followComposed();
+}
+
+// The day comes before its month and year: typed over a date whose month lacks it (31 over
+// February, 29 February over a year without it), the editor alone would cut the day to the month
+// shown or take its first digit for the whole day. The keys typed since the date was started say
+// what was meant: each time a part of them is complete, the date shown becomes the parts typed
+// with the rest of the date they were typed over, and the next part is typed anew.
+void DateEdit::followComposed()
+{
+    static constexpr int kWidth[] = {2, 2, 4};
+    QString parts[3];
+    int part = 0;
+    bool completed = false;  // the last key completed a part
+    for (const QChar ch : std::as_const(composed_)) {
+        completed = false;
+        if (part > 2) break;
+        if (ch.isDigit()) {
+            parts[part] += ch;
+            // A day from 4 and a month from 2 take no second digit.
+            const bool whole = parts[part].size() == kWidth[part] ||
+                               (part == 0 && parts[part].size() == 1 && ch > QLatin1Char('3')) ||
+                               (part == 1 && parts[part].size() == 1 && ch > QLatin1Char('1'));
+            if (whole) {
+                ++part;
+                completed = true;
+            }
+        } else if (!parts[part].isEmpty()) {
+            ++part;
+            completed = true;
+        }
+    }
+    if (!completed) return;
+    const int day = part > 0 ? parts[0].toInt() : composedFrom_.day();
+    const int month = part > 1 ? parts[1].toInt() : composedFrom_.month();
+    const int year = part > 2 ? parts[2].toInt() : composedFrom_.year();
+    const QDate meant(year, month, day);
+    if (part > 2) composing_ = false;
+    if (!meant.isValid() || meant == date()) return;
+    setDate(meant);
+    if (part > 2) return;
+    setCurrentSection(sectionAt(part));
+    setSelectedSection(sectionAt(part));
+    typing_ = false;
+    movedOn_ = composed_.back().isDigit();
 }
 
 void DateEdit::focusOutEvent(QFocusEvent* e)
 {
-    typing_ = movedOn_ = false;
+    typing_ = movedOn_ = composing_ = false;
     // Left emptied: the empty date, where the editor would bring the last date back.
     if (emptied() && !isReadOnly()) setDate(minimumDate());
     QDateEdit::focusOutEvent(e);
@@ -394,7 +457,7 @@ bool DateEdit::focusNextPrevChild(bool next)
 
 void DateEdit::mousePressEvent(QMouseEvent* e)
 {
-    typing_ = movedOn_ = false;
+    typing_ = movedOn_ = composing_ = false;
     QDateEdit::mousePressEvent(e);
 }
 

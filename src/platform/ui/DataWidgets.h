@@ -168,10 +168,13 @@ private:
     void show(data::Field* f);
 };
 
-// The program's date editor: every date a user types goes through it.
+// The program's date editor: every date a user types goes through it, shown and typed as the
+// program writes dates (dd.MM.yyyy).
 // A date typed as it reads: a digit typed over the whole date starts it from its first part, a
 // digit typed where the cursor stands replaces that part (the arrow keys still step it), a part
-// typed whole moves on by itself and the separator typed after it is passed. Where a blank stands
+// typed whole moves on by itself and the separator typed after it is passed; a day typed over a
+// whole date is kept whole where the month shown lacks it (31 over February) and its month and year
+// typed after it make the date. Where a blank stands
 // for an empty date (the minimum date shown as the special value text), a text emptied by the user
 // is that empty date once the editor is left (Tab leaves it: there is no part to step to) or Enter
 // is pressed, and digits typed into it start a date from its first part.
@@ -182,8 +185,8 @@ private:
 // Escape then shows again the date it held when it was entered.
 class DateEdit : public QDateEdit, public PendingEditor {
 public:
-    explicit DateEdit(QWidget* parent = nullptr) : QDateEdit(parent) {}
-    explicit DateEdit(const QDate& date, QWidget* parent = nullptr) : QDateEdit(date, parent) {}
+    explicit DateEdit(QWidget* parent = nullptr);
+    explicit DateEdit(const QDate& date, QWidget* parent = nullptr);
 
     // The dates the field takes, both included. The editor's own range stays as wide as it was,
     // so that a date typed outside is seen whole (and refused), not cut to the range.
@@ -219,7 +222,12 @@ private:
     bool outsideRange() const { return outsideRange(date()); }
     // Tells why, keeps the date typed selected and the focus.
     void refuse();
+    // Shows the date the keys typed over the whole date mean, once a part of them is complete.
+    void followComposed();
     bool movedOn_ = false;  // the last digit typed completed its part and the editor moved on
+    bool composing_ = false;  // a date is being typed over the whole date shown
+    QString composed_;        // the digits and separators typed since
+    QDate composedFrom_;      // the date they are typed over
     bool typing_ = false;   // digits are being typed into the current part
     QDate first_, last_;    // the range; invalid: any date
     QString fieldName_;

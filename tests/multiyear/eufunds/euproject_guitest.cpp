@@ -296,7 +296,7 @@ TEST_F(EuProjectWindow, TheProjectEditorNamesItsChoicesAndStoresTheDescriptionAn
         hands::TypeInto(f.KwotaN, QStringLiteral("40"));
         hands::Click(f.edDataN);
         f.edDataN->selectAll();
-        QTest::keyClicks(f.edDataN, QStringLiteral("2009-05-20"));
+        QTest::keyClicks(f.edDataN, QStringLiteral("20.05.2009"));
         QTest::keyClick(f.edDataN, Qt::Key_Tab);
         hands::Click(f.btnDodajNaklad);
         hands::Click(f.btnZamknij);
@@ -333,8 +333,8 @@ TEST_F(EuProjectWindow, AnEmptiedProjectDateIsStoredAsTheDefaultOfAnEmptyDate)
             const char* stored;
             const char* shown;  // what the emptied editor shows after the post
         } cases[] = {
-            {f.Ed_DataDoGrp, "2010-02-01/2080-12-31", "2080-12-31"},
-            {f.Ed_DataOdGrp, "2010-01-01/2080-12-31", "2010-01-01"},
+            {f.Ed_DataDoGrp, "2010-02-01/2080-12-31", "31.12.2080"},
+            {f.Ed_DataOdGrp, "2010-01-01/2080-12-31", "01.01.2010"},
         };
         for (const auto& c : cases) {
             hands::Click(f.NavGrp2, ui::NavButton::Edit);

@@ -25,17 +25,15 @@ using namespace tarvo::multiyear;
 
 namespace {
 
-// A date entered into an empty date editor with the keys: a step up leaves the blank on the first
-// year the editor offers, Page Up and Up step the year, the month and day are typed after "-".
+// A date entered into an empty date editor with the keys: a step up leaves the blank, then the
+// date is typed over the whole as the program writes it (dd.MM.yyyy).
 void typeDate(QDateEdit* editor, const QDate& date)
 {
     hands::Activate(*editor->window());
     hands::Click(editor);
     QTest::keyClick(editor, Qt::Key_Up);
-    const int steps = date.year() - editor->date().year();
-    for (int i = 0; i < steps / 10; ++i) QTest::keyClick(editor, Qt::Key_PageUp);
-    for (int i = 0; i < steps % 10; ++i) QTest::keyClick(editor, Qt::Key_Up);
-    QTest::keyClicks(editor, date.toString(QStringLiteral("-MM-dd")));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, date.toString(QStringLiteral("dd.MM.yyyy")));
     QTest::keyClick(editor, Qt::Key_Tab);
 }
 
@@ -192,7 +190,7 @@ TEST_F(ProgWPIWindow, AProgrammeWithItsDatesReversedIsRefused)
         // The same day at both ends is a programme of that day: the end typed over as a whole.
         hands::Click(f.edDataDo);
         QTest::keyClick(f.edDataDo, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(f.edDataDo, QStringLiteral("2013-12-31"));
+        QTest::keyClicks(f.edDataDo, QStringLiteral("31.12.2013"));
         QTest::keyClick(f.edDataDo, Qt::Key_Tab);
         EXPECT_EQ(d.FieldByName("DATA_DO").Value().toDate(), QDate(2013, 12, 31));
         hands::Click(f.navEdit, ui::NavButton::Post);

@@ -76,7 +76,7 @@ protected:
             f.Ed_KlasUEGrp->setFocus();  // the closed list stepped down to the position
             for (int i = 0; i <= f.Ed_KlasUEGrp->count() && f.Ed_KlasUEGrp->keyValue() != klas; ++i) QTest::keyClick(f.Ed_KlasUEGrp, Qt::Key_Down);
             ASSERT_EQ(f.Ed_KlasUEGrp->keyValue(), klas);
-            for (auto [editor, date] : {std::pair{f.Ed_DataOdGrp, "2010-01-01"}, std::pair{f.Ed_DataDoGrp, "2012-12-31"}}) {
+            for (auto [editor, date] : {std::pair{f.Ed_DataOdGrp, "01.01.2010"}, std::pair{f.Ed_DataDoGrp, "31.12.2012"}}) {
                 hands::Click(editor);
                 editor->selectAll();
                 QTest::keyClicks(editor, QLatin1String(date));

@@ -185,8 +185,8 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
         hands::TypeInto(f.edKod, QStringLiteral("SZK/1"));
         hands::TypeInto(f.edNazwa->Tresc, QStringLiteral("Budowa drogi"));
         hands::TypeInto(f.edWartosc, QStringLiteral("500 tys"));
-        TypeDate(f.edOd, QStringLiteral("2010-01-01"));
-        TypeDate(f.edDo, QStringLiteral("2012-12-31"));
+        TypeDate(f.edOd, QStringLiteral("01.01.2010"));
+        TypeDate(f.edDo, QStringLiteral("31.12.2012"));
         hands::StepListTo(f.lcRodzaj, seeded.group10);
         // A cost estimate in words is not taken for a missing one: the editor stays with it.
         hands::Click(f.btnZapisz);
@@ -306,7 +306,7 @@ TEST_F(WnioskiWindow, TheTextsKeepTheirFormattingThroughAnEdit)
         hands::Click(f.edCel->Tresc);
         QTest::keyClick(f.edCel->Tresc, Qt::Key_A, Qt::ControlModifier);
         hands::Click(f.edCel->btnBold);
-        TypeDate(f.edDo, QStringLiteral("2013-06-30"));
+        TypeDate(f.edDo, QStringLiteral("30.06.2013"));
         EXPECT_EQ(f.cbRok->count(), 4);  // 2010 to 2013
         hands::Screenshot(f, "frmWnioskiWPI_teksty.png");
         hands::Click(f.btnZapisz);
@@ -1065,18 +1065,18 @@ TEST_F(WnioskiWindow, AReversedPeriodADateOutsideTheYearsAndAPlanBelowZeroAreRef
         // The task: its period from 2029 to 2027.
         hands::Click(f.btnEdytujPozycje);
         ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
-        TypeDate(f.edOd, QStringLiteral("2029-01-01"));
-        TypeDate(f.edDo, QStringLiteral("2027-01-01"));
+        TypeDate(f.edOd, QStringLiteral("01.01.2029"));
+        TypeDate(f.edDo, QStringLiteral("01.01.2027"));
         hands::Click(f.btnZapisz);
         EXPECT_EQ(dialogs.texts(), QStringList{kPeriodReversed});
         ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
         EXPECT_EQ(f.edOd->date(), QDate(2029, 1, 1));
         dialogs.clear();
-        // A day typed first makes a year beyond the budget years: refused on leaving, the date
-        // typed kept selected and the focus kept.
+        // A year mistyped beyond the budget years: refused on leaving, the date typed kept
+        // selected and the focus kept.
         hands::Click(f.edDo);
         f.edDo->selectAll();
-        QTest::keyClicks(f.edDo, QStringLiteral("31122029"));
+        QTest::keyClicks(f.edDo, QStringLiteral("31122209"));
         const QDate typed = f.edDo->date();
         EXPECT_GT(typed.year(), 2080);
         QTest::keyClick(f.edDo, Qt::Key_Tab);
@@ -1086,19 +1086,19 @@ TEST_F(WnioskiWindow, AReversedPeriodADateOutsideTheYearsAndAPlanBelowZeroAreRef
         dialogs.clear();
         // Enter too; and a click on "Zapisz" is not taken while the year stands.
         f.edDo->selectAll();
-        QTest::keyClicks(f.edDo, QStringLiteral("1999-12-31"));
+        QTest::keyClicks(f.edDo, QStringLiteral("31.12.1999"));
         QTest::keyClick(f.edDo, Qt::Key_Return);
         EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(day("1999-12-31"))});
         EXPECT_EQ(f.edDo->date(), QDate(1999, 12, 31));
         dialogs.clear();
         f.edDo->selectAll();
-        QTest::keyClicks(f.edDo, QStringLiteral("2081-01-01"));
+        QTest::keyClicks(f.edDo, QStringLiteral("01.01.2081"));
         hands::Click(f.btnZapisz);
         EXPECT_EQ(dialogs.texts(), QStringList{outside.arg(day("2081-01-01"))});
         ASSERT_EQ(f.pgWnioski->currentWidget(), f.tabEdycja);
         dialogs.clear();
         // The period put right is saved.
-        TypeDate(f.edDo, QStringLiteral("2031-12-31"));
+        TypeDate(f.edDo, QStringLiteral("31.12.2031"));
         hands::Click(f.btnZapisz);
         EXPECT_EQ(f.pgWnioski->currentWidget(), f.tabPozycje);
         hands::Click(f.btnZamknij);
@@ -1153,8 +1153,8 @@ TEST_P(WnioskiWindowDesks, ANewTaskSavedAfterTheOtherDeskApprovedTheRequestIsRef
             hands::TypeInto(f.edKod, QStringLiteral("SZK/1"));
             hands::TypeInto(f.edNazwa->Tresc, QStringLiteral("Budowa drogi"));
             hands::TypeInto(f.edWartosc, QStringLiteral("500000"));
-            TypeDate(f.edOd, QStringLiteral("2010-01-01"));
-            TypeDate(f.edDo, QStringLiteral("2012-12-31"));
+            TypeDate(f.edOd, QStringLiteral("01.01.2010"));
+            TypeDate(f.edDo, QStringLiteral("31.12.2012"));
             hands::StepListTo(f.lcRodzaj, seeded.group10);
             hands::Click(f.btnDodajZrodlo);
             hands::TypeIntoList(f.cbRok, QStringLiteral("2011"));
@@ -1287,7 +1287,7 @@ TEST_F(WnioskiWindow, SourcesTakeTheTasksYearsAndACutLeavingLimitsAsksFirst)
         hands::ChooseTab(f.pgWnioski, f.tabWnioski);
         openRequest(f, QStringLiteral("W/2"));
         newVersionOf(f, t);
-        TypeDate(f.edDo, QStringLiteral("2011-12-31"));
+        TypeDate(f.edDo, QStringLiteral("31.12.2011"));
         dialogs.clear();
         dialogs.pressEnter();
         hands::Click(f.btnZapisz);

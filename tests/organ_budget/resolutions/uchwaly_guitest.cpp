@@ -238,6 +238,57 @@ TEST_F(UchwalyWindow, AnEmptyEntryIntoForceTakesTheResolutionDate)
     EXPECT_EQ(stored.value.toDate(), QDate(2011, 3, 7));
 }
 
+// The description's dates ("z dnia", "data wejścia w życie") show the stored dates as the program
+// writes them, dd.MM.yyyy, and take a date typed that way: typed over the whole entry into force
+// stored in February, 31 March is stored whole (the day is not cut to the month shown).
+TEST_F(UchwalyWindow, TheDescriptionDatesShowAndTakeDatesAsWritten)
+{
+    const int id = resolution(QStringLiteral("KP"), 1, QDate(2011, 2, 10), 100, 3);
+    seed().execute(QStringLiteral("UPDATE PB_UCHWALY_N SET DATA_UOD = DATE '2011-02-20' WHERE ID_UCHWALY = %1").arg(id));
+    seed().commit();
+    start();
+    // The stored date written by the database itself as day, month and year with dots, read on a
+    // separate attachment (what is committed).
+    const auto written = [&](const char* column) {
+        return desk()
+            ->scalar(QStringLiteral("SELECT LPAD(EXTRACT(DAY FROM %1), 2, '0') || '.' || LPAD(EXTRACT(MONTH FROM %1), 2, '0') || '.' || "
+                                   "EXTRACT(YEAR FROM %1) FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID")
+                        .arg(QLatin1String(column)),
+                    {{QStringLiteral("ID"), id}})
+            .toString();
+    };
+    ASSERT_EQ(written("DATA_U"), QStringLiteral("10.02.2011"));
+    TfrmUchwaly f(*dm, umBudget, cfg.FrmPath, false);
+    rights(f, true, true);
+    f.show();
+    hands::Activate(f);
+    current(id);
+    hands::ChooseTab(f.Pages, 1);
+    const auto editor = [&](const char* field) -> ui::DBDateEdit* {
+        for (ui::DBDateEdit* e : f.findChildren<ui::DBDateEdit*>())
+            if (e->isVisible() && e->link().field() && e->link().field()->FieldName() == QLatin1String(field)) return e;
+        return nullptr;
+    };
+    ui::DBDateEdit* dataU = editor("DATA_U");
+    ui::DBDateEdit* dataUod = editor("DATA_UOD");
+    ASSERT_NE(dataU, nullptr);
+    ASSERT_NE(dataUod, nullptr);
+    EXPECT_EQ(dataU->text(), written("DATA_U"));
+    EXPECT_EQ(dataUod->text(), written("DATA_UOD"));
+
+    hands::Click(dataUod);
+    QTest::keyClick(dataUod, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dataUod, QStringLiteral("31.03.2011"));
+    QTest::keyClick(dataUod, Qt::Key_Tab);
+    hands::Click(f.btnZapiszDoBazy);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    const QVariant stored = desk()->scalar(QStringLiteral("SELECT DATA_UOD FROM PB_UCHWALY_N WHERE ID_UCHWALY = :ID"), {{QStringLiteral("ID"), id}});
+    EXPECT_EQ(stored.toDate(), QDate(2011, 3, 31));
+    EXPECT_EQ(written("DATA_UOD"), QStringLiteral("31.03.2011"));
+    EXPECT_EQ(dataUod->text(), written("DATA_UOD"));
+    EXPECT_EQ(written("DATA_U"), QStringLiteral("10.02.2011"));
+}
+
 // "Nowa uchwała" without its number: "Zapisz" is refused with a message naming the number, the
 // band stays open with the focus in "Numer" and nothing is stored; with a number typed it is stored.
 TEST_F(UchwalyWindow, ANewResolutionWithoutItsNumberIsRefused)

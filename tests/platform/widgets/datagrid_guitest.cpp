@@ -204,7 +204,7 @@ TEST(DataWidgets, ADateIsTypedIntoAnEmptyFieldAndOverAnother)
     const struct {
         const char* typed;
         QDate want;
-    } cases[] = {{"2027-01-01", QDate(2027, 1, 1)}, {"2030-12-31", QDate(2030, 12, 31)}};
+    } cases[] = {{"01.01.2027", QDate(2027, 1, 1)}, {"31.12.2030", QDate(2030, 12, 31)}};
     for (const auto& c : cases) {
         data.setFocus();
         data.selectAll();
@@ -242,7 +242,7 @@ TEST(DataWidgets, AnEmptiedDateIsWrittenAsEmptyAndDigitsTypedIntoItStartADate)
     } cases[] = {
         {Qt::Key_Tab, "", QDate()},
         {Qt::Key_Return, "", QDate()},
-        {Qt::Key_Tab, "20310405", QDate(2031, 4, 5)},
+        {Qt::Key_Tab, "05042031", QDate(2031, 4, 5)},
     };
     for (const auto& c : cases) {
         data.setFocus();
@@ -254,7 +254,7 @@ TEST(DataWidgets, AnEmptiedDateIsWrittenAsEmptyAndDigitsTypedIntoItStartADate)
         QTest::keyClick(&data, c.leave);
         EXPECT_EQ(fx.pos.FieldByName("DATA").IsNull(), !c.stored.isValid()) << c.typed << " " << c.leave;
         if (c.stored.isValid()) EXPECT_EQ(fx.pos.FieldByName("DATA").AsDate(), c.stored) << c.typed;
-        EXPECT_EQ(data.text().trimmed(), c.stored.isValid() ? c.stored.toString(Qt::ISODate) : QString()) << c.typed;
+        EXPECT_EQ(data.text().trimmed(), c.stored.isValid() ? c.stored.toString(QStringLiteral("dd.MM.yyyy")) : QString()) << c.typed;
     }
 }
 
@@ -606,15 +606,16 @@ TEST(DataGrid, ARefusedTextIsSaidOnceTheEditHasEndedAndTheEditorOpensAgainWithIt
     EXPECT_EQ(dialogs.texts().size(), 1);
 }
 
-// A date typed into an unbound date editor: over the whole date from its first part, and into
-// the part where the cursor stands (the day typed over "01" gives the 15th, not nothing).
+// A date typed into an unbound date editor, shown as the program writes dates: over the whole date
+// from its first part, and into the part where the cursor stands (the day typed over "01" gives the
+// 15th, not nothing).
 TEST(DateEdit, ADateIsTypedOverTheWholeAndIntoOnePart)
 {
     DateEdit edit;
-    edit.setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit.setDate(QDate(2011, 3, 1));
     edit.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    EXPECT_EQ(edit.text(), QStringLiteral("01.03.2011"));
     edit.setFocus();
     // A click on the day, then its digits.
     QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.fontMetrics().horizontalAdvance(QStringLiteral("0")) + 4, edit.height() / 2));
@@ -626,6 +627,40 @@ TEST(DateEdit, ADateIsTypedOverTheWholeAndIntoOnePart)
     edit.selectAll();
     QTest::keyClicks(&edit, QStringLiteral("20.05.2012"));
     EXPECT_EQ(edit.date(), QDate(2012, 5, 20));
+}
+
+// The day comes first: a day the month shown does not have, or 29 February over a year without it,
+// is typed whole and gives the date typed once its month and year follow, never a day cut to the
+// month shown.
+TEST(DateEdit, ADayTypedBeforeItsMonthAndYearIsKeptWhole)
+{
+    const struct {
+        QDate shown;
+        const char* typed;
+        QDate want;
+    } cases[] = {
+        {QDate(2026, 2, 15), "31.12.2026", QDate(2026, 12, 31)},
+        {QDate(2026, 1, 31), "29.02.2028", QDate(2028, 2, 29)},
+        {QDate(2026, 4, 10), "31.05.2026", QDate(2026, 5, 31)},
+        {QDate(2026, 6, 30), "28.02.2027", QDate(2027, 2, 28)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        auto* edit = new DateEdit(c.shown, &form);
+        layout->addWidget(edit);
+        layout->addWidget(new QLineEdit(&form));  // where Tab goes
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        hands::Activate(form);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(edit->date(), c.want);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
+    }
 }
 
 // A date editor given a range refuses a date outside it when the date is confirmed (the editor
@@ -644,8 +679,8 @@ TEST(DateEdit, ADateOutsideItsRangeIsRefusedWhenConfirmedAndKeptSelected)
         Leave leave;
         bool refused;
     } cases[] = {
-        {true, "2031-12-31", Leave::Tab, false},  {true, "3112-02-02", Leave::Tab, true},   {true, "1999-12-31", Leave::Enter, true},
-        {true, "2081-01-01", Leave::Click, true}, {true, "2080-12-31", Leave::Click, false}, {false, "3112-02-02", Leave::Tab, false},
+        {true, "31.12.2031", Leave::Tab, false},  {true, "02.02.3112", Leave::Tab, true},   {true, "31.12.1999", Leave::Enter, true},
+        {true, "01.01.2081", Leave::Click, true}, {true, "31.12.2080", Leave::Click, false}, {false, "02.02.3112", Leave::Tab, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + (c.ranged ? " ranged" : " any year"));
@@ -681,7 +716,7 @@ TEST(DateEdit, ADateOutsideItsRangeIsRefusedWhenConfirmedAndKeptSelected)
         case Leave::Enter: QTest::keyClick(edit, Qt::Key_Return); break;
         case Leave::Click: hands::Click(button); break;
         }
-        const QDate typed = QDate::fromString(QString::fromLatin1(c.typed), Qt::ISODate);
+        const QDate typed = QDate::fromString(QString::fromLatin1(c.typed), QStringLiteral("dd.MM.yyyy"));
         if (c.refused) {
             ASSERT_EQ(dialogs.texts().size(), 1);
             EXPECT_EQ(dialogs.texts().front(), QStringLiteral("Data %1 w polu \"Data zakończenia\" jest spoza zakresu 01.01.2000–31.12.2080.")
@@ -702,5 +737,38 @@ TEST(DateEdit, ADateOutsideItsRangeIsRefusedWhenConfirmedAndKeptSelected)
             EXPECT_EQ(clicks, c.leave == Leave::Click ? 1 : 0);
         }
         hands::Settle();
+    }
+}
+
+// The blank of an empty field stepped up once shows the last days of 1899, the first month the
+// editor takes: a date typed over the whole of it is the date typed, not a day before the first
+// the editor takes (the blank) nor the day under a month and year left from 1899.
+TEST(DataWidgets, ADateTypedOverTheBlankSteppedUpIsTheDateTyped)
+{
+    const char* typed[] = {"01.01.2011", "31.12.2013", "29.02.2028"};
+    for (const char* text : typed) {
+        SCOPED_TRACE(text);
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        MemTable t;
+        t.AddField(FieldDef::data(QStringLiteral("D"), FieldType::Date));
+        t.Open();
+        t.Append();
+        auto* edit = new DBDateEdit(&form);
+        layout->addWidget(edit);
+        layout->addWidget(new QLineEdit(&form));  // where Tab goes
+        edit->bind(&t, QStringLiteral("D"));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        hands::Activate(form);
+        hands::Click(edit);
+        QTest::keyClick(edit, Qt::Key_Up);
+        ASSERT_EQ(edit->date().year(), 1899);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QLatin1String(text));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        const QDate want = QDate::fromString(QLatin1String(text), QStringLiteral("dd.MM.yyyy"));
+        EXPECT_EQ(t.FieldByName("D").AsDate(), want);
+        EXPECT_EQ(edit->text(), QLatin1String(text));
     }
 }
