@@ -366,7 +366,14 @@ TEST_F(UchwalyWindow, ADescriptionInEditIsForgottenByEscapeAndStoredByTheClose)
     auto* dataU = f.findChild<QDateEdit*>(QStringLiteral("edDataU"));
     ASSERT_NE(dataU, nullptr);
 
-    hands::TypeInto(dataU, QStringLiteral("2011-03-09"));
+    // Typed over the whole date, as a user selects it and types.
+    const auto typeDate = [&] {
+        hands::Click(dataU);
+        QTest::keyClick(dataU, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dataU, QStringLiteral("09.03.2011"));
+    };
+
+    typeDate();
     ASSERT_TRUE(dm->qryUchwaly.IsEditing());
     hands::PressEscape(f);
     EXPECT_TRUE(f.isVisible());
@@ -376,7 +383,7 @@ TEST_F(UchwalyWindow, ADescriptionInEditIsForgottenByEscapeAndStoredByTheClose)
     EXPECT_EQ(f.lblData->text(), QStringLiteral("05.03.2011"));
     EXPECT_EQ(storedDate(), QDate(2011, 3, 5));
 
-    hands::TypeInto(dataU, QStringLiteral("2011-03-09"));
+    typeDate();
     ASSERT_TRUE(dm->qryUchwaly.IsEditing());
     f.reject();
     EXPECT_FALSE(f.isVisible());
