@@ -2,7 +2,7 @@
 // entered row after row are each taken once into their own row and stored by "Zapisz", and Qt
 // says nothing of an editor handed to a view it no longer belongs to.
 
-#include "execution/expected/PWykFixture.h"
+#include "execution/expected/PWykWindowFixture.h"
 
 #include "execution/expected/frmPrzewidWykon.h"
 #include "platform/ui/DataGrid.h"
@@ -22,24 +22,7 @@ namespace {
 
 using namespace execution;
 
-class PWykGridEnter : public PWykDb {
-protected:
-    PWykGridEnter()
-    {
-        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        TPWykEnv env;
-        env.serviceMode = [] { return false; };
-        env.operatorsRight = [] { return true; };
-        env.typJst = [] { return q("M"); };
-        env.frmPath = [] { return sourceDir() + q("/reports"); };
-        SetPWykEnv(env);
-    }
-    ~PWykGridEnter() override
-    {
-        SetPWykEnv({});
-        QLocale::setDefault(QLocale::system());
-    }
-};
+class PWykGridEnter : public PWykWindowDb {};
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // registry, the new-document band, the closing question, the buttons bound to their rules, and
 // the pictures of the positions page and of the print window.
 
-#include "execution/expected/PWykFixture.h"
+#include "execution/expected/PWykWindowFixture.h"
 
 #include "core/signin/SecMenuCatalog.h"
 #include "support/Builders.h"
@@ -41,23 +41,8 @@ namespace {
 
 using namespace execution;
 
-class PWykWindowGui : public PWykDb {
+class PWykWindowGui : public PWykWindowDb {
 protected:
-    PWykWindowGui()
-    {
-        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        TPWykEnv env;
-        env.serviceMode = [] { return false; };
-        env.operatorsRight = [] { return true; };
-        env.typJst = [] { return q("M"); };
-        env.frmPath = [] { return sourceDir() + q("/reports"); };
-        SetPWykEnv(env);
-    }
-    ~PWykWindowGui() override
-    {
-        SetPWykEnv({});
-        QLocale::setDefault(QLocale::system());
-    }
     void plan3()
     {
         position(plan, "430", 0, 200);
