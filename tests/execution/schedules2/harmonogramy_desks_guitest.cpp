@@ -54,15 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Desks, HarmonogramyDesks, ::testing::Values(DeskLink::E
 
 TEST_P(HarmonogramyDesks, AMonthTheOtherDeskChangedIsShownAndAMonthBesideItIsStoredAtTheFlowChange)
 {
-    level(QStringLiteral("D"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
-    level(QStringLiteral("W"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
-    for (const char* flow : {"P", "R"}) level(QLatin1String(flow), QString(), hkBrak);
-    planRow(QStringLiteral("756"), QStringLiteral("75601"), QStringLiteral("001"), 12000, 0, QStringLiteral("D"));
-    planRow(QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), 600, 0, QStringLiteral("W"));
-    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
-    const int version = AddHarmWersja(seed(), {h, 1, hwRobocza});
-    start();
-    userId = fullRights;
+    const int version = workingIncomeAndSpending();
     const auto stored = [&] {
         return value(QStringLiteral("SELECT CAST(M3 AS INTEGER) || '/' || CAST(M4 AS INTEGER) || '/' || CAST(M5 AS INTEGER)"
                                     " FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V AND PRZEPLYW = 'D'"),
@@ -70,9 +62,7 @@ TEST_P(HarmonogramyDesks, AMonthTheOtherDeskChangedIsShownAndAMonthBesideItIsSto
             .toString();
     };
     const QVariantMap at{{QStringLiteral("V"), version}};
-    bool seen = false;
-    WhenModalShown<TfrmHarmonogram>([&](TfrmHarmonogram& f) {
-        seen = true;
+    const bool seen = showWindow([&](TfrmHarmonogram& f) {
         hands::Activate(f);
         hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogram);
         data::TableModel* model = f.gridPos->tableModel();
@@ -96,10 +86,7 @@ TEST_P(HarmonogramyDesks, AMonthTheOtherDeskChangedIsShownAndAMonthBesideItIsSto
             << "the row typed into is held";
         hands::Click(f.rgPrzeplyw->button(1));  // "wydatki"
         EXPECT_EQ(stored(), QStringLiteral("999/200/0"));
-        f.close();
     });
-    THarmonogramyWindowContext window;
-    ShowHarmonogramy(context(), window);
     ASSERT_TRUE(seen);
     EXPECT_EQ(stored(), QStringLiteral("999/200/0"));
     EXPECT_EQ(dialogs.texts(), QStringList{data::kChangedBeforeEditMessage});

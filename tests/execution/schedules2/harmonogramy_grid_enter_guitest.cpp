@@ -23,18 +23,9 @@ class HarmonogramyGridEnter : public HarmonogramyFixture {};
 
 TEST_F(HarmonogramyGridEnter, MonthsEnteredRowAfterRowAreStoredInTheirRowsWithoutAWarning)
 {
-    level(QStringLiteral("D"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
-    for (const char* flow : {"W", "P", "R"}) level(QLatin1String(flow), QString(), hkBrak);
-    planRow(QStringLiteral("756"), QStringLiteral("75601"), QStringLiteral("001"), 1200, 0, QStringLiteral("D"));
-    planRow(QStringLiteral("756"), QStringLiteral("75615"), QStringLiteral("031"), 600, 0, QStringLiteral("D"));
-    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
-    const int version = AddHarmWersja(seed(), {h, 1, hwRobocza});
-    start();
-    userId = fullRights;
+    const int version = workingIncomeChapters();
     QtWarnings warnings;
-    bool seen = false;
-    WhenModalShown<TfrmHarmonogram>([&](TfrmHarmonogram& f) {
-        seen = true;
+    const bool seen = showWindow([&](TfrmHarmonogram& f) {
         hands::Activate(f);
         hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogram);
         data::TableModel* model = f.gridPos->tableModel();
@@ -52,10 +43,7 @@ TEST_F(HarmonogramyGridEnter, MonthsEnteredRowAfterRowAreStoredInTheirRowsWithou
                 QTest::keyClick(editor, Qt::Key_Return);
             }
         hands::Settle();
-        f.close();
     });
-    THarmonogramyWindowContext window;
-    ShowHarmonogramy(context(), window);
     ASSERT_TRUE(seen);
     const auto months = [&](const char* rozdzial) {
         return value(QStringLiteral("SELECT CAST(M1 AS INTEGER) || '/' || CAST(M2 AS INTEGER) || '/' || CAST(M3 AS INTEGER) FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V AND ROZDZIAL = :R"),

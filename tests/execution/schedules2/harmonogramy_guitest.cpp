@@ -39,18 +39,7 @@ namespace {
 class HarmonogramyGui : public HarmonogramyFixture {
 protected:
     // Opens the window through its opener and runs `act` on it once it shows.
-    void show(const std::function<void(TfrmHarmonogram&)>& act)
-    {
-        bool seen = false;
-        WhenModalShown<TfrmHarmonogram>([&](TfrmHarmonogram& f) {
-            seen = true;
-            act(f);
-            f.close();
-        });
-        THarmonogramyWindowContext window;
-        ShowHarmonogramy(context(), window);
-        EXPECT_TRUE(seen);
-    }
+    void show(const std::function<void(TfrmHarmonogram&)>& act) { EXPECT_TRUE(showWindow(act)); }
 };
 
 TEST_F(HarmonogramyGui, OpensOnTheLevelsWhileOneIsNotApproved)
@@ -144,14 +133,7 @@ TEST_F(HarmonogramyGui, TheMenuCommandOpensTheWindowAndThePrintIsUnavailable)
 // the digits typed straight onto it; a move to another row posts them and so does the close.
 TEST_F(HarmonogramyGui, AWorkingVersionsMonthsAreTypedIntoTheGrid)
 {
-    level(QStringLiteral("D"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
-    for (const char* flow : {"W", "P", "R"}) level(QLatin1String(flow), QString(), hkBrak);
-    planRow(QStringLiteral("756"), QStringLiteral("75601"), QStringLiteral("001"), 1200, 0, QStringLiteral("D"));
-    planRow(QStringLiteral("756"), QStringLiteral("75615"), QStringLiteral("031"), 600, 0, QStringLiteral("D"));
-    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
-    const int version = AddHarmWersja(seed(), {h, 1, hwRobocza});
-    start();
-    userId = fullRights;
+    const int version = workingIncomeChapters();
     show([&](TfrmHarmonogram& f) {
         hands::Activate(f);
         hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogram);
@@ -216,15 +198,7 @@ TEST_F(HarmonogramyGui, ARefusedMonthIsSaidAfterTheEditAndTheRetypedOneIsStored)
 // left, meanwhile stores it first: the grid shows it again and the database holds it.
 TEST_F(HarmonogramyGui, AMonthTypedIsStoredWhenTheFlowOrThePageChangesBeforeTheRowIsLeft)
 {
-    level(QStringLiteral("D"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
-    level(QStringLiteral("W"), QStringLiteral(";DZIAL;ROZDZIAL"), hkZatwierdzona);
-    for (const char* flow : {"P", "R"}) level(QLatin1String(flow), QString(), hkBrak);
-    planRow(QStringLiteral("756"), QStringLiteral("75601"), QStringLiteral("001"), 12000, 0, QStringLiteral("D"));
-    planRow(QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), 600, 0, QStringLiteral("W"));
-    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), seeded.unitAll, QDate(2010, 2, 1), adopted});
-    const int version = AddHarmWersja(seed(), {h, 1, hwRobocza});
-    start();
-    userId = fullRights;
+    const int version = workingIncomeAndSpending();
     const auto stored = [&](const char* month) {
         return value(QStringLiteral("SELECT %1 FROM PB_HARM_POS WHERE ID_HARM_WERSJE = :V AND PRZEPLYW = 'D'").arg(QLatin1String(month)),
                      {{QStringLiteral("V"), version}})
