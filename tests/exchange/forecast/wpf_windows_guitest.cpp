@@ -2,6 +2,7 @@
 // hand: B's "Eksport prognozy WPF" writes its forecast by "&Dalej >" through the pages (the
 // forecast page re-read after going back to another resolution); A's "Import WPF" takes the file
 // typed into "Plik XML z danymi" (Enter moves on) and stores it; A's database read back.
+#include "../EachOperator.h"
 #include "../WPFFixture.h"
 #include "exchange/forecast/frmWPFEksport.h"
 #include "exchange/forecast/frmWPFImport.h"
@@ -166,13 +167,7 @@ TEST_F(WPFWindows, AnOperatorBelowTheForecastsRightsStoresNothing)
     };
     a.close();
     A.seedConn.reset();
-    for (const auto& o : operators) {
-        SCOPED_TRACE(o.who);
-        A.start();
-        core::TRights rights(A.dm->DB);
-        rights.OpenUserRights(o.id);
-        auto committed = A.db.connect();
-        const auto before = test::TableChecksums(*committed);
+    test::ForEachOperator(A, operators, [&](const auto& o, core::TRights& rights, const auto& committed, const auto& before) {
         // Both desks' windows speak through the dialog service installed last (B's).
         B.dialogs.clear();
         command<TfrmWPFImport>(
@@ -196,6 +191,5 @@ TEST_F(WPFWindows, AnOperatorBelowTheForecastsRightsStoresNothing)
             EXPECT_EQ(B.dialogs.texts().join(QLatin1Char('|')).toStdString(), o.refusal.toStdString());
             EXPECT_EQ(test::ChangedTables(before, test::TableChecksums(*committed)).join(QLatin1Char(' ')).toStdString(), "");
         }
-        committed->close();
-    }
+    });
 }

@@ -3,6 +3,7 @@
 // "&Dalej >" through its pages; B's "Import Harmonogramu" takes the file typed into "Plik XML z
 // danymi", the resolution chosen on its page, and stores it; B's database read back. A year
 // without resolutions opens no import window.
+#include "../EachOperator.h"
 #include "../HrmFixture.h"
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
@@ -202,13 +203,7 @@ TEST_F(HrmWindows, AnOperatorWhoMayNotWriteTheSchedulesSendsNothing)
     };
     a.close();
     A.seedConn.reset();
-    for (const auto& o : operators) {
-        SCOPED_TRACE(o.who);
-        A.start();
-        core::TRights rights(A.dm->DB);
-        rights.OpenUserRights(o.id);
-        auto committed = A.db.connect();
-        const auto before = test::TableChecksums(*committed);
+    test::ForEachOperator(A, operators, [&](const auto& o, core::TRights& rights, const auto& committed, const auto& before) {
         const int filesBefore = int(A.filesUnder(A.exportDir()).size());
         B.dialogs.clear();
         test::WhenModalReady<TfrmHrmEksport>([&](TfrmHrmEksport& f) {
@@ -237,6 +232,5 @@ TEST_F(HrmWindows, AnOperatorWhoMayNotWriteTheSchedulesSendsNothing)
             EXPECT_EQ(int(A.filesUnder(A.exportDir()).size()), filesBefore);
             EXPECT_EQ(test::ChangedTables(before, test::TableChecksums(*committed)).join(QLatin1Char(' ')).toStdString(), "");
         }
-        committed->close();
-    }
+    });
 }
