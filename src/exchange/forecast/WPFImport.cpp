@@ -141,7 +141,11 @@ void TWPFImportController::store()
             throw TInsertFailed{kWPFForecastInsertError + e.text()};
         }
     }
-    // The forecast by its number under the resolution, or a new one (stored without a number).
+    // The resolution is held to the end of the import: a second desk importing the same file waits
+    // for this one (or is refused) and then finds the forecast by its number.
+    c.scalar(s("SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE ID_UCHWALY = :U WITH LOCK"), {{s("U"), resolution_}});
+    // The forecast by its number under the resolution, or a new one under the file's number, so
+    // that the same file imported again finds it.
     const QString nr = prog.Value(fr, u"NR").toString();
     found = c.scalar(s("SELECT FIRST 1 ID_WPF_PROG FROM PB_WPF_PROG WHERE ID_UCHWALY = :U AND NR = :NR ORDER BY ID_WPF_PROG"),
                      {{s("U"), resolution_}, {s("NR"), nr}});
@@ -151,10 +155,11 @@ void TWPFImportController::store()
             throw TInsertFailed{WPFForecastHoldsItemsText(nr.trimmed())};
     } else {
         try {
-            forecast_ = c.scalar(s("INSERT INTO PB_WPF_PROG (ID_WPF_PROG, ROK, ROK_OD, ROK_DO, STATUS, WERSJA, DATAZATW, ID_UCHWALY, UWAGI, DATAROZP)"
-                                   " VALUES (0, :ROK, :ROK_OD, :ROK_DO, :STATUS, :WERSJA, :DATAZATW, :ID_UCHWALY, :UWAGI, :DATAROZP)"
+            forecast_ = c.scalar(s("INSERT INTO PB_WPF_PROG (ID_WPF_PROG, NR, ROK, ROK_OD, ROK_DO, STATUS, WERSJA, DATAZATW, ID_UCHWALY, UWAGI,"
+                                   " DATAROZP) VALUES (0, :NR, :ROK, :ROK_OD, :ROK_DO, :STATUS, :WERSJA, :DATAZATW, :ID_UCHWALY, :UWAGI, :DATAROZP)"
                                    " RETURNING ID_WPF_PROG"),
-                                 {{s("ROK"), textOf(prog.Value(fr, u"ROK"))},
+                                 {{s("NR"), nr.trimmed().isEmpty() ? QVariant() : QVariant(nr)},
+                                  {s("ROK"), textOf(prog.Value(fr, u"ROK"))},
                                   {s("ROK_OD"), textOf(prog.Value(fr, u"ROK_OD"))},
                                   {s("ROK_DO"), textOf(prog.Value(fr, u"ROK_DO"))},
                                   {s("STATUS"), intOf(prog.Value(fr, u"STATUS"))},

@@ -1,4 +1,6 @@
 #include "exchange/plan/PlanExportController.h"
+
+#include "organ_budget/plan/OrganPlanLinks.h"
 #include "platform/data/NumberFormat.h"
 
 #include "core/admin/ParamsPB.h"
@@ -455,6 +457,23 @@ TExportOutcome TPlanExportController::writeBestia()
     if (organRow < 0 || size_t(organRow) >= organVersions_.size()) {
         out.failures << QStringLiteral("Nie wybrano wersji planu JST.");
         return out;
+    }
+    // A version not yet adopted is written only while it counts the units' plans it was computed
+    // from: a unit version archived or replaced by another final one since then would go to the
+    // ministry in place of the unit's plan.
+    if (const TOrganVersionRow& o = organVersions_[size_t(organRow)]; o.status != 9) {
+        try {
+            const organ_budget::TStaleLinks stale = organ_budget::StaleUnitLinks(dm_.DB, o.idspraw, false);
+            if (!stale.empty()) {
+                QStringList lines = stale.archived;
+                lines += stale.replaced;
+                out.failures << kBestiaStaleLinks.arg(o.wersja).arg(lines.join(QLatin1Char('\n')));
+                return out;
+            }
+        } catch (const db::DbError& e) {
+            out.failures << e.text();
+            return out;
+        }
     }
     QString bestiaDir;
     try {

@@ -105,6 +105,11 @@ inline const QString kNoPlanTicked = QStringLiteral("Nie zaznaczono żadnego pla
 inline const QString kNoPlansOfUnit = QStringLiteral("Wybrana jednostka nie ma w bieżącej uchwale planu do eksportu. Wróć i wybierz inną jednostkę.");
 inline const QString kNoPlansOfResolution = QStringLiteral("W bieżącej uchwale nie ma planów jednostek do eksportu.");
 inline const QString kPlanSaveTitle = QStringLiteral("Eksport wybranego planu do pliku");
+// An organ version whose unit plans changed since it was computed is not written. %1 its number,
+// %2 the unit versions, one a line.
+inline const QString kBestiaStaleLinks = QStringLiteral(
+    "Wersja %1 planu organu została policzona z wersji planów jednostek, które nie są już ich wersjami ostatecznymi lub są archiwalne:\n%2\n"
+    "Dokument nie został zapisany: plan organu należy policzyć ponownie.");
 inline const QString kBestiaSaveTitle = QStringLiteral("Eksport wybranego załącznika w formacie programu B@stia");
 
 class TPlanExportController : public TExportRunner {

@@ -12,6 +12,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
+#include "core/signin/Rights.h"
+#include "unit_budget/plan/BudzetJRules.h"
+#include "unit_budget/plan/PlanStateRules.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -98,7 +101,11 @@ void TPlanImporter::SetShowDialogs(bool tasks, bool sources, bool types)
     options_.reconcile.showTypes = types;
 }
 
-void TPlanImporter::SetRights(core::TRights* rights) { rights_ = TImportRights(rights, &conn_); }
+void TPlanImporter::SetRights(core::TRights* rights)
+{
+    rights_ = TImportRights(rights, &conn_);
+    operatorRights_ = rights;
+}
 
 TImportWrites TPlanImporter::writes() const
 {
@@ -108,7 +115,50 @@ TImportWrites TPlanImporter::writes() const
     // the whole year links the budget resolution's organ plan and adds, adopts or deletes
     // resolutions.
     if (adopted_ || wholeYear_) w.rights << QStringLiteral("P_BO") << QStringLiteral("P_Uchw");
+    // Adopting a resolution is the adoption's own right ("Zatwierdź (uchwalona)"), and a version
+    // stored with its approval date needs the right the plan window asks to approve one.
+    if (storesAdoption()) w.rights << QStringLiteral("P_U1");
+    if (storesApproval()) w.rights << approvalRight_;
     return w;
+}
+
+bool TPlanImporter::storesAdoption() const
+{
+    if (!wholeYear_) return adopted_;
+    const TExchangeTable& r = tables_[kPlanResolutions];
+    for (const auto& pair : resolutionPairs_)
+        for (int i = 0; i < r.RowCount(); ++i)
+            if (IntOf(FileValue(r, i, "ID_UCHWALY")) == pair.first && IntOf(FileValue(r, i, "STATUS")) == 9) return true;
+    return false;
+}
+
+bool TPlanImporter::storesApproval() const
+{
+    // The whole year stores no approval dates.
+    if (wholeYear_ || !approvalDates_) return false;
+    const TExchangeTable& v = tables_[kPlanVersions];
+    for (int fileResolution : storedFileResolutions())
+        for (int h = 0; h < v.RowCount(); ++h)
+            if (storesVersion(h, fileResolution) && dateOrNull(FileValue(v, h, "DATAZATW")).isValid()) return true;
+    return false;
+}
+
+void TPlanImporter::judgeStates()
+{
+    const unit_budget::TResolutionFacts facts = unit_budget::ReadResolutionFacts(conn_, ownResolution_);
+    const auto level = [this](const QString& code) {
+        return operatorRights_ ? operatorRights_->GetRightLevel(code) : core::rlReadWrite;
+    };
+    const unit_budget::TVersionStoreVerdict verdict = unit_budget::VersionStoreVerdict(facts, level, core::rlReadWrite, unit_budget::bsFinal);
+    approvalRight_ = verdict.approvalRight;
+    // The whole year keeps the statuses of the adopted resolutions' plans as the file gives them.
+    finalAsWorking_ = !wholeYear_ && verdict.asWorking;
+}
+
+int TPlanImporter::storedStatus(int versionRow, bool keepStatus) const
+{
+    const int status = keepStatus ? IntOf(FileValue(tables_[kPlanVersions], versionRow, "STATUS")) : 1;
+    return status == 0 && finalAsWorking_ ? 1 : status;
 }
 
 std::optional<QString> TPlanImporter::refusal() const { return rights_.Refusal(writes()); }
@@ -194,6 +244,11 @@ bool TPlanImporter::LoadAndCheck(const QString& fileName)
     ownUnit_ = ownResolution_ = sender_ = 0;
     resolutionPairs_.clear();
     deleteResolutions_.clear();
+    archiveVersions_.clear();
+    keptLines_.clear();
+    repeatCounted_ = false;
+    finalAsWorking_ = false;
+    approvalRight_.clear();
     ownTasks_.clear();
     ownSources_.clear();
     attempts_ = 0;
@@ -258,6 +313,8 @@ bool TPlanImporter::LoadAndCheck(const QString& fileName)
         reconcile();
         if (!abort_) checkReferences();
         if (!abort_) repeatCheck();
+        if (!abort_ && wholeYear_ && !judgeArchive()) abort_ = true;
+        if (!abort_) checkValidity();
         unitLines();
     } catch (const db::DbError& e) {
         Cancel();
@@ -360,6 +417,7 @@ void TPlanImporter::reconcile()
         abort_ = true;
         return;
     }
+    judgeStates();
     // The unit known: an operator who may not write what the import stores goes no further, before
     // anything of the file is paired.
     if (const std::optional<QString> refused = refusal()) throw TImportRightsRefused(*refused);
@@ -592,6 +650,7 @@ void TPlanImporter::repeatCheck()
                                    p)
                             .toInt();
         if (n <= 0) return;
+        repeatCounted_ = true;
         if (!options_.repeatAllowed) {
             ui_.Box(int(ui::DialogKind::Error), kImportCaption,
                     QStringLiteral("Nie można wykonać importu! Istnieje już uchwała o numerze zgodnym z importowanym i statusie \"uchwalona\"."));
@@ -628,6 +687,129 @@ void TPlanImporter::unitLines()
                   << QStringLiteral("UWAGA! Nazwy jednostek nie są zgodne!!")
                   << QStringLiteral("==================== OSTRZEŻENIE! ======================");
     }
+}
+
+QString TPlanImporter::resolutionText(int ownResolution) const
+{
+    const QString nr = conn_.scalar(QStringLiteral("SELECT TRIM(NR_U) FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), ownResolution}})
+                           .toString();
+    return nr.isEmpty() ? QStringLiteral("Uchwała (bez numeru)") : QStringLiteral("Uchwała nr ") + nr;
+}
+
+bool TPlanImporter::judgeArchive()
+{
+    // A resolution the file brings no plan for keeps the unit's plan as it is; of one it brings a
+    // plan for, a version an adopted or final organ version counts is never archived, and one a
+    // working organ version counts is archived after a question, as the plan window archives them.
+    const TExchangeTable& v = tables_[kPlanVersions];
+    const TExchangeTable& r = tables_[kPlanResolutions];
+    const int headerId = IntOf(FileValue(tables_[kPlanHeader], 0, "id_Uchwaly"));
+    QStringList asked, conflicts;
+    for (const auto& [fileId, ownId] : resolutionPairs_) {
+        bool brings = false;
+        for (int h = 0; h < v.RowCount() && !brings; ++h) brings = storesVersion(h, fileId);
+        if (!brings) continue;
+        bool adoptedHere = false;
+        for (int i = 0; i < r.RowCount(); ++i)
+            if (IntOf(FileValue(r, i, "ID_UCHWALY")) == fileId) adoptedHere = IntOf(FileValue(r, i, "STATUS")) == 9;
+        std::vector<std::pair<int, int>> versions;
+        {
+            db::Statement q(conn_, QStringLiteral("SELECT IDSPRAW, WERSJA FROM PB_BUDZET_J WHERE ROK = :ROK AND ID_JB = :JB AND ID_UCHWALY = :U"
+                                                  " AND STATUS <> 10 ORDER BY WERSJA"));
+            q.bindAll({{QStringLiteral("ROK"), context_.rokb}, {QStringLiteral("JB"), ownUnit_}, {QStringLiteral("U"), ownId}});
+            q.execute();
+            while (q.next()) versions.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
+        }
+        const QString resolution = resolutionText(ownId);
+        for (const auto& [id, wersja] : versions) {
+            const unit_budget::TOrganLinks links = unit_budget::OrganVersionsLinking(conn_, id);
+            switch (unit_budget::ArchiveVerdict(links)) {
+            case unit_budget::TArchiveVerdict::Free: archiveVersions_[ownId].push_back(id); break;
+            case unit_budget::TArchiveVerdict::Ask:
+                archiveVersions_[ownId].push_back(id);
+                asked << QStringLiteral("%1: wersja %2 (robocza wersja planu organu nr %3)")
+                             .arg(resolution)
+                             .arg(wersja)
+                             .arg(unit_budget::VersionNumbers(links.working));
+                break;
+            case unit_budget::TArchiveVerdict::Refused: {
+                QStringList by;
+                if (!links.adopted.empty()) by << QStringLiteral("uchwalona wersja planu organu nr ") + unit_budget::VersionNumbers(links.adopted);
+                if (!links.finals.empty()) by << QStringLiteral("wersja ostateczna planu organu nr ") + unit_budget::VersionNumbers(links.finals);
+                const QString line = QStringLiteral("%1: wersja %2 (%3)").arg(resolution).arg(wersja).arg(by.join(QStringLiteral(", ")));
+                keptLines_ << line;
+                // An adopted plan of the file would stand beside it in the organ's plan; the header's
+                // resolution was asked about by the repeat check.
+                if (adoptedHere && !(fileId == headerId && repeatCounted_)) conflicts << line;
+                break;
+            }
+            }
+        }
+    }
+    if (!conflicts.isEmpty()) {
+        if (!options_.repeatAllowed) {
+            ui_.Box(int(ui::DialogKind::Error), kImportCaption,
+                    QStringLiteral("Nie można wykonać importu! Plan jednostki z pliku jest uchwalony, a wersji planu jednostki, które liczy"
+                                   " uchwalony lub ostateczny plan organu, nie można przenieść do archiwum:\n") +
+                        conflicts.join(QLatin1Char('\n')));
+            return false;
+        }
+        if (!ui_.Question(QStringLiteral("Potwierdzenie"),
+                          QStringLiteral("Uwaga! Wersje planu jednostki, które liczy uchwalony lub ostateczny plan organu, pozostaną w nim obok"
+                                         " uchwalonego planu z pliku:\n") +
+                              conflicts.join(QLatin1Char('\n')) + QStringLiteral("\nCzy chcesz dodać kolejne plany jednostkowe dla tych uchwał ?")))
+            return false;
+    }
+    if (!asked.isEmpty() &&
+        !ui_.Question(QStringLiteral("Potwierdzenie"),
+                      QStringLiteral("Wersje planu jednostki włączone do roboczych wersji planu organu zostaną przeniesione do archiwum;"
+                                     " organ musi wskazać w tych wersjach inne wersje planu jednostki:\n") +
+                          asked.join(QLatin1Char('\n')) + QStringLiteral("\nCzy chcesz kontynuować ?")))
+        return false;
+    return true;
+}
+
+void TPlanImporter::checkValidity()
+{
+    // Each resolution's positions against the classification of its working date, as the year
+    // copy names them: stored, but named so that they are classified anew.
+    const TExchangeTable& v = tables_[kPlanVersions];
+    const TExchangeTable& p = tables_[kPlanPositions];
+    const QHash<int, std::vector<int>> byVersion = positionRowsByVersion();
+    std::vector<std::pair<int, int>> pairs = resolutionPairs_;
+    if (!wholeYear_) pairs = {{storedFileResolutions().front(), ownResolution_}};
+    QStringList lines;
+    for (const auto& [fileId, ownId] : pairs) {
+        std::vector<unit_budget::TClassifiedPosition> positions;
+        for (int h = 0; h < v.RowCount(); ++h) {
+            if (!storesVersion(h, fileId)) continue;
+            for (int r : byVersion.value(IntOf(FileValue(v, h, "IDSPRAW"))))
+                positions.push_back({text(p, r, "PRZEPLYW"), text(p, r, "DZIAL"), text(p, r, "ROZDZIAL"), text(p, r, "PAR"), text(p, r, "PAR4")});
+        }
+        if (positions.empty()) continue;
+        db::Statement q(conn_, QStringLiteral("SELECT DATA_U, ROKB FROM PB_UCHWALY WHERE ID_UCHWALY = :U"));
+        q.bind(QStringLiteral("U"), ownId);
+        q.execute();
+        const bool found = q.next();
+        const QDate date = unit_budget::WorkingDate(found, context_.today, unit_budget::bmPlans, found ? q.value(0).toDate() : QDate(), QDate(),
+                                                    found ? q.value(1).toString().trimmed().toInt() : context_.rokb.toInt());
+        q.close();
+        lines += unit_budget::ClassificationNotValid(conn_, positions, date);
+    }
+    if (lines.isEmpty()) return;
+    warnings_ << kImportClassificationNotValid.arg(context_.rokb.trimmed()) << lines;
+}
+
+QStringList TPlanImporter::recomputeLines(const std::vector<int>& versions) const
+{
+    QStringList out;
+    for (int id : versions) {
+        const unit_budget::TOrganLinks links = unit_budget::OrganVersionsLinking(conn_, id);
+        if (links.finals.empty()) continue;
+        const int wersja = conn_.scalar(QStringLiteral("SELECT WERSJA FROM PB_BUDZET_J WHERE IDSPRAW = :V"), {{QStringLiteral("V"), id}}).toInt();
+        out << kImportOrganMustRecompute.arg(unit_budget::VersionNumbers(links.finals)).arg(wersja);
+    }
+    return out;
 }
 
 bool TPlanImporter::HasContents() const
@@ -729,6 +911,7 @@ bool TPlanImporter::Import()
     }
     stored_.clear();
     demoted_.clear();
+    recompute_.clear();
     storedPositions_ = 0;
     ownTasks_.clear();
     ownSources_.clear();
@@ -748,6 +931,12 @@ bool TPlanImporter::Import()
         p.insert(QStringLiteral("U"), ownResolution);
         conn_.execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 10 WHERE ROK = :ROK AND ID_JB = :JB AND ID_UCHWALY = :U"), p);
     };
+    // Whole year: the versions the checks found free to archive, each still of the unit and not archived.
+    auto archiveVersions = [&](const std::vector<int>& versions) {
+        for (int id : versions)
+            conn_.execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 10 WHERE IDSPRAW = :V AND ID_JB = :JB AND STATUS <> 10"),
+                          {{QStringLiteral("V"), id}, {QStringLiteral("JB"), ownUnit_}});
+    };
     auto copyAdoption = [&](int fileRow, int ownResolution) {
         conn_.execute(QStringLiteral("UPDATE PB_UCHWALY_N SET NR_U = :NR_U, STATUS = :STATUS, DATAZATW = :DATAZATW WHERE ID_UCHWALY = :U"),
                       {{QStringLiteral("NR_U"), FileValue(res, fileRow, "NR_U")},
@@ -761,6 +950,7 @@ bool TPlanImporter::Import()
         if (!tx_->UndoStore()) Cancel();  // the transaction itself is gone: the import starts again from the file
         stored_.clear();
         demoted_.clear();
+        recompute_.clear();
         storedPositions_ = 0;
         ui_.Box(int(ui::DialogKind::Error), QString(), kImportFailed + QLatin1Char('\n') + why);
     };
@@ -778,7 +968,7 @@ bool TPlanImporter::Import()
                 for (int i = 0; i < res.RowCount(); ++i)
                     if (IntOf(FileValue(res, i, "ID_UCHWALY")) == fileId) row = i;
                 const bool adoptedHere = IntOf(FileValue(res, row, "STATUS")) == 9;
-                archive(ownId);
+                archiveVersions(archiveVersions_.value(ownId));
                 storePlans(fileId, ownId, adoptedHere, false);
                 if (carriesEu_) {
                     storeEuTaskCosts(fileId, ownId);
@@ -908,8 +1098,7 @@ void TPlanImporter::storePlans(int fileResolution, int ownResolution, bool keepS
 
     for (int h = 0; h < v.RowCount(); ++h) {
         if (!storesVersion(h, fileResolution)) continue;
-        const int fileStatus = IntOf(FileValue(v, h, "STATUS"));
-        const int status = keepStatus ? fileStatus : 1;
+        const int status = storedStatus(h, keepStatus);
         if (status == 0) demoteFinalVersions(ownResolution);
         const int wersja = conn_.scalar(QStringLiteral("SELECT COALESCE(MAX(WERSJA), 0) + 1 FROM PB_BUDZET_J WHERE ID_UCHWALY = :U AND ID_JB = :JB"),
                                         {{QStringLiteral("U"), ownResolution}, {QStringLiteral("JB"), ownUnit_}})
@@ -984,6 +1173,9 @@ void TPlanImporter::demoteFinalVersions(int ownResolution)
     while (q.next()) finals.emplace_back(int(q.intValue(0)), int(q.intValue(1)));
     q.close();
     std::sort(finals.begin(), finals.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<int> ids;
+    for (const auto& f : finals) ids.push_back(f.first);
+    recompute_ += recomputeLines(ids);
     db::Statement& back = m.Prepared(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 1 WHERE IDSPRAW = :IDSPRAW AND STATUS = 0"));
     for (const auto& [id, wersja] : finals) {
         back.bindAll({{QStringLiteral("IDSPRAW"), id}});
@@ -1012,7 +1204,7 @@ QStringList TPlanImporter::SummaryLines() const
     for (int fileResolution : storedFileResolutions())
         for (int h = 0; h < v.RowCount(); ++h) {
             if (!storesVersion(h, fileResolution)) continue;
-            const int status = IntOf(FileValue(v, h, "STATUS"));
+            const int status = storedStatus(h, !wholeYear_ || adoptedResolution(fileResolution));
             statuses << statusText(status);
             if (status == 0) storesFinal = true;
         }
@@ -1020,6 +1212,9 @@ QStringList TPlanImporter::SummaryLines() const
         out << QStringLiteral("Import całego roku: plany %1 uchwał roku z pliku, każdy jako kolejna wersja planu jednostki dla swojej uchwały;"
                               " dotychczasowe wersje planu jednostki dla tych uchwał zostaną zarchiwizowane.")
                    .arg(resolutionPairs_.size());
+        if (!keptLines_.isEmpty())
+            out << QStringLiteral("Wersje planu jednostki, które liczy uchwalony lub ostateczny plan organu, nie zostaną zarchiwizowane:")
+                << keptLines_;
     } else {
         QString resolution;
         {
@@ -1035,6 +1230,11 @@ QStringList TPlanImporter::SummaryLines() const
         }
         out << QStringLiteral("Uchwała, do której zostanie zapisany plan: ") + resolution.trimmed();
         if (adopted_) out << QStringLiteral("Plan jest uchwalony: dotychczasowe wersje planu jednostki dla tej uchwały zostaną zarchiwizowane.");
+        bool finalKept = false;
+        for (int fileResolution : storedFileResolutions())
+            for (int h = 0; h < v.RowCount(); ++h)
+                if (storesVersion(h, fileResolution) && IntOf(FileValue(v, h, "STATUS")) == 0) finalKept = finalAsWorking_;
+        if (finalKept) out << kImportFinalAsWorking;
     }
     out << QStringLiteral("Wersje planu do zapisania: %1 (%2)").arg(statuses.size()).arg(statuses.join(QStringLiteral(", ")))
         << QStringLiteral("Pozycje planu do zapisania: %1").arg(PositionsToStore());
@@ -1042,11 +1242,20 @@ QStringList TPlanImporter::SummaryLines() const
     // A final version sends the unit's final version of the resolution back to working.
     if (!storesFinal || wholeYear_ || adopted_) return out;
     QStringList versions;
-    db::Statement q(conn_, QStringLiteral("SELECT WERSJA FROM PB_BUDZET_J WHERE STATUS = 0 AND ID_UCHWALY = :U AND ID_JB = :JB ORDER BY WERSJA"));
-    q.bindAll({{QStringLiteral("U"), ownResolution_}, {QStringLiteral("JB"), ownUnit_}});
-    q.execute();
-    while (q.next()) versions << QString::number(q.intValue(0));
+    std::vector<int> ids;
+    {
+        db::Statement q(conn_, QStringLiteral("SELECT WERSJA, IDSPRAW FROM PB_BUDZET_J WHERE STATUS = 0 AND ID_UCHWALY = :U AND ID_JB = :JB ORDER BY WERSJA"));
+        q.bindAll({{QStringLiteral("U"), ownResolution_}, {QStringLiteral("JB"), ownUnit_}});
+        q.execute();
+        while (q.next()) {
+            versions << QString::number(q.intValue(0));
+            ids.push_back(int(q.intValue(1)));
+        }
+    }
     if (versions.isEmpty()) return out;
+    // What the organ must do first: its final version counts the version sent back.
+    const QStringList recompute = recomputeLines(ids);
+    for (qsizetype i = recompute.size() - 1; i >= 0; --i) out.prepend(recompute[i]);
     out << QStringLiteral("Importowany plan jest wersją ostateczną. Jednostka ma już wersję ostateczną planu dla tej uchwały (wersja %1):"
                           " po imporcie będzie ona wersją roboczą, a ostateczną zostanie wersja zaimportowana.")
                .arg(versions.join(QStringLiteral(", ")));
@@ -1058,8 +1267,18 @@ QString TPlanImporter::DemotedText() const
     if (demoted_.empty()) return {};
     QStringList versions;
     for (int w : demoted_) versions << QString::number(w);
-    return QStringLiteral("Dotychczasowa wersja ostateczna planu jednostki dla tej uchwały (wersja %1) jest teraz wersją roboczą.")
-        .arg(versions.join(QStringLiteral(", ")));
+    QStringList lines = recompute_;
+    lines << QStringLiteral("Dotychczasowa wersja ostateczna planu jednostki dla tej uchwały (wersja %1) jest teraz wersją roboczą.")
+                 .arg(versions.join(QStringLiteral(", ")));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool TPlanImporter::adoptedResolution(int fileResolution) const
+{
+    const TExchangeTable& r = tables_[kPlanResolutions];
+    for (int i = 0; i < r.RowCount(); ++i)
+        if (IntOf(FileValue(r, i, "ID_UCHWALY")) == fileResolution) return IntOf(FileValue(r, i, "STATUS")) == 9;
+    return false;
 }
 
 QVariantMap TPlanImporter::costRow(int r, int idd, int resolution)

@@ -53,6 +53,17 @@ inline const QString kImportBadFormat = QStringLiteral("Niewłaściwy format dan
 inline const QString kImportDone = QStringLiteral("Zaimportowano!");
 inline const QString kImportFailed = QStringLiteral("Błąd importu!");
 inline const QString kImportCaption = QStringLiteral("Ruriraderu Budżetu");
+// The warnings' heading of positions whose classification the year does not hold (%1 the year).
+inline const QString kImportClassificationNotValid = QStringLiteral(
+    "Ostrzeżenie: klasyfikacja pozycji nie obowiązuje w roku %1 (pozycje zostaną zapisane; należy je poprawić w planie jednostki):");
+// The unit's final version a final organ version counts goes back to working (%1 the organ's
+// versions, %2 the unit's).
+inline const QString kImportOrganMustRecompute = QStringLiteral(
+    "UWAGA! Wersja ostateczna planu organu dla tej uchwały (wersja %1) jest policzona z wersji ostatecznej planu jednostki (wersja %2),"
+    " która po imporcie będzie wersją roboczą: plan organu należy policzyć ponownie, do tego czasu uchwalenie nie będzie możliwe.");
+// A final version under a resolution that takes no final version.
+inline const QString kImportFinalAsWorking = QStringLiteral(
+    "Uchwała jest już uchwalona: importowana wersja ostateczna zostanie zapisana jako wersja robocza.");
 
 struct TPlanImportOptions {
     TReconcileOptions reconcile;
@@ -174,6 +185,22 @@ private:
     void unitLines();
     // What the store writes (the units and rights); the refusal when the operator may not.
     TImportWrites writes() const;
+    // The states the plan window's rules give the versions the import stores: the right an
+    // approval date needs, and whether a final version is kept from being final.
+    void judgeStates();
+    bool storesApproval() const;
+    bool storesAdoption() const;
+    int storedStatus(int versionRow, bool keepStatus) const;
+    bool adoptedResolution(int fileResolution) const;  // the file's resolution has status 9
+    // The positions whose classification the year of their resolution does not hold, as warnings.
+    void checkValidity();
+    // Whole year: which of the unit's versions each resolution with a plan in the file archives;
+    // false when the import stops (refused or declined).
+    bool judgeArchive();
+    // What the summary and "Zaimportowano!" say first of the unit's final versions `versions`
+    // (IDSPRAW) that final organ versions count and the import sends back to working.
+    QStringList recomputeLines(const std::vector<int>& versions) const;
+    QString resolutionText(int ownResolution) const;  // "Uchwała nr XXV/171/2026"
     std::optional<QString> refusal() const;
     // What of ours names the resolution (plans, costs, schedules, requests), as the refusal lists
     // it; empty when nothing does.
@@ -210,6 +237,13 @@ private:
     std::unique_ptr<TImportTransaction> tx_;
     std::unique_ptr<TReconcileEngine> engine_;
     TImportRights rights_;
+    core::TRights* operatorRights_ = nullptr;
+    QString approvalRight_;        // the right the plan window asks to approve under our resolution
+    bool finalAsWorking_ = false;  // our resolution takes no final version: stored as working
+    // Whole year: the unit's versions archived, and those an adopted or final organ version keeps.
+    QHash<int, std::vector<int>> archiveVersions_;  // by our resolution
+    QStringList keptLines_;
+    bool repeatCounted_ = false;  // the repeat check found the header's resolution adopted and linked
     QStringList warnings_;
     bool loaded_ = false, abort_ = false;
     bool carriesEu_ = true, carriesTypes_ = true, carriesResolutions_ = true, carriesSources_ = true;
@@ -223,6 +257,7 @@ private:
     std::vector<int> deleteResolutions_;                // whole year: ours the file lacks, to delete
     std::vector<int> stored_;
     std::vector<int> demoted_;  // WERSJA of the final versions sent back to working
+    QStringList recompute_;     // what the last import's demotion asks of the organ
     int storedPositions_ = 0;
     QHash<int, int> ownTasks_, ownSources_;             // the sender's pairs, read once per import
     QHash<int, std::vector<int>> costRowsByIdd_;        // the file's cost rows by position

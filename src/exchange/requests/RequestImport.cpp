@@ -12,6 +12,7 @@
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/wizard/ImportRunner.h"
 #include "exchange/wizard/KindFileRead.h"
+#include "platform/data/NumberFormat.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "unit_budget/requests/WnioskiMerge.h"
@@ -65,6 +66,15 @@ QString RequestReplaceQuestion()
 {
     return s("Uwaga! Istnieje już wniosek o numerze zgodnym z imporowanym.\r\n"
              "Czy jesteś pewien że chcesz zastąpić wniosek improtowaną wersją?");
+}
+
+QString RequestDecisionText(const QString& nrU, const QDate& dataU)
+{
+    if (nrU.trimmed().isEmpty() && !dataU.isValid()) return s(".");
+    QString out;
+    if (!nrU.trimmed().isEmpty()) out += s(" nr ") + nrU.trimmed();
+    if (dataU.isValid()) out += s(" z dnia ") + dataU.toString(data::kDateFormat);
+    return out + QLatin1Char('.');
 }
 
 QString ImportedStatusText(int status)
@@ -516,16 +526,22 @@ TRequestImportOutcome TRequestImporter::ImportRequest()
         const TExchangeTable& w = file_[kRequestRequest];
         const int fileStatus = IntOf(value(w, 0, "STATUS"));
         int existing = 0, existingStatus = 0;
+        QString decision;
         {
-            db::Statement q(dm_.DB, s("SELECT ID_WNIOSKU, STATUS FROM PB_WNIOSKI WHERE ROKB = :R AND ID_JB = :J AND NR_W = :NR"));
+            db::Statement q(dm_.DB, s("SELECT w.ID_WNIOSKU, w.STATUS, TRIM(u.NR_U), u.DATA_U FROM PB_WNIOSKI w"
+                                      " LEFT JOIN PB_UCHWALY u ON u.ID_UCHWALY = w.ID_UCHWALY"
+                                      " WHERE w.ROKB = :R AND w.ID_JB = :J AND w.NR_W = :NR"));
             q.bindAll({{s("R"), file_[0].Value(0, u"Rok_budzetowy")}, {s("J"), ownUnit_}, {s("NR"), value(w, 0, "NR_W")}});
             q.execute();
             if (q.next()) {
                 existing = int(q.intValue(0));
                 existingStatus = int(q.intValue(1));
+                decision = RequestDecisionText(q.value(2).toString(), q.value(3).toDate());
             }
         }
-        if (!organ && existing && existingStatus == 9) return fail(kRequestIncludedRefused);
+        // A request the organ accepted into a resolution is decided: no file replaces it, at the
+        // organ as at the unit.
+        if (existing && existingStatus == 9) return fail(kRequestIncludedRefused + decision);
         const auto setStatus = [&](int status, const QVariant& uchwala, bool withResolution) {
             dm_.DB.execute(withResolution ? s("UPDATE PB_WNIOSKI SET STATUS = :S, ID_UCHWALY = :U WHERE ID_WNIOSKU = :W")
                                           : s("UPDATE PB_WNIOSKI SET STATUS = :S WHERE ID_WNIOSKU = :W"),

@@ -46,6 +46,9 @@ inline const QString kRequestIncludedRefused =
 inline const QString kRequestImportDone = QStringLiteral("Zakończono");
 inline const QString kRequestImportFailed = QStringLiteral("Bład Importu");
 QString RequestYearMessage(const QString& year);
+// What the refusal of a decided request adds: " nr XX/1/2011 z dnia 20.01.2011." (the resolution it
+// was accepted into), or "." when it names none.
+QString RequestDecisionText(const QString& nrU, const QDate& dataU);
 QString RequestReplaceQuestion();
 // The request page's plain status text.
 QString ImportedStatusText(int status);

@@ -186,6 +186,7 @@ QStringList TWPFWnImportController::SummaryLines() const
         out << s("==================== OSTRZEŻENIE! ======================") << s("UWAGA! Nazwy jednostek nie są zgodne!!")
             << s("==================== OSTRZEŻENIE! ======================");
     if (existing_) out << WPFWnNumberExistsText(list_.empty() ? QString() : list_.front().nr);
+    else if (!list_.empty() && list_.front().status != kStoredRequestStatus) out << kWPFWnStoredAsOpen;
     return out;
 }
 
@@ -201,7 +202,7 @@ int TWPFWnImportController::InsertRequest()
                       " :DATAZATW) RETURNING ID_WNIOSKU"),
                     {{s("ID_JB"), ownUnit_},
                      {s("ROKB"), FileValue(t, 0, "ROKB").toString().trimmed()},
-                     {s("STATUS"), FileValue(t, 0, "STATUS")},
+                     {s("STATUS"), kStoredRequestStatus},
                      {s("PODTYP"), FileValue(t, 0, "PODTYP")},
                      {s("UWAGI"), FileValue(t, 0, "UWAGI")},
                      {s("UWAGIJST"), FileValue(t, 0, "UWAGIJST")},

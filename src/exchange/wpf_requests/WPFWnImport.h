@@ -6,7 +6,8 @@
 // as a request of the own unit, its items pointing at the own tasks, its financing rows on the own
 // tasks and sources, and each item's proposal marked with minus the new request's id. A proposal
 // the reconciliation added is marked; an own version that was there before stays what it is and
-// the proposal is added beside it as a new version of the task.
+// the proposal is added beside it as a new version of the task. The request is stored open,
+// whatever status the file gives it.
 //
 // A request number the unit already has for the year stores nothing. The whole run is the import
 // runner's one transaction: it begins with the reconciliation and commits only when the storing
@@ -34,6 +35,12 @@ inline const QString kWPFWnImporting = QStringLiteral("Trwa Import...");
 inline const QString kWPFWnImported = QStringLiteral("Zakończono import");
 inline const QString kWPFWnImportFailed = QStringLiteral("Import nie został wykonany");
 inline const QString kWPFWnInsertError = QStringLiteral("Błąd podczas importu wniosku WPF ");
+// A unit's request arrives open: including it into a resolution, rejecting and archiving it are the
+// organ's decisions, made in its window (a request stored as included in no resolution could never
+// be taken out again). Its approval date comes with it.
+inline constexpr int kStoredRequestStatus = 1;
+inline const QString kWPFWnStoredAsOpen =
+    QStringLiteral("Wniosek zostanie zapisany jako otwarty: o włączeniu do uchwały, odrzuceniu i archiwizacji decyduje organ.");
 // The year of a file of another budget year.
 QString WPFWnOtherYearText(const QString& year);
 // A request number the own unit already has for the year.

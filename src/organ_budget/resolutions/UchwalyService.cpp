@@ -55,30 +55,6 @@ private:
 
 const std::vector<Button> kYesNoIgnore{Button::Yes, Button::No, Button::Ignore};
 
-// The unit plan versions of the organ version `n` archived since they were linked, as "unit -
-// wersja n"; with `lock` their rows are taken first, so that none is archived while the adoption runs.
-QStringList archivedLinks(db::Connection& c, int n, bool lock)
-{
-    const QVariantMap version{{QStringLiteral("N"), n}};
-    if (lock) {
-        db::Statement q(c, QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_J WHERE IDSPRAW IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW = :N)"
-                                          " WITH LOCK"));
-        q.bindAll(version);
-        q.execute();
-        while (q.next()) {
-        }
-        q.close();
-    }
-    QStringList out;
-    db::Statement q(c, QStringLiteral("SELECT jb.KOD_JB, bj.WERSJA FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_J bj ON bj.IDSPRAW = oj.ID_BUD_J"
-                                      " JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB WHERE oj.IDSPRAW = :N AND bj.STATUS = 10"
-                                      " ORDER BY jb.KOD_JB, bj.WERSJA"));
-    q.bindAll(version);
-    q.execute();
-    while (q.next()) out << QStringLiteral("%1 - wersja %2").arg(q.value(0).toString().trimmed(), q.value(1).toString());
-    return out;
-}
-
 // The missing-schedules dialog: true only for Ignore; Yes shows the list first.
 bool ignoreMissing(const QString& first, const QString& last, int idSpraw)
 {
@@ -411,9 +387,9 @@ bool TUchwalyService::adoptBudget(int id, const QDate& dataU, const QDate& dataU
         return false;
     }
     try {
-        if (const QStringList archived = archivedLinks(c, n, false); !archived.isEmpty()) {
+        if (const TStaleLinks stale = StaleUnitLinks(c, n, false); !stale.empty()) {
             c.rollback();
-            d.error(kArchivedPlansLinked.arg(archived.join(QLatin1Char('\n'))));
+            d.error(StaleLinksRefusal(stale));
             return false;
         }
     } catch (const db::DbError& e) {
@@ -455,9 +431,10 @@ bool TUchwalyService::adoptBudget(int id, const QDate& dataU, const QDate& dataU
             d.error(now2.size() > 1 ? kManyFinalVersions : kFinalVersionMissing);
             return false;
         }
-        // An adoption never adopts an archived version: checked again on the linked rows, locked.
-        if (const QStringList archived = archivedLinks(c, n, true); !archived.isEmpty()) {
-            d.error(kArchivedPlansLinked.arg(archived.join(QLatin1Char('\n'))));
+        // An adoption never adopts an archived version, nor one its unit replaced by another final
+        // version: checked again on the linked rows, locked.
+        if (const TStaleLinks stale = StaleUnitLinks(c, n, true); !stale.empty()) {
+            d.error(StaleLinksRefusal(stale));
             return false;
         }
         const QVariantMap version = p({{"N", n}});

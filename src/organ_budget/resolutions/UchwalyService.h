@@ -7,6 +7,7 @@
 // that two workstations cannot adopt the same resolution or give two resolutions of one date the
 // same place in the order.
 
+#include "organ_budget/plan/OrganPlanLinks.h"
 #include "organ_budget/resolutions/UchwalyRules.h"
 
 #include <QDate>
@@ -67,11 +68,6 @@ inline const QString kAdoptSchedulesQuestion = QStringLiteral("Czy zatwierdzić 
 // Our own texts for the refusals the checks under lock add.
 inline const QString kManyFinalVersions =
     QStringLiteral("Uchwała ma więcej niż jedną wersję OSTATECZNĄ budżetu organu.\nProszę pozostawić jedną wersję ostateczną.");
-// The final version links a unit plan version archived since: the plan computed and checked is not
-// what would be adopted. %1: the versions, one a line.
-inline const QString kArchivedPlansLinked =
-    QStringLiteral("Wersja ostateczna budżetu organu zawiera archiwalne wersje planów jednostek:\n%1\n"
-                   "Uchwalenie niemożliwe !!!\nProszę wskazać inne wersje planów tych jednostek w module [budżet organu]");
 inline const QString kAlreadyAdopted = QStringLiteral("Uchwała została już oznaczona jako uchwalona.");
 inline const QString kNoAdoptRight = QStringLiteral("Brak uprawnień do oznaczenia uchwały jako uchwalonej.");
 

@@ -3,6 +3,7 @@
 
 #include "unit_budget/UnitBudget.h"
 #include "unit_budget/plan/dtmBudzetJ.h"
+#include "unit_budget/plan/PlanStateRules.h"
 #include "unit_budget/requests/WnioskiMerge.h"
 #include "unit_budget/WaitScope.h"
 
@@ -171,30 +172,24 @@ TCommandResult TdtmBudzetJ::CmdArchive()
         return TCommandResult::Skipped;
     }
     if (!unitMayChange()) return TCommandResult::Refused;
-    // The organ versions of the resolution (neither adopted nor archived) that link this plan.
-    std::vector<int> finals, working;
+    // The organ versions that count this plan.
+    TOrganLinks links;
     if (IsPlanMode()) {
-        db::Statement q(db_, QStringLiteral("SELECT o.WERSJA, o.STATUS FROM PB_BUDZET_O_J oj JOIN PB_BUDZET_O o ON o.IDSPRAW = oj.IDSPRAW"
-                                            " WHERE oj.ID_BUD_J = :V AND o.STATUS IN (0, 1) ORDER BY o.WERSJA"));
-        q.bind(QStringLiteral("V"), version);
-        q.execute();
-        while (q.next()) (q.value(1).toInt() == 0 ? finals : working).push_back(q.value(0).toInt());
-        q.close();
+        links = OrganVersionsLinking(db_, version);
         db_.commit();
     }
-    const auto numbers = [](const std::vector<int>& v) {
-        QStringList l;
-        for (int n : v) l << QString::number(n);
-        return l.join(QStringLiteral(", "));
-    };
-    if (!finals.empty()) {
-        ui::dialogs().warning(kArchiveLinkedFinal.arg(numbers(finals)));
+    const TArchiveVerdict verdict = ArchiveVerdict(links);
+    if (verdict == TArchiveVerdict::Refused) {
+        std::vector<int> counting = links.finals;
+        counting.insert(counting.end(), links.adopted.begin(), links.adopted.end());
+        ui::dialogs().warning(kArchiveLinkedFinal.arg(VersionNumbers(counting)));
         refreshVersions(version);
         return TCommandResult::Refused;
     }
-    const bool asked = working.empty() ? askYesCancel(kAskArchive)
-                                       : ui::dialogs().ask(ui::DialogKind::Warning, kAskArchiveLinked.arg(numbers(working)),
-                                                           {ui::Button::Yes, ui::Button::No}, ui::Button::No) == ui::Button::Yes;
+    const bool asked = verdict == TArchiveVerdict::Free
+                           ? askYesCancel(kAskArchive)
+                           : ui::dialogs().ask(ui::DialogKind::Warning, kAskArchiveLinked.arg(VersionNumbers(links.working)),
+                                               {ui::Button::Yes, ui::Button::No}, ui::Button::No) == ui::Button::Yes;
     if (!asked) {
         refreshVersions(version);
         return TCommandResult::Cancelled;
@@ -441,37 +436,15 @@ void TdtmBudzetJ::CopyPreviousYearZrFin(int idSpraw)
 
 QStringList TdtmBudzetJ::PositionsWithClassificationNotValid(int idSpraw, const QDate& date)
 {
-    // A paragraph is of its flow's side: income, revenue and funds in S_PARD, the others in S_PARW.
-    db::Statement s(db_, QStringLiteral(
-                             "select p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4,"
-                             " case when coalesce(trim(p.DZIAL), '') <> '' and not exists (select 1 from S_DZIAL d where d.DZIAL = p.DZIAL"
-                             "   and d.DPOCZ <= :D and d.DKON >= :D) then 1 else 0 end,"
-                             " case when coalesce(trim(p.ROZDZIAL), '') <> '' and not exists (select 1 from S_ROZDZ r"
-                             "   where r.ROZDZIAL = p.ROZDZIAL and r.DPOCZ <= :D and r.DKON >= :D) then 1 else 0 end,"
-                             " case when coalesce(trim(p.PAR), '') <> ''"
-                             "   and not exists (select 1 from S_PARD x where x.PAR = p.PAR and x.PRZEPLYW = p.PRZEPLYW"
-                             "     and x.DPOCZ <= :D and x.DKON >= :D)"
-                             "   and not exists (select 1 from S_PARW x where x.PAR = p.PAR and x.PRZEPLYW = p.PRZEPLYW"
-                             "     and x.DPOCZ <= :D and x.DKON >= :D) then 1 else 0 end"
-                             " from PB_BUDZET_J_POZ p where p.IDSPRAW = :S order by p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4"));
+    std::vector<TClassifiedPosition> positions;
+    db::Statement s(db_, QStringLiteral("select p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4 from PB_BUDZET_J_POZ p where p.IDSPRAW = :S"
+                                        " order by p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4"));
     s.bind(QStringLiteral("S"), idSpraw);
-    s.bind(QStringLiteral("D"), date);
     s.execute();
-    QStringList lines;
-    while (s.next()) {
-        QStringList parts;
-        if (s.value(5).toInt()) parts << QStringLiteral("dział");
-        if (s.value(6).toInt()) parts << QStringLiteral("rozdział");
-        if (s.value(7).toInt()) parts << QStringLiteral("paragraf");
-        if (parts.isEmpty()) continue;
-        QStringList code;
-        for (int i = 1; i <= 3; ++i)
-            if (!s.value(i).toString().trimmed().isEmpty()) code << s.value(i).toString().trimmed();
-        code.last() += s.value(4).toString().trimmed();
-        lines << core::FlowName(s.value(0).toString().trimmed()) + QStringLiteral(" ") + code.join(QLatin1Char(' ')) +
-                     QStringLiteral(": nieważny ") + parts.join(QStringLiteral(", "));
-    }
-    return lines;
+    while (s.next())
+        positions.push_back({s.value(0).toString(), s.value(1).toString(), s.value(2).toString(), s.value(3).toString(), s.value(4).toString()});
+    s.close();
+    return ClassificationNotValid(db_, positions, date);
 }
 
 int TdtmBudzetJ::CopyPreviousYearPlan()

@@ -628,7 +628,7 @@ protected:
             hands::Click(f.wiz.finish);
         });
         A.stop();
-        EXPECT_EQ(Forecasts(A, false).join(QLatin1Char('\n')).toStdString(), Forecasts(B, false).join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(Forecasts(A).join(QLatin1Char('\n')).toStdString(), Forecasts(B).join(QLatin1Char('\n')).toStdString());
         out[QStringLiteral("prognoza.xml")] = test::readFileBytes(sent);
         const QString fromB = bestia(B), fromA = bestia(A);
         EXPECT_TRUE(fromB.endsWith(QStringLiteral("/WPF_nr_P_1.xml"))) << fromB.toStdString();

@@ -86,10 +86,11 @@ TEST_F(WPFExchangeDb, AForecastTravelsWithItsResolutionItemsAndValuesButNotItsNu
     }
     ASSERT_EQ(importInto(A, file), kWPFImported) << dialogs().texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join(QLatin1Char('|')).toStdString();
-    // Everything but the number arrives; the code the dictionary lacks too.
-    EXPECT_EQ(Forecasts(A, false).join(QLatin1Char('\n')).toStdString(), Forecasts(B, false).join(QLatin1Char('\n')).toStdString());
+    // Everything arrives, its number too (so that the same file met again finds it); the code the
+    // dictionary lacks too.
+    EXPECT_EQ(Forecasts(A).join(QLatin1Char('\n')).toStdString(), Forecasts(B).join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(Forecasts(A).size(), 12);
-    EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_WPF_PROG WHERE NR IS NULL")), 1);
+    EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_WPF_PROG WHERE NR = 'P/1'")), 1);
     EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_WPF_PROG_POZ WHERE ID_S_POZ = 'X999'")), 1);
     EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_S_WPF WHERE NAZWA = 'Dochody B' OR SQL LIKE 'DELETE%'")), 0);
     // The new resolution takes its table's defaults.
@@ -211,7 +212,7 @@ TEST_F(WPFExchangeDb, AValueNamingNoItemIsNotStoredAndEachValueFollowsItsItem)
     ASSERT_EQ(importInto(A, file), kWPFImported);
     EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_WPF_PROG_WART")), 12);
     EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_WPF_PROG_WART WHERE WARTOSC = 77")), 0);
-    EXPECT_EQ(Forecasts(A, false).join(QLatin1Char('\n')).toStdString(), Forecasts(B, false).join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(Forecasts(A).join(QLatin1Char('\n')).toStdString(), Forecasts(B).join(QLatin1Char('\n')).toStdString());
 }
 
 TEST_F(WPFExchangeDb, AnInsertErrorShowsItsRoutinesTextAndLeavesTheDatabaseAsItWas)

@@ -124,7 +124,7 @@ TEST_F(WPFWindows, AForecastTravelsThroughBothWizardsByHand)
         });
         A.stop();
     }
-    EXPECT_EQ(Forecasts(A, false).join(QLatin1Char('\n')).toStdString(), Forecasts(B, false).join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(Forecasts(A).join(QLatin1Char('\n')).toStdString(), Forecasts(B).join(QLatin1Char('\n')).toStdString());
 }
 
 // "Pobierz prognozę WPF" by an operator who reads everything and by one who writes everything but
@@ -185,8 +185,8 @@ TEST_F(WPFWindows, AnOperatorBelowTheForecastsRightsStoresNothing)
             &rights);
         A.stop();
         if (o.refusal.isEmpty()) {
-            // The import stores no number.
-            EXPECT_EQ(Forecasts(A, false), Forecasts(B, false));
+            // The forecast as sent, its number kept.
+            EXPECT_EQ(Forecasts(A), Forecasts(B));
         } else {
             EXPECT_EQ(B.dialogs.texts().join(QLatin1Char('|')).toStdString(), o.refusal.toStdString());
             EXPECT_EQ(test::ChangedTables(before, test::TableChecksums(*committed)).join(QLatin1Char(' ')).toStdString(), "");

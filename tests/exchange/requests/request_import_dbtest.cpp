@@ -187,7 +187,10 @@ TEST_F(RequestImportDb, ARequestGoesToTheOrganAndItsAcceptanceComesBackIntoThePl
     const int versions = committed(s("SELECT COUNT(*) FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W"), a).toInt();
     const TRequestImportOutcome again = importInto(*dm, unitPlace, toUnit, TDecisionChoice::Include, plan.correction);
     EXPECT_FALSE(again.stored);
-    EXPECT_EQ(again.message, kRequestIncludedRefused);
+    // The refusal names the resolution the request went into, read by the test's own SQL.
+    const QString nrU = committed(s("SELECT TRIM(NR_U) FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), {{s("U"), plan.correction}}).toString();
+    const QDate dataU = committed(s("SELECT DATA_U FROM PB_UCHWALY WHERE ID_UCHWALY = :U"), {{s("U"), plan.correction}}).toDate();
+    EXPECT_EQ(again.message, kRequestIncludedRefused + s(" nr %1 z dnia %2.").arg(nrU, dataU.toString(s("dd.MM.yyyy"))));
     EXPECT_EQ(again.Label(), s("Bład Importu"));
     EXPECT_EQ(committed(s("SELECT COUNT(*) FROM PB_WNIOSEK_J WHERE ID_UCHWALY = :W"), a).toInt(), versions);
     EXPECT_DOUBLE_EQ(committed(s("SELECT WARTOSC FROM PB_BUDZET_J_POZ WHERE IDD = :P"), {{s("P"), plan.kPlus}}).toDouble(), 49.75);

@@ -623,6 +623,52 @@ TEST_F(BudzetOWindowTest, AnArchivedVersionTheFinalVersionLinksIsNeitherComputed
     other->close();
 }
 
+// The unit made another version final after the organ's final version was computed from its final
+// one (by hand, or by a plan import, which sends the earlier final version back to working): the
+// adoption refuses before any question, naming the version computed and the unit's final version
+// now, so that the plan adopted is the one computed. Nothing changes; the database read back.
+TEST_F(BudzetOWindowTest, AVersionNoLongerTheUnitsFinalOneIsNotAdopted)
+{
+    const int kp = resolution(QStringLiteral("KP"), 1, QDate(2011, 3, 1), 1, 2);
+    const int a1 = plan(seeded.unitAll, kp, 0, 1);
+    position(a1, 1000, QStringLiteral("401"));
+    const int b1 = plan(seeded.unitMarch05, kp, 0, 1);
+    position(b1, 500, QStringLiteral("421"));
+    const int version = organ(kp, 0, {a1, b1});
+    // JB02's new final version; the one computed went back to working.
+    const int b2 = plan(seeded.unitMarch05, kp, 0, 2);
+    position(b2, 800, QStringLiteral("421"));
+    seed().execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 1 WHERE IDSPRAW = :I"), {{QStringLiteral("I"), b1}});
+    seed().commit();
+    start();
+    current(kp);
+    dialogs.clear();
+    WhenModalShown<TfrmUchwaly>([&](TfrmUchwaly& u) {
+        u.show();
+        hands::Activate(u);
+        ASSERT_TRUE(dm->qryUchwaly.Locate(QStringLiteral("ID_UCHWALY"), kp));
+        hands::Click(u.btnZatw);
+        u.reject();
+    });
+    core::TCommandRegistry registry;
+    RegisterOrganBudget(registry, {[this] { return dm.get(); }, [this] { return service; }});
+    registry.Open(QStringLiteral("ShowUchwaly"), {0});
+    ASSERT_EQ(dialogs.shown().size(), 1u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.shown().front().kind, ui::DialogKind::Error);
+    EXPECT_EQ(dialogs.shown().front().text, kReplacedPlansLinked.arg(QStringLiteral("JB02 - wersja 1 (wersja ostateczna: 2)")));
+    auto other = desk();
+    const auto status = [&](const char* table, const char* key, int id) {
+        return other->scalar(QStringLiteral("SELECT STATUS FROM %1 WHERE %2 = :I").arg(QLatin1String(table), QLatin1String(key)), {{QStringLiteral("I"), id}})
+            .toInt();
+    };
+    EXPECT_EQ(status("PB_UCHWALY", "ID_UCHWALY", kp), 1);
+    EXPECT_EQ(status("PB_BUDZET_O", "IDSPRAW", version), 0);
+    EXPECT_EQ(status("PB_BUDZET_J", "IDSPRAW", a1), 0);
+    EXPECT_EQ(status("PB_BUDZET_J", "IDSPRAW", b1), 1);
+    EXPECT_EQ(status("PB_BUDZET_J", "IDSPRAW", b2), 0);
+    other->close();
+}
+
 // An operator of the organ budget (P_BO read and write) who writes the plan of JB01 and only reads
 // that of JB02: "Stany początkowe" lists both balances, JB02's row takes no typing and no Delete,
 // and "Zapisz" turns JB01's balance into its position while JB02's plan stays as it was.
