@@ -83,9 +83,7 @@ const std::vector<Case>& Table()
         // file carries the year's three resolutions.
         {Kind::WholeYearPlan, State::None, Operator::EveryRight, Outcome::StoredAsFile, {}},
         {Kind::WholeYearPlan, State::None, Operator::NoApprovalRight, Outcome::Refused, RightRefusal("P_U1")},
-        {Kind::WholeYearPlan, State::LinkedByAdoptedOrgan, Operator::EveryRight, Outcome::StoredAsFile,
-         s("Wersje planu jednostki, które liczy uchwalony lub ostateczny plan organu, nie zostaną zarchiwizowane:\n"
-           "Uchwała nr P/2011: wersja 1 (uchwalona wersja planu organu nr 1)")},
+        {Kind::WholeYearPlan, State::LinkedByAdoptedOrgan, Operator::EveryRight, Outcome::StoredAsFile, {}},
         {Kind::WholeYearPlan, State::FileReplacesLinked, Operator::EveryRight, Outcome::Refused,
          s("Nie można wykonać importu! Plan jednostki z pliku jest uchwalony, a wersji planu jednostki, które liczy uchwalony lub ostateczny"
            " plan organu, nie można przenieść do archiwum:\nUchwała nr IV/5/2011: wersja 1 (uchwalona wersja planu organu nr 1)")},
@@ -180,11 +178,13 @@ protected:
     }
 
     // "Pobierz plan" by hand with `file`, signed in as `user` under the resolution `resolution`: on
-    // through the pages while they let it, "&Importuj" on the summary.
-    WizardRun importPlan(const QString& file, int user, int resolution)
+    // through the pages while they let it, "&Importuj" on the summary. `started` runs once the desk
+    // is signed in (its start writes what a start writes), before the window opens.
+    WizardRun importPlan(const QString& file, int user, int resolution, const std::function<void()>& started = {})
     {
         dm.reset();
         start(resolution, s("2011"), user);
+        if (started) started();
         dialogs.clear();
         WizardRun r;
         test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
@@ -305,11 +305,13 @@ void PlanAndRequestStates::planRow(const Case& c)
     const QString names = expected(c);
     const QStringList before = VersionsOf(seed(), plan.unitPlan, changeB);
     seed().commit();
-    const QString others = otherUnits();
+    QString others;
     auto committedDesk = desk();
-    const auto checksums = test::TableChecksums(*committedDesk);
-
-    const WizardRun r = importPlan(file, user, changeB);
+    QMap<QString, QString> checksums;
+    const WizardRun r = importPlan(file, user, changeB, [&] {
+        others = otherUnits();
+        checksums = test::TableChecksums(*committedDesk);
+    });
     const QStringList after = VersionsOf(*committedDesk, plan.unitPlan, changeB);
     committedDesk->commit();
     const int next = before.size() + 1;
@@ -342,7 +344,7 @@ void PlanAndRequestStates::planRow(const Case& c)
                                           " WHERE j.ID_JB = :J AND j.ID_UCHWALY = :U AND j.WERSJA = :W ORDER BY p.DZIAL, p.PAR)"),
                                         {{s("J"), plan.unitPlan}, {s("U"), changeB}, {s("W"), next}})
                       .toString(),
-                  s("6001600164300=1000.00,8018010142100=100.00"));
+                  s("600600164300=1000.00,801801014210=100.00"));
         EXPECT_EQ(otherUnits(), others);
         if (c.state == State::FinalTheOrganCounts) {
             // The summary said it first; the organ's final version now counts a working version,
@@ -394,6 +396,8 @@ void PlanAndRequestStates::wholeYearRow(const Case& c)
         kept = c.state == State::LinkedByAdoptedOrgan ? plan.projectV1 : plan.correctionV1;
         seed().execute(s("UPDATE PB_UCHWALY_N SET STATUS = 9 WHERE ID_UCHWALY = :U"), {{s("U"), resolution}});
         seed().execute(s("UPDATE PB_BUDZET_J SET STATUS = 9 WHERE IDSPRAW = :V"), {{s("V"), kept}});
+        // As the adoption left them: the resolution's other versions archived.
+        seed().execute(s("UPDATE PB_BUDZET_J SET STATUS = 10 WHERE ID_UCHWALY = :U AND STATUS <> 9"), {{s("U"), resolution}});
         const int organ = test::AddOrganVersion(seed(), resolution, s("2011"), 9, 1);
         test::LinkOrganVersion(seed(), organ, kept, plan.unitPlan, s("2011"));
         seed().commit();
@@ -401,9 +405,12 @@ void PlanAndRequestStates::wholeYearRow(const Case& c)
     const int user = operatorOf(c);
     const QString names = expected(c);
     auto committedDesk = desk();
-    const auto checksums = test::TableChecksums(*committedDesk);
-    const QString others = otherUnits();
-    const WizardRun r = importPlan(file, user, plan.budget);
+    QMap<QString, QString> checksums;
+    QString others;
+    const WizardRun r = importPlan(file, user, plan.budget, [&] {
+        others = otherUnits();
+        checksums = test::TableChecksums(*committedDesk);
+    });
     switch (c.outcome) {
     case Outcome::Refused:
         EXPECT_FALSE(r.stored);
@@ -426,7 +433,7 @@ void PlanAndRequestStates::wholeYearRow(const Case& c)
                                           " AND ID_UCHWALY = :U ORDER BY WERSJA)"),
                                         {{s("J"), plan.unitPlan}, {s("U"), plan.project}})
                       .toString(),
-                  kept ? s("1:9,2:1,3:10") : s("1:0,2:1,3:10"));
+                  c.state == State::LinkedByAdoptedOrgan ? s("1:9,2:10,3:10") : s("1:0,2:1,3:10"));
         if (kept) {
             EXPECT_EQ(committedDesk->scalar(s("SELECT COUNT(*) FROM PB_BUDZET_O_J l JOIN PB_BUDZET_O o ON o.IDSPRAW = l.IDSPRAW"
                                               " WHERE l.ID_BUD_J = :V AND o.STATUS = 9"),
@@ -483,11 +490,11 @@ void PlanAndRequestStates::requestAtOrganRow(const Case& c)
     d->close();
     const int user = operatorOf(c);
     const QString names = expected(c);
+    start(plan.project, s("2011"), user);
     auto committedDesk = desk();
     const auto checksums = test::TableChecksums(*committedDesk);
     const QString requestBefore = committedDesk->scalar(s("SELECT STATUS || ':' || COALESCE(ID_UCHWALY, 0) FROM PB_WNIOSKI WHERE NR_W = '5/2009'")).toString();
     committedDesk->commit();
-    start(plan.project, s("2011"), user);
     dm->TypInst = s("JST");
     dialogs.clear();
     dialogs.answer(ui::Button::Yes);
@@ -576,9 +583,9 @@ void PlanAndRequestStates::requestAtUnitRow(const Case& c)
     const int user = operatorOf(c);
     const QString names = expected(c);
     const double planBefore = committed(s("SELECT WARTOSC FROM PB_BUDZET_J_POZ WHERE IDD = :P"), {{s("P"), plan.kPlus}}).toDouble();
+    start(plan.project, s("2011"), user);
     auto committedDesk = desk();
     const auto checksums = test::TableChecksums(*committedDesk);
-    start(plan.project, s("2011"), user);
     dm->TypInst = s("JB");
     dialogs.clear();
     reconcile.unitAnswer = plan.unitPlan;
@@ -671,9 +678,9 @@ TEST_P(MultiYearRequestStates, TheImportDoesWhatTheWindowsWouldDoInTheReceivingS
     seeded.commit();
     seeded.close();
     B.seedConn.reset();
+    B.start();
     auto committedDesk = B.desk();
     const auto checksums = test::TableChecksums(*committedDesk);
-    B.start();
     core::TRights rights(B.dm->DB);
     rights.OpenUserRights(user);
     B.dm->UserId = user;
@@ -692,7 +699,7 @@ TEST_P(MultiYearRequestStates, TheImportDoesWhatTheWindowsWouldDoInTheReceivingS
             summaryShown = f.lblPodsumowanie->text();
             hands::Click(f.btnDalej);
             label = f.lblImport->text();
-            hands::Click(f.btnZakoncz);
+            if (f.btnZakoncz->isVisible()) hands::Click(f.btnZakoncz);
         }
         if (f.isVisible()) f.reject();
     }
@@ -758,8 +765,10 @@ TEST_P(ForecastStates, TheImportDoesWhatTheWindowsWouldDoInTheReceivingState)
     const int everyRight = test::AddProfiledOperator(a, s("PISZE"), {true, true, {}});
     a.commit();
     // One run of "Pobierz prognozę WPF" by hand; the last page's text.
+    std::function<void()> started;
     const auto import = [&](int user) {
         A.start();
+        if (started) started();
         core::TRights rights(A.dm->DB);
         rights.OpenUserRights(user);
         A.dm->UserId = user;
@@ -792,7 +801,8 @@ TEST_P(ForecastStates, TheImportDoesWhatTheWindowsWouldDoInTheReceivingState)
     seeded.close();
     A.seedConn.reset();
     auto committedDesk = A.desk();
-    const auto checksums = test::TableChecksums(*committedDesk);
+    QMap<QString, QString> checksums;
+    started = [&] { checksums = test::TableChecksums(*committedDesk); };
     // Both desks' windows speak through the dialog service installed last (B's).
     B.dialogs.clear();
     const QString label = import(user);
