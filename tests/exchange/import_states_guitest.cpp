@@ -287,8 +287,8 @@ void PlanAndRequestStates::planRow(const Case& c)
         seed().commit();
         break;
     case State::ClassificationNotHeld:
-        // Paragraph 421 of expenditure ended with the year before.
-        seed().execute(s("UPDATE S_PARW SET DKON = DATE '2010-12-31' WHERE PAR = '421'"));
+        // Paragraph 421 of expenditure ended the day before the change is dated (01.04.2011).
+        seed().execute(s("UPDATE S_PARW SET DKON = DATE '2011-03-31' WHERE PAR = '421'"));
         seed().commit();
         break;
     case State::AlreadyImported: {
@@ -350,6 +350,7 @@ void PlanAndRequestStates::planRow(const Case& c)
             // The summary said it first; the organ's final version now counts a working version,
             // and its adoption stops, naming it.
             EXPECT_TRUE(r.summary.startsWith(names)) << r.summary.toStdString();
+            EXPECT_TRUE(r.messages.last().contains(names)) << r.messages.last().toStdString();
             const organ_budget::TStaleLinks stale = organ_budget::StaleUnitLinks(*committedDesk, organ, false);
             EXPECT_EQ(stale.replaced, QStringList{s("JB10 - wersja 1 (wersja ostateczna: 2)")});
             committedDesk->commit();

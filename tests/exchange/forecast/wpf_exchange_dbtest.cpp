@@ -118,15 +118,17 @@ TEST_F(WPFExchangeDb, ResolutionAndForecastAreFoundOrMadeAsTheTableSays)
              kp = test::AddResolution(A.seed(), {QStringLiteral("2009"), 1, QStringLiteral("KP"), 0, QDate(2009, 2, 1), 1, QStringLiteral("WPF/1/2009")},
                                       QStringLiteral("PB_UCHWALY_N"));
          }, kWPFImported, 1, 1, 3, {}},
-        {"the same file again: the resolution found, a second forecast", [] {}, kWPFImported, 1, 2, 6, {}},
+        // The forecast keeps the file's number: the same file meets it.
+        {"the same file again: the resolution and the forecast found, refused, nothing written", [] {}, kWPFImportFailed, 1, 1, 3,
+         WPFForecastHoldsItemsText(QStringLiteral("P/1"))},
         {"a forecast of the file's number without items takes them", [&] {
              own = A.seed().scalar(QStringLiteral("SELECT FIRST 1 ID_UCHWALY FROM PB_UCHWALY_N WHERE TYPSPR = 'PW'")).toInt();
-             test::ForecastVersionSpec v;
-             v.idUchwaly = own;
-             v.nr = QStringLiteral("P/1");
-             numbered = test::AddForecastVersion(A.seed(), v);
-         }, kWPFImported, 1, 3, 9, {}},
-        {"a forecast of the file's number holding items is refused, nothing written", [] {}, kWPFImportFailed, 1, 3, 9,
+             numbered = A.seed().scalar(QStringLiteral("SELECT FIRST 1 ID_WPF_PROG FROM PB_WPF_PROG WHERE NR = 'P/1'")).toInt();
+             A.seed().execute(QStringLiteral("DELETE FROM PB_WPF_PROG_WART WHERE IDD IN (SELECT IDD FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :F)"),
+                              {{QStringLiteral("F"), numbered}});
+             A.seed().execute(QStringLiteral("DELETE FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = :F"), {{QStringLiteral("F"), numbered}});
+         }, kWPFImported, 1, 1, 3, {}},
+        {"a forecast of the file's number holding items is refused, nothing written", [] {}, kWPFImportFailed, 1, 1, 3,
          WPFForecastHoldsItemsText(QStringLiteral("P/1"))},
     };
     for (const Case& c : cases) {
@@ -142,6 +144,7 @@ TEST_F(WPFExchangeDb, ResolutionAndForecastAreFoundOrMadeAsTheTableSays)
     }
     EXPECT_EQ(Count(A, QStringLiteral("SELECT COUNT(*) FROM PB_WPF_PROG_POZ WHERE ID_WPF_PROG = %1").arg(numbered)), 3);
     EXPECT_GT(kp, 0);
+    EXPECT_GT(own, 0);
 }
 
 TEST_F(WPFExchangeDb, AResolutionWithoutForecastsTravelsWithZerosEmptyTextsAndZeroDates)

@@ -837,6 +837,12 @@ TEST_F(ImportWindow, AWholeYearFileNeverDeletesAResolutionAnythingNamesAndLinksO
         seed().close();
         seedConn.reset();
         const QString file = wholeYearFile(QStringLiteral("caly_rok.xml"), {budgetNr, projectNr, correctionNr});
+        // The budget's organ version as the seed links it (versions of the project among them).
+        const QVariantMap links{{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("B"), plan.budget}};
+        const int otherResolutionsLinked = count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O_J l JOIN PB_BUDZET_O o ON o.IDSPRAW = l.IDSPRAW"
+                                                                " JOIN PB_BUDZET_J j ON j.IDSPRAW = l.ID_BUD_J WHERE o.ID_UCHWALY = :B AND j.ID_JB = :J"
+                                                                " AND j.ID_UCHWALY <> :B"),
+                                                 links);
         dm.reset();
         start(plan.budget);
         dialogs.clear();
@@ -856,11 +862,17 @@ TEST_F(ImportWindow, AWholeYearFileNeverDeletesAResolutionAnythingNamesAndLinksO
                                        " JOIN PB_BUDZET_J j ON j.IDSPRAW = l.ID_BUD_J WHERE o.ID_UCHWALY = :K AND j.ID_JB = :J AND j.STATUS = 9"),
                         unit),
                   1);
-        // The budget's organ plans link the unit's adopted budget plan and no plan of another resolution.
+        // The budget's organ plans link the unit's adopted budget plan and no plan of another resolution
+        // beyond those linked before (the file brings no plan of the project: its versions stay as they were).
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O_J l JOIN PB_BUDZET_O o ON o.IDSPRAW = l.IDSPRAW"
                                        " JOIN PB_BUDZET_J j ON j.IDSPRAW = l.ID_BUD_J WHERE o.ID_UCHWALY = :B AND j.ID_JB = :J AND j.ID_UCHWALY <> :B"),
                         unit),
-                  0);
+                  otherResolutionsLinked);
+        EXPECT_EQ(committed(QStringLiteral("SELECT LIST(WERSJA || ':' || STATUS) FROM (SELECT WERSJA, STATUS FROM PB_BUDZET_J WHERE ID_JB = :J"
+                                           " AND ID_UCHWALY = :P ORDER BY WERSJA)"),
+                            {{QStringLiteral("J"), plan.unitPlan}, {QStringLiteral("P"), plan.project}})
+                      .toString(),
+                  QStringLiteral("1:0,2:1,3:10"));
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_BUDZET_O_J l JOIN PB_BUDZET_O o ON o.IDSPRAW = l.IDSPRAW"
                                        " JOIN PB_BUDZET_J j ON j.IDSPRAW = l.ID_BUD_J WHERE o.ID_UCHWALY = :B AND j.ID_JB = :J AND j.STATUS = 9"),
                         unit),

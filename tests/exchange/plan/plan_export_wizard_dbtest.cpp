@@ -573,3 +573,52 @@ TEST_F(PlanExportWizardDb, BestiaDocumentCarriesTheResolutionsTextWhole)
         EXPECT_EQ(rtf, expected);
     }
 }
+
+// The organ version was computed from the unit's final version, and the unit has made another one
+// final since (by hand or by an imported plan): the Bestia document is not written, the failure
+// names each unit version the organ version counts that is no longer the unit's plan, and the
+// folder stays empty. Once the organ counts the unit's final version, the document is written.
+TEST_F(PlanExportWizardDb, ABestiaDocumentOfAnOrganVersionCountingReplacedVersionsIsNotWritten)
+{
+    renameUnit(plan.unitPlan, QStringLiteral("SP 12"));
+    db::Connection& c = seed();
+    test::PlanVersionSpec v;
+    v.idJb = plan.unitPlan;
+    v.rok = QStringLiteral("2011");
+    v.status = 0;
+    v.wersja = 5;
+    v.idUchwaly = plan.project;
+    const int v5 = test::AddPlanVersion(c, v);
+    c.execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS = 1 WHERE IDSPRAW = :V"), {{QStringLiteral("V"), plan.projectV1}});
+    c.commit();
+    test::ExportPlace place(false);
+    const auto write = [&] {
+        auto w = wizard(place, plan.budget);
+        w->Next();
+        w->SetTab(TExportTab::Organ);
+        w->Next();
+        w->Next();
+        w->bestiaPage.kategoria = 2;
+        w->bestiaPage.rok = QStringLiteral("2011");
+        w->bestiaPage.numer = QStringLiteral("III/1");
+        w->Next();
+        w->ChooseSaveFile = [&](const TSaveRequest&) { return place.dir.filePath(QStringLiteral("bestia.xml")); };
+        TExportOutcome out = w->WriteExportFiles();
+        dm.reset();
+        return out;
+    };
+    const TExportOutcome refused = write();
+    EXPECT_TRUE(refused.written.isEmpty());
+    EXPECT_EQ(refused.failures, QStringList{kBestiaStaleLinks.arg(1).arg(QStringLiteral("SP 12 - wersja 1 (wersja ostateczna: 5)\n"
+                                                                                         "SP 12 - wersja 2 (wersja ostateczna: 5)"))});
+    EXPECT_FALSE(QFile::exists(place.dir.filePath(QStringLiteral("bestia.xml"))));
+    // The organ counts the unit's final version now.
+    auto d = desk();
+    d->execute(QStringLiteral("DELETE FROM PB_BUDZET_O_J WHERE IDSPRAW = :O AND ID_JB = :J"), {{QStringLiteral("O"), plan.organVersion}, {QStringLiteral("J"), plan.unitPlan}});
+    test::LinkOrganVersion(*d, plan.organVersion, v5, plan.unitPlan, QStringLiteral("2011"));
+    d->commit();
+    d->close();
+    const TExportOutcome written = write();
+    EXPECT_TRUE(written.failures.isEmpty()) << written.failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(written.written, QStringList{place.dir.filePath(QStringLiteral("bestia.xml"))});
+}

@@ -423,9 +423,16 @@ TEST_F(PlanImportDb, WholeYearDeletesOnlyTheListedResolutionsAfterYesAndAHostile
     {
         SCOPED_TRACE("Yes: the listed one goes, the hostile-numbered one is matched, the unnumbered one stays");
         ui = {};
-        ui.answers = {true};
+        // Yes to the deletion, and to archiving the project's versions the budget's working organ
+        // version counts (the organ then chooses others, as after the plan window's archiving).
+        ui.answers = {true, true};
         TPlanImporter imp = importer();
         ASSERT_TRUE(imp.LoadAndCheck(file));
+        ASSERT_EQ(ui.questions.size(), 2);
+        EXPECT_EQ(ui.questions[1], QStringLiteral("Wersje planu jednostki włączone do roboczych wersji planu organu zostaną przeniesione do archiwum;"
+                                                  " organ musi wskazać w tych wersjach inne wersje planu jednostki:\n"
+                                                  "Uchwała nr P/2011: wersja 1 (robocza wersja planu organu nr 1)\n"
+                                                  "Uchwała nr P/2011: wersja 2 (robocza wersja planu organu nr 1)\nCzy chcesz kontynuować ?"));
         ASSERT_TRUE(imp.CanImport()) << imp.Warnings().join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(imp.Import()) << ui.boxes.join(QLatin1Char('\n')).toStdString();
         const auto exists = [&](int id) {
