@@ -6,7 +6,7 @@
 // operator of every right, without the approval right, or of one unit, by the hands on the
 // wizard's pages; then the outcome (stored as the file says, stored as working, asked, refused
 // naming what) and the database read back by the test's own SQL. A refusal changes no table.
-#include "ImportStates.h"
+#include "ImportTable.h"
 #include "PlanExportPlace.h"
 #include "PlanImportPlace.h"
 #include "WPFFixture.h"
@@ -43,7 +43,7 @@
 
 using namespace tarvo;
 using namespace tarvo::exchange;
-using namespace tarvo::test::import_states;
+using namespace tarvo::test::import_table;
 namespace hands = tarvo::test::hands;
 
 namespace {

@@ -13,7 +13,7 @@
 #include <ostream>
 #include <vector>
 
-namespace tarvo::test::import_states {
+namespace tarvo::test::import_table {
 
 enum class Kind { Plan, WholeYearPlan, RequestAtOrgan, RequestAtUnit, MultiYearRequest, Forecast };
 enum class State {
@@ -170,4 +170,4 @@ inline std::vector<Case> CasesOf(const std::vector<Case>& table, std::initialize
     return out;
 }
 
-}  // namespace tarvo::test::import_states
+}  // namespace tarvo::test::import_table
