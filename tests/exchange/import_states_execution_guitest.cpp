@@ -8,6 +8,7 @@
 // with the message naming what stops it; a case that stores nothing leaves every table as it was.
 #include "HrmFixture.h"
 #include "ImportStates.h"
+#include "wizard/RunnerKinds.h"
 #include "exchange/expected/frmPWykImport.h"
 #include "exchange/schedules1/frmHrm0Import.h"
 #include "exchange/schedules2/frmHrmImport.h"
@@ -32,23 +33,10 @@ namespace {
 
 QString q(const char* t) { return QString::fromUtf8(t); }
 
-// One row per line of `sql`, its cells joined by "|" (NULL as "-").
+// The rows of `sql` at a desk, their cells joined by "|", the rows by a blank.
 QString readBack(test::ExchangeDesk& d, const QString& sql, const QVariantMap& params = {})
 {
-    auto c = d.db.connect();
-    QStringList out;
-    {
-        db::Statement s(*c, sql);
-        s.bindAll(params);
-        s.execute();
-        while (s.next()) {
-            QStringList cells;
-            for (int i = 0; i < s.columnCount(); ++i) cells << (s.isNull(i) ? q("-") : s.value(i).toString().trimmed());
-            out << cells.join(QLatin1Char('|'));
-        }
-    }
-    c->close();
-    return out.join(QLatin1Char(' '));
+    return test::runner_kinds::rows(d, sql, params).join(QLatin1Char(' '));
 }
 
 // The checks every case makes once its run ended: stored or not, said or not.
@@ -76,6 +64,35 @@ void ExpectEnd(TEnd end, const char* says, const TRun& run, const ui::ScriptedDi
     if (!Asked(end) && end != TEnd::Refused) {
         EXPECT_TRUE(questions.isEmpty()) << all.toStdString();
     }
+}
+
+// The road of every case at the organ B (seeded, not started): the operators made, B started, a
+// file imported twice taken once first by the operator of every right, the tables read, the case's
+// run by its operator, B stopped and the end checked; for a unit outside its days the summary
+// named them (`says`).
+template <typename Case>
+TRun RunCase(test::ExchangeDesk& B, const Case& c, bool twice, bool outside, const QString& done, const std::function<int(TWho)>& operatorFor,
+             const std::function<TRun(int op, TEnd end)>& run, const QString& asked = {})
+{
+    const int first = operatorFor(TWho::AllRights), op = operatorFor(c.who);
+    B.seed().close();
+    B.seedConn.reset();
+    B.start();
+    if (twice) {
+        EXPECT_EQ(run(first, TEnd::AsFile).result, done);
+    }
+    B.dialogs.clear();
+    auto committed = B.db.connect();
+    const auto before = test::TableChecksums(*committed);
+    const TRun r = run(op, c.end);
+    B.stop();
+    ExpectEnd(c.end, c.says, r, B.dialogs, done, test::ChangedTables(before, test::TableChecksums(*committed)), asked);
+    committed->close();
+    if (outside) {
+        EXPECT_TRUE(r.summaryText.contains(q("UWAGA! Jednostka SP 12 - Szkoła Podstawowa nr 12 istnieje ") + QString::fromUtf8(c.says)))
+            << r.summaryText.toStdString();
+    }
+    return r;
 }
 
 // ---- Expected execution ----
@@ -177,25 +194,10 @@ TEST_P(PWykStates, TheFileIsStoredAskedOrRefusedAsTheWindowWouldForTheSameChange
     arrange(c.state);
     const QString path = file(c.file);
     ASSERT_FALSE(path.isEmpty());
-    const int first = operatorFor(TWho::AllRights), op = operatorFor(c.who);
-    B.seed().close();
-    B.seedConn.reset();
-    B.start();
-    if (c.state == PWykState::Twice) {
-        ASSERT_EQ(run(path, c.file, first, TEnd::AsFile, false).result, kPWykImported);
-    }
-    B.dialogs.clear();
-    auto committed = B.db.connect();
-    const auto before = test::TableChecksums(*committed);
     const QStringList fourteen = unitLines(B, q("987654321"));
-    const TRun r = run(path, c.file, op, c.end, c.state == PWykState::Liquidated);
-    B.stop();
-    ExpectEnd(c.end, c.says, r, B.dialogs, kPWykImported, test::ChangedTables(before, test::TableChecksums(*committed)), kPWykApproveQuestion);
-    committed->close();
-    if (c.state == PWykState::Liquidated || c.state == PWykState::CreatedAfter) {
-        EXPECT_TRUE(r.summaryText.contains(q("UWAGA! Jednostka SP 12 - Szkoła Podstawowa nr 12 istnieje ") + QString::fromUtf8(c.says)))
-            << r.summaryText.toStdString();
-    }
+    RunCase(B, c, c.state == PWykState::Twice, c.state == PWykState::Liquidated || c.state == PWykState::CreatedAfter, kPWykImported,
+            [this](TWho who) { return operatorFor(who); },
+            [&](int op, TEnd end) { return run(path, c.file, op, end, c.state == PWykState::Liquidated); }, kPWykApproveQuestion);
     if (!Stored(c.end)) return;
     EXPECT_EQ(statuses().toStdString(), c.stored) << kPWykStatuses;
     // SP 12's part as A sends it, once; SP 14's as it was.
@@ -311,24 +313,9 @@ TEST_P(HrmStates, TheVersionIsStoredAskedOrRefusedAsTheWindowWouldForTheSameChan
     arrange(c.state);
     const QString path = file(c.file);
     ASSERT_FALSE(path.isEmpty());
-    const int first = operatorFor(TWho::AllRights), op = operatorFor(c.who);
-    B.seed().close();
-    B.seedConn.reset();
-    B.start();
-    if (c.state == HrmState::Twice) {
-        ASSERT_EQ(run(path, first, TEnd::AsFile, false).result, kHrmImported);
-    }
-    B.dialogs.clear();
-    auto committed = B.db.connect();
-    const auto before = test::TableChecksums(*committed);
-    const TRun r = run(path, op, c.end, c.state == HrmState::Liquidated);
-    B.stop();
-    ExpectEnd(c.end, c.says, r, B.dialogs, kHrmImported, test::ChangedTables(before, test::TableChecksums(*committed)));
-    committed->close();
-    if (c.state == HrmState::Liquidated || c.state == HrmState::CreatedAfter) {
-        EXPECT_TRUE(r.summaryText.contains(q("UWAGA! Jednostka SP 12 - Szkoła Podstawowa nr 12 istnieje ") + QString::fromUtf8(c.says)))
-            << r.summaryText.toStdString();
-    }
+    RunCase(B, c, c.state == HrmState::Twice, c.state == HrmState::Liquidated || c.state == HrmState::CreatedAfter, kHrmImported,
+            [this](TWho who) { return operatorFor(who); },
+            [&](int op, TEnd end) { return run(path, op, end, c.state == HrmState::Liquidated); });
     if (!Stored(c.end)) return;
     EXPECT_EQ(versions().toStdString(), c.stored);
     EXPECT_EQ(newest(B, sp12[&B]), newest(A, sp12[&A]));
@@ -430,24 +417,8 @@ TEST_P(Hrm0States, TheVersionIsStoredAskedOrRefusedAsTheWindowsWouldForTheSameCh
     arrange(c.state);
     const QString path = exportVersion(c.file == Hrm0File::Adopted ? adopted : working);
     ASSERT_FALSE(path.isEmpty());
-    const int first = operatorFor(TWho::AllRights), op = operatorFor(c.who);
-    B.seed().close();
-    B.seedConn.reset();
-    B.start();
-    if (c.state == Hrm0State::Twice) {
-        ASSERT_EQ(run(path, first, TEnd::AsFile).result, kHrm0Imported);
-    }
-    B.dialogs.clear();
-    auto committed = B.db.connect();
-    const auto before = test::TableChecksums(*committed);
-    const TRun r = run(path, op, c.end);
-    B.stop();
-    ExpectEnd(c.end, c.says, r, B.dialogs, kHrm0Imported, test::ChangedTables(before, test::TableChecksums(*committed)));
-    committed->close();
-    if (c.state == Hrm0State::CreatedAfter) {
-        EXPECT_TRUE(r.summaryText.contains(q("UWAGA! Jednostka SP 12 - Szkoła Podstawowa nr 12 istnieje ") + QString::fromUtf8(c.says)))
-            << r.summaryText.toStdString();
-    }
+    RunCase(B, c, c.state == Hrm0State::Twice, c.state == Hrm0State::CreatedAfter, kHrm0Imported, [this](TWho who) { return operatorFor(who); },
+            [&](int op, TEnd end) { return run(path, op, end); });
     if (!Stored(c.end)) return;
     EXPECT_EQ(versionsOf(B, changePlanB).join(QLatin1Char(' ')).toStdString(), c.stored);
     // The file's version with A's lines.

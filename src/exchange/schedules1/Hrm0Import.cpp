@@ -500,13 +500,7 @@ QString THrm0ImportController::closedResolution() const
 
 TOutsideUnitPeriod THrm0ImportController::outsideUnitPeriod() const
 {
-    std::array<bool, 13> months{};
-    const TExchangeTable& l = file_[kHrm0Lines];
-    for (int m = 1; m <= 12; ++m) {
-        const int f = l.FieldIndex(QStringLiteral("M%1").arg(m));
-        for (int r = 0; f >= 0 && r < l.RowCount() && !months[size_t(m)]; ++r) months[size_t(m)] = l.Value(r, f).toDouble() != 0;
-    }
-    return OutsideUnitPeriod(dm_.DB, ownUnit_, {}, fileYear().toInt(), months);
+    return OutsideUnitPeriod(dm_.DB, ownUnit_, {}, fileYear().toInt(), MonthsWithAmounts(file_[kHrm0Lines]));
 }
 
 void THrm0ImportController::StoreEnded() { insert_.reset(); }

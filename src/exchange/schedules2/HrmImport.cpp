@@ -236,13 +236,8 @@ QStringList THrmImportController::SummaryLines() const
 
 TOutsideUnitPeriod THrmImportController::outsideUnitPeriod() const
 {
-    std::array<bool, 13> months{};
-    const TExchangeTable& pos = file_[kHrmPositions];
-    for (int m = 1; m <= 12; ++m) {
-        const int f = pos.FieldIndex(QStringLiteral("M%1").arg(m));
-        for (int r = 0; f >= 0 && r < pos.RowCount() && !months[size_t(m)]; ++r) months[size_t(m)] = pos.Value(r, f).toDouble() != 0;
-    }
-    return OutsideUnitPeriod(dm_.DB, ownUnit_, file_[kHrmSchedule].Value(0, u"DATA_H").toDate(), fileYear().toInt(), months);
+    return OutsideUnitPeriod(dm_.DB, ownUnit_, file_[kHrmSchedule].Value(0, u"DATA_H").toDate(), fileYear().toInt(),
+                             MonthsWithAmounts(file_[kHrmPositions]));
 }
 
 int THrmImportController::fileStatus() const

@@ -1,6 +1,7 @@
 #include "exchange/wizard/UnitPeriodCheck.h"
 
 #include "dictionaries/units/UnitPeriod.h"
+#include "exchange/codec/ExchangeTable.h"
 #include "execution/demands/ZapotrzRules.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/db/Connection.h"
@@ -36,6 +37,16 @@ QString TOutsideUnitPeriod::SummaryLine() const
 QString TOutsideUnitPeriod::Question() const
 {
     return s("Jednostka %1 istnieje %2, a %3.\rCzy mimo to zaimportować dane?").arg(unit, period, what(*this));
+}
+
+std::array<bool, 13> MonthsWithAmounts(const TExchangeTable& rows)
+{
+    std::array<bool, 13> months{};
+    for (int m = 1; m <= 12; ++m) {
+        const int f = rows.FieldIndex(QStringLiteral("M%1").arg(m));
+        for (int r = 0; f >= 0 && r < rows.RowCount() && !months[size_t(m)]; ++r) months[size_t(m)] = rows.Value(r, f).toDouble() != 0;
+    }
+    return months;
 }
 
 TOutsideUnitPeriod OutsideUnitPeriod(db::Connection& conn, int unit, const QDate& day, int year, const std::array<bool, 13>& monthsWithAmounts)

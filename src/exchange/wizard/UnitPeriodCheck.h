@@ -14,6 +14,8 @@ class Connection;
 
 namespace tarvo::exchange {
 
+class TExchangeTable;
+
 struct TOutsideUnitPeriod {
     QString unit;     // "SP 12 - Szkoła Podstawowa nr 12"
     QString period;   // "od 01.07.2009"
@@ -26,6 +28,8 @@ struct TOutsideUnitPeriod {
     QString Question() const;
 };
 
+// The months (1..12) in which some row of `rows` (fields M1 .. M12) holds an amount other than 0.
+std::array<bool, 13> MonthsWithAmounts(const TExchangeTable& rows);
 // `monthsWithAmounts[m]` (1..12, of `year`): the file holds an amount other than 0 in month m.
 TOutsideUnitPeriod OutsideUnitPeriod(db::Connection& conn, int unit, const QDate& day, int year = 0,
                                      const std::array<bool, 13>& monthsWithAmounts = {});
