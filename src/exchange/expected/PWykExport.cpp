@@ -101,6 +101,12 @@ std::vector<TPWykUnitRow> TPWykExportController::ApprovedParts() const
     return out;
 }
 
+void TPWykExportController::SetTicked(int idPwykJ, bool ticked)
+{
+    for (TPWykUnitRow& r : unitList_)
+        if (r.idPwykJ == idPwykJ) r.ticked = ticked;
+}
+
 const TPWykUnitRow* TPWykExportController::ChosenPart() const
 {
     for (const TPWykUnitRow& r : unitList_)
@@ -110,7 +116,10 @@ const TPWykUnitRow* TPWykExportController::ChosenPart() const
 
 bool TPWykExportController::NextEnabled() const
 {
-    return tab == TPWykExportTab::ChosenUnit || !ApprovedParts().empty();
+    if (tab == TPWykExportTab::ChosenUnit) return true;
+    for (const TPWykUnitRow& r : ApprovedParts())
+        if (r.ticked) return true;
+    return false;
 }
 
 QStringList TPWykExportController::SummaryLines() const
@@ -250,8 +259,9 @@ TPWykExportOutcome TPWykExportController::WriteExportFile()
         return out;
     }
 
-    // "Wszystkie Zatwierdzone": one file per approved unit part, whatever the ticks show.
+    // "Wszystkie Zatwierdzone": one file per approved unit part the user left ticked.
     for (const TPWykUnitRow& unit : ApprovedParts()) {
+        if (!unit.ticked) continue;
         auto pathOf = [&]() -> QString {
             if (transfer) return treePath(unit.kodJb);
             const QString folder = MakeFolder(exportDir + QLatin1Char('/') + SanitizeFileNamePart(dm_.CurrentYear()) + QLatin1Char('/') +

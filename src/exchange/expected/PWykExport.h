@@ -83,10 +83,12 @@ public:
     // Every unit part of the document (the units ordered by code).
     const std::vector<TPWykUnitRow>& UnitList() const { return unitList_; }
     std::vector<TPWykUnitRow> ApprovedParts() const;
+    // The box "Zazn." of an approved part: "Wszystkie Zatwierdzone" writes the ticked ones only.
+    void SetTicked(int idPwykJ, bool ticked);
     TPWykExportTab tab = TPWykExportTab::ChosenUnit;
     int chosenUnit = 0;  // ID_JB on "Wybrana jednostka"
     const TPWykUnitRow* ChosenPart() const;
-    // "&Dalej >" on the units page: disabled on "Wszystkie Zatwierdzone" without approved parts.
+    // "&Dalej >" on the units page: disabled on "Wszystkie Zatwierdzone" without a ticked approved part.
     bool NextEnabled() const;
     QStringList SummaryLines() const override;
 

@@ -10,6 +10,8 @@
 #include "exchange/folders/ExchangeFolders.h"
 #include "exchange/mapping/Mapping.h"
 #include "exchange/wizard/KindFileRead.h"
+#include "exchange/wizard/UnitPeriodCheck.h"
+#include "execution/expected/PrzewidWykonLogic.h"
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/data/NumberFormat.h"
 #include "platform/db/Connection.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace tarvo::exchange {
 namespace {
@@ -41,6 +44,19 @@ QString positionKey(const QString& flow, const QString& dzial, const QString& ro
 }
 
 }  // namespace
+
+QString PWykPartApprovedRefusal(const QString& unit, const QDate& date)
+{
+    return ImportStateRefusal(s("Wykonanie jednostki %1 na dzień %2 ma status \"zatwierdzone\": zatwierdzonego wykonania nie można zmieniać.")
+                                  .arg(unit, date.toString(data::kDateFormat)));
+}
+
+QString PWykPartFinalQuestion(const QString& unit, const QDate& date)
+{
+    return s("Wykonanie jednostki %1 na dzień %2 ma status \"ostateczne\". Import zastąpi wartości jego pozycji wartościami z pliku,"
+             " status pozostanie \"ostateczne\".\rCzy chcesz kontynuować?")
+        .arg(unit, date.toString(data::kDateFormat));
+}
 
 TPWykImportController::TPWykImportController(core::TdtmMain& dm, core::TParamsPB& params, IReconcileUi& ui, QString login)
     : TImportRunner(dm, params, ui, std::move(login), {s("PWyk"), TExchangeFamily::Execution, true},
@@ -110,6 +126,8 @@ QStringList TPWykImportController::SummaryLines() const
     if (kind_ != kKindExecutionOrgan) {
         out << s("Nazwa jednostki, z której są importowane dane: ") + file_[kPWykUnit].Value(0, u"NAZWA").toString();
         out << s("Nazwa jednostki, do której są importowane dane: ") + ownUnitName_;
+        const QString outside = OutsideUnitPeriod(dm_.DB, ownUnit_, fileDate()).SummaryLine();
+        if (!outside.isEmpty()) out << outside;
     }
     return out;
 }
@@ -249,61 +267,115 @@ void TPWykImportController::StorePosition(int unitPart, int row)
     store_->positions.insert(key, ins.intValue(0));
 }
 
+TPWykImportController::TReceiving TPWykImportController::receiving(bool lock) const
+{
+    TReceiving r;
+    const QVariant found = dm_.DB.scalar(s("SELECT FIRST 1 ID_PWYK FROM PB_PWYK WHERE ROKB = :ROKB AND DATA_PWYK = :D ORDER BY ID_PWYK"),
+                                         {{s("ROKB"), fileYear()}, {s("D"), fileDate()}});
+    if (found.isNull() || !found.isValid()) return r;
+    r.document = found.toInt();
+    // Under the lock the rows read as they stand: another desk may have approved them meanwhile.
+    const QString withLock = lock ? s(" WITH LOCK") : QString();
+    r.documentStatus = dm_.DB.scalar(s("SELECT STATUS FROM PB_PWYK WHERE ID_PWYK = :P") + withLock, {{s("P"), r.document}}).toInt();
+    db::Statement q(dm_.DB, s("SELECT ID_PWYK_J, ID_JB, STATUS FROM PB_PWYK_J WHERE ID_PWYK = :P ORDER BY ID_PWYK_J"));
+    q.bind(s("P"), r.document);
+    q.execute();
+    while (q.next()) {
+        const int unit = int(q.intValue(1));
+        if (std::find(r.documentUnits.begin(), r.documentUnits.end(), unit) == r.documentUnits.end()) r.documentUnits.push_back(unit);
+        if (unit != ownUnit_ || r.part) continue;
+        r.part = int(q.intValue(0));
+        r.partStatus = int(q.intValue(2));
+    }
+    q.close();
+    if (lock && r.part)
+        r.partStatus = dm_.DB.scalar(s("SELECT STATUS FROM PB_PWYK_J WHERE ID_PWYK_J = :J WITH LOCK"), {{s("J"), r.part}}).toInt();
+    return r;
+}
+
+// The unit's expected execution, changed only by an operator who edits it; a status the store
+// gives asks the right the window asks for it.
+TImportWrites TPWykImportController::writesFor(const TReceiving& r) const
+{
+    TImportWrites w{{}, {s("K_ImpPW"), s("R_PW"), execution::kPWykEditRight}};
+    if (ownUnit_) w.units.push_back(ownUnit_);
+    auto ask = [&w](const QString& right) {
+        if (!right.isEmpty() && !w.rights.contains(right)) w.rights << right;
+    };
+    // An approved document takes nothing: its refusal is of its state.
+    if (r.document && r.documentStatus == execution::pwApproved) return w;
+    const bool newApprovedDocument = !r.document && status_ == execution::pwApproved;
+    if (!r.document) ask(execution::PWykStatusRight(status_, true));
+    if (kind_ == kKindExecutionOrgan) return w;
+    if (!r.part) {
+        // A part made approved inside a document made approved is the document's approval.
+        if (!newApprovedDocument) ask(execution::PWykStatusRight(status_, false));
+    } else if (execution::PWykPartState(r.documentStatus, r.partStatus) == execution::TPWykPartState::Final) {
+        // The window takes the final status back first ("Cofnij ostateczna").
+        ask(execution::kPWykFinalRight);
+    }
+    if (kind_ == kKindApproval && status_ == execution::pwApproved) {
+        // Approving the document closes every unit's part of it.
+        ask(execution::kPWykApproveRight);
+        for (int unit : r.documentUnits)
+            if (std::find(w.units.begin(), w.units.end(), unit) == w.units.end()) w.units.push_back(unit);
+    }
+    return w;
+}
+
+TImportWrites TPWykImportController::Writes() const { return writesFor(receiving(false)); }
+
+QString TPWykImportController::unitText() const { return rights_.UnitText(ownUnit_); }
+
 bool TPWykImportController::ImportExecution()
 {
     const QDate date = fileDate();
     const QString dateText = date.toString(data::kDateFormat);
-    int document = 0, status = 0;
-    {
-        db::Statement q(dm_.DB, s("SELECT ID_PWYK, STATUS FROM PB_PWYK WHERE ROKB = :ROKB AND DATA_PWYK = :D ORDER BY ID_PWYK"));
-        q.bindAll({{s("ROKB"), fileYear()}, {s("D"), date}});
-        q.execute();
-        if (q.next()) {
-            document = int(q.intValue(0));
-            status = int(q.intValue(1));
-        }
-    }
-    if (document && status == execution::pwApproved) {
+    const TReceiving r = receiving(true);
+    int document = r.document;
+    if (document && r.documentStatus == execution::pwApproved) {
         ui::dialogs().warning(s("Nagłowek wykonania na dzień ") + dateText + s(" ma status \"zatwierdzone\"\r") +
                               s("Nie mozna dokonać imporu do zatwierdzonego planu wykonania"));
         return false;
     }
+    if (kind_ == kKindExecutionOrgan && document) {
+        ui::dialogs().warning(s("Nagłowek wykonania na dzień ") + dateText + s("już istnieje"));
+        return false;
+    }
+    const execution::TPWykPartState part = r.part ? execution::PWykPartState(r.documentStatus, r.partStatus) : execution::TPWykPartState::Writable;
+    if (part == execution::TPWykPartState::Closed) {
+        ui::dialogs().warning(PWykPartApprovedRefusal(unitText(), date));
+        return false;
+    }
+    // The rights again as the rows stand under their locks.
+    if (const std::optional<QString> refused = rights_.Refusal(writesFor(r))) {
+        ui::dialogs().error(*refused);
+        return false;
+    }
     if (kind_ == kKindExecutionOrgan) {
-        if (document) {
-            ui::dialogs().warning(s("Nagłowek wykonania na dzień ") + dateText + s("już istnieje"));
-            return false;
-        }
         InsertExecutionDocument();
         return true;
     }
+    if (part == execution::TPWykPartState::Final && !ui::dialogs().confirm(PWykPartFinalQuestion(unitText(), date), ui::Button::No)) return false;
+    if (!AcceptOutsideUnitPeriod(OutsideUnitPeriod(dm_.DB, ownUnit_, date))) return false;
     if (!document) document = InsertExecutionDocument();
-    const QVariant found = dm_.DB.scalar(s("SELECT FIRST 1 ID_PWYK_J FROM PB_PWYK_J WHERE ID_PWYK = :ID_PWYK AND ID_JB = :ID_JB"
-                                           " ORDER BY ID_PWYK_J"),
-                                         {{s("ID_PWYK"), document}, {s("ID_JB"), ownUnit_}});
-    const int part = found.isValid() && !found.isNull() ? found.toInt() : InsertUnitPart(document, ownUnit_);
+    const int unitPart = r.part ? r.part : InsertUnitPart(document, ownUnit_);
     store_.reset();
-    for (int r = 0; r < file_[kPWykPositions].RowCount(); ++r) {
-        StorePosition(part, r);
-        if (afterPosition) afterPosition(r);
+    for (int row = 0; row < file_[kPWykPositions].RowCount(); ++row) {
+        StorePosition(unitPart, row);
+        if (afterPosition) afterPosition(row);
     }
     if (kind_ == kKindApproval && status_ == execution::pwApproved) {
+        // The document and the unit's own part; the parts of the other units stay as they are.
         dm_.DB.execute(s("UPDATE PB_PWYK SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
                        {{s("DATAZATW"), dateOf(file_[kPWykDocument].Value(0, u"DATAZATW"))}, {s("ID_PWYK"), document}});
-        dm_.DB.execute(s("UPDATE PB_PWYK_J SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
-                       {{s("DATAZATW"), dateOf(file_[kPWykUnitPart].Value(0, u"DATAZATW"))}, {s("ID_PWYK"), document}});
+        dm_.DB.execute(s("UPDATE PB_PWYK_J SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK_J = :ID_PWYK_J"),
+                       {{s("DATAZATW"), dateOf(file_[kPWykUnitPart].Value(0, u"DATAZATW"))}, {s("ID_PWYK_J"), unitPart}});
     }
     return true;
 }
 
 bool TPWykImportController::Store() { return ImportExecution(); }
-
-// The unit's expected execution, changed only by an operator who edits it.
-TImportWrites TPWykImportController::Writes() const
-{
-    TImportWrites w{{}, {s("K_ImpPW"), s("R_PW"), s("R_PWe")}};
-    if (ownUnit_) w.units.push_back(ownUnit_);
-    return w;
-}
 
 void TPWykImportController::StoreEnded() { store_.reset(); }
 

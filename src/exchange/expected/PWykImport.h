@@ -6,6 +6,11 @@
 // file's year or made, the identified unit's part found or made, each file position merged by
 // classification and (paired) task, its value replaced or the position appended.
 //
+// The store follows the rules of the expected-execution window for the same change: an approved
+// document or unit part takes nothing; a final part is written only after a question; a status the
+// file gives (approved, final) asks the right the window asks for it, and approving the document
+// the right to every unit with a part in it. Only the identified unit's part is ever written.
+//
 // The whole run is the import runner's one transaction: it begins with the reconciliation and
 // commits only when the storing went through.
 #include "exchange/codec/ExchangeTable.h"
@@ -21,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarvo::db {
 class Statement;
@@ -37,6 +43,10 @@ inline const QString kPWykImported = QStringLiteral("Zakończono import");
 inline const QString kPWykImportFailed = QStringLiteral("Bład importu");
 inline const QString kPWykDocumentInsertError = QStringLiteral("Błąd podczas importu naglówka wykonania");
 inline const QString kPWykUnitInsertError = QStringLiteral("Błąd podczas importu wykonania jednostki");
+// The identified unit's part is approved: it takes nothing.
+QString PWykPartApprovedRefusal(const QString& unit, const QDate& date);
+// The identified unit's part is final: the question before its values are replaced.
+QString PWykPartFinalQuestion(const QString& unit, const QDate& date);
 inline const QString kPWykApproveQuestion = QStringLiteral(
     "Uwaga import wykonania ze statusem Zatwierdzone spowoduje zatwierdzenie\r"
     "dokumentu głównego i uniemożliwi dlaszy import wykonań jednostkowych\r"
@@ -80,6 +90,9 @@ public:
     int InsertUnitPart(int document, int unit);
     void StorePosition(int unitPart, int row);
 
+    // The rights and units the store asks as the receiving side stands; see the header's comment.
+    TImportWrites Writes() const override;
+
     // Called between stored positions (a test's point to stop a run).
     std::function<void(int position)> afterPosition;
 
@@ -89,7 +102,17 @@ private:
     int PageBeforeSummary() const override;
     bool Store() override;
     void StoreEnded() override;
-    TImportWrites Writes() const override;
+
+    // The document of the file's date and the identified unit's part in it, as they stand (locked
+    // to the end of the import when `lock`).
+    struct TReceiving {
+        int document = 0, documentStatus = 1;
+        int part = 0, partStatus = 1;
+        std::vector<int> documentUnits;  // the units with a part in the document
+    };
+    TReceiving receiving(bool lock) const;
+    TImportWrites writesFor(const TReceiving& r) const;
+    QString unitText() const;
 
     // What the storing of one unit part reads once: the sender's pairs, the part's positions by
     // classification and task, the prepared writes.

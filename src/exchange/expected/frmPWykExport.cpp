@@ -81,6 +81,13 @@ TfrmPWykExport::TfrmPWykExport(core::TdtmMain& dm, core::TParamsPB& params, QWid
         ctrl_.tab = i == 1 ? TPWykExportTab::AllApproved : TPWykExportTab::ChosenUnit;
         btnDalej->setEnabled(ctrl_.NextEnabled());
     });
+    ui::connectGuarded(grdZatwierdzone, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() != 0) return;
+        const std::vector<TPWykUnitRow> parts = ctrl_.ApprovedParts();
+        if (item->row() < 0 || size_t(item->row()) >= parts.size()) return;
+        ctrl_.SetTicked(parts[size_t(item->row())].idPwykJ, item->checkState() == Qt::Checked);
+        btnDalej->setEnabled(ctrl_.NextEnabled());
+    });
     ui::connectGuarded(grdZatwierdzone, &QTableWidget::currentCellChanged, this, [this](int row) {
         const std::vector<TPWykUnitRow> parts = ctrl_.ApprovedParts();
         mmUwagi->setPlainText(row >= 0 && size_t(row) < parts.size() ? parts[size_t(row)].values.value(s("UWAGI")).toString() : QString());
@@ -116,17 +123,21 @@ void TfrmPWykExport::Entered(int from)
     cbJednostka->setCurrentIndex(cbJednostka->count() > 0 ? 0 : -1);
     unitChosen();
     const std::vector<TPWykUnitRow> parts = ctrl_.ApprovedParts();
-    grdZatwierdzone->setRowCount(int(parts.size()));
-    for (int r = 0; r < int(parts.size()); ++r) {
-        const TPWykUnitRow& u = parts[size_t(r)];
-        auto* tick = new QTableWidgetItem;
-        tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        tick->setCheckState(u.ticked ? Qt::Checked : Qt::Unchecked);
-        grdZatwierdzone->setItem(r, 0, tick);
-        grdZatwierdzone->setItem(r, 1, WizardCell(u.nazwa));
-        grdZatwierdzone->setItem(r, 2, WizardCell(u.StatusText()));
-        grdZatwierdzone->setItem(r, 3, WizardCell(DayText(u.values.value(s("DATAROZP")))));
-        grdZatwierdzone->setItem(r, 4, WizardCell(DayText(u.values.value(s("DATAZATW")))));
+    {
+        // Filling the boxes is no tick of the user.
+        const QSignalBlocker blockTicks(grdZatwierdzone);
+        grdZatwierdzone->setRowCount(int(parts.size()));
+        for (int r = 0; r < int(parts.size()); ++r) {
+            const TPWykUnitRow& u = parts[size_t(r)];
+            auto* tick = new QTableWidgetItem;
+            tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            tick->setCheckState(u.ticked ? Qt::Checked : Qt::Unchecked);
+            grdZatwierdzone->setItem(r, 0, tick);
+            grdZatwierdzone->setItem(r, 1, WizardCell(u.nazwa));
+            grdZatwierdzone->setItem(r, 2, WizardCell(u.StatusText()));
+            grdZatwierdzone->setItem(r, 3, WizardCell(DayText(u.values.value(s("DATAROZP")))));
+            grdZatwierdzone->setItem(r, 4, WizardCell(DayText(u.values.value(s("DATAZATW")))));
+        }
     }
     if (!parts.empty()) grdZatwierdzone->setCurrentCell(0, 1);
 }

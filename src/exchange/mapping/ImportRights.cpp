@@ -26,6 +26,13 @@ QString DictionaryRight(TDictionary d)
     return {};
 }
 
+QString ImportRefusalText(const QString& message)
+{
+    return message.startsWith(TImportRights::kImportRefused) ? message : TImportRights::kImportRefused + message;
+}
+
+QString ImportStateRefusal(const QString& reason) { return TImportRights::kImportRefused + reason + kNothingStored; }
+
 bool TImportRights::MayWrite(const QString& code) const
 {
     if (!rights_) return true;

@@ -33,6 +33,13 @@ private:
     QString message_;
 };
 
+// A refusal met on an import's way (a dictionary the automatic pairing would add to), as every
+// refusal of an import is said: with its opening sentence.
+QString ImportRefusalText(const QString& message);
+// The refusal of a store by the receiving state (an approved document, a paid month): the
+// opening, the reason, and that nothing was stored.
+QString ImportStateRefusal(const QString& reason);
+
 // The dictionaries an import adds to or changes, each kept by its own window under its right.
 enum class TDictionary { Tasks, Sources, SourceTypes, Units, Resolutions, ParagraphGroups, EuProjects, Programmes };
 // The right that writes a dictionary ("S_Zad" for the tasks …).

@@ -11,6 +11,18 @@ namespace {
 
 QString codeOf(const TExchangeTable& t, int row, const char* field) { return FileValue(t, row, field).toString(); }
 
+// What pairing by code adds to a dictionary needs the dictionary's write right; below it the import
+// stops, and says so as every refusal of an import does.
+template <typename F>
+decltype(auto) automatic(F&& pairing)
+{
+    try {
+        return pairing();
+    } catch (const TImportRightsRefused& e) {
+        throw TImportRightsRefused(ImportRefusalText(e.message()));
+    }
+}
+
 }  // namespace
 
 TReconcileEngine::TReconcileEngine(db::Connection& conn, IReconcileUi& ui, TReconcileOptions options, TReconcileContext context)
@@ -68,7 +80,7 @@ void TReconcileEngine::reconcileByCodeInForce(TExchangeTable& file, const char* 
         const QString kod = codeOf(file, r, "KOD");
         int id = own.value(kod);
         if (!id) {
-            id = add(r);
+            id = automatic([&] { return add(r); });
             own.insert(kod, id);
         }
         pair(r, id);
@@ -115,7 +127,7 @@ bool TReconcileEngine::reconcileDictionary(TExchangeTable& file, const TDictiona
         }
         for (int r = 0; r < file.RowCount(); ++r) {
             if (file.Value(r, marker).toInt() == 1) continue;
-            const int id = add(r);
+            const int id = automatic([&] { return add(r); });
             pair(r, id);
             file.SetValue(r, marker, 1);
         }
@@ -187,7 +199,7 @@ void TReconcileEngine::ReconcileParagraphGroups(TExchangeTable& groups)
     }
     for (int r = 0; r < groups.RowCount(); ++r) {
         if (groups.Value(r, marker).toInt() == 1) continue;
-        mapping_.InsertMapowanieGrupaPar(groups, r, mapping_.InsertGrupaParFromFile(groups, r));
+        mapping_.InsertMapowanieGrupaPar(groups, r, automatic([&] { return mapping_.InsertGrupaParFromFile(groups, r); }));
         groups.SetValue(r, marker, 1);
     }
 }
@@ -231,7 +243,7 @@ bool TReconcileEngine::ReconcileTasks(TExchangeTable& tasks, int ownUnit, const 
             if (!own) continue;
             mapping_.InsertMapowanieZadanie(tasks, r, own, zhist);
             tasks.SetValue(r, marker, 1);
-            if (options_.overwriteTasks) mapping_.UpdateZadaniaFromFile(tasks, r, wpfTypes);
+            if (options_.overwriteTasks) automatic([&] { mapping_.UpdateZadaniaFromFile(tasks, r, wpfTypes); });
         }
         // 2. and 3. Same code, other version: a new version; otherwise a new task. The versions of
         // one new task in the file become versions of that one task.
@@ -241,15 +253,15 @@ bool TReconcileEngine::ReconcileTasks(TExchangeTable& tasks, int ownUnit, const 
                 const QString kod = codeOf(tasks, r, "KOD_Z");
                 const int unit = unitOf(r), zhist = IntOf(FileValue(tasks, r, "ID_ZHIST"));
                 int own = byCode.value(key(kod, unit));
-                if (own) own = mapping_.InsertZadanieVersionFromFile(tasks, r, own, wpfTypes, programmes, unit);
-                else if (step == 3) own = mapping_.InsertZadanieFromFile(tasks, r, wpfTypes, unit, programmes);
+                if (own) own = automatic([&] { return mapping_.InsertZadanieVersionFromFile(tasks, r, own, wpfTypes, programmes, unit); });
+                else if (step == 3) own = automatic([&] { return mapping_.InsertZadanieFromFile(tasks, r, wpfTypes, unit, programmes); });
                 if (!own) continue;
                 byCode.insert(key(kod, unit), own);
                 byVersion.insert(versionKey(kod, zhist, unit), own);
                 mapping_.InsertMapowanieZadanie(tasks, r, own, zhist);
                 tasks.SetValue(r, marker, 1);
             }
-        afterPairs();
+        automatic(afterPairs);
         return true;
     }
 

@@ -12,11 +12,14 @@
 #include "exchange/mapping/Mapping.h"
 #include "exchange/schedules1/Hrm0Export.h"
 #include "exchange/wizard/KindFileRead.h"
+#include "execution/demands/ZapotrzWork.h"
+#include "execution/schedules1/HarmJRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace tarvo::exchange {
 namespace {
@@ -364,6 +367,24 @@ bool THrm0ImportController::ImportSchedule()
     };
     bool ok = true;
     try {
+        if (const QString closed = closedResolution(); !closed.isEmpty()) {
+            ui::dialogs().warning(closed);
+            return false;
+        }
+        // The versions archived are held to the end of the import, and the rights asked again as
+        // they stand.
+        if (!several_)
+            dm_.DB.execute(s("UPDATE PB_HARM_J SET STATUS = STATUS WHERE ID_BUDZET_J IN"
+                             " (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_JB = :ID_JB AND ID_UCHWALY = :ID_UCHWALY)"),
+                           {{s("ID_JB"), ownUnit_}, {s("ID_UCHWALY"), ownResolution_}});
+        if (const std::optional<QString> refused = rights_.Refusal(Writes())) {
+            ui::dialogs().error(*refused);
+            return false;
+        }
+        if (!AcceptOutsideUnitPeriod(outsideUnitPeriod())) return false;
+        // What the unit's demands and transfers are held against, before and after.
+        const execution::TZapotrzWork work(dm_.DB, dm_.CurrentYear(), dm_.UserId, execution::ReadZapHVO(dm_.DB));
+        const execution::TZapFigures before = work.ReadFigures(ownUnit_);
         for (int v = 0; v < versions.RowCount(); ++v) {
             const qint64 fileHarm = idOf(versions.Value(v, u"ID_HARM"));
             const qint64 filePlan = idOf(versions.Value(v, u"ID_BUDZET_J"));
@@ -390,7 +411,19 @@ bool THrm0ImportController::ImportSchedule()
             }
             if (!ok) break;
         }
+        if (ok) {
+            const std::vector<execution::TScheduleShortfall> below = execution::ScheduleBelowPaid(before, work.ReadFigures(ownUnit_));
+            if (!below.empty()) {
+                QStringList lines{kHrm0BelowPaid};
+                for (const execution::TScheduleShortfall& b : below) lines << execution::ScheduleShortfallText(b);
+                ui::dialogs().error(ImportStateRefusal(lines.join(QLatin1Char('\n')) + QLatin1Char('.')));
+                return false;
+            }
+        }
     } catch (const TImportRefused&) {
+        return false;
+    } catch (const db::DbError& e) {
+        ui::dialogs().error(dbText(e));
         return false;
     }
     return ok && versions.RowCount() > 0;
@@ -406,17 +439,68 @@ QStringList THrm0ImportController::SummaryLines() const
                     s("Status harmonogramu : ") + (v.RowCount() > 0 ? Hrm0StatusText(v.Value(0, u"STATUS").toInt()) : QString())};
     if (fileUnit.trimmed() != ownUnitName_.trimmed())
         out << s("==================== OSTRZEŻENIE! ======================") << s("UWAGA! Nazwy jednostek nie są zgodne!!") << first;
+    const QString outside = outsideUnitPeriod().SummaryLine();
+    if (!outside.isEmpty()) out << outside;
     return out;
 }
 
 bool THrm0ImportController::Store() { return ImportSchedule(); }
 
-// The unit's schedule.
+// The unit's schedule; the statuses and approval dates of the file's versions, and the versions
+// they archive, ask the rights the windows ask for them.
 TImportWrites THrm0ImportController::Writes() const
 {
     TImportWrites w{{}, {s("P_HJ")}};
-    if (ownUnit_) w.units.push_back(ownUnit_);
+    if (!ownUnit_) return w;
+    w.units.push_back(ownUnit_);
+    const TExchangeTable& v = file_[kHrm0Versions];
+    const bool archives = archivesOthers();
+    for (int r = 0; r < v.RowCount(); ++r) {
+        const int status = v.Value(r, u"STATUS").toInt();
+        const bool approved = dateOf(v.Value(r, u"DATAZATW")).isValid();
+        for (const QString& right : execution::HarmJStoreRights(status, approved, archives && (status == kFinal || status == kAdopted)))
+            if (!w.rights.contains(right)) w.rights << right;
+    }
     return w;
+}
+
+bool THrm0ImportController::archivesOthers() const
+{
+    if (several_ || !ownUnit_ || !ownResolution_) return false;
+    return dm_.DB
+               .scalar(s("SELECT COUNT(*) FROM PB_HARM_J WHERE STATUS <> 10 AND ID_BUDZET_J IN"
+                         " (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_JB = :ID_JB AND ID_UCHWALY = :ID_UCHWALY)"),
+                       {{s("ID_JB"), ownUnit_}, {s("ID_UCHWALY"), ownResolution_}})
+               .toInt() > 0;
+}
+
+std::vector<int> THrm0ImportController::targetResolutions() const
+{
+    if (!several_) return {ownResolution_};
+    std::vector<int> out;
+    for (const auto& [fileRes, ownRes] : resolutionPairs_)
+        if (std::find(out.begin(), out.end(), ownRes) == out.end()) out.push_back(ownRes);
+    return out;
+}
+
+QString THrm0ImportController::closedResolution() const
+{
+    for (int resolution : targetResolutions()) {
+        db::Statement q(dm_.DB, s("SELECT STATUS_H, PODTYP, TRIM(NR_U) FROM PB_UCHWALY WHERE ID_UCHWALY = :U"));
+        q.bind(s("U"), resolution);
+        q.execute();
+        if (!q.next()) continue;
+        const bool budget = !q.isNull(1) && q.intValue(1) == 0;
+        if (execution::HarmJSchedulesClosed(q.isNull(0) ? 0 : int(q.intValue(0)), budget))
+            return ImportStateRefusal(s("Harmonogramy do uchwały %1 zostały uchwalone (\"Uchwal harmonogram\"); ich wersji nie można już zmieniać.")
+                                          .arg(q.value(2).toString()));
+    }
+    return {};
+}
+
+TOutsideUnitPeriod THrm0ImportController::outsideUnitPeriod() const
+{
+    return OutsideUnitPeriod(dm_.DB, ownUnit_, {}, fileYear().toInt(), MonthsWithAmounts(file_[kHrm0Lines]));
 }
 
 void THrm0ImportController::StoreEnded() { insert_.reset(); }

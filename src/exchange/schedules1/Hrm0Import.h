@@ -12,11 +12,18 @@
 // resolution (several versions, nothing archived); any other carries one version, which, final or
 // adopted, archives every other version of the unit's plans of the resolution.
 //
+// A version is stored by the rules of the unit schedules window and the organ's adoption for the
+// same change: an approval date asks the approval's right, an adopted version the adoption's,
+// archiving the archive's; no version of a resolution whose schedules the organ adopted changes;
+// a version that lowers a month below what approved transfers paid in it is refused; amounts in
+// months outside the unit's days are asked about.
+//
 // The whole run is the import runner's one transaction: it begins with the reconciliation and
 // commits only when every version and line of the file was stored.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/Hrm0File.h"
 #include "exchange/wizard/ImportRunner.h"
+#include "exchange/wizard/UnitPeriodCheck.h"
 
 #include <QDate>
 #include <QHash>
@@ -46,6 +53,9 @@ inline const QString kHrm0PairingUnfinished =
     QStringLiteral("Uzgadnianie uchwał nie zostało zakończone. Nie można kontynuować importu!");
 inline const QString kHrm0VersionInsertError = QStringLiteral("Błąd podczas dodawnia harmonogramu jednostkowego");
 inline const QString kHrm0LineInsertError = QStringLiteral("Błąd podczas dodawnia  pozycji harmonogramu");
+// The refusal of a version that lowers months below what approved transfers paid in them.
+inline const QString kHrm0BelowPaid = QStringLiteral(
+    "Importowany harmonogram jest w tych miesiącach niższy niż kwoty już przekazane zatwierdzonymi przelewami:");
 inline const QString kHrm0Importing = QStringLiteral("Trwa Import...");
 inline const QString kHrm0Imported = QStringLiteral("Zakończono");
 inline const QString kHrm0ImportFailed = QStringLiteral("Bład Importu");
@@ -115,6 +125,12 @@ private:
     void StoreEnded() override;
     TImportWrites Writes() const override;
     void endTransaction(bool commit);
+    // The own resolutions the file's versions land under (one-version files: ours).
+    std::vector<int> targetResolutions() const;
+    // The refusal of a resolution whose schedules the organ adopted; empty when none is.
+    QString closedResolution() const;
+    bool archivesOthers() const;
+    TOutsideUnitPeriod outsideUnitPeriod() const;
     int senderOfFile() const;
     QString fileYear() const;
     int headerResolution() const;

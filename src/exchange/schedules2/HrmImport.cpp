@@ -12,6 +12,9 @@
 #include "exchange/schedules2/HrmExport.h"
 #include "exchange/ui/ReconcileLists.h"
 #include "exchange/wizard/KindFileRead.h"
+#include "execution/schedules2/HarmKlasB.h"
+#include "execution/schedules2/HarmVersionRules.h"
+#include "execution/schedules2/dtmHarmonogramy.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -38,6 +41,14 @@ qint64 mapped(const QHash<qint64, qint64>& pairs, const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return 0;
     return pairs.value(qint64(std::llround(v.toDouble())), 0);
+}
+
+// What the version of the file changes beside the schedule's versions (id, status), the window's way.
+execution::THarmVersionStore versionStore(int status, const std::vector<std::pair<int, int>>& versions)
+{
+    std::vector<execution::THarmVersionRow> rows;
+    for (const auto& [id, st] : versions) rows.push_back({id, st});
+    return execution::HarmVersionStore(status, rows);
 }
 
 }  // namespace
@@ -218,7 +229,60 @@ QStringList THrmImportController::SummaryLines() const
                     s("Nazwa jednostki, do której są importowane dane: ") + ownUnitName_, s("Status harmonogramu : ") + VersionStatusText()};
     if (fileUnit.trimmed() != ownUnitName_.trimmed())
         out << s("==================== OSTRZEŻENIE! ======================") << s("UWAGA! Nazwy jednostek nie są zgodne!!") << out.first();
+    const QString outside = outsideUnitPeriod().SummaryLine();
+    if (!outside.isEmpty()) out << outside;
     return out;
+}
+
+TOutsideUnitPeriod THrmImportController::outsideUnitPeriod() const
+{
+    return OutsideUnitPeriod(dm_.DB, ownUnit_, file_[kHrmSchedule].Value(0, u"DATA_H").toDate(), fileYear().toInt(),
+                             MonthsWithAmounts(file_[kHrmPositions]));
+}
+
+int THrmImportController::fileStatus() const
+{
+    const TExchangeTable& v = file_[kHrmVersion];
+    return v.RowCount() > 0 ? IntOf(v.Value(0, u"STATUS")) : execution::hwRobocza;
+}
+
+int THrmImportController::targetSchedule() const
+{
+    // The unit's schedule of the date: for a resolution schedule also of our resolution.
+    QString sql = s("SELECT FIRST 1 ID_HARMONOGRAMY FROM PB_HARMONOGRAMY WHERE ROKB = :ROKB AND ID_JB = :ID_JB AND DATA_H = :DATA_H");
+    QVariantMap params{{s("ROKB"), dm_.CurrentYear()}, {s("ID_JB"), ownUnit_}, {s("DATA_H"), file_[kHrmSchedule].Value(0, u"DATA_H").toDate()}};
+    if (resolutionSchedule_) {
+        sql += s(" AND ID_UCHWALY = :ID_UCHWALY");
+        params.insert(s("ID_UCHWALY"), ownResolution_);
+    }
+    const QVariant found = dm_.DB.scalar(sql + s(" ORDER BY ID_HARMONOGRAMY"), params);
+    return found.isValid() && !found.isNull() ? found.toInt() : 0;
+}
+
+std::vector<std::pair<int, int>> THrmImportController::versionsOf(int schedule, bool lock) const
+{
+    std::vector<std::pair<int, int>> out;
+    if (!schedule) return out;
+    // Under the lock the versions read as they stand: another desk may have approved one meanwhile.
+    db::Statement q(dm_.DB, s("SELECT ID_HARM_WERSJE, STATUS FROM PB_HARM_WERSJE WHERE ID_HARMONOGRAMY = :H") +
+                                (lock ? s(" WITH LOCK") : QString()));
+    q.bind(s("H"), schedule);
+    q.execute();
+    while (q.next()) out.emplace_back(int(q.intValue(0)), q.isNull(1) ? 0 : int(q.intValue(1)));
+    return out;
+}
+
+// The unit's schedule; the year's detail levels the file brings are the schedules' own setting;
+// the version's status and what it archives ask the window's rights for them.
+TImportWrites THrmImportController::writesFor(int schedule, bool lock) const
+{
+    TImportWrites w{{}, {s("P_HJ")}};
+    if (insertLevels_) w.rights << s("P_HJkb");
+    if (!ownUnit_) return w;
+    w.units.push_back(ownUnit_);
+    for (const QString& right : versionStore(fileStatus(), versionsOf(schedule, lock)).rights)
+        if (!w.rights.contains(right)) w.rights << right;
+    return w;
 }
 
 int THrmImportController::addSchedule()
@@ -285,20 +349,22 @@ int THrmImportController::addVersion(int schedule)
 bool THrmImportController::ImportSchedule()
 {
     try {
-        const TExchangeTable& h = file_[kHrmSchedule];
-        const QDate dataH = h.Value(0, u"DATA_H").toDate();
-        // The unit's schedule of the date: for a resolution schedule also of our resolution.
-        QString sql = s("SELECT FIRST 1 ID_HARMONOGRAMY FROM PB_HARMONOGRAMY WHERE ROKB = :ROKB AND ID_JB = :ID_JB AND DATA_H = :DATA_H");
-        QVariantMap params{{s("ROKB"), dm_.CurrentYear()}, {s("ID_JB"), ownUnit_}, {s("DATA_H"), dataH}};
-        if (resolutionSchedule_) {
-            sql += s(" AND ID_UCHWALY = :ID_UCHWALY");
-            params.insert(s("ID_UCHWALY"), ownResolution_);
+        const int found = targetSchedule();
+        const execution::THarmVersionStore change = versionStore(fileStatus(), versionsOf(found, true));
+        // The rights again as the versions stand under their locks.
+        if (const std::optional<QString> refused = rights_.Refusal(writesFor(found, false))) {
+            ui::dialogs().error(*refused);
+            return false;
         }
-        const QVariant found = dm_.DB.scalar(sql + s(" ORDER BY ID_HARMONOGRAMY"), params);
-        const int schedule = found.isValid() && !found.isNull() ? found.toInt() : addSchedule();
+        if (!change.replaced.empty() && !ui::dialogs().confirmIrreversible(execution::kAskZmienZatwierdzona)) return false;
+        if (!AcceptOutsideUnitPeriod(outsideUnitPeriod())) return false;
+        const int schedule = found ? found : addSchedule();
         const int version = addVersion(schedule);
-        dm_.DB.execute(s("UPDATE PB_HARM_WERSJE SET STATUS = :STATUS WHERE ID_HARMONOGRAMY = :ID_HARMONOGRAMY AND ID_HARM_WERSJE <> :ID_HARM_WERSJE"),
-                       {{s("STATUS"), 10}, {s("ID_HARMONOGRAMY"), schedule}, {s("ID_HARM_WERSJE"), version}});
+        db::Statement archive(dm_.DB, s("UPDATE PB_HARM_WERSJE SET STATUS = :STATUS WHERE ID_HARM_WERSJE = :ID_HARM_WERSJE"));
+        for (int id : change.archive) {
+            archive.bindAll({{s("STATUS"), execution::hwArchiwalna}, {s("ID_HARM_WERSJE"), id}});
+            archive.execute();
+        }
 
         // The positions with our task, source and group (0 without a pair).
         const QHash<qint64, qint64> tasks = SenderPairs("PB_MAPOWANIE", "ID_MAP", senderId_);
@@ -382,14 +448,7 @@ bool THrmImportController::ImportSchedule()
 
 bool THrmImportController::Store() { return ownUnit_ && ImportSchedule(); }
 
-// The unit's schedule; the year's detail levels the file brings are the schedules' own setting.
-TImportWrites THrmImportController::Writes() const
-{
-    TImportWrites w{{}, {s("P_HJ")}};
-    if (insertLevels_) w.rights << s("P_HJkb");
-    if (ownUnit_) w.units.push_back(ownUnit_);
-    return w;
-}
+TImportWrites THrmImportController::Writes() const { return writesFor(ownUnit_ ? targetSchedule() : 0, false); }
 
 // The reader tells its refusals itself.
 std::optional<QString> THrmImportController::ReadFile(const QString& path)

@@ -9,11 +9,17 @@
 // version added as its newest with the others archived, its positions with our tasks, sources and
 // groups, the memberships we lack.
 //
+// The version is stored by the unit schedules window's rules for the same change: an approved one
+// asks the approval's right and, over another approved version, the window's question; archiving
+// asks the archive's right and reaches working versions (and an approval taken over) only; data
+// outside the unit's days are asked about.
+//
 // The whole run is the import runner's one transaction: it begins when the file is read (the
 // detail levels it brings are its first writes) and commits only when the storing went through.
 #include "exchange/codec/ExchangeTable.h"
 #include "exchange/codec/HrmFile.h"
 #include "exchange/wizard/ImportRunner.h"
+#include "exchange/wizard/UnitPeriodCheck.h"
 
 #include <QDate>
 #include <QHash>
@@ -110,6 +116,14 @@ private:
     void rollback();
     int addSchedule();
     int addVersion(int schedule);
+    // Our schedule of the file's date (and resolution), 0 when there is none yet; and its versions
+    // (locked to the end of the import when `lock`).
+    int targetSchedule() const;
+    std::vector<std::pair<int, int>> versionsOf(int schedule, bool lock) const;
+    TImportWrites writesFor(int schedule, bool lock) const;
+    int fileStatus() const;
+    // The file's schedule outside the days of our unit.
+    TOutsideUnitPeriod outsideUnitPeriod() const;
     QString fileYear() const;
 
     std::array<TExchangeTable, kHrmSlots> file_;

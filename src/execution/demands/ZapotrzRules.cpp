@@ -1,7 +1,10 @@
 #include "execution/demands/ZapotrzRules.h"
+#include "core/Flows.h"
 #include "platform/data/NumberFormat.h"
 
 #include <QSet>
+#include <algorithm>
+#include <tuple>
 
 namespace tarvo::execution {
 
@@ -151,6 +154,33 @@ Decimal LineTotal(const std::vector<TDayRow>& days, const QString& flow, const Q
     return sum;
 }
 
+bool OverSchedule(const Decimal& amount, const Decimal& paid, const Decimal& harm) { return fixed(amount) + fixed(paid) > fixed(harm); }
+
+std::vector<TScheduleShortfall> ScheduleBelowPaid(const TZapFigures& before, const TZapFigures& after)
+{
+    std::vector<TScheduleShortfall> out;
+    for (auto it = after.paidMonthChapter.cbegin(); it != after.paidMonthChapter.cend(); ++it) {
+        // "month|flow|section|chapter" (MonthChapterKey).
+        const QStringList key = it.key().split(QLatin1Char('|'));
+        if (key.size() != 4) continue;
+        const int month = key[0].toInt();
+        const Decimal now = after.HarmChapter(key[1], key[2], key[3], month);
+        if (!OverSchedule(kZero, it.value(), now) || fixed(now) >= fixed(before.HarmChapter(key[1], key[2], key[3], month))) continue;
+        out.push_back({month, key[1], key[2], key[3], fixed(now), fixed(it.value())});
+    }
+    std::sort(out.begin(), out.end(), [](const TScheduleShortfall& a, const TScheduleShortfall& b) {
+        return std::tie(a.month, a.przeplyw, a.dzial, a.rozdzial) < std::tie(b.month, b.przeplyw, b.dzial, b.rozdzial);
+    });
+    return out;
+}
+
+QString ScheduleShortfallText(const TScheduleShortfall& s)
+{
+    return QStringLiteral("%1, %2 %3 %4: w harmonogramie %5, przekazano %6")
+        .arg(MonthName(s.month), core::FlowName(s.przeplyw), s.dzial, s.rozdzial, data::formatNumber(s.harm, data::kMoneyFormat),
+             data::formatNumber(s.paid, data::kMoneyFormat));
+}
+
 bool CheckDemand(const std::vector<TDemandLine>& lines, const QString& flow, const Decimal& headerPrzelanoDrm,
                  const Decimal& headerPrzelanoPlan, const TAsk& ask)
 {
@@ -158,7 +188,7 @@ bool CheckDemand(const std::vector<TDemandLine>& lines, const QString& flow, con
     Decimal harm = kZero, budzet = kZero, wartosc = kZero;
     for (const TDemandLine& l : lines) {
         if (l.przeplyw.trimmed() != flow) continue;
-        if (fixed(l.wartosc) + fixed(l.cPrzelanoDrm) > fixed(l.cHarm)) chapterSchedule = true;
+        if (OverSchedule(l.wartosc, l.cPrzelanoDrm, l.cHarm)) chapterSchedule = true;
         if (fixed(l.wartosc) + fixed(l.cPrzelanoPlan) > fixed(l.cBudzet)) chapterPlan = true;
         harm += fixed(l.cHarm);
         budzet += fixed(l.cBudzet);
@@ -166,7 +196,7 @@ bool CheckDemand(const std::vector<TDemandLine>& lines, const QString& flow, con
     }
     if (chapterSchedule && !ask(kAskDemandChapterSchedule)) return false;
     if (chapterPlan && !ask(kAskDemandChapterPlan)) return false;
-    if (wartosc + fixed(headerPrzelanoDrm) > harm && !ask(kAskDemandUnitSchedule)) return false;
+    if (OverSchedule(wartosc, headerPrzelanoDrm, harm) && !ask(kAskDemandUnitSchedule)) return false;
     if (wartosc + fixed(headerPrzelanoPlan) > budzet && !ask(kAskDemandUnitPlan)) return false;
     return true;
 }

@@ -145,6 +145,24 @@ std::vector<TDemandLine> BuildDemandLines(const std::vector<TPlanChapter>& plan,
 // The line's amount after its day rows changed: the sum of its day amounts.
 Decimal LineTotal(const std::vector<TDayRow>& days, const QString& flow, const QString& dzial, const QString& rozdzial);
 
+// What was paid and demanded in a month stands above its schedule: the test of every demand and
+// transfer line (`amount` the new one's, `paid` what approved transfers paid in the month).
+bool OverSchedule(const Decimal& amount, const Decimal& paid, const Decimal& harm);
+
+// A month of a chapter whose schedule lies below what approved transfers paid on the unit's demands
+// of that month.
+struct TScheduleShortfall {
+    int month = 0;
+    QString przeplyw, dzial, rozdzial;
+    Decimal harm, paid;
+};
+// The months and chapters that a change of the schedule (the unit's figures `before` and `after`
+// it) lowered below what was paid in them, by month, flow and chapter; a month already below
+// before the change is the change's only where it lowered it further.
+std::vector<TScheduleShortfall> ScheduleBelowPaid(const TZapFigures& before, const TZapFigures& after);
+// "maj, Wydatki 855 85502: w harmonogramie 100 000,00, przekazano 262 000,00".
+QString ScheduleShortfallText(const TScheduleShortfall& s);
+
 // A question answered Yes (true) or No.
 using TAsk = std::function<bool(const QString&)>;
 

@@ -69,15 +69,29 @@ TPWykLanding PWykLandingFor(bool hasDocument, bool unitFound, const QString& flo
     return {ppPrzychodyRozchody, f == QLatin1String("P") ? 0 : 1, {}};
 }
 
+TPWykPartState PWykPartState(int documentStatus, int partStatus)
+{
+    if (documentStatus == 9 || partStatus == 9) return TPWykPartState::Closed;
+    return partStatus == 1 ? TPWykPartState::Writable : TPWykPartState::Final;
+}
+
+QString PWykStatusRight(int status, bool document)
+{
+    if (status == 9) return document ? kPWykApproveRight : kPWykApprovePartRight;
+    if (status == 0 && !document) return kPWykFinalRight;
+    return {};
+}
+
+bool PWykMayApproveDocument(bool approveRight, bool allUnitsWritable) { return approveRight && allUnitsWritable; }
+
 TPWykButtons PWykButtons(const TPWykFacts& f)
 {
     TPWykButtons b;
     const bool approved = f.docStatus == 9;
-    const bool working = f.hasUnitDocuments && f.unitStatus == 1 && !approved;
+    const bool working = f.hasUnitDocuments && PWykPartState(f.docStatus, f.unitStatus) == TPWykPartState::Writable;
     b.dodajDoc = f.rights.R_PWn;
     b.szacowanieBand = f.windowKind == 0 && !f.noInit;
-    // Approving the document approves every unit's part of it.
-    b.approve = f.hasDocuments && f.rights.R_PWz && f.allUnitsWritable;
+    b.approve = f.hasDocuments && PWykMayApproveDocument(f.rights.R_PWz, f.allUnitsWritable);
     b.uwagiReadOnly = !f.hasDocuments || !f.rights.R_PWwrite;
     b.drukujVisible = f.page != ppWykonanie;
     b.drukujEnabled = b.drukujVisible && f.hasUnitDocuments;

@@ -43,6 +43,28 @@ inline const QString kNoExecutions = QStringLiteral("Brak przewidywanych wykona≈
 inline const QString kNoUnitInExecution = QStringLiteral("Brak jednostki w przewidywanym wykonaniu!");
 TPWykLanding PWykLandingFor(bool hasDocument, bool unitFound, const QString& flow);
 
+// The rights of the changes of expected execution, asked alike by the window's commands and by the
+// import that makes the same change: a document approved ("Zatwierd≈∫ wykonanie"), which approves
+// every unit part of it; a unit part approved on its own; a unit part made final ("Wersja
+// ostateczna") or taken back ("Cofnij ostateczna"); the amounts of the positions edited.
+inline const QString kPWykApproveRight = QStringLiteral("R_PWz");
+inline const QString kPWykApprovePartRight = QStringLiteral("R_PWzj");
+inline const QString kPWykFinalRight = QStringLiteral("R_PWoj");
+inline const QString kPWykEditRight = QStringLiteral("R_PWe");
+
+// Whether the positions of a unit part take changes, by its status and its document's: a working
+// part of a document not approved does; a final part does once its final status is taken back
+// (kPWykFinalRight); an approved part, or any part of an approved document, never does (only the
+// service reset opens them again).
+enum class TPWykPartState { Writable, Final, Closed };
+TPWykPartState PWykPartState(int documentStatus, int partStatus);
+// The right that gives a unit part (`document` false) or a document its status: the approval's
+// rights for 9, kPWykFinalRight for a final unit part; none for a working one.
+QString PWykStatusRight(int status, bool document);
+// Approving the document approves every unit part of it: the operator needs the approval right and
+// the right to write every unit that has a part in it.
+bool PWykMayApproveDocument(bool approveRight, bool allUnitsWritable);
+
 // The levels of the rights codes that gate buttons (true: the level is not "none"), and whether
 // the user writes expected execution at all (R_PW at read and write): without it the window only
 // shows, its remarks too.

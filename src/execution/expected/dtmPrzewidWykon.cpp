@@ -2,6 +2,7 @@
 
 #include "core/SqlRoutines.h"
 #include "execution/DataSetScope.h"
+#include "execution/expected/PrzewidWykonLogic.h"
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/Rights.h"
 #include "dictionaries/dtmSlwB.h"
@@ -367,9 +368,9 @@ bool TdtmPrzewidWykon::PositionsWritable()
 {
     const int unitDoc = CurrentUnitDocument();
     if (!unitDoc || !CurrentDocument() || !currentUnitWritable()) return false;
-    if (qryPB_PWYK_J.FieldByName("STATUS").AsInteger() != pwWorking || qryPB_PWYK.FieldByName("STATUS").AsInteger() == pwApproved)
+    if (PWykPartState(qryPB_PWYK.FieldByName("STATUS").AsInteger(), qryPB_PWYK_J.FieldByName("STATUS").AsInteger()) != TPWykPartState::Writable)
         return false;
-    return !rights_ || rights_->GetRightLevel(s("R_PWe")) != core::rlNone;
+    return !rights_ || rights_->GetRightLevel(kPWykEditRight) != core::rlNone;
 }
 
 bool TdtmPrzewidWykon::AllUnitDocumentsWritable()

@@ -98,8 +98,9 @@ TfrmPrzewidWykon::TfrmPrzewidWykon(TdtmPrzewidWykon& dm, int windowKind, const Q
         f.Def().readOnly = f.Def().name != QLatin1String("WARTOSC");
     }
     if (core::TRights* r = dm_.SlwB().Rights()) {
-        auto granted = [r](const char* code) { return r->GetRightLevel(s(code)) != core::rlNone; };
-        Rights = {granted("R_PWn"), granted("R_PWz"), granted("R_PWnj"), granted("R_PWoj"), granted("R_PWuj"), granted("R_PWe"),
+        auto granted = [r](const QString& code) { return r->GetRightLevel(code) != core::rlNone; };
+        Rights = {granted(s("R_PWn")), granted(kPWykApproveRight), granted(s("R_PWnj")), granted(kPWykFinalRight), granted(s("R_PWuj")),
+                  granted(kPWykEditRight),
                   r->GetRightLevel(s("R_PW")) == core::rlReadWrite};
     }
     // Without the right to write expected execution the documents are only looked at.

@@ -7,6 +7,7 @@
 // state of the lines (loaded or saved) live here too, so that tests drive them without a window.
 
 #include "core/ErrorLog.h"
+#include "execution/schedules1/HarmJRules.h"
 #include "execution/schedules1/HarmSchema.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -86,7 +87,7 @@ public:
     int ResolutionId() const { return resolutionId_; }
     bool BudgetResolution() const { return budgetResolution_; }
     // The resolution's schedules are adopted (STATUS_H 9) and it is no budget resolution.
-    bool SchedulesAdopted() const { return statusH_ == 9 && !budgetResolution_; }
+    bool SchedulesAdopted() const { return HarmJSchedulesClosed(statusH_, budgetResolution_); }
     // Every editing operation returns at once in this state.
     bool NoVersions() const;
 

@@ -533,13 +533,13 @@ void TdtmHarmO::OpenPrevLines()
 
 // ---- adoption ----------------------------------------------------------------------------------
 
-bool TdtmHarmO::AdoptVisible() { return !rights_ || rights_->GetRightLevel(s("P_HOz")) != core::rlNone; }
+bool TdtmHarmO::AdoptVisible() { return !rights_ || rights_->GetRightLevel(kHarmOAdoptShownRight) != core::rlNone; }
 
 bool TdtmHarmO::AdoptEnabled()
 {
     readResolution();
     if (resolutionStatus_ != 9 || statusH_ == 9) return false;
-    return rights_ && rights_->GetRightLevel(s("P_HO_U")) == core::rlYes;
+    return rights_ && rights_->GetRightLevel(kHarmOAdoptRight) == core::rlYes;
 }
 
 TdtmHarmO::TAdoptResult TdtmHarmO::AdoptSchedule()

@@ -441,9 +441,9 @@ void TfrmHarmJ::showEvent(QShowEvent* event)
     shown_ = true;
     ui::RunGuarded(this, [this] {
         pnlPlan->setVisible(!dm_.BudgetResolution());
-        BtNew->setVisible(!dm_.RightIsOne(s("P_HJn")));
-        BtAccept->setVisible(!dm_.RightIsOne(s("P_HJz")));
-        cbArchiwalna->setVisible(!dm_.RightIsOne(s("P_HJa")));
+        BtNew->setVisible(!dm_.RightIsOne(kHarmJNewRight));
+        BtAccept->setVisible(!dm_.RightIsOne(kHarmJApproveRight));
+        cbArchiwalna->setVisible(!dm_.RightIsOne(kHarmJArchiveRight));
         cbArchiwalna->setChecked(false);
         dm_.SetVersionFilter(cbRobocza->isChecked(), false);
         updateTabs();

@@ -3,6 +3,7 @@
 
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
+#include "execution/schedules2/HarmVersionRules.h"
 #include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DataGrid.h"
@@ -225,7 +226,7 @@ THarmEditState HarmEditRules(const THarmEditFacts& f)
     const bool pageUsable = !f.resolutionPage || f.resolutionExists;
     s.naTenDzienEnabled = f.newRight && pageUsable && unitWritable;
     s.hasVersions = f.hasVersions;
-    s.versionEditable = f.hasVersions && unitWritable && f.versionStatus == hwRobocza;
+    s.versionEditable = f.hasVersions && unitWritable && HarmVersionOpen(f.versionStatus);
     s.nowaWersja = f.newRight && pageUsable && unitWritable;
     s.kopiaWersji = s.nowaWersja && f.hasVersions;
     s.zatwierdz = s.versionEditable && f.approveRight;
@@ -1008,11 +1009,11 @@ void TdtmHarmonogramy::UnapproveKlasB()
 THarmEditState TdtmHarmonogramy::EditState(int kind)
 {
     THarmEditFacts f;
-    auto granted = [this](const char* code) { return !ctx_.RightLevel || ctx_.RightLevel(QLatin1String(code)) != core::rlNone; };
-    f.levelsRight = granted("P_HJkb");
-    f.newRight = granted("P_HJn");
-    f.approveRight = granted("P_HJz");
-    f.archiveRight = granted("P_HJa");
+    auto granted = [this](const QString& code) { return !ctx_.RightLevel || ctx_.RightLevel(code) != core::rlNone; };
+    f.levelsRight = granted(QStringLiteral("P_HJkb"));
+    f.newRight = granted(kHarmNewRight);
+    f.approveRight = granted(kHarmApproveRight);
+    f.archiveRight = granted(kHarmArchiveRight);
     f.writeRight = scheduleWriteRight();
     f.serviceFunctions = ctx_.ServiceFunctions && ctx_.ServiceFunctions();
     f.unitLevel = currentUnit() == 0 ? core::rlNone : ctx_.UnitRightLevel ? ctx_.UnitRightLevel(currentUnit()) : core::rlReadWrite;

@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace tarvo;
 using namespace tarvo::exchange;
@@ -87,4 +89,49 @@ TEST_F(PWykWindows, AUnitsPartTravelsThroughBothWizardsByHand)
                            QStringLiteral("2009-03-31|1|123456785|W|801|80101|426|0|ZAD-1|320")})
                   .join(QLatin1Char('\n'))
                   .toStdString());
+}
+
+// "Wszystkie Zatwierdzone" writes the approved parts whose box "Zazn." stays ticked: a box
+// unticked by hand (Space on it) leaves its unit out, and with every box unticked "&Dalej >" does
+// not go on.
+TEST_F(PWykWindows, AllApprovedWritesOnlyThePartsLeftTicked)
+{
+    A.params->WysFTP = false;
+    A.params->Save();
+    A.seed().execute(QStringLiteral("UPDATE PB_PWYK_J SET STATUS = 9"));
+    A.seed().commit();
+    A.start();
+    {
+        TfrmPWykExport f(*A.dm, *A.params);
+        f.Controller().dateFormat = QStringLiteral("yyyy-MM-dd");
+        f.show();
+        hands::Activate(f);
+        hands::Click(f.btnDalej);
+        hands::ClickRow(f.grdDokumenty, 0);
+        hands::Click(f.btnDalej);
+        ASSERT_EQ(f.pages->currentIndex(), int(kPWykPageUnits));
+        hands::ChooseTab(f.tabs, 1);
+        ASSERT_EQ(f.grdZatwierdzone->rowCount(), 2);
+        ASSERT_EQ(f.grdZatwierdzone->item(0, 1)->text(), QStringLiteral("Szkoła Podstawowa nr 12"));
+        const auto untick = [&](int row) {
+            hands::ClickRow(f.grdZatwierdzone, row, 0);
+            QTest::keyClick(f.grdZatwierdzone, Qt::Key_Space);
+            EXPECT_EQ(f.grdZatwierdzone->item(row, 0)->checkState(), Qt::Unchecked);
+        };
+        untick(0);
+        untick(1);
+        EXPECT_FALSE(f.btnDalej->isEnabled());
+        hands::ClickRow(f.grdZatwierdzone, 1, 0);
+        QTest::keyClick(f.grdZatwierdzone, Qt::Key_Space);
+        EXPECT_TRUE(f.btnDalej->isEnabled());
+        hands::Click(f.btnDalej);
+        ASSERT_EQ(f.pages->currentIndex(), int(kPWykPageSummary));
+        hands::Click(f.btnDalej);
+        EXPECT_EQ(f.lblEksport->text(), kPWykExported);
+        EXPECT_TRUE(A.dialogs.texts().isEmpty() && B.dialogs.texts().isEmpty()) << B.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        hands::Click(f.btnZakoncz);
+    }
+    A.stop();
+    EXPECT_EQ(A.filesUnder(A.exportDir()),
+              QStringList{A.exportDir() + QStringLiteral("/2009/Przewidywane_Wykonanie_2009_03_31/SP_14/SP_14_Przewidywane_Wykonanie_2009_03_31.xml")});
 }

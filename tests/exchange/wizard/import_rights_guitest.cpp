@@ -101,3 +101,44 @@ TYPED_TEST(ImportRights, NothingIsStoredBelowTheUnitsOrTheDatasRightAndTheMessag
     this->B.stop();
     this->expectStored();
 }
+
+// Pairing by code adds to our dictionaries what the file brings and we lack; an operator without
+// the dictionary's right is stopped there with the refusal every import gives (its opening
+// sentence first), and nothing of the file is stored.
+class AutomaticPairing : public HrmKind {};
+
+TEST_F(AutomaticPairing, ASourceTheOperatorMayNotAddStopsTheImportWithTheImportsOwnRefusal)
+{
+    const QString file = prepare();
+    ASSERT_FALSE(file.isEmpty());
+    db::Connection& seed = B.seed();
+    const int op = test::AddProfiledOperator(seed, q("BEZZRF"), {true, true, {q("S_ZrF")}});
+    const QString refusal = q("Nie można wykonać importu. Operator nie ma uprawnienia do zapisu: %1. Nic nie zostało zapisane.")
+                                .arg(test::RightLabel(seed, q("S_ZrF")));
+    seed.close();
+    B.seedConn.reset();
+    B.start();
+    auto committed = B.desk();
+    const auto before = test::TableChecksums(*committed);
+    core::TRights rights(B.dm->DB);
+    rights.OpenUserRights(op);
+    B.dm->UserId = op;
+    B.dialogs.clear();
+    {
+        Window f(*B.dm, *B.params, q("JAN"));
+        f.Controller().SetRights(&rights);
+        f.show();
+        hands::Activate(f);
+        hands::Click(f.btnDalej);
+        hands::TypeInto(f.edtPlik, file);
+        const auto refused = [&] { return B.dialogs.texts().filter(q("Nie można wykonać importu.")); };
+        for (int clicks = 0; clicks < 4 && f.pages->currentIndex() != kSummary && refused().isEmpty(); ++clicks) hands::Click(f.btnDalej);
+        EXPECT_LT(f.pages->currentIndex(), kSummary);
+        EXPECT_EQ(refused().join(QLatin1Char('|')).toStdString(), refusal.toStdString());
+        EXPECT_EQ(B.dialogs.texts().last().toStdString(), refusal.toStdString());
+        f.reject();
+    }
+    EXPECT_EQ(test::ChangedTables(before, test::TableChecksums(*committed)).join(QLatin1Char(' ')).toStdString(), "");
+    committed->close();
+    B.stop();
+}

@@ -271,3 +271,42 @@ TEST(ZapotrzRules, CalendarMarksTheDaysOfTheChosenFlowByMonth)
     EXPECT_EQ(MarkDemandDays(days, true), QStringList{QStringLiteral("201103=20,25")});
     EXPECT_TRUE(MarkDemandDays({}, true).isEmpty());
 }
+
+// A change of the schedule against what approved transfers paid in each month: a month lowered
+// below the paid amount is named, one left at or above it, or already below and not lowered
+// further, is not; the text names the month, the flow, the chapter and both amounts.
+TEST(ZapotrzRules, AScheduleLoweredBelowWhatWasPaidIsNamedByMonthAndChapter)
+{
+    const auto figures = [](double may, double june) {
+        TZapFigures f;
+        std::vector<Decimal> months(13, d(0));
+        months[5] = d(may);
+        months[6] = d(june);
+        f.harmChapter.insert(ChapterKey(QStringLiteral("W"), QStringLiteral("855"), QStringLiteral("85502")), months);
+        f.paidMonthChapter.insert(MonthChapterKey(5, QStringLiteral("W"), QStringLiteral("855"), QStringLiteral("85502")), d(262000));
+        f.paidMonthChapter.insert(MonthChapterKey(6, QStringLiteral("W"), QStringLiteral("855"), QStringLiteral("85502")), d(50));
+        return f;
+    };
+    const struct {
+        const char* name;
+        double mayBefore, mayAfter, juneBefore, juneAfter;
+        QList<int> named;
+    } cases[] = {
+        {"lowered to exactly what was paid", 300000, 262000, 60, 50, {}},
+        {"lowered below what was paid", 300000, 100000, 60, 60, {5}},
+        {"a cent below", 300000, 261999.99, 60, 60, {5}},
+        {"already below and not lowered", 100000, 100000, 40, 40, {}},
+        {"already below and lowered further", 100000, 90000, 40, 30, {5, 6}},
+        {"raised", 100000, 300000, 40, 50, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TScheduleShortfall> below = ScheduleBelowPaid(figures(c.mayBefore, c.juneBefore), figures(c.mayAfter, c.juneAfter));
+        QList<int> named;
+        for (const TScheduleShortfall& s : below) named << s.month;
+        EXPECT_EQ(named, c.named);
+    }
+    const std::vector<TScheduleShortfall> below = ScheduleBelowPaid(figures(300000, 60), figures(100000, 60));
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(ScheduleShortfallText(below[0]), QStringLiteral("maj, Wydatki 855 85502: w harmonogramie 100 000,00, przekazano 262 000,00"));
+}

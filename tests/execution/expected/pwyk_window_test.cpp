@@ -231,3 +231,26 @@ TEST(PWykPrint, TemplatesAreFoundWithoutRegardToCaseInsideTheFolder)
 
 }  // namespace
 }  // namespace tarvo::test
+
+// What a unit part takes by its status and its document's, and the right each status asks: the one
+// rule of the window's cells and commands and of the import.
+TEST(PWykRules, APartTakesValuesOnlyWhileWorkingAndEachStatusAsksItsRight)
+{
+    using namespace tarvo::execution;
+    const struct {
+        int document, part;
+        TPWykPartState state;
+    } states[] = {
+        {1, 1, TPWykPartState::Writable}, {0, 1, TPWykPartState::Writable}, {1, 0, TPWykPartState::Final},
+        {1, 9, TPWykPartState::Closed},   {9, 1, TPWykPartState::Closed},   {9, 0, TPWykPartState::Closed},
+    };
+    for (const auto& s : states) EXPECT_EQ(PWykPartState(s.document, s.part), s.state) << s.document << "/" << s.part;
+    EXPECT_EQ(PWykStatusRight(9, true), QStringLiteral("R_PWz"));
+    EXPECT_EQ(PWykStatusRight(9, false), QStringLiteral("R_PWzj"));
+    EXPECT_EQ(PWykStatusRight(0, false), QStringLiteral("R_PWoj"));
+    EXPECT_EQ(PWykStatusRight(0, true), QString());
+    EXPECT_EQ(PWykStatusRight(1, false), QString());
+    EXPECT_TRUE(PWykMayApproveDocument(true, true));
+    EXPECT_FALSE(PWykMayApproveDocument(true, false));
+    EXPECT_FALSE(PWykMayApproveDocument(false, true));
+}

@@ -1,6 +1,7 @@
 // The detail-level model of the second-generation schedules, the box rules, the labels, the edit
 // rules of the unit schedules window and the calendar's bold-day list.
 
+#include "execution/schedules2/HarmVersionRules.h"
 #include "execution/schedules2/IHarmonogramy.h"
 #include "execution/schedules2/frmHarmonogram.h"
 #include "platform/data/MemTable.h"
@@ -252,4 +253,33 @@ TEST(MonthCalendar, MarkCalendarBoldDaysOfTwoSchedules)
     EXPECT_EQ(calendar.BoldDays(), QStringList{QStringLiteral("200803=15,20")});
     EXPECT_EQ(calendar.dateTextFormat(QDate(2008, 3, 15)).fontWeight(), QFont::Bold);
     EXPECT_NE(calendar.dateTextFormat(QDate(2008, 3, 16)).fontWeight(), QFont::Bold);
+}
+
+// A version added beside a schedule's versions, the window's way: what it asks and what it
+// archives by its status and theirs.
+TEST(HarmVersionRules, AVersionAddedApprovesAndArchivesOnlyAsTheWindowWould)
+{
+    const std::vector<THarmVersionRow> versions{{1, hwRobocza}, {2, hwZatwierdzona}, {3, hwArchiwalna}, {4, hwWyslana}};
+    const struct {
+        const char* name;
+        int status;
+        std::vector<THarmVersionRow> versions;
+        QStringList rights;
+        std::vector<int> archive, replaced;
+    } cases[] = {
+        {"a working one beside none", hwRobocza, {}, {}, {}, {}},
+        {"a working one archives the working ones, never an approved one", hwRobocza, versions, {kHarmArchiveRight}, {1}, {}},
+        {"a working one beside approved ones only", hwRobocza, {{2, hwZatwierdzona}}, {}, {}, {}},
+        {"an approved one takes the approvals over", hwZatwierdzona, versions, {kHarmApproveRight, kHarmArchiveRight}, {1, 2, 4}, {2, 4}},
+        {"an approved one beside none", hwZatwierdzona, {}, {kHarmApproveRight}, {}, {}},
+        {"an older file's approval", 9, {{1, hwRobocza}}, {kHarmApproveRight, kHarmArchiveRight}, {1}, {}},
+        {"an archived one changes nothing else", hwArchiwalna, versions, {kHarmArchiveRight}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const THarmVersionStore s = HarmVersionStore(c.status, c.versions);
+        EXPECT_EQ(s.rights, c.rights);
+        EXPECT_EQ(s.archive, c.archive);
+        EXPECT_EQ(s.replaced, c.replaced);
+    }
 }
