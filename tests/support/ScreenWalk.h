@@ -29,6 +29,11 @@ public:
     QStringList messages;
     // The windows seen: "way "window"".
     QStringList opened;
+    // Whether each page is held against the screen (WindowCheck); a walk after something else
+    // may look only through `onPage`.
+    bool checkScreen = true;
+    // Called on each page a window comes to, with the window and "way "window" [page]".
+    std::function<void(QWidget*, const QString&)> onPage;
 
     // Opens the way (`open` returns once its windows closed), looking at each window that shows
     // modally and closing it.
@@ -75,6 +80,8 @@ public:
                     page = p;
                     if (qEnvironmentVariableIsSet("TARVO_WALK_DEBUG")) qWarning().noquote() << window << p;
                     QApplication::processEvents();
+                    if (onPage) onPage(w, window + p);
+                    if (!checkScreen) return;
                     WindowCheck check(w);
                     check.fieldsWhole = true;
                     check.run();

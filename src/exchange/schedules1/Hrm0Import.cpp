@@ -414,7 +414,7 @@ bool THrm0ImportController::Store() { return ImportSchedule(); }
 // The unit's schedule.
 TImportWrites THrm0ImportController::Writes() const
 {
-    TImportWrites w{{}, {s("P_HJ")}};
+    TImportWrites w{{}, {s("K_ImpH"), s("P_HJ")}};
     if (ownUnit_) w.units.push_back(ownUnit_);
     return w;
 }

@@ -385,7 +385,7 @@ bool THrmImportController::Store() { return ownUnit_ && ImportSchedule(); }
 // The unit's schedule; the year's detail levels the file brings are the schedules' own setting.
 TImportWrites THrmImportController::Writes() const
 {
-    TImportWrites w{{}, {s("P_HJ")}};
+    TImportWrites w{{}, {s("K_ImpH"), s("P_HJ")}};
     if (insertLevels_) w.rights << s("P_HJkb");
     if (ownUnit_) w.units.push_back(ownUnit_);
     return w;
