@@ -23,6 +23,7 @@
 #include "execution/demands/frmZapotrzebowania.h"
 #include "execution/expected/PrzewidWykonLogic.h"
 #include "execution/expected/frmPrzewidWykon.h"
+#include "execution/schedules1/HarmSchema.h"
 #include "execution/schedules1/frmHarmJ.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/data/TableModel.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -126,21 +128,34 @@ TEST_F(MidYearUnit, EveryUnitListOfEveryWindowOffersTheNewUnitAndNothingIsStored
     ScreenWalk walk;
     walk.checkScreen = false;
     QStringList faults, lists, stored;
-    // The messages shown in each window, to tell an explained empty list from a silent one.
-    walk.onPage = [&](QWidget* w, const QString& where) {
+    // As a window opens, before anything is chosen in it, each list of units offers ZOS, or is
+    // empty with a message of that window saying why.
+    walk.onOpened = [&](QWidget* w, const QString& where) {
         for (const UnitList& l : unitLists(w)) {
             const QString line = where + QStringLiteral(": ") + l.what;
-            if (!lists.contains(line)) lists << line;
+            lists << line;
             if (l.units.isEmpty()) {
-                const QString window = where.section(QLatin1Char('"'), 0, 1);
                 const bool told = std::any_of(walk.messages.cbegin(), walk.messages.cend(),
-                                              [&](const QString& m) { return m.startsWith(window); });
+                                              [&](const QString& m) { return m.startsWith(where); });
                 if (!told) faults << line + QStringLiteral(": empty, and nothing said why");
             } else if (!l.units.contains(zos)) {
                 faults << line + QStringLiteral(": ZOS is not offered");
             }
+        }
+    };
+    // On each page it comes to, a list of units that lists some offers ZOS too, unless it lists the
+    // units of a document chosen there; no list but the dictionaries of every unit offers a unit
+    // that does not exist in 2026.
+    walk.onPage = [&](QWidget* w, const QString& where) {
+        for (const UnitList& l : unitLists(w)) {
+            const QString line = where + QStringLiteral(": ") + l.what;
+            if (!lists.contains(line)) lists << line;
+            const bool ofDocument = where.contains(QStringLiteral("\"Eksport Wykonania\""));
+            if (!l.units.isEmpty() && !l.units.contains(zos) && !ofDocument) faults << line + QStringLiteral(": ZOS is not offered");
+            const bool everyUnit = where.contains(QStringLiteral("\"Słownik jednostek\"")) || l.what.contains(QLatin1String("qryJBF")) ||
+                                   l.what.contains(QLatin1String("qryJedn"));
             for (int u : {branches().ceasedBefore, branches().createdAfter})
-                if (l.units.contains(u) && !l.what.contains(QLatin1String("qryJBF")) && !l.what.contains(QLatin1String("qryJedn")))
+                if (l.units.contains(u) && !everyUnit)
                     faults << line + QStringLiteral(": offers %1, which does not exist in 2026").arg(codes_.value(u));
         }
     };
@@ -170,9 +185,10 @@ TEST_F(MidYearUnit, EveryUnitListOfEveryWindowOffersTheNewUnitAndNothingIsStored
 
     std::cout << "unit lists seen:\n" << lists.join(QLatin1Char('\n')).toStdString() << "\nmessages:\n"
               << walk.messages.join(QLatin1Char('\n')).toStdString() << std::endl;
-    // The first-generation schedule, the demands, the transfers and the unit plan each list units.
-    for (const char* window : {"Harmonogram Jednostki", "Zapotrzebowania", "Przelewy"})
-        EXPECT_TRUE(std::any_of(lists.cbegin(), lists.cend(), [&](const QString& l) { return l.contains(QLatin1String(window)); }))
+    // The first-generation schedule, the demands, the second-generation schedules and the unit
+    // plan each list units.
+    for (const char* window : {"\"Harmonogram Jednostki\"", "\"Zapotrzebowania\"", "\"Harmonogramy\"", "\"Budżet jednostki\""})
+        EXPECT_TRUE(std::any_of(lists.cbegin(), lists.cend(), [&](const QString& l) { return l.contains(QString::fromUtf8(window)); }))
             << window << " showed no unit list";
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(stored.isEmpty()) << stored.join(QLatin1Char('\n')).toStdString();
@@ -216,6 +232,17 @@ TEST_F(MidYearUnit, AFirstGenerationScheduleOfTheNewUnitIsMadeAndStored)
         ASSERT_TRUE(f.BtNew->isVisible() && f.BtNew->isEnabled());
         hands::Click(f.BtNew);
         hands::Settle();
+        // Every expenditure line split into equal months ("jednakowe kwoty co miesiąc", the first
+        // scheme, chosen by keys), saved by the way back to "Plan".
+        hands::ChooseTab(f.HarmPageControl, execution::TfrmHarmJ::pgHarm);
+        hands::Click(f.rgFlow->button(1));  // "wydatki"
+        hands::Click(f.BtAll);
+        f.SchemaCombo->setCurrentIndex(execution::kManualSchema);
+        f.SchemaCombo->setFocus();
+        for (int i = execution::kManualSchema; i > 0; --i) QTest::keyClick(f.SchemaCombo, Qt::Key_Up);
+        ASSERT_EQ(f.SchemaCombo->currentIndex(), 0);
+        hands::Settle();
+        hands::ChooseTab(f.HarmPageControl, execution::TfrmHarmJ::pgPlan);
         f.close();
     });
     registry.Open(QStringLiteral("ShowHarmJ"));
@@ -233,7 +260,24 @@ TEST_F(MidYearUnit, AFirstGenerationScheduleOfTheNewUnitIsMadeAndStored)
     EXPECT_EQ(q.value(3).toString().trimmed(), QStringLiteral("OPZOS"));
     EXPECT_FALSE(q.next());
     q.close();
-    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_HARM_J_POZ WHERE ID_HARM = :H"), {{QStringLiteral("H"), harm}}).toInt(), 3);
+    // Each expenditure position's twelve months add up to it, each about a twelfth (whole units,
+    // the remainder in one month).
+    db::Statement lines(*conn, QStringLiteral("SELECT p.WARTOSC, l.M1, l.M2, l.M3, l.M4, l.M5, l.M6, l.M7, l.M8, l.M9, l.M10, l.M11, l.M12"
+                                              " FROM PB_HARM_J_POZ l JOIN PB_BUDZET_J_POZ p ON p.IDD = l.ID_BUDZET_J_POZ"
+                                              " WHERE l.ID_HARM = :H AND p.PRZEPLYW = 'W' ORDER BY p.PAR"));
+    lines.bind(QStringLiteral("H"), harm);
+    lines.execute();
+    QList<double> planned;
+    while (lines.next()) {
+        planned << lines.value(0).toDouble();
+        double sum = 0;
+        for (int m = 1; m <= 12; ++m) {
+            sum += lines.value(m).toDouble();
+            EXPECT_NEAR(lines.value(m).toDouble(), lines.value(0).toDouble() / 12, 12) << "M" << m;
+        }
+        EXPECT_DOUBLE_EQ(sum, lines.value(0).toDouble());
+    }
+    EXPECT_EQ(planned, (QList<double>{60000, 20000}));
 }
 
 // A demand of ZOS for August, typed through "Zapotrzebowania": 20 000 on 80114 on 10 August,
@@ -248,10 +292,11 @@ TEST_F(MidYearUnit, TheNewUnitAsksForMoneyWithADemandThatIsStored)
         hands::Activate(f);
         ASSERT_EQ(f.TopBar->Lookup_JB->count(), 1);
         EXPECT_EQ(f.TopBar->Lookup_JB->currentData().toInt(), branches().zos);
-        hands::TypeIntoList(f.TopBar->ComboMonth, QStringLiteral("sierpień"));
+        hands::StepListToText(f.TopBar->ComboMonth, QStringLiteral("sierpień"));
         hands::TypeInto(f.edNumer, QStringLiteral("8"));
         hands::StepListTo(f.cbOkres, 8);
         hands::Click(f.btnNew);
+        hands::ChooseTab(f.Pages, 1);  // "Pozycje zapotrzebowania"
         ASSERT_TRUE(f.BitBtnEdit->isEnabled());
         hands::Click(f.BitBtnEdit);
         ASSERT_EQ(f.gridPoz->model()->rowCount(), 1);
