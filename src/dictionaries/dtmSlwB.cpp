@@ -102,12 +102,6 @@ int yearOf(const QVariant& v, int ifNull) { return v.isNull() ? ifNull : v.toDat
 
 }  // namespace
 
-bool UnitExistsWholeYear(const QVariant& dpocz, const QVariant& dkon, int year)
-{
-    const QDate first(year, 1, 1), last(year, 12, 31);
-    return (dpocz.isNull() || dpocz.toDate() <= first) && (dkon.isNull() || dkon.toDate() >= last);
-}
-
 void SetDtmSlwBContext(TSlwBContext context) { g_context = std::move(context); }
 
 TdtmSlwB* dtmSlwB() { return g_module.get(); }
@@ -459,7 +453,7 @@ void TdtmSlwB::RefilterUnits()
 bool TdtmSlwB::unitPasses(data::DataSet& d)
 {
     const int rokb = main_.CurrentYear().toInt();
-    if (!UnitExistsWholeYear(d.FieldByName(QStringLiteral("DPOCZ")).Value(), d.FieldByName(QStringLiteral("DKON")).Value(), rokb))
+    if (!UnitMeets(d.FieldByName(QStringLiteral("DPOCZ")).Value(), d.FieldByName(QStringLiteral("DKON")).Value(), TUnitPeriod::Year(rokb)))
         return false;
     if (!userUnitsOnly_) return true;
     if (!unitRights_) readUnitRights();

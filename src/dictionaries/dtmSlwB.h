@@ -7,6 +7,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/signin/Rights.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/DbError.h"
@@ -302,9 +303,5 @@ public:
 private:
     bool held_;
 };
-
-// Whether a unit exists for the whole budget year: DPOCZ on or before 1 January, DKON on or after
-// 31 December; an empty DPOCZ is an open start, an empty DKON an open end.
-bool UnitExistsWholeYear(const QVariant& dpocz, const QVariant& dkon, int year);
 
 }  // namespace tarvo::dictionaries

@@ -11,7 +11,8 @@ bool UnitsAndResolutionsReady(dictionaries::TdtmSlwB& slw)
 {
     if (!slw.qryJB.Active()) slw.qryJB.Open();
     if (slw.qryJB.IsEmpty()) {
-        ui::dialogs().warning(kNoUnitsMessage);
+        ui::dialogs().warning(dictionaries::EmptyUnitListMessage(
+            slw.DB(), dictionaries::TUnitPeriod::Year(slw.Main().CurrentYear().toInt())));
         return false;
     }
     data::DataSet& u = slw.Main().qryUchwaly;

@@ -7,9 +7,9 @@ class TdtmSlwB;
 
 namespace tarvo::execution {
 
-// Opens the unit list when needed; false with "Brak zainicjowanych jednostek w systemie!" or "Brak
-// zainicjowanych uchwał dla aktywnego okresu w systemie!" shown when the system has no units or
-// the current year no resolutions.
+// Opens the unit list when needed; false with the reason its list is empty (no unit at all, none
+// existing in the current year) or "Brak zainicjowanych uchwał dla aktywnego okresu w systemie!"
+// shown when the current year has no resolutions.
 bool UnitsAndResolutionsReady(dictionaries::TdtmSlwB& slw);
 
 }  // namespace tarvo::execution

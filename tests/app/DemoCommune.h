@@ -99,9 +99,10 @@ protected:
     // The ways into every window in one year, each handed to `way` (its name, and what opens it):
     // every command of the main window (the schedules' too; not the password change), then, with
     // the year's budget resolution `budget` current, the windows other windows open: the organ
-    // budget again (its versions open its other pages), the verification, the prints, SP1's plan
-    // print and expected execution.
-    void waysOfYear(const char* year, const char* budget, const std::function<void(const QString&, const std::function<void()>&)>& way)
+    // budget again (its versions open its other pages), the verification, the prints, the plan
+    // print and expected execution of a unit (`unit`, SP1 unless told).
+    void waysOfYear(const char* year, const char* budget, const std::function<void(const QString&, const std::function<void()>&)>& way,
+                    const char* unit = "SP1")
     {
         form->ChooseYear(QLatin1String(year));
         ASSERT_EQ(form->dtmMain->CurrentYear(), QLatin1String(year));
@@ -117,9 +118,10 @@ protected:
         const QVariantList unitPlan = [&]() -> QVariantList {
             db::Statement q(form->dtmMain->DB,
                             QStringLiteral("SELECT FIRST 1 B.IDSPRAW, B.ID_JB FROM PB_BUDZET_J B JOIN PB_S_JB J ON J.ID_JB = B.ID_JB"
-                                           " WHERE B.ROK = :Y AND B.ID_UCHWALY >= 0 AND J.KOD_JB = 'SP1'"
+                                           " WHERE B.ROK = :Y AND B.ID_UCHWALY >= 0 AND J.KOD_JB = :K"
                                            " AND EXISTS (SELECT 1 FROM PB_BUDZET_J_POZ P WHERE P.IDSPRAW = B.IDSPRAW) ORDER BY B.IDSPRAW"));
             q.bind(QStringLiteral("Y"), QLatin1String(year));
+            q.bind(QStringLiteral("K"), QLatin1String(unit));
             q.execute();
             return q.next() ? QVariantList{q.value(0), q.value(1)} : QVariantList{};
         }();

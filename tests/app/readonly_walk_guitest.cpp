@@ -8,6 +8,9 @@
 // but only reads the units (their plans are not written, nor anything else but the organ's own
 // tables), and one who writes SP1's plan but only reads its schedules (nothing is written but SP1's
 // plan: no schedule, no other unit's row).
+// A member of the seeded read-only profile "Radny" is tried too, on the database as upgraded and on
+// one upgraded from the state before read-only profiles were repaired: nothing is stored, no
+// exchange command is offered, and the unit plan window lists the units of the year he may read.
 
 #include "app/DemoCommune.h"
 
@@ -20,6 +23,10 @@
 #include "core/mainwindow/MainForm.h"
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/SecMenuCatalog.h"
+#include "core/upgrade/SchemaUpgrade.h"
+#include "dictionaries/units/UnitPeriod.h"
+#include "platform/ui/DataGrid.h"
+#include "unit_budget/plan/frmBudzetJ.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,6 +90,73 @@ protected:
             ini.SetEntry(QLatin1String(entry));
             ini.SetText(QDir(config.dir()).filePath(QLatin1String(folder)));
         }
+    }
+
+    // A member of the seeded profile "Radny", his own strings granting nothing beyond it. Before the
+    // repair: the profile's write bits as the defaults of the catalogue entries added after the
+    // profiles were seeded gave them, and the schema as it stood before the repair's step (no
+    // rights of the exchange commands that had none); the program's start then upgrades it.
+    void signInRadny(bool beforeRepair)
+    {
+        auto conn = db.connect();
+        if (conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CONF WHERE KOD = 'DrO12d'")).toInt() == 0)
+            conn->execute(QStringLiteral("INSERT INTO CONF (KOD, IDPAR) VALUES ('DrO12d', 0)"));
+        radny = conn->scalar(QStringLiteral("SELECT ID FROM USER_ WHERE ISACTIVE = -10 AND USERID = 'Radny'")).toInt();
+        ASSERT_NE(radny, 0);
+        if (beforeRepair) {
+            QByteArray write = conn->scalar(QStringLiteral("SELECT RIGHTS_W FROM S_SEC_R WHERE USERID = :U AND TYP = 0 AND HIST = 0"),
+                                            {{QStringLiteral("U"), radny}})
+                                   .toByteArray();
+            for (int i = core::kEntriesAtProfileSeed + 1; i <= 100; ++i) {
+                const core::SecMenuEntry& e = core::CatalogueEntry(i);
+                if (i < 70 || i > 73) core::SetRightsBit(write, e.bitPoz, e.defaultWrite == 1);
+            }
+            conn->execute(QStringLiteral("UPDATE S_SEC_R SET RIGHTS_W = :W WHERE USERID = :U AND TYP = 0 AND HIST = 0"),
+                          {{QStringLiteral("W"), write}, {QStringLiteral("U"), radny}});
+            conn->execute(QStringLiteral("DELETE FROM S_SEC_MENU WHERE ID_MENU IN (13500, 13600, 13700, 13800, 13900, 13950)"));
+            conn->execute(QStringLiteral("UPDATE CONF SET PARSTR = '0.997' WHERE KOD = 'VerDB'"));
+        }
+        signInLogin = QStringLiteral("RADNY1");
+        const int oper = AddOperator(*conn, signInLogin, core::RightsTemplateEmpty(), core::RightsTemplateEmpty());
+        conn->execute(QStringLiteral("UPDATE USER_ SET GRUPA = :P WHERE ID = :U"), {{QStringLiteral("P"), radny}, {QStringLiteral("U"), oper}});
+        conn->commit();
+        conn->close();
+        start();
+        core::TProfile ini;
+        ini.SetFileName(QDir(config.dir()).filePath(QStringLiteral("Tarvo.ini")));
+        for (const auto& [section, entry, folder] :
+             {std::tuple{"Eksport obcy", "BestiaDir", "Bestia"}, std::tuple{"Eksport wewn", "ExportDir", "Eksport"}}) {
+            ini.SetSection(QLatin1String(section));
+            ini.SetEntry(QLatin1String(entry));
+            ini.SetText(QDir(config.dir()).filePath(QLatin1String(folder)));
+        }
+    }
+
+    // What the profile holds: no write right of any entry but those that only open a window, no
+    // exchange command, and the unit plan window's list of the units of the year (he reads them all).
+    void expectRadnyReadsOnly(const char* year)
+    {
+        db::Connection& c = form->dtmMain->DB;
+        const QByteArray write = c.scalar(QStringLiteral("SELECT RIGHTS_W FROM S_SEC_R WHERE USERID = :U AND TYP = 0 AND HIST = 0"),
+                                          {{QStringLiteral("U"), radny}})
+                                     .toByteArray();
+        for (const core::SecMenuEntry& e : core::RightsCatalogue())
+            EXPECT_FALSE(core::WriteBitWrites(e) && core::TestRightsBit(write, e.bitPoz)) << e.kodPoz;
+        for (const char* command : {"MMb_export", "MMb_import", "MMb_Hrm_eksport", "MMb_Hrm_import", "MMb_ProgWPF_eksport", "MMb_ProgWPF_import",
+                                    "MMb_Wn_WPF_eksport", "MMb_Wn_WPF_import", "MMb_PWyk_eksport", "MMb_PWyk_import", "MMb_Wn_eksport",
+                                    "MMb_Wn_import"})
+            EXPECT_FALSE(form->CommandEnabled(QLatin1String(command))) << command;
+        form->ChooseYear(QLatin1String(year));
+        const int units = c.scalar(QStringLiteral("SELECT COUNT(*) FROM PB_S_JB WHERE ") + dictionaries::UnitMeetsSql(),
+                                   dictionaries::UnitMeetsParams(dictionaries::TUnitPeriod::Year(QString::fromLatin1(year).toInt())))
+                              .toInt();
+        ASSERT_GT(units, 0);
+        dialogs.clear();
+        inWindow<unit_budget::TfrmBudzetJ>("MMb_jed", [&](unit_budget::TfrmBudzetJ& f) {
+            EXPECT_EQ(f.dbgrJB->model()->rowCount(), units);
+            f.close();
+        });
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     }
 
     // Opens one way into a window, tries it and reads the database back.
@@ -167,6 +241,7 @@ protected:
     QStringList faults;
     int ways = 0;
     int sp1 = 0;
+    int radny = 0;  // the profile
     // The tables the profile writes, and the rows of other units it must leave as they were.
     QSet<QString> writable;
     std::function<QMap<QString, QString>()> foreignRows;
@@ -245,6 +320,29 @@ TEST_F(ReadOnlyWalk, AnOperatorReadingEveryFunctionButWritingEveryUnitStoresNoth
     ASSERT_FALSE(HasFatalFailure());
     // A new demand of a unit written is added with the unit's level alone (the demands' own rule).
     writable = {QStringLiteral("PB_ZAPOTRZEB")};
+    walkYear("2027", "projekt/2027");
+    expectNothingStored();
+}
+
+// A member of the seeded read-only profile "Radny" on the database as upgraded: he writes nothing,
+// is offered no exchange command, and reads the units of the year in the unit plan window.
+TEST_F(ReadOnlyWalk, AMemberOfTheReadOnlyProfileStoresNothing)
+{
+    signInRadny(false);
+    ASSERT_FALSE(HasFatalFailure());
+    expectRadnyReadsOnly("2026");
+    walkYear("2026", "XXV/171/2026");
+    expectNothingStored();
+}
+
+// The same on a database upgraded from the state the read-only profile was left in before its
+// repair: the start's upgrade takes the write bits the later entries' defaults gave it.
+TEST_F(ReadOnlyWalk, AMemberOfTheReadOnlyProfileStoresNothingOnceTheUpgradeRepairedIt)
+{
+    signInRadny(true);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(form->dtmMain->DB.scalar(QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'VerDB'")).toString(), core::ProgramSchemaVersion());
+    expectRadnyReadsOnly("2027");
     walkYear("2027", "projekt/2027");
     expectNothingStored();
 }

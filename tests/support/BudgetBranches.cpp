@@ -2,6 +2,9 @@
 
 #include "support/Builders.h"
 
+#include "core/Utils.h"
+#include "core/signin/SecMenuCatalog.h"
+
 #include "platform/db/Connection.h"
 
 #include <QHash>
@@ -50,6 +53,8 @@ void taskVersionFrom(db::Connection& conn, int task, const QDate& from, const st
     conn.commit();
     AddTask(conn, t);
 }
+
+void midYearUnit(db::Connection& conn, BudgetBranches& b, int bg, int own);
 
 // The demo year carried further (see the header).
 void demoYear(db::Connection& conn, BudgetBranches& b)
@@ -197,6 +202,50 @@ void demoYear(db::Connection& conn, BudgetBranches& b)
     const int part = AddExpectedExecutionUnit(conn, b.pwyk, b.zgk, rok);
     AddExpectedExecutionPosition(conn, ExpectedPositionSpec{part, s("W"), s("900"), s("90002"), s("430"), s("0"), b.zgkTask, 125000});
     AddExpectedExecutionPosition(conn, ExpectedPositionSpec{part, s("D"), s("900"), s("90002"), s("083"), s("0"), 0, 140000});
+
+    midYearUnit(conn, b, bg, own);
+}
+
+// The unit created on 1 July, its adopted plan and its operator; the units that miss the year.
+void midYearUnit(db::Connection& conn, BudgetBranches& b, int bg, int own)
+{
+    const QString rok = b.rokb;
+    b.zos = AddUnit(conn, {s("ZOS"), s("OS"), s("Zespół Obsługi Szkół w Zielonej Łące"), 0, b.zosCreated, QDate(2080, 12, 31)});
+    AddChapter(conn, {s("801"), s("80114"), 0, s("Zespoły obsługi ekonomiczno-administracyjnej szkół"), QDate(2001, 1, 1), QDate(2080, 12, 31)});
+    TaskSpec obs;
+    obs.idJb = b.zos;
+    obs.kod = s("ZOS-OBS");
+    obs.nazwa = s("Obsługa ekonomiczno-administracyjna szkół");
+    obs.grupaWzp = own;
+    obs.rodzaj = s("B");
+    b.zosTask = AddTask(conn, obs);
+    ResolutionSpec r{rok, 9, s("KP"), 2, QDate(2026, 7, 9), 1, s("XXIX/204/2026")};
+    r.dataRozp = QDate(2026, 7, 2);
+    b.zosChange = AddResolution(conn, r);
+    b.zosPlan = AddPlanWith(conn, {b.zos, rok, 9, 1, s("W"), b.zosChange, QDate(2026, 7, 9)},
+                            {{"801", "80114", "401", b.zosTask, 60000, "W", bg, 60000},
+                             {"801", "80114", "421", b.zosTask, 20000, "W", bg, 20000},
+                             {"801", "80114", "097", 0, 5000, "D"}});
+    b.zosOrgan = AddOrganVersion(conn, {b.zosChange, rok, 9, 1, QDate(2026, 7, 9)});
+    LinkOrganVersion(conn, b.zosOrgan, b.zosPlan);
+
+    QByteArray read = core::RightsTemplateEmpty(), write = core::RightsTemplateEmpty();
+    db::Statement entries(conn, s("SELECT TRIM(KOD_POZ), TYP_U, TYP, BIT_POZ FROM S_SEC_MENU"));
+    entries.execute();
+    while (entries.next()) {
+        const QString code = entries.value(0).toString();
+        const int typU = entries.value(1).toInt(), typ = entries.value(2).toInt(), bit = entries.value(3).toInt();
+        if (code == QLatin1String("I_JB") || code == QLatin1String("I_JB_RW") || typ == 1) continue;
+        if (typU == 1 || typU == 2) core::SetRightsBit(read, bit, true);
+        if (typU == 1 || typU == 3) core::SetRightsBit(write, bit, true);
+    }
+    entries.close();
+    b.zosOperator = AddOperator(conn, s("OPZOS"), read, write);
+    SetUnitRight(conn, b.zosOperator, b.zos, true, true);
+
+    b.ceasedBefore = AddUnit(conn, {s("ZLK"), s("KU"), s("Zlikwidowana świetlica wiejska"), 0, QDate(2005, 1, 1), QDate(2025, 12, 31)});
+    b.createdAfter = AddUnit(conn, {s("ZNW"), s("KU"), s("Nowa biblioteka w Porębie"), 0, QDate(2027, 1, 1), QDate(2080, 12, 31)});
+    conn.commit();
 }
 
 // Every key of the branches under its name, for the manifest.
@@ -213,6 +262,9 @@ std::vector<std::pair<QString, int*>> keysOf(BudgetBranches& b)
         {s("taskRenamed"), &b.taskRenamed}, {s("taskMoved"), &b.taskMoved}, {s("demandUg"), &b.demandUg},
         {s("demandGops"), &b.demandGops}, {s("lineUg"), &b.lineUg}, {s("lineGops"), &b.lineGops}, {s("transfer"), &b.transfer},
         {s("pwyk"), &b.pwyk}, {s("analysisUnitA"), &b.analysisUnitA}, {s("analysisUnitB"), &b.analysisUnitB},
+        {s("zos"), &b.zos}, {s("zosTask"), &b.zosTask}, {s("zosChange"), &b.zosChange}, {s("zosOrgan"), &b.zosOrgan},
+        {s("zosPlan"), &b.zosPlan}, {s("zosOperator"), &b.zosOperator}, {s("ceasedBefore"), &b.ceasedBefore},
+        {s("createdAfter"), &b.createdAfter},
         {s("a.unitA"), &a.unitA}, {s("a.unitB"), &a.unitB}, {s("a.budget"), &a.budget}, {s("a.changeA"), &a.changeA},
         {s("a.changeB"), &a.changeB}, {s("a.changeC"), &a.changeC}, {s("a.changeD"), &a.changeD}, {s("a.organBudget"), &a.organBudget},
         {s("a.organC"), &a.organC}, {s("a.organCArchived"), &a.organCArchived}, {s("a.organD"), &a.organD},

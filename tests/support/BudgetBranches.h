@@ -8,7 +8,9 @@
 //   type of its own liquidated at the end of June with its plans and its schedule; a task renamed
 //   and one moved to another unit from the third change's day of effect; a request included in the
 //   third change; zero positions; a transfer from the welfare centre that pays lines of its own
-//   demand and of the office's; the liquidated unit's part of the expected execution;
+//   demand and of the office's; the liquidated unit's part of the expected execution; a unit
+//   created on 1 July with its plan adopted by a change of 9 July and its own operator, and two
+//   units that miss the year by a day (ceased on its eve, created the day after it);
 // - the analysis branches (tests/support/AnalysisBranches.h) in 2009-2011 on two units of their own;
 // - the multi-year branches (tests/support/MultiYearBranches.h) in 2012 on the office.
 // Every row is committed.
@@ -48,6 +50,14 @@ struct BudgetBranches {
     // July: the demands of the office and the welfare centre, the lines and the transfer that pays both.
     int demandUg = 0, demandGops = 0, lineUg = 0, lineGops = 0, transfer = 0;
     int pwyk = 0;  // the demo's expected execution of 2026
+    // The unit created on 1 July (ZOS, type "OS"), its task, the change of 9 July (adopted, its
+    // schedules not) with the organ version that links the unit's adopted plan (80114: §4010
+    // 60 000 and §4210 20 000 of expenditure, §0970 5 000 of income), and its operator "OPZOS":
+    // every function that does not group units (not the all-units rights), on ZOS alone, read and write.
+    int zos = 0, zosTask = 0, zosChange = 0, zosOrgan = 0, zosPlan = 0, zosOperator = 0;
+    QDate zosCreated = QDate(2026, 7, 1);
+    // Units that miss 2026 by one day: ceased on 31 December 2025, created on 1 January 2027.
+    int ceasedBefore = 0, createdAfter = 0;
 
     AnalysisBranches analysis;   // 2009-2011
     int analysisUnitA = 0, analysisUnitB = 0;

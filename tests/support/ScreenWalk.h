@@ -29,6 +29,13 @@ public:
     QStringList messages;
     // The windows seen: "way "window"".
     QStringList opened;
+    // Whether each page is held against the screen (WindowCheck); a walk after something else
+    // may look only through `onPage`.
+    bool checkScreen = true;
+    // Called on each window as it opened, before anything in it is chosen, with "way "window"";
+    // then on each page it comes to, with "way "window" [page]".
+    std::function<void(QWidget*, const QString&)> onOpened;
+    std::function<void(QWidget*, const QString&)> onPage;
 
     // Opens the way (`open` returns once its windows closed), looking at each window that shows
     // modally and closing it.
@@ -53,6 +60,7 @@ public:
             opened << window;
             const QString outer = where;
             where = window;
+            if (onOpened) onOpened(w, window);
             // The first row of each list the window opens on chosen, as a user opens a document
             // (a unit, then its plan): the pages that show a chosen row's data are then shown. Twice:
             // a list filled by the first choice (the unit's plans) is chosen from the second time.
@@ -75,6 +83,8 @@ public:
                     page = p;
                     if (qEnvironmentVariableIsSet("TARVO_WALK_DEBUG")) qWarning().noquote() << window << p;
                     QApplication::processEvents();
+                    if (onPage) onPage(w, window + p);
+                    if (!checkScreen) return;
                     WindowCheck check(w);
                     check.fieldsWhole = true;
                     check.run();

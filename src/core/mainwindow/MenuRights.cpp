@@ -19,6 +19,9 @@ const QVector<QPair<QString, QString>>& MenuRightsTable()
             {"Wn_import", "K_ImpWn"}, {"StanD", "A_StanD"}, {"HistP", "A_HistP"}, {"plan_pr", "P_W"},
             {"bil_wnios", "P_BW"}, {"WPIwski", "P_WnWPI"}, {"limityWPF", "P_LimWPF"}, {"UchwWPF", "P_UchWPF"},
             {"ProgWPF", "P_ProzyWPF"}, {"SlwWPF", "P_SlwWPF"},
+            // The exchange commands that had no right of their own.
+            {"Hrm_eksport", "K_ExpH"}, {"Hrm_import", "K_ImpH"}, {"ProgWPF_eksport", "K_ExpWPF"}, {"ProgWPF_import", "K_ImpWPF"},
+            {"Wn_WPF_eksport", "K_ExpWnWPF"}, {"Wn_WPF_import", "K_ImpWnWPF"},
         };
         QVector<QPair<QString, QString>> t;
         for (const auto& p : pairs) t.append({QString::fromLatin1(p[0]), QString::fromLatin1(p[1])});

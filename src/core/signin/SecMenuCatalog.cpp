@@ -104,20 +104,44 @@ const std::vector<SecMenuEntry>& RightsCatalogue()
     {2065, 2060, 3, 0, 101, "P_BJZadZ", "zatwierdzanie zadania", "zatwierdzanie zmiany w zadaniach", 1, 1},  // 88
     // Codes that windows check but the first catalogue lacked: granted to everybody by default,
     // as they were while missing, so that an administrator can now refuse them.
-    {1570, 1500, 3, 0, 102, "P_BW", "bilans wniosków", "Bilans wniosków o zmianę planu", 0, 1},  // 89
-    {4010, 4000, 3, 0, 103, "P_WnWPI", "wnioski WPI", "Wnioski o zadania wieloletnie", 0, 1},  // 90
+    {1570, 1500, 3, 0, 102, "P_BW", "bilans wniosków", "Bilans wniosków o zmianę planu", 0, 1, true},  // 89
+    {4010, 4000, 3, 0, 103, "P_WnWPI", "wnioski WPI", "Wnioski o zadania wieloletnie", 0, 1, true},  // 90
     {4800, 1000, 3, 0, 105, "P_LimWPF", "Limity WPF", "Limity wieloletniej prognozy finansowej", 0, 1},  // 91
-    {4810, 1000, 3, 0, 106, "P_UchWPF", "Uchwały WPF", "Uchwały wieloletniej prognozy finansowej", 0, 1},  // 92
+    {4810, 1000, 3, 0, 106, "P_UchWPF", "Uchwały WPF", "Uchwały wieloletniej prognozy finansowej", 0, 1, true},  // 92
     {4820, 1000, 3, 0, 107, "P_ProzyWPF", "Prognozy WPF", "Wersje wieloletniej prognozy finansowej", 0, 1},  // 93
     {4830, 1000, 3, 0, 109, "P_SlwWPF", "Słownik pozycji WPF", "Słownik pozycji wieloletniej prognozy finansowej", 0, 1},  // 94
-    {10600, 8000, 3, 0, 110, "R_PWk", "Przewidywane wykonanie - okno", "Otwieranie okna przewidywanego wykonania", 0, 1},  // 95
-    {28100, 27000, 3, 0, 111, "A_StanD", "Stan dokumentów", "Analiza stanu dokumentów", 0, 1},  // 96
-    {28200, 27000, 3, 0, 113, "A_HistP", "Historia planu", "Historia zmian planu", 0, 1},  // 97
-    {23600, 14000, 3, 0, 114, "S_KlUE", "Klasyfikacja funduszy strukturalnych", "Słownik klasyfikacji funduszy strukturalnych", 0, 1},  // 98
+    {10600, 8000, 3, 0, 110, "R_PWk", "Przewidywane wykonanie - okno", "Otwieranie okna przewidywanego wykonania", 0, 1, true},  // 95
+    {28100, 27000, 3, 0, 111, "A_StanD", "Stan dokumentów", "Analiza stanu dokumentów", 0, 1, true},  // 96
+    {28200, 27000, 3, 0, 113, "A_HistP", "Historia planu", "Historia zmian planu", 0, 1, true},  // 97
+    {23600, 14000, 3, 0, 114, "S_KlUE", "Klasyfikacja funduszy strukturalnych", "Słownik klasyfikacji funduszy strukturalnych", 0, 1, true},  // 98
     {7020, 7000, 3, 1, 115, "P_HO_U", "uchwalanie harmonogramu", "Uchwalanie harmonogramu organu", 0, 1},  // 99
     {3050, 3000, 3, 0, 116, "P_HJkb", "szczegółowość harmonogramu", "Zatwierdzanie szczegółowości harmonogramu jednostki", 0, 1},  // 100
+    // The exchange commands that had no right: granted by default as they were, so that an
+    // administrator can refuse them (a profile that writes nothing does not get them).
+    {13500, 11000, 3, 0, 117, "K_ImpH", "Pobierz harmonogram", "Pobierz harmonogram", 0, 1},  // 101
+    {13600, 11000, 3, 0, 118, "K_ExpH", "Wyślij harmonogram", "Wyślij harmonogram", 0, 1},  // 102
+    {13700, 11000, 3, 0, 119, "K_ImpWPF", "Pobierz prognozę WPF", "Pobierz prognozę WPF", 0, 1},  // 103
+    {13800, 11000, 3, 0, 121, "K_ExpWPF", "Wyślij prognozę WPF", "Wyślij prognozę WPF", 0, 1},  // 104
+    {13900, 11000, 3, 0, 122, "K_ImpWnWPF", "Pobierz wniosek WPF", "Pobierz wniosek WPF", 0, 1},  // 105
+    {13950, 11000, 3, 0, 123, "K_ExpWnWPF", "Wyślij wniosek WPF", "Wyślij wniosek WPF", 0, 1},  // 106
     };
     return entries;
+}
+
+const std::vector<SeededProfile>& SeededProfiles()
+{
+    static const std::vector<SeededProfile> profiles = {
+        {"Admin", "Administratorzy", "A0 84 9A A5 83 9E F3 B0 80 80", "80 80 80 80 98 80 82 80 80 80"},
+        {"Zarząd", "Wójt/burmistrz", "A0 84 9A A5 83 9E F3 B0 80 80", "80 80 8D 92 C0 81 81 80 80 80"},
+        {"Kierownik", "Kierownik/dyrektor", "A0 84 9A A5 83 9E F3 90 80 80", "AA 85 C0 82 80 81 80 80 80 80"},
+        {"Skarbnik", "Skarbnik", "A0 84 9A A5 83 9E F3 B0 80 80", "BF FF FF D7 C3 FF F9 B0 80 80"},
+        {"Ksie J", "księgowy (jednostka)", "A0 84 9A A5 83 9E F3 90 80 80", "BF FF F0 87 C1 CF F9 90 80 80"},
+        {"Ksie O", "księgowy (organ)", "A0 84 9A A5 83 9E F3 B0 80 80", "BF FF FA C1 80 8F F9 B0 80 80"},
+        {"Oper J", "operator (jednostka)", "A0 84 9A 85 83 9E F1 90 80 80", "B3 FE D0 84 80 81 80 80 80 80"},
+        {"Oper O", "operator (organ)", "A0 84 9A A5 83 9E F1 B0 80 80", "80 80 8A 81 81 C3 90 90 80 80"},
+        {"Radny", "Radny", "A0 84 9A A0 81 9E F0 B0 80 80", "80 80 80 80 80 80 80 80 80 80"},
+    };
+    return profiles;
 }
 
 const SecMenuEntry& CatalogueEntry(int entry)
@@ -275,19 +299,71 @@ void UpdateSecMenuRows(UpgradeContext& ctx, int first, int last)
     ctx.commit();
 }
 
+bool WriteBitWrites(const SecMenuEntry& e) { return (e.typU == 1 || e.typU == 3) && !e.opensOnly; }
+
+namespace {
+
+// Whether the write string lets its holder write through some catalogue entry outside first..last.
+bool writesElsewhere(const QByteArray& write, int first, int last)
+{
+    const auto& all = RightsCatalogue();
+    for (int i = 1; i <= int(all.size()); ++i) {
+        if (i >= first && i <= last) continue;
+        const SecMenuEntry& e = all[std::size_t(i - 1)];
+        if (WriteBitWrites(e) && TestRightsBit(write, e.bitPoz)) return true;
+    }
+    return false;
+}
+
+QVariantList profileIds(UpgradeContext& ctx)
+{
+    return ids(ctx, QStringLiteral("SELECT ID FROM USER_ WHERE ISACTIVE = -10"));
+}
+
+}  // namespace
+
 void SetDefaultRights(UpgradeContext& ctx, int first, int last)
 {
     // Users without a profile, and the profiles themselves (they belong to none).
-    rewriteRights(ctx,
-                  QStringLiteral("SELECT DISTINCT S.USERID FROM S_SEC_R S INNER JOIN USER_ U ON U.ID = S.USERID"
-                                 " WHERE U.GRUPA IS NULL"),
-                  [first, last](RightsRow& row) {
-                      for (int i = first; i <= last; ++i) {
-                          const SecMenuEntry& e = CatalogueEntry(i);
-                          SetRightsBit(row.read, e.bitPoz, e.defaultRead == 1);
-                          SetRightsBit(row.write, e.bitPoz, e.defaultWrite == 1);
-                      }
-                  });
+    const QVariantList profiles = profileIds(ctx);
+    const int length = ctx.columnLength(QStringLiteral("S_SEC_R"), QStringLiteral("RIGHTS_R"));
+    for (const QVariant& id : ids(ctx, QStringLiteral("SELECT DISTINCT S.USERID FROM S_SEC_R S INNER JOIN USER_ U ON U.ID = S.USERID"
+                                                      " WHERE U.GRUPA IS NULL"))) {
+        RightsRow row;
+        if (!readRights(ctx, id, length, &row)) continue;
+        RightsRow changed = row;
+        const bool writer = !profiles.contains(id) || writesElsewhere(row.write, first, last);
+        for (int i = first; i <= last; ++i) {
+            const SecMenuEntry& e = CatalogueEntry(i);
+            SetRightsBit(changed.read, e.bitPoz, e.defaultRead == 1);
+            SetRightsBit(changed.write, e.bitPoz, e.defaultWrite == 1 && (writer || !WriteBitWrites(e)));
+        }
+        if (changed.read != row.read || changed.write != row.write) writeRights(ctx, id, changed);
+    }
+    ctx.commit();
+}
+
+void RepairReadOnlyProfiles(UpgradeContext& ctx)
+{
+    // The entries the profiles were seeded with are those the catalogue held then; every later one
+    // got its bits from the defaults (or a copy of an older one's bits).
+    const int seeded = kEntriesAtProfileSeed;
+    const int length = ctx.columnLength(QStringLiteral("S_SEC_R"), QStringLiteral("RIGHTS_R"));
+    const int count = int(RightsCatalogue().size());
+    for (const SeededProfile& p : SeededProfiles()) {
+        const QVariant id = ctx.value(QStringLiteral("SELECT ID FROM USER_ WHERE ISACTIVE = -10 AND USERID = :L"),
+                                      {{QStringLiteral("L"), QString::fromUtf8(p.login)}});
+        if (id.isNull()) continue;
+        RightsRow row;
+        if (!readRights(ctx, id, length, &row) || writesElsewhere(row.write, seeded + 1, count)) continue;
+        RightsRow changed = row;
+        for (int i = seeded + 1; i <= count; ++i) {
+            const SecMenuEntry& e = CatalogueEntry(i);
+            if (WriteBitWrites(e)) SetRightsBit(changed.write, e.bitPoz, false);
+        }
+        if (changed.write != row.write) writeRights(ctx, id, changed);
+    }
+    ctx.commit();
 }
 
 void CloneRightsBit(UpgradeContext& ctx, int dest, int src)

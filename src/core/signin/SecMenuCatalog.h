@@ -21,7 +21,25 @@ struct SecMenuEntry {
     const char* uwagiD;  // trimmed
     int defaultRead;
     int defaultWrite;
+    // A yes/no entry kept in the write bit that only opens a window which reads, or whose writing
+    // other rights govern: its write bit grants no writing.
+    bool opensOnly = false;
 };
+
+// Whether the entry's write bit lets its holder write: the write bit of a read-and-write entry, and
+// a yes/no entry kept in the write bit unless it only opens a window.
+bool WriteBitWrites(const SecMenuEntry& e);
+
+// The rights profiles the upgrade seeds (0.40), with their ten-byte strings in hexadecimal.
+struct SeededProfile {
+    const char* login;
+    const char* position;
+    const char* read;
+    const char* write;
+};
+const std::vector<SeededProfile>& SeededProfiles();
+// The catalogue entries that existed when the profiles were seeded (1 to this one).
+inline constexpr int kEntriesAtProfileSeed = 52;
 
 // Entry n of the catalogue is element n - 1.
 const std::vector<SecMenuEntry>& RightsCatalogue();
@@ -42,7 +60,12 @@ QByteArray FitRights(const QByteArray& rights, int length);
 // commit. Statements are tolerant, as the chain's seeds are.
 void InsertSecMenuRows(UpgradeContext& ctx, int first, int last);
 void UpdateSecMenuRows(UpgradeContext& ctx, int first, int last);
+// Users get each entry's defaults; a profile gets the default write bit of an entry whose write bit
+// writes only when it already writes through some other entry: a read-only profile stays so.
 void SetDefaultRights(UpgradeContext& ctx, int first, int last);
+// The seeded profiles that write through no entry they were seeded with lose the write bits that
+// later entries' defaults gave them (the repair of databases upgraded before that rule).
+void RepairReadOnlyProfiles(UpgradeContext& ctx);
 // Every user's and profile's bits of entry `dest` become those of entry `src`.
 void CloneRightsBit(UpgradeContext& ctx, int dest, int src);
 

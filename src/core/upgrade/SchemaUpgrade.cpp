@@ -577,6 +577,7 @@ QString HighestStepShown(UpgradeContext& c)
     };  // KeyColumn: the column is part of the table's primary key; IndexColumn: part of the named index
     // An object each of these steps makes and no later step removes, newest first.
     static const Mark marks[] = {
+        {"0.998", Kind::Text, "S_SEC_MENU", "NAZWA", "Pobierz wniosek WPF"},
         {"0.997", Kind::Relation, "PB_BUDZET_J_WN_POZ", nullptr},
         // A plan formula in the form without the task join (gone only if the user has changed every one).
         {"0.996", Kind::Text, "PB_S_WPF", "SQL", "poz.IDSPRAW = bj.IDSPRAW\nwhere "},

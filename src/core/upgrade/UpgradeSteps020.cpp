@@ -485,17 +485,7 @@ void step040(Ctx& c)
     c.tolerant(QStringLiteral("DELETE FROM S_SEC_R WHERE NOT (USERID IN (SELECT ID FROM USER_))"));
     c.commit();
 
-    const struct { const char* login; const char* position; const char* read; const char* write; } profiles[] = {
-        {"Admin", "Administratorzy", "A0 84 9A A5 83 9E F3 B0 80 80", "80 80 80 80 98 80 82 80 80 80"},
-        {"Zarząd", "Wójt/burmistrz", "A0 84 9A A5 83 9E F3 B0 80 80", "80 80 8D 92 C0 81 81 80 80 80"},
-        {"Kierownik", "Kierownik/dyrektor", "A0 84 9A A5 83 9E F3 90 80 80", "AA 85 C0 82 80 81 80 80 80 80"},
-        {"Skarbnik", "Skarbnik", "A0 84 9A A5 83 9E F3 B0 80 80", "BF FF FF D7 C3 FF F9 B0 80 80"},
-        {"Ksie J", "księgowy (jednostka)", "A0 84 9A A5 83 9E F3 90 80 80", "BF FF F0 87 C1 CF F9 90 80 80"},
-        {"Ksie O", "księgowy (organ)", "A0 84 9A A5 83 9E F3 B0 80 80", "BF FF FA C1 80 8F F9 B0 80 80"},
-        {"Oper J", "operator (jednostka)", "A0 84 9A 85 83 9E F1 90 80 80", "B3 FE D0 84 80 81 80 80 80 80"},
-        {"Oper O", "operator (organ)", "A0 84 9A A5 83 9E F1 B0 80 80", "80 80 8A 81 81 C3 90 90 80 80"},
-        {"Radny", "Radny", "A0 84 9A A0 81 9E F0 B0 80 80", "80 80 80 80 80 80 80 80 80 80"},
-    };
+    const std::vector<SeededProfile>& profiles = SeededProfiles();
     const QDate today = QDate::currentDate();
     for (const auto& p : profiles) {
         c.tolerant(QStringLiteral("INSERT INTO USER_ (ID, USERID, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH, FAIL_CNT, FAIL_MAX,"

@@ -1,6 +1,7 @@
 // The steps after 0.90: rights that windows check, amounts in double precision, the work table of
 // the schedule print, password columns wide enough for a digest, and the indexes the schedules,
-// demands, transfers and financing rows are read by; which request positions a unit plan version carries.
+// demands, transfers and financing rows are read by; which request positions a unit plan version
+// carries; read-only profiles repaired and rights for the exchange commands that had none.
 
 #include "core/signin/SecMenuCatalog.h"
 #include "core/upgrade/UpgradeProcedures.h"
@@ -263,6 +264,17 @@ void step0997(Ctx& c)
                " AND NOT EXISTS (SELECT 1 FROM PB_BUDZET_J_WN_POZ c WHERE c.IDSPRAW = bj.IDSPRAW AND c.IDD = p.IDD)"));
 }
 
+// A profile that writes nothing stays so: the defaults of the entries added after the profiles were
+// seeded gave every profile their write bits, so the read-only one ("Radny") added expected
+// execution, approved it and saw the exchange commands. The seeded profiles that write through no
+// entry they were seeded with lose those bits. Then the exchange commands that had no right get
+// one each, by default granted as they were (not to a profile that writes nothing).
+void step0998(Ctx& c)
+{
+    RepairReadOnlyProfiles(c);
+    InsertAndDefault(c, 101, 106);
+}
+
 }  // namespace
 
 std::vector<UpgradeStep> UpgradeStepsRulings()
@@ -285,6 +297,7 @@ std::vector<UpgradeStep> UpgradeStepsRulings()
         {s("0.995"), G::Rollback, step0995},
         {s("0.996"), G::Rollback, step0996},
         {s("0.997"), G::Rollback, step0997},
+        {s("0.998"), G::Rollback, step0998},
     };
 }
 

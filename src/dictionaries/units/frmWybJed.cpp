@@ -1,5 +1,6 @@
 #include "dictionaries/units/frmWybJed.h"
 
+#include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/tasks/ZadaniaStd.h"
 #include "dictionaries/dtmSlwB.h"
@@ -472,13 +473,25 @@ int ShowWybJed(int flag, QWidget* parent)
     TDtmSlwBHolder hold;
     if (!hold) return 0;
     TdtmSlwB& dm = *dtmSlwB();
+    // The picker offers the units of the year's documents (the list's own filter), the dictionary
+    // every unit; a picker with nothing to offer says why instead.
+    if (flag == 0) {
+        const bool opened = !dm.qryJB.Active();
+        if (opened) dm.qryJB.Open();
+        const bool none = dm.qryJB.IsEmpty();
+        if (opened) dm.qryJB.Close();
+        if (none) {
+            ui::dialogs().warning(EmptyUnitListMessage(dm.DB(), TUnitPeriod::Year(dm.Main().CurrentYear().toInt())));
+            return 0;
+        }
+    }
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     bool cursor = true;
     int id = 0;
     try {
         TfrmWybJed form(dm, dm.Rights(), parent);
         form.Prepare(flag);
-        dm.qryJB.SetFiltered(false);
+        if (flag != 0) dm.qryJB.SetFiltered(false);
         QApplication::restoreOverrideCursor();
         cursor = false;
         if (form.exec() == QDialog::Accepted) id = form.ResultId;

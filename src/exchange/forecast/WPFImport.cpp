@@ -224,7 +224,8 @@ QString TWPFImportController::ImportForecast()
         return kWPFImportFailed;
     }
     try {
-        if (const std::optional<QString> refused = rights_.Refusal({{}, {s("P_ProzyWPF")}})) throw TImportRightsRefused(*refused);
+        if (const std::optional<QString> refused = rights_.Refusal({{}, {s("K_ImpWPF"), s("P_ProzyWPF")}}))
+            throw TImportRightsRefused(*refused);
         store();
         tx.Commit();
         return kWPFImported;

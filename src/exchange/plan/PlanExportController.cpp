@@ -6,6 +6,7 @@
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/Resolutions.h"
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/folders/ExchangeFolders.h"
@@ -92,8 +93,9 @@ void TPlanExportController::Open()
         resolution_.trescU = u.FieldByName("TRESC_U").AsString();
         resolution_.typText = core::UchwalaTypText(resolution_.typspr, resolution_.podtyp, false);
     }
-    validUnits_ = readUnits(QStringLiteral("WHERE :DATA BETWEEN DPOCZ AND DKON ORDER BY KOD_JB"),
-                            {{QStringLiteral("DATA"), resolution_.dataU}});
+    // The units a plan of the resolution may be of: those existing on its date.
+    validUnits_ = readUnits(QStringLiteral("WHERE ") + dictionaries::UnitMeetsSql() + QStringLiteral(" ORDER BY KOD_JB"),
+                            dictionaries::UnitMeetsParams(dictionaries::TUnitPeriod::Day(resolution_.dataU)));
     allUnits_ = readUnits(QStringLiteral("ORDER BY KOD_JB"), {});
     unitTypes_.clear();
     {

@@ -2,6 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "exchange/DatasetRead.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -87,7 +88,9 @@ void TRequestExport::Open()
     opened_ = Clock();
     kind_ = InstallationKindOf(dm_.TypInst);
     units_.clear();
-    db::Statement q(dm_.DB, s("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
+    // The units of the year's requests.
+    db::Statement q(dm_.DB, s("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB WHERE ") + dictionaries::UnitMeetsSql() + s(" ORDER BY KOD_JB, NAZWA"));
+    q.bindAll(dictionaries::UnitMeetsParams(dictionaries::TUnitPeriod::Year(dm_.CurrentYear().toInt())));
     q.execute();
     while (q.next()) units_.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
     unit_ = units_.empty() ? 0 : units_.front().id;

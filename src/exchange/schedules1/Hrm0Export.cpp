@@ -3,6 +3,7 @@
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/Resolutions.h"
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "exchange/DatasetRead.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -64,8 +65,9 @@ void THrm0ExportController::Open(const QDate& today)
     const int level = dm_.GetConfNum(s("HKlB"));
     hklb_ = level < 0 ? 0 : level;
     units_.clear();
-    db::Statement q(dm_.DB, s("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB WHERE :DATA BETWEEN DPOCZ AND DKON ORDER BY KOD_JB"));
-    q.bind(s("DATA"), today_);
+    // The units of the year's schedules.
+    db::Statement q(dm_.DB, s("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB WHERE ") + dictionaries::UnitMeetsSql() + s(" ORDER BY KOD_JB"));
+    q.bindAll(dictionaries::UnitMeetsParams(dictionaries::TUnitPeriod::Year(dm_.CurrentYear().toInt())));
     q.execute();
     while (q.next()) units_.push_back({int(q.intValue(0)), q.value(1).toString().trimmed(), q.value(2).toString()});
     scope_ = THrm0ExportScope::ChosenUnit;

@@ -450,7 +450,7 @@ bool THrm0ImportController::Store() { return ImportSchedule(); }
 // they archive, ask the rights the windows ask for them.
 TImportWrites THrm0ImportController::Writes() const
 {
-    TImportWrites w{{}, {s("P_HJ")}};
+    TImportWrites w{{}, {s("K_ImpH"), s("P_HJ")}};
     if (!ownUnit_) return w;
     w.units.push_back(ownUnit_);
     const TExchangeTable& v = file_[kHrm0Versions];

@@ -2,6 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "exchange/DatasetRead.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -46,8 +47,9 @@ THrmExportController::THrmExportController(core::TdtmMain& dm, core::TParamsPB& 
 void THrmExportController::Open()
 {
     units_.clear();
-    db::Statement q(dm_.DB, s("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB WHERE :DATA BETWEEN DPOCZ AND DKON ORDER BY KOD_JB"));
-    q.bind(s("DATA"), Clock().date());
+    // The units of the year's schedules.
+    db::Statement q(dm_.DB, s("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB WHERE ") + dictionaries::UnitMeetsSql() + s(" ORDER BY KOD_JB"));
+    q.bindAll(dictionaries::UnitMeetsParams(dictionaries::TUnitPeriod::Year(dm_.CurrentYear().toInt())));
     q.execute();
     while (q.next()) units_.push_back({int(q.intValue(0)), q.value(1).toString().trimmed(), q.value(2).toString()});
     page_ = kHrmPageIntro;

@@ -276,7 +276,7 @@ std::vector<std::pair<int, int>> THrmImportController::versionsOf(int schedule, 
 // the version's status and what it archives ask the window's rights for them.
 TImportWrites THrmImportController::writesFor(int schedule, bool lock) const
 {
-    TImportWrites w{{}, {s("P_HJ")}};
+    TImportWrites w{{}, {s("K_ImpH"), s("P_HJ")}};
     if (insertLevels_) w.rights << s("P_HJkb");
     if (!ownUnit_) return w;
     w.units.push_back(ownUnit_);

@@ -53,7 +53,7 @@ TOutsideUnitPeriod OutsideUnitPeriod(db::Connection& conn, int unit, const QDate
 {
     TOutsideUnitPeriod out;
     if (!unit) return out;
-    const dictionaries::TUnitPeriod period = dictionaries::UnitPeriodOf(conn, unit);
+    const dictionaries::TUnitDays period = dictionaries::UnitDaysOf(conn, unit);
     if (day.isValid() && !period.Contains(day)) out.day = day;
     if (year > 0)
         for (int m = 1; m <= 12; ++m)

@@ -2,6 +2,7 @@
 
 #include "core/admin/ParamsPB.h"
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "exchange/DatasetRead.h"
 #include "exchange/codec/ExchangeError.h"
 #include "exchange/codec/ExchangeHeader.h"
@@ -37,7 +38,9 @@ void TWPFWnExportController::Open()
 {
     opened_ = Clock();
     units_.clear();
-    db::Statement q(dm_.DB, s("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB ORDER BY KOD_JB, NAZWA"));
+    // The units of the year's requests.
+    db::Statement q(dm_.DB, s("SELECT ID_JB, KOD_JB, NAZWA FROM PB_S_JB WHERE ") + dictionaries::UnitMeetsSql() + s(" ORDER BY KOD_JB, NAZWA"));
+    q.bindAll(dictionaries::UnitMeetsParams(dictionaries::TUnitPeriod::Year(dm_.CurrentYear().toInt())));
     q.execute();
     while (q.next()) units_.push_back({int(q.intValue(0)), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
     page_ = kWPFWnPageIntro;

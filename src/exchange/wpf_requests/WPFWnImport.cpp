@@ -357,7 +357,7 @@ bool TWPFWnImportController::Store() { return engine_ && ImportRequest(); }
 // The unit's request of multi-year tasks, written under the investment plan's right.
 TImportWrites TWPFWnImportController::Writes() const
 {
-    TImportWrites w{{}, {s("P_WPI")}};
+    TImportWrites w{{}, {s("K_ImpWnWPF"), s("P_WPI")}};
     if (ownUnit_) w.units.push_back(ownUnit_);
     return w;
 }

@@ -196,9 +196,9 @@ bool TdtmZapotrzPrzel::Create()
     if (zapHVO) ui::dialogs().warning(kZapHVOWarning);
     work_ = std::make_unique<TZapotrzWork>(slwB_.DB(), rok, main_.UserId, zapHVO);
 
-    qryFilteredJB.SetSql(s("select * from pb_s_jb where DPOCZ <= :OD and DKON >= :DO order by KOD_JB"));
-    qryFilteredJB.SetParam(s("OD"), QDate(rok.toInt(), 1, 1));
-    qryFilteredJB.SetParam(s("DO"), QDate(rok.toInt(), 12, 31));
+    const dictionaries::TUnitPeriod year = dictionaries::TUnitPeriod::Year(rok.toInt());
+    qryFilteredJB.SetSql(s("select * from pb_s_jb where ") + dictionaries::UnitMeetsSql() + s(" order by KOD_JB"));
+    dictionaries::SetUnitMeetsParams(qryFilteredJB, year);
     qryFilteredJB.SetReadOnly(true);
     unitLevels_ = rights_ ? rights_->ReadUnitRights() : core::TUnitRights(core::rlReadWrite);
     // Both windows list the units the user reads; what is written is checked per unit.
@@ -207,6 +207,10 @@ bool TdtmZapotrzPrzel::Create()
     };
     qryFilteredJB.Open();
     qryFilteredJB.SetFiltered(true);
+    if (qryFilteredJB.IsEmpty()) {
+        ui::dialogs().warning(dictionaries::EmptyUnitListMessage(slwB_.DB(), year));
+        return false;
+    }
 
     int first = 0;
     if (slwB_.qryJB.Active() && !slwB_.qryJB.IsEmpty()) first = slwB_.qryJB.FieldByName("ID_JB").AsInteger();

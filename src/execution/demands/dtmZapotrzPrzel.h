@@ -72,7 +72,7 @@ public:
     TZapWindow Window() const { return window_; }
     const TZapFigures& Figures() const { return figures_; }
 
-    data::QueryDataSet qryFilteredJB;  // units valid for the whole year, by the window's rights rule
+    data::QueryDataSet qryFilteredJB;  // units existing in the year, by the window's rights rule
     data::MemTable qryZapotrz;          // the unit's demands of the year with their figures
     data::MemTable memZapotrzPoz;       // demand editor: one line per plan chapter
     data::MemTable memZapPozDays;       // demand editor: the day amounts of the lines

@@ -232,8 +232,8 @@ void TdtmPrzewidWykon::setupDataSets()
     qryPB_PWYK_J.SetSql(s("select * from PB_PWYK_J where ID_PWYK=:ID_PWYK"));
     qryPB_PWYK_J.SetUpdateTable(s("PB_PWYK_J"), s("ID_PWYK_J"));
     qryPB_PWYK_J.SetMasterSource(&qryPB_PWYK, s("ID_PWYK"), s("ID_PWYK"));
-    // A unit document names its unit whenever the unit existed: one created or liquidated during the
-    // year is missing from the dictionaries' list of the units of the whole year.
+    // A unit document names its unit whatever the unit's validity: the lists of units offered for
+    // documents leave out units that no longer exist.
     qryJBNames.Name = s("qryJBNames");
     qryJBNames.SetSql(s("select ID_JB, KOD_JB, NAZWA from PB_S_JB"));
     qryJBNames.SetReadOnly(true);
@@ -298,10 +298,11 @@ void TdtmPrzewidWykon::setupDataSets()
     kbmPB_PWYK_J_POZ.Open();
 
     qryJB.Name = s("qryJB");
-    qryJB.SetSql(s("select* from PB_S_JB where ID_JB not in (select distinct ID_JB from PB_PWYK_J where ID_PWYK=:ID_PWYK)"
-                   " and (DPOCZ<=:DATA_PWYK) and (DKON>=:DATA_PWYK) order by KOD_JB"));
+    // The units the document may take: those existing on its date, not yet in it.
+    qryJB.SetSql(s("select* from PB_S_JB where ID_JB not in (select distinct ID_JB from PB_PWYK_J where ID_PWYK=:ID_PWYK) and ")
+                 + dictionaries::UnitMeetsSql() + s(" order by KOD_JB"));
     qryJB.SetReadOnly(true);
-    qryJB.SetMasterSource(&qryPB_PWYK, s("ID_PWYK;DATA_PWYK"), s("ID_PWYK;DATA_PWYK"));
+    qryJB.SetMasterSource(&qryPB_PWYK, s("ID_PWYK;DATA_PWYK;DATA_PWYK"), s("ID_PWYK;UNIT_FIRST;UNIT_LAST"));
     qryJB.OnFilterRecord = [this](DataSet& d) { return unitRowShown(d); };
     qryJB.SetFiltered(true);
     kbmJBLookup.Name = s("kbmJBLookup");
@@ -886,8 +887,8 @@ bool TdtmPrzewidWykon::AddIncomePosition(const TNewPosition& p, int idUchwaly, c
 QList<int> TdtmPrzewidWykon::UnitsFor(const QDate& date, const QString& types)
 {
     QList<int> out;
-    db::Statement st(DB(), s("select ID_JB, TYP_JB from PB_S_JB where DPOCZ <= :D and DKON >= :D order by KOD_JB"));
-    st.bind(s("D"), date);
+    db::Statement st(DB(), s("select ID_JB, TYP_JB from PB_S_JB where ") + dictionaries::UnitMeetsSql() + s(" order by KOD_JB"));
+    st.bindAll(dictionaries::UnitMeetsParams(dictionaries::TUnitPeriod::Day(date)));
     st.execute();
     while (st.next()) {
         const int unit = st.value(0).toInt();
@@ -999,7 +1000,7 @@ bool AcquireDtmPrzewidWykon()
     PWykWorkingYear = WorkingYearFor(main.CurrentYear(), PWykWorkingYear);
     if (!slw.qryJB.Active()) slw.qryJB.Open();
     if (slw.qryJB.IsEmpty()) {
-        ui::dialogs().warning(kNoUnits);
+        ui::dialogs().warning(dictionaries::EmptyUnitListMessage(slw.DB(), dictionaries::TUnitPeriod::Year(main.CurrentYear().toInt())));
         dictionaries::ReleaseDtmSlwB();
         return false;
     }

@@ -41,7 +41,6 @@ enum TPWykTyp : int { ptExpected = 1, ptActual = 2, ptAnnual = 3, ptCommitment =
 QString PWykStatusText(int status);
 QString PWykTypText(int typ);
 
-inline const QString kNoUnits = QStringLiteral("Brak zainicjowanych jednostek w systemie!");
 inline const QString kNoResolutions = QStringLiteral("Brak zainicjowanych uchwał dla aktywnego okresu w systemie!");
 inline const QString kPozSaveError = QStringLiteral("Błąd podczas zapisu do bazy danych. Zmiany nie zostały zapisne!");
 // A save into a document (or a unit's document) another desk approved or made final meanwhile.

@@ -599,7 +599,22 @@ void TfrmPrzewidWykon::NoweClick()
     dm_.qryJB.Close();
     dm_.qryJB.Open();
     fillUnitChoice();
+    if (cbJednostka->count() == 0) {
+        ui::dialogs().information(noUnitToAdd());
+        return;
+    }
     pnlAdd->show();
+}
+
+QString TfrmPrzewidWykon::noUnitToAdd()
+{
+    const QDate date = dm_.qryPB_PWYK.Active() && !dm_.qryPB_PWYK.IsEmpty() ? dm_.qryPB_PWYK.FieldByName("DATA_PWYK").AsDate() : QDate();
+    const dictionaries::TUnitPeriod day = dictionaries::TUnitPeriod::Day(date);
+    // Units of the date that are not in the document yet, none of them the user's to change; or none.
+    if (dm_.qryJB.Active() && !dm_.qryJB.IsEmpty()) return dictionaries::EmptyUnitListMessage(dm_.DB(), day, dictionaries::TUnitNeed::Write);
+    if (dm_.DB().scalar(s("select count(*) from PB_S_JB where ") + dictionaries::UnitMeetsSql(), dictionaries::UnitMeetsParams(day)).toInt() > 0)
+        return kEveryUnitInDocument.arg(day.Text());
+    return dictionaries::EmptyUnitListMessage(dm_.DB(), day);
 }
 
 void TfrmPrzewidWykon::AddUnitClick()
@@ -790,7 +805,7 @@ bool unitsAndResolutions(const QString& year)
     dictionaries::TdtmSlwB& slw = *dictionaries::dtmSlwB();
     if (!slw.qryJB.Active()) slw.qryJB.Open();
     if (slw.qryJB.IsEmpty()) {
-        ui::dialogs().warning(kNoUnits);
+        ui::dialogs().warning(dictionaries::EmptyUnitListMessage(slw.DB(), dictionaries::TUnitPeriod::Year(year.toInt())));
         return false;
     }
     if (slw.DB().scalar(s("SELECT COUNT(*) FROM PB_UCHWALY WHERE ROKB = :R"), {{s("R"), year}}).toInt() == 0) {

@@ -46,6 +46,8 @@ struct TPWykEnv {
 void SetPWykEnv(TPWykEnv env);
 const TPWykEnv& PWykEnv();
 
+// "Nowe" when every unit existing on the document's date ("w dniu ...") has its part already.
+inline const QString kEveryUnitInDocument = QStringLiteral("Każda jednostka istniejąca %1 ma już swoje wykonanie w tym dokumencie.");
 inline const QString kChooseUnit = QStringLiteral("Wybierz jednostkę budżetową dla której chcesz zainicjować wykonanie!");
 inline const QString kCloseQuestion = QStringLiteral("Pozycje wykonania uległy zmianie! Czy chcesz zapisać zmiany?");
 // Ours: "Drukuj" with changes not saved; the print shows the stored positions.
@@ -163,6 +165,8 @@ private:
     QWidget* buildUnitsPage();
     QWidget* buildPositionsPage(bool income);
     void fillUnitChoice();
+    // Why "Nowe" has no unit to offer.
+    QString noUnitToAdd();
     void refreshTexts();
     bool askSaveOnClose();
     // With changes the user may save: `question` with "Tak" (saved; false when the save is refused),

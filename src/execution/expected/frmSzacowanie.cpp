@@ -311,7 +311,7 @@ int ShowSzacowanie(const QString& flowKind, data::DataSet& target, bool addMode,
     dictionaries::TdtmSlwB& slw = *dictionaries::dtmSlwB();
     if (!slw.qryJB.Active()) slw.qryJB.Open();
     if (slw.qryJB.IsEmpty()) {
-        ui::dialogs().warning(kNoUnits);
+        ui::dialogs().warning(dictionaries::EmptyUnitListMessage(slw.DB(), dictionaries::TUnitPeriod::Year(slw.Main().CurrentYear().toInt())));
         return 0;
     }
     data::DataSet& u = slw.Main().qryUchwaly;

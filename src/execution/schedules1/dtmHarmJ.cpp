@@ -308,10 +308,18 @@ void TdtmHarmJ::installUnitFilter()
 bool TdtmHarmJ::unitListed(DataSet& d)
 {
     const int year = main_.CurrentYear().toInt();
-    if (!dictionaries::UnitExistsWholeYear(d.FieldByName("DPOCZ").Value(), d.FieldByName("DKON").Value(), year)) return false;
+    if (!dictionaries::UnitMeets(d.FieldByName("DPOCZ").Value(), d.FieldByName("DKON").Value(), dictionaries::TUnitPeriod::Year(year)))
+        return false;
     const core::TRightLevel level = rights_->GetUnitRightLevel(d.FieldByName("ID_JB").AsInteger());
     if (rights_->GetRightLevel(s("I_JB_RW")) == core::rlNone) return level > core::rlNone;
     return level == core::rlReadWrite;
+}
+
+QString TdtmHarmJ::EmptyUnitsMessage()
+{
+    const bool writable = unitFilterReplaced_ && rights_ && rights_->GetRightLevel(s("I_JB_RW")) != core::rlNone;
+    return dictionaries::EmptyUnitListMessage(slwB_.DB(), dictionaries::TUnitPeriod::Year(main_.CurrentYear().toInt()),
+                                              writable ? dictionaries::TUnitNeed::Write : dictionaries::TUnitNeed::Read);
 }
 
 void TdtmHarmJ::Create()

@@ -154,6 +154,9 @@ public:
     // The print lines: one row per grouped line of every flow.
     void FillPrintLines(data::MemTable& memHarmJPoz);
 
+    // Why the unit list came out empty: no unit of the year, or none the user may open.
+    QString EmptyUnitsMessage();
+
     // The window's hooks.
     std::function<void()> UpdateButtons;
     std::function<void()> VersionChanged;

@@ -821,6 +821,12 @@ void ShowHarmJ(QWidget* parent)
     dictionaries::THourglass wait;
     TdtmHarmJ dm(slw);
     dm.Create();
+    // The units the user may open are none: said, and the window stays shut.
+    if (slw.qryJB.IsEmpty()) {
+        wait.restore();
+        ui::dialogs().warning(dm.EmptyUnitsMessage());
+        return;
+    }
     TfrmHarmJ form(dm, parent);
     wait.restore();
     form.exec();

@@ -5,6 +5,7 @@
 #include "core/mainwindow/dmMain.h"
 #include "dictionaries/WindowSupport.h"
 #include "execution/schedules2/frmHarmonogram.h"
+#include "platform/ui/DialogService.h"
 
 #include <memory>
 
@@ -30,6 +31,11 @@ int ShowHarmonogramy(const THarmonogramyContext& ctx, const THarmonogramyWindowC
     dictionaries::THourglass hourglass;
     auto dtm = std::make_unique<TdtmHarmonogramy>(ctx);
     dtm->Create();
+    if (dtm->qryJB.IsEmpty()) {
+        hourglass.restore();
+        ui::dialogs().warning(dictionaries::EmptyUnitListMessage(*ctx.DB, dictionaries::TUnitPeriod::Year(ctx.Rokb.toInt())));
+        return 0;
+    }
     auto frm = std::make_unique<TfrmHarmonogram>(window, parent);
     frm->AttachData(*dtm);
     hourglass.restore();

@@ -4,6 +4,7 @@
 #include "core/SqlRoutines.h"
 #include "core/Utils.h"
 #include "execution/schedules2/HarmVersionRules.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "platform/data/RowState.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DataGrid.h"
@@ -287,9 +288,8 @@ TdtmHarmonogramy::~TdtmHarmonogramy()
 void TdtmHarmonogramy::setupDatasets()
 {
     qryJB.Name = QStringLiteral("qryJB");
-    qryJB.SetSql(QStringLiteral("SELECT ID_JB, KOD_JB, TYP_JB, SKROT, NAZWA FROM PB_S_JB\n"
-                                "WHERE (DPOCZ IS NULL OR DPOCZ <= :LAST_DAY) AND (DKON IS NULL OR DKON >= :FIRST_DAY)\n"
-                                "ORDER BY KOD_JB"));
+    qryJB.SetSql(QStringLiteral("SELECT ID_JB, KOD_JB, TYP_JB, SKROT, NAZWA FROM PB_S_JB\nWHERE ") + dictionaries::UnitMeetsSql()
+                 + QStringLiteral("\nORDER BY KOD_JB"));
     qryJB.SetReadOnly(true);
     qryJB.AfterOpen = [](DataSet& d) {
         d.FieldByName("KOD_JB").Def().displayLabel = QStringLiteral("Identyfikator");
@@ -430,8 +430,7 @@ void TdtmHarmonogramy::Create()
     const QString& rokb = ctx_.Rokb;
     qryUchwaly.SetParam(QStringLiteral("ROKB"), rokb);
     qryUchwaly.Open();
-    qryJB.SetParam(QStringLiteral("FIRST_DAY"), core::FirstDayOfRokB(rokb));
-    qryJB.SetParam(QStringLiteral("LAST_DAY"), core::LastDayOfRokB(rokb));
+    dictionaries::SetUnitMeetsParams(qryJB, dictionaries::TUnitPeriod::Year(rokb.toInt()));
     qryJB.Open();
     qryHarm.SetParam(QStringLiteral("ROKB"), rokb);
     qryHarm.Open();

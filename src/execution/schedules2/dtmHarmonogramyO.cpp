@@ -1,6 +1,7 @@
 #include "execution/schedules2/dtmHarmonogramyO.h"
 
 #include "core/Utils.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "organ_budget/SqlLines.h"
 #include "platform/db/Connection.h"
 #include "unit_budget/WaitScope.h"
@@ -130,13 +131,12 @@ void TdtmHarmonogramyO::BuildHarmList()
                    + schedule
                    + QStringLiteral("LEFT JOIN PB_UCHWALY u ON h.ID_UCHWALY = u.ID_UCHWALY\n"
                                     "LEFT JOIN PB_HARM_WERSJE hv ON h.ID_HARMONOGRAMY = hv.ID_HARMONOGRAMY AND hv.STATUS = 20\n"
-                                    "WHERE (jb.DPOCZ IS NULL OR jb.DPOCZ <= :DPOCZ) AND (jb.DKON IS NULL OR jb.DKON >= :DKON)\n"
-                                    "ORDER BY jb.KOD_JB, h.DATA_H, hv.WERSJA"));
+                                    "WHERE ") + dictionaries::UnitMeetsSql(QStringLiteral("jb"))
+                   + QStringLiteral("\nORDER BY jb.KOD_JB, h.DATA_H, hv.WERSJA"));
     qryHarm.SetParam(QStringLiteral("ROKB"), ctx_.Rokb);
     if (mode_ == 0) qryHarm.SetParam(QStringLiteral("NA_DZIEN"), date_);
     else qryHarm.SetParam(QStringLiteral("ID_UCHWALY"), currentResolution());
-    qryHarm.SetParam(QStringLiteral("DPOCZ"), core::LastDayOfRokB(ctx_.Rokb));
-    qryHarm.SetParam(QStringLiteral("DKON"), core::FirstDayOfRokB(ctx_.Rokb));
+    dictionaries::SetUnitMeetsParams(qryHarm, dictionaries::TUnitPeriod::Year(ctx_.Rokb.toInt()));
     qryHarm.SetFiltered(!allUnits_);
     qryHarm.Open();
 }

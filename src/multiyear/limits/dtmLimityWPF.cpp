@@ -211,7 +211,10 @@ TdtmLimityWPF::TdtmLimityWPF(core::TdtmMain& main, const TLimitResolution& r, bo
              " from PB_ZADANIA z join PB_S_JB j on j.ID_JB = z.ID_JB where ") +
                kCurrentTask + s(" order by z.KOD_Z, z.ID_ZADANIA"));
     define(qryTypyWPF, "qryTypyWPF", s("select ID, KOD, NAZWA from PB_S_TYPY_WPF where DATA_DO = '2080-12-31' order by ID"));
-    define(qryJB, "qryJB", s("select ID_JB, KOD_JB, SKROT, NAZWA from PB_S_JB where DKON = '2080-12-31' and ID_PARENT = ID_JB order by KOD_JB"));
+    // The units that are their own parent among those of the year's documents.
+    define(qryJB, "qryJB",
+           s("select ID_JB, KOD_JB, SKROT, NAZWA from PB_S_JB where ") + dictionaries::UnitMeetsSql() + s(" and ID_PARENT = ID_JB order by KOD_JB"));
+    dictionaries::SetUnitMeetsParams(qryJB, UnitPeriod());
 
     // The amounts in whole units.
     for (data::QueryDataSet* q : {&qryJBLimity, &qryTypyLimity, &qryZadaniaLimity, &qryUmowyLimity}) {
@@ -249,6 +252,10 @@ void TdtmLimityWPF::Open()
         qryUmowyLimity.Open();
     }
 }
+
+dictionaries::TUnitPeriod TdtmLimityWPF::UnitPeriod() const { return dictionaries::TUnitPeriod::Year(main_.CurrentYear().toInt()); }
+
+QString TdtmLimityWPF::EmptyUnitsMessage() { return dictionaries::EmptyUnitListMessage(main_.DB, UnitPeriod()); }
 
 void TdtmLimityWPF::Close()
 {

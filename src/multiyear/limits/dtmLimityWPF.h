@@ -11,6 +11,7 @@
 // frees it).
 
 #include "core/ErrorLog.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "multiyear/limits/LimityRules.h"
 #include "platform/data/QueryDataSet.h"
 
@@ -71,6 +72,9 @@ public:
 
     bool Contracts() const { return contracts_; }
     const TLimitResolution& Resolution() const { return r_; }
+    // The units listed are those of the current year's documents; an empty list is told why.
+    dictionaries::TUnitPeriod UnitPeriod() const;
+    QString EmptyUnitsMessage();
 
     data::QueryDataSet qryJB, qryTypyWPF, qryZadaniaWPF, qryUmowy;
     data::QueryDataSet qryJBLimity, qryTypyLimity, qryZadaniaLimity, qryUmowyLimity;

@@ -411,6 +411,7 @@ void ShowLimityWPF(QWidget* parent)
     }
     ui::HideWaitMessage();
     wait.restore();
+    if (form && dtmLimityWPF()->qryJB.IsEmpty()) ui::dialogs().warning(dtmLimityWPF()->EmptyUnitsMessage());
     if (form) form->exec();
     form.reset();
     if (held) TdtmLimityWPF::ReleaseInstance();

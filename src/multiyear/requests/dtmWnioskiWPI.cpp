@@ -289,9 +289,11 @@ void TdtmWnioskiWPI::setupDataSets()
     };
     const QString taskCondition = WpfYear() ? s("z.TYP_WPF is not null") : s("z.STATUS_WPI=1");
 
+    // The units of the year's requests.
     define(qryJB, "qryJB",
            s("select j.ID_JB, j.KOD_JB, j.NAZWA, j.TYP_JB, t.NAZWA||' ('||t.TYP_JB||')' as TYP_JB_N from PB_S_JB j"
-             " join PB_S_JB_TYPY t on j.TYP_JB=t.TYP_JB order by j.KOD_JB"));
+             " join PB_S_JB_TYPY t on j.TYP_JB=t.TYP_JB where ") + dictionaries::UnitMeetsSql(s("j")) + s(" order by j.KOD_JB"));
+    dictionaries::SetUnitMeetsParams(qryJB, UnitPeriod());
     qryJB.OnFilterRecord = [this](DataSet& d) {
         if (!hideUnits_) return true;
         const int jb = d.FieldByName("ID_JB").AsInteger();
@@ -382,6 +384,10 @@ void TdtmWnioskiWPI::Open()
         ui::StepWaitProgress();
     }
 }
+
+dictionaries::TUnitPeriod TdtmWnioskiWPI::UnitPeriod() const { return dictionaries::TUnitPeriod::Year(RokText().toInt()); }
+
+QString TdtmWnioskiWPI::EmptyUnitsMessage() { return dictionaries::EmptyUnitListMessage(main_.DB, UnitPeriod()); }
 
 void TdtmWnioskiWPI::Close()
 {

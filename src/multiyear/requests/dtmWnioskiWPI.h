@@ -14,6 +14,7 @@
 // Shared by its holders through AcquireInstance/ReleaseInstance.
 
 #include "core/ErrorLog.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "multiyear/requests/WnioskiRules.h"
 #include "platform/data/QueryDataSet.h"
 
@@ -74,6 +75,9 @@ public:
     core::TdtmMain& Main() const { return main_; }
     int Year() const { return year_; }
     QString RokText() const { return QString::number(year_); }
+    // The units listed are those of the year's requests; an empty list is told why.
+    dictionaries::TUnitPeriod UnitPeriod() const;
+    QString EmptyUnitsMessage();
     bool WpfYear() const { return year_ > 2010; }
     int ResolutionId() const { return idUchwaly_; }
     int ResolutionStatus() const { return uchwalaStatus_; }

@@ -1313,6 +1313,7 @@ void ShowWnioskiWPI(QWidget* parent)
             ui::WaitCursor wait;
             form = std::make_unique<TfrmWnioskiWPI>(dm, parent);
         }
+        if (dm.qryJB.IsEmpty()) ui::dialogs().warning(dm.EmptyUnitsMessage());
         form->exec();
         dm.qryJB.AfterScroll = nullptr;
         dm.qryWnioskiWPI.AfterScroll = nullptr;

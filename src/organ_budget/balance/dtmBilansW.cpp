@@ -3,6 +3,7 @@
 #include "core/SharedModule.h"
 #include "core/SqlRoutines.h"
 #include "core/mainwindow/dmMain.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "platform/db/DbError.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DialogService.h"
@@ -83,7 +84,8 @@ void TdtmBilansW::setupDataSets()
     qryTypyJB.OnCalcFields = [this](DataSet& ds) { ds.FieldByName("WYBRANY").SetValue(IsOnIdList(TypyJB, keyOf(ds, "TYP_JB"))); };
 
     qryJBAll.Name = QStringLiteral("qryJBAll");
-    qryJBAll.SetSql(QStringLiteral("select ID_JB  from PB_S_JB"));
+    // The units of the year's requests.
+    qryJBAll.SetSql(QStringLiteral("select ID_JB  from PB_S_JB where ") + dictionaries::UnitMeetsSql());
 
     qryJB.Name = QStringLiteral("qryJB");
     qryJB.AddField(FieldDef::calculated(QStringLiteral("WYBRANY"), FieldType::Boolean));
@@ -177,9 +179,15 @@ void TdtmBilansW::Start(const std::function<void(int)>& start, const std::functi
     OpenJednostki();
 }
 
+QString TdtmBilansW::EmptyUnitsMessage()
+{
+    return dictionaries::EmptyUnitListMessage(db_, dictionaries::TUnitPeriod::Year(CurrentYear().toInt()));
+}
+
 void TdtmBilansW::LoadPermitted(const std::function<void(int)>& start, const std::function<void()>& step)
 {
     const core::TUnitRights rights = g_context.unitRights ? g_context.unitRights() : core::TUnitRights(core::rlReadWrite);
+    dictionaries::SetUnitMeetsParams(qryJBAll, dictionaries::TUnitPeriod::Year(CurrentYear().toInt()));
     qryJBAll.Open();
     if (start) start(qryJBAll.RecordCount());
     QStringList ids;

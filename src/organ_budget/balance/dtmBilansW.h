@@ -106,6 +106,8 @@ public:
     // The window's show: no type, unit or request chosen, the dates 1 January to 31 December of
     // the year, the permitted units read (with progress) and the lists opened.
     void Start(const std::function<void(int count)>& start = {}, const std::function<void()>& step = {});
+    // Why the list of units is empty: no unit of the year, or none the user may read.
+    QString EmptyUnitsMessage();
     // The permitted list from qryJBAll and the unit rights; `step` is called once per unit read.
     void LoadPermitted(const std::function<void(int count)>& start = {}, const std::function<void()>& step = {});
     void OpenJednostki();

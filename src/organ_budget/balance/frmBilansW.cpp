@@ -313,6 +313,7 @@ void TfrmBilansW::FormShow()
         } hide;
         dm_.Start([](int count) { ui::SetWaitProgressMax(count); }, [] { ui::StepWaitProgress(); });
     }
+    if (dm_.Permitted.isEmpty()) ui::dialogs().warning(dm_.EmptyUnitsMessage());
     edOd->setDate(dm_.Filter.od);
     edDo->setDate(dm_.Filter.doDnia);
     readFilters();

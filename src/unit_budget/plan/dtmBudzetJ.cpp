@@ -129,6 +129,8 @@ int TdtmBudzetJ::CurrentPodtyp() const { return CurrentUchwala() ? main_.qryUchw
 
 QString TdtmBudzetJ::CurrentYear() const { return main_.CurrentYear(); }
 
+dictionaries::TUnitPeriod TdtmBudzetJ::UnitPeriod() const { return dictionaries::TUnitPeriod::Year(CurrentYear().toInt()); }
+
 int TdtmBudzetJ::CurrentJb() const { return qryJB.Active() && !qryJB.IsEmpty() ? qryJB.FieldByName("ID_JB").AsInteger() : 0; }
 
 int TdtmBudzetJ::CurrentVersion() const
@@ -347,7 +349,7 @@ void TdtmBudzetJ::create()
 {
     buildUnitList();
     qryJB.Open();
-    if (qryJB.IsEmpty()) ui::dialogs().warning(kNoUnitRights);
+    if (qryJB.IsEmpty()) ui::dialogs().warning(dictionaries::EmptyUnitListMessage(main_.DB, UnitPeriod(), unitNeed_));
     qryTypyJB.Open();
     qryTypyJB.SortBy(QStringLiteral("TYP_JB"));
     LastYearStale = true;
@@ -365,17 +367,22 @@ void TdtmBudzetJ::buildUnitList()
     const QString units = QStringLiteral("SELECT PB_S_JB.*, PB_S_JB_TYPY.NAZWA AS NAZWA_TYPU, PB_S_JB_TYPY.RODZAJ AS RODZAJ_TYPU,"
                                          " PB_S_JB_TYPY.BUDZET AS BUDZET_TYPU FROM PB_S_JB "
                                          "JOIN PB_S_JB_TYPY ON PB_S_JB.TYP_JB = PB_S_JB_TYPY.TYP_JB ");
-    const QString restricted = units + QStringLiteral("where 1=1 "
-                                                      "and PB_S_JB.ID_JB in (select ID_POZ from S_SEC_R where  ID_SYS=:ID_SYS"
-                                                      " and USERID=:USERID and HIST=0 and TYP=1 and %1<>:RIGHTS) "
-                                                      "ORDER BY KOD_JB");
-    if (writable == core::rlNone && all == core::rlNone)
+    // The units of the year's documents (those existing on some day of it), then the user's.
+    const QString ofYear = units + QStringLiteral("where ") + dictionaries::UnitMeetsSql(QStringLiteral("PB_S_JB")) + QLatin1Char(' ');
+    const QString restricted = ofYear + QStringLiteral("and PB_S_JB.ID_JB in (select ID_POZ from S_SEC_R where  ID_SYS=:ID_SYS"
+                                                       " and USERID=:USERID and HIST=0 and TYP=1 and %1<>:RIGHTS) "
+                                                       "ORDER BY KOD_JB");
+    unitNeed_ = dictionaries::TUnitNeed::Read;
+    if (writable == core::rlNone && all == core::rlNone) {
         unitListSql_ = restricted.arg(QStringLiteral("RIGHTS_R"));
-    else if (writable != core::rlNone && all != core::rlReadWrite)
+    } else if (writable != core::rlNone && all != core::rlReadWrite) {
         unitListSql_ = restricted.arg(QStringLiteral("RIGHTS_W"));
-    else
-        unitListSql_ = units + QStringLiteral("ORDER BY KOD_JB");
+        unitNeed_ = dictionaries::TUnitNeed::Write;
+    } else {
+        unitListSql_ = ofYear + QStringLiteral("ORDER BY KOD_JB");
+    }
     qryJB.SetSql(unitListSql_);
+    dictionaries::SetUnitMeetsParams(qryJB, UnitPeriod());
     if (unitListSql_.contains(QLatin1String(":RIGHTS"))) {
         qryJB.SetParam(QStringLiteral("ID_SYS"), 1);
         qryJB.SetParam(QStringLiteral("USERID"), rights_ ? rights_->SignedInUserId() : main_.UserId);

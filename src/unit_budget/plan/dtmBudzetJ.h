@@ -10,6 +10,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/signin/Rights.h"
+#include "dictionaries/units/UnitPeriod.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
 #include "unit_budget/plan/BudzetJRules.h"
@@ -53,7 +54,6 @@ inline const QString kInsertRemarkSourceW = QStringLiteral(
 
 // ---- Texts ----
 inline const QString kModuleName = QStringLiteral(" [dtmBudzetJ]");
-inline const QString kNoUnitRights = QStringLiteral("Brak uprawnień do jednostek w systemie!");
 inline const QString kWniosekNrTaken1 = QStringLiteral("Wniosek o numerze ");
 inline const QString kWniosekNrTaken2 = QStringLiteral(" już istnieje w jednostce.");
 inline const QString kNoAdoptedVersion = QStringLiteral("Brak wersji uchwalonej! Czy chcesz pobrać z wersji ostatecznej ?");
@@ -218,6 +218,8 @@ public:
     QString CurrentTypSpr() const;
     int CurrentPodtyp() const;
     QString CurrentYear() const;
+    // The days whose units the unit list offers: the current year's.
+    dictionaries::TUnitPeriod UnitPeriod() const;
     // The current unit, version and request (0 when none).
     int CurrentJb() const;
     int CurrentVersion() const;
@@ -429,6 +431,7 @@ private:
     int organVersion_ = 0;
     int lastYearStatus_ = -1;
     QString unitListSql_;
+    dictionaries::TUnitNeed unitNeed_ = dictionaries::TUnitNeed::Read;
     QSet<int> jbxUnits_;  // the units with versions or requests (qryJBX)
     std::optional<core::TUnitRights> unitRights_;
 };

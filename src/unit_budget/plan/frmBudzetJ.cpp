@@ -717,11 +717,11 @@ void ShowBudzetJ(int mode, int unitId, QWidget* parent)
     core::TdtmMain* main = context.main ? context.main() : nullptr;
     if (!main) return;
     const int year = main->CurrentYear().toInt();
-    const db::SqlResult units = main->QueryValue(
-        QStringLiteral("select count(*) as wartosc from PB_S_JB where DPOCZ <= :YEAR_END and DKON >= :YEAR_START"),
-        {{QStringLiteral("YEAR_END"), QDate(year, 12, 31)}, {QStringLiteral("YEAR_START"), QDate(year, 1, 1)}});
+    const db::SqlResult units = main->QueryValue(QStringLiteral("select count(*) as wartosc from PB_S_JB where ") + dictionaries::UnitMeetsSql(),
+                                                 dictionaries::UnitMeetsParams(dictionaries::TUnitPeriod::Year(year)));
     const bool hasResolution = main->qryUchwaly.Active() && !main->qryUchwaly.IsEmpty();
-    const QString refusal = OpeningRefusal(mode, units.ok() ? units.value.toInt() : 0, hasResolution);
+    QString refusal = OpeningRefusal(mode, units.ok() ? units.value.toInt() : 0, hasResolution);
+    if (refusal == kNoUnits) refusal = dictionaries::EmptyUnitListMessage(main->DB, dictionaries::TUnitPeriod::Year(year));
     if (!refusal.isEmpty()) {
         ui::dialogs().information(refusal);
         return;

@@ -41,9 +41,10 @@ TRightLookup rights(QSet<QString> refused = {})
 
 }  // namespace
 
-TEST(MenuRights, TableCoversFortyOneCommandsOfTheDispatcher)
+// The forty-one commands with a right, and the six exchange commands that now have one too.
+TEST(MenuRights, TableCoversFortySevenCommandsOfTheDispatcher)
 {
-    ASSERT_EQ(MenuRightsTable().size(), 41);
+    ASSERT_EQ(MenuRightsTable().size(), 47);
     for (const auto& [name, code] : MenuRightsTable())
         EXPECT_TRUE(FindCommand(QStringLiteral("MMb_") + name)) << name.toStdString();
 }
@@ -66,8 +67,6 @@ TEST(MenuRights, EnabledCommandsByMode)
     year2010.year = 2010;
     TMenuFacts year2010NoResolutions = year2010;
     year2010NoResolutions.uchwalyRows = false;
-    const QSet<QString> exchange =
-        set({"Hrm_eksport", "Hrm_import", "ProgWPF_eksport", "ProgWPF_import", "Wn_WPF_eksport", "Wn_WPF_import"});
 
     struct Case {
         const char* what;
@@ -83,13 +82,17 @@ TEST(MenuRights, EnabledCommandsByMode)
         {"no units", "1", noUnits, rights(),
          set({"jed", "harm_jed", "WPI", "org", "harm_org", "zapotrz", "przelewy", "pWyk", "zad", "grz", "limityWPF"})},
         {"no years: the years dictionary among the listed", "1", noYears, rights(),
-         allBut(set({"LataB"}) + exchange)},
+         allBut(set({"LataB"}))},
         {"2011 without forecast resolutions", "1", year2011NoForecast, rights(), set({"WPI", "limityWPF"})},
         {"2010: limits on the right alone", "1", year2010, rights(), {}},
         {"2010 without resolutions", "1", year2010NoResolutions, rights(),
          set({"jed", "harm_jed", "WPI", "org", "harm_org", "zapotrz", "przelewy", "pWyk"})},
         {"a refused right", "1", full, rights({QStringLiteral("P_BJ"), QStringLiteral("S_SlwWPF")}), set({"jed"})},
         {"codes the catalogue lacks never block", "1", full, rights({QStringLiteral("NOPE")}), {}},
+        {"the exchange of schedules, forecasts and multi-year requests by their rights", "1", full,
+         rights({QStringLiteral("K_ImpH"), QStringLiteral("K_ExpH"), QStringLiteral("K_ImpWPF"), QStringLiteral("K_ExpWPF"),
+                 QStringLiteral("K_ImpWnWPF"), QStringLiteral("K_ExpWnWPF")}),
+         set({"Hrm_eksport", "Hrm_import", "ProgWPF_eksport", "ProgWPF_import", "Wn_WPF_eksport", "Wn_WPF_import"})},
         {"no lookup at all", "1", full, TRightLookup(), {}},
     };
     for (const Case& c : cases) {

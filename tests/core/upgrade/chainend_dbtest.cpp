@@ -97,8 +97,8 @@ protected:
 TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
 {
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.version, QStringLiteral("0.997"));
-    EXPECT_EQ(ProgramSchemaVersion(), QStringLiteral("0.997"));
+    EXPECT_EQ(r.version, QStringLiteral("0.998"));
+    EXPECT_EQ(ProgramSchemaVersion(), QStringLiteral("0.998"));
     EXPECT_TRUE(db.ui.errors.isEmpty()) << db.ui.errors.join('\n').toStdString();
 
     const struct { const char* what; const char* sql; int expected; } counts[] = {
@@ -120,7 +120,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
          8},
         {"invalid procedures", "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VALID_BLR IS DISTINCT FROM 1", 0},
         {"invalid triggers", "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VALID_BLR IS DISTINCT FROM 1", 0},
-        {"catalogue", "SELECT COUNT(*) FROM S_SEC_MENU", 100},
+        {"catalogue", "SELECT COUNT(*) FROM S_SEC_MENU", 106},
         {"parameters", "SELECT COUNT(*) FROM CONF", 13},
         {"forecast items", "SELECT COUNT(*) FROM PB_S_WPF", 44},
         {"items with a plan formula", "SELECT COUNT(*) FROM PB_S_WPF WHERE SQL IS NOT NULL", 15},
@@ -158,20 +158,20 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     EXPECT_TRUE(db.ui.warnings.isEmpty() && db.ui.errors.isEmpty() && db.ui.logs.isEmpty()) << db.ui.logs.join('\n').toStdString();
     EXPECT_EQ(snapshot(db), before);
 
-    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.997.
+    // Set back to 0.88, the program's upgrade refuses: the schema holds the work of 0.998.
     setVersion("0.88");
     const QStringList setBack = snapshot(db);
     db.ui = {};
     const UpgradeResult refused = UpgradeSchema(db.conn(), db.ui);
     EXPECT_EQ(refused.status, UpgradeResult::Status::LowerVersion);
-    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.997")));
+    EXPECT_EQ(refused.errorText, LowerVersionText(QStringLiteral("0.88"), QStringLiteral("0.998")));
     EXPECT_TRUE(refused.ran.isEmpty());
     EXPECT_EQ(snapshot(db), setBack);
     // The chain itself from 0.88: the warning, then 0.89 onwards once more, without doubling anything.
     const UpgradeResult back = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996", "0.997"}));
-    EXPECT_EQ(version(), QStringLiteral("0.997"));
+    EXPECT_EQ(back.ran, QStringList({"0.89", "0.90", "0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996", "0.997", "0.998"}));
+    EXPECT_EQ(version(), QStringLiteral("0.998"));
     EXPECT_EQ(snapshot(db), before);
 
     // The steps after 0.90 retype columns across tables: everybody must sign out for them too.
@@ -179,7 +179,7 @@ TEST_F(WholeChain, ReachesTheProgramsVersionWithValidCodeAndTheSeededRows)
     db.ui = {};
     const UpgradeResult late = RunUpgradeChain(db.conn(), db.ui, UpgradeChain());
     EXPECT_EQ(db.ui.warnings, QStringList{UpgradeWarningText()});
-    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996", "0.997"}));
+    EXPECT_EQ(late.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996", "0.997", "0.998"}));
     EXPECT_EQ(snapshot(db), before);
 }
 
@@ -228,7 +228,7 @@ TEST_F(WholeChain, TheStepsAfter090GrantTheMissingRightsWidenFloatsAndMakeThePri
             {{"U", member}, {"E", QByteArray(20, char(0x80))}});
 
     const UpgradeResult r = db.upgrade();
-    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996", "0.997"}));
+    EXPECT_EQ(r.ran, QStringList({"0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.97", "0.971", "0.98", "0.983", "0.987", "0.993", "0.994", "0.995", "0.996", "0.997", "0.998"}));
 
     // Every code that windows check is in the catalogue now and still granted to everybody.
     TRights rights(db.conn());
@@ -270,6 +270,75 @@ TEST_F(WholeChain, TheStepsAfter090GrantTheMissingRightsWidenFloatsAndMakeThePri
     UpgradeContext probe(db.conn(), db.ui);
     EXPECT_GE(probe.columnLength("USER_", "PAS"), 128);
     EXPECT_GE(probe.columnLength("USER_", "PREV_PASS"), 128);
+}
+
+// A profile that writes through no catalogue entry (the seeded "Radny") gets no write bit from the
+// defaults of the entries added after it was seeded, but the yes/no rights that only open a window;
+// every other profile and every account get the defaults. A database upgraded before that rule, its
+// read-only profile holding those bits, loses them at 0.998, while a profile that writes keeps them;
+// then the exchange commands that had no right get one: granted to accounts and writing profiles.
+TEST_F(WholeChain, AReadOnlyProfileStaysReadOnlyAndTheRepairTakesWhatTheDefaultsGaveIt)
+{
+    db.upgrade("0.997");
+    const auto writeOf = [this](const char* profile) {
+        return db.scalar("SELECT s.RIGHTS_W FROM S_SEC_R s JOIN USER_ u ON u.ID = s.USERID WHERE u.ISACTIVE = -10 AND u.USERID = :L"
+                         " AND s.TYP = 0 AND s.HIST = 0",
+                         {{"L", QString::fromUtf8(profile)}})
+            .toByteArray();
+    };
+    const auto setWrite = [this](const char* profile, const QByteArray& w) {
+        db.exec("UPDATE S_SEC_R SET RIGHTS_W = :W WHERE TYP = 0 AND HIST = 0 AND USERID = (SELECT ID FROM USER_ WHERE ISACTIVE = -10"
+                " AND USERID = :L)",
+                {{"W", w}, {"L", QString::fromUtf8(profile)}});
+    };
+    // Entries 53 to 100 less the four exchange bits copied from older ones: given by defaults.
+    const auto defaulted = [](int entry) { return entry > kEntriesAtProfileSeed && entry <= 100 && (entry < 70 || entry > 73); };
+    const QByteArray radny = writeOf("Radny"), kierownik = writeOf("Kierownik");
+    for (int i = 1; i <= int(RightsCatalogue().size()); ++i) {
+        const SecMenuEntry& e = CatalogueEntry(i);
+        const bool opening = defaulted(i) && e.defaultWrite == 1 && !WriteBitWrites(e);
+        EXPECT_EQ(TestRightsBit(radny, e.bitPoz), opening) << e.kodPoz;
+        if (defaulted(i)) EXPECT_EQ(TestRightsBit(kierownik, e.bitPoz), e.defaultWrite == 1) << e.kodPoz;
+    }
+
+    // As a database upgraded before: both profiles hold every default write bit of those entries.
+    QByteArray oldRadny = radny, oldKierownik = kierownik;
+    for (int i = 1; i <= int(RightsCatalogue().size()); ++i)
+        if (defaulted(i)) {
+            SetRightsBit(oldRadny, CatalogueEntry(i).bitPoz, CatalogueEntry(i).defaultWrite == 1);
+            SetRightsBit(oldKierownik, CatalogueEntry(i).bitPoz, CatalogueEntry(i).defaultWrite == 1);
+        }
+    setWrite("Radny", oldRadny);
+    setWrite("Kierownik", oldKierownik);
+    const QVariant radnyId = db.scalar("SELECT ID FROM USER_ WHERE ISACTIVE = -10 AND USERID = 'Radny'");
+    const QVariant member = db.insert("INSERT INTO USER_ (ID, USERID, PTYPE, PASS_HASH, LAST_PASS_CH, NEXT_PASS_CH, FAIL_CNT, FAIL_MAX,"
+                                      " FAIL_LAST, ISACTIVE, CREATOR, CR_DATE, OPERATOR_, OP_DATE, GRUPA) VALUES (0, 'RADNY1', 0, 1,"
+                                      " CURRENT_DATE, CURRENT_DATE, 0, 0, CURRENT_DATE, 1, 0, CURRENT_DATE, 0, CURRENT_DATE, :G)"
+                                      " RETURNING ID",
+                                      {{"G", radnyId}});
+    db.exec("INSERT INTO S_SEC_R (ID_SYS, USERID, HIST, LASTOPERMOD, TYP, ID_POZ, RIGHTS_R, RIGHTS_W) VALUES (1, :U, 0, 0, 0, 0, :E, :E)",
+            {{"U", member}, {"E", QByteArray(20, char(0x80))}});
+    TRights before(db.conn());
+    EXPECT_EQ(before.GetRightLevel("R_PWn", member.toInt()), rlYes);  // the fault: the councillor initiated expected execution
+
+    const UpgradeResult r = db.upgrade();
+    EXPECT_EQ(r.ran, QStringList{"0.998"});
+    EXPECT_EQ(writeOf("Radny"), radny);
+    QByteArray kierownikAfter = oldKierownik;  // and the exchange commands' rights
+    for (int i = 101; i <= 106; ++i) SetRightsBit(kierownikAfter, CatalogueEntry(i).bitPoz, true);
+    EXPECT_EQ(writeOf("Kierownik"), kierownikAfter);
+    TRights rights(db.conn());
+    for (const char* code : {"R_PWn", "R_PWz", "R_PW", "P_W", "P_Wn", "I_JB_RW", "P_LimWPF", "P_ProzyWPF", "K_ImpH", "K_ExpH", "K_ImpWPF",
+                             "K_ExpWPF", "K_ImpWnWPF", "K_ExpWnWPF"}) {
+        const TRightLevel level = rights.GetRightLevel(QLatin1String(code), member.toInt());
+        EXPECT_TRUE(level == rlNone || level == rlRead) << code << " " << int(level);
+    }
+    for (const char* code : {"A_StanD", "A_HistP", "R_PWk", "P_BW"}) EXPECT_EQ(rights.GetRightLevel(QLatin1String(code), member.toInt()), rlYes) << code;
+    const QStringList accounts = db.rows("SELECT ID FROM USER_ WHERE ISACTIVE IN (-1, 1) AND GRUPA IS NULL");
+    ASSERT_FALSE(accounts.isEmpty());
+    for (const QString& account : accounts)
+        for (const char* code : {"K_ImpH", "K_ExpH", "K_ImpWPF", "K_ExpWPF", "K_ImpWnWPF", "K_ExpWnWPF"})
+            EXPECT_EQ(rights.GetRightLevel(QLatin1String(code), account.toInt()), rlYes) << code << " " << account.toStdString();
 }
 
 TEST_F(WholeChain, Step085MovesThe2011CostsToAForecastProjectAndStep088LeavesADoubledOrderWithoutItsIndex)
@@ -384,7 +453,7 @@ TEST_F(WholeChain, TheWorkShownFollowsTheStepsRun)
             lastShown = shown;
         }
     }
-    EXPECT_EQ(seen.size(), 30) << seen.join(' ').toStdString();
+    EXPECT_EQ(seen.size(), 31) << seen.join(' ').toStdString();
     EXPECT_EQ(lastShown, ProgramSchemaVersion());
 }
 
@@ -426,9 +495,10 @@ TEST_F(WholeChain, TheTypeLimitsKeyTakesTheUnit)
     for (const WpfFormulaRewrite& f : WpfPlanFormulaTaskJoinRewrites())
         db.exec(QStringLiteral("UPDATE PB_S_WPF SET %1 = :T WHERE ID = :I AND %1 = :N").arg(QLatin1String(f.column)),
                 {{"T", f.was}, {"I", f.id}, {"N", f.now}});
+    db.exec("DELETE FROM S_SEC_MENU WHERE ID_MENU IN (13500, 13600, 13700, 13800, 13900, 13950)");
     setVersion("0.987");
     const UpgradeResult again = db.upgrade();
-    EXPECT_EQ(again.ran, QStringList({"0.993", "0.994", "0.995", "0.996", "0.997"}));
+    EXPECT_EQ(again.ran, QStringList({"0.993", "0.994", "0.995", "0.996", "0.997", "0.998"}));
     EXPECT_EQ(key(), QStringList({"ID_TYP", "ID_JB", "ID_UCHWALY", "ROK"}));
     EXPECT_EQ(snapshot(db), before);
     EXPECT_EQ(db.count("SELECT COUNT(*) FROM PB_LIMITY_WPF_TYP"), 3);

@@ -246,7 +246,7 @@ TEST_F(Formulas, TheRewriteKeepsAFormulaTheUserChanged)
     db.exec("UPDATE PB_S_WPF SET SQL = :T WHERE ID = 'A110'", {{"T", own}});
     // Back before the rewrite: the later steps' work (the mapping indexes, the type limits' key, the
     // unit and request line indexes, the financing rows' indexes, the requests plan versions
-    // carry) goes too.
+    // carry, the exchange commands' rights) goes too.
     for (const char* ix : {"IDD", "RODZAJ"}) {
         db.exec(QStringLiteral("DROP INDEX PB_ZADANIA_K_%1").arg(QLatin1String(ix)));
         db.exec(QStringLiteral("CREATE INDEX PB_ZADANIA_K_%1 ON PB_ZADANIA_K (%1)").arg(QLatin1String(ix)));
@@ -258,9 +258,10 @@ TEST_F(Formulas, TheRewriteKeepsAFormulaTheUserChanged)
         db.exec(QStringLiteral("DROP INDEX PB_MAPOWANIE%1_SRC_ZEWN").arg(QLatin1String(table)));
     db.exec("ALTER TABLE PB_LIMITY_WPF_TYP DROP CONSTRAINT PB_LIMITY_WPF_TYP_PRIMARY");
     db.exec("ALTER TABLE PB_LIMITY_WPF_TYP ADD CONSTRAINT PB_LIMITY_WPF_TYP_PRIMARY PRIMARY KEY (ID_TYP, ID_UCHWALY, ROK)");
+    db.exec("DELETE FROM S_SEC_MENU WHERE ID_MENU IN (13500, 13600, 13700, 13800, 13900, 13950)");
     db.exec("UPDATE CONF SET PARSTR = '0.98' WHERE KOD = 'VerDB'");
     EXPECT_EQ(db.upgrade().ran, (QStringList{QStringLiteral("0.983"), QStringLiteral("0.987"), QStringLiteral("0.993"), QStringLiteral("0.994"),
-                                             QStringLiteral("0.995"), QStringLiteral("0.996"), QStringLiteral("0.997")}));
+                                             QStringLiteral("0.995"), QStringLiteral("0.996"), QStringLiteral("0.997"), QStringLiteral("0.998")}));
     EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A110'").toString(), own);
     EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'A120'").toString(), last(find("A120").now));
     EXPECT_EQ(db.scalar("SELECT SQL FROM PB_S_WPF WHERE ID = 'B100'").toString(), last(find("B100").now));

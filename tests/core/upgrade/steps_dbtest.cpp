@@ -139,8 +139,9 @@ TEST_F(UpgradeSteps, RightsStringsAfter052AreTheProfilesTablePlusLaterDefaultsAn
 {
     db.upgrade("0.52");
     // Worked out by hand: the ten bytes each profile was given, the default bits of catalogue
-    // entries 53 to 69 (set after the profiles exist), ten bytes 0x80, then the four exchange
-    // bits (81..84) copied from K_Imp (35) and K_Exp (36).
+    // entries 53 to 69 (set after the profiles exist; their write bits not for "Radny", who writes
+    // through no entry), ten bytes 0x80, then the four exchange bits (81..84) copied from K_Imp (35)
+    // and K_Exp (36).
     const QStringList expected = {
         "Admin|A0 84 9A A5 83 9E F3 BE 80 80 80 80 80 80 80 80 80 80 80 80|80 80 80 80 98 80 82 8F FF FB F8 80 80 80 80 80 80 80 80 80",
         "Zarząd|A0 84 9A A5 83 9E F3 BE 80 80 80 80 80 80 80 80 80 80 80 80|80 80 8D 92 C0 81 81 8F FF FB 80 80 80 80 80 80 80 80 80 80",
@@ -150,7 +151,7 @@ TEST_F(UpgradeSteps, RightsStringsAfter052AreTheProfilesTablePlusLaterDefaultsAn
         "Ksie O|A0 84 9A A5 83 9E F3 BE 80 80 80 80 80 80 80 80 80 80 80 80|BF FF FA C1 80 8F F9 BF FF FB 80 80 80 80 80 80 80 80 80 80",
         "Oper J|A0 84 9A 85 83 9E F1 9E 80 80 80 80 80 80 80 80 80 80 80 80|B3 FE D0 84 80 81 80 8F FF FB 80 80 80 80 80 80 80 80 80 80",
         "Oper O|A0 84 9A A5 83 9E F1 BE 80 80 80 80 80 80 80 80 80 80 80 80|80 80 8A 81 81 C3 90 9F FF FB 80 80 80 80 80 80 80 80 80 80",
-        "Radny|A0 84 9A A0 81 9E F0 BE 80 80 80 80 80 80 80 80 80 80 80 80|80 80 80 80 80 80 80 8F FF FB 80 80 80 80 80 80 80 80 80 80",
+        "Radny|A0 84 9A A0 81 9E F0 BE 80 80 80 80 80 80 80 80 80 80 80 80|80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80",
     };
     EXPECT_EQ(strings(db.conn(), "SELECT u.USERID, s.RIGHTS_R, s.RIGHTS_W FROM USER_ u JOIN S_SEC_R s ON s.USERID = u.ID"
                                  " WHERE u.ISACTIVE = -10 ORDER BY u.ID"),

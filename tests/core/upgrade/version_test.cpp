@@ -31,7 +31,7 @@ TEST(UpgradeVersion, TheChainRunsInAscendingOrder)
         EXPECT_TRUE(VersionBelow(previous, s.number)) << previous.toStdString() << " before " << s.number.toStdString();
         previous = s.number;
     }
-    EXPECT_EQ(previous, QStringLiteral("0.997"));
+    EXPECT_EQ(previous, QStringLiteral("0.998"));
     EXPECT_EQ(ProgramSchemaVersion(), previous);
 }
 

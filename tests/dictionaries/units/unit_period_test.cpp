@@ -7,9 +7,9 @@
 
 using namespace tarvo::dictionaries;
 
-TEST(UnitPeriod, EndsBelongAMonthCountsByAnyDayAndFarEndsAreOpen)
+TEST(UnitDays, EndsBelongAMonthCountsByAnyDayAndFarEndsAreOpen)
 {
-    const TUnitPeriod p = UnitPeriodOf(QDate(2009, 7, 1), QDate(2009, 10, 31));
+    const TUnitDays p = UnitDaysOf(QDate(2009, 7, 1), QDate(2009, 10, 31));
     EXPECT_FALSE(p.Contains(QDate(2009, 6, 30)));
     EXPECT_TRUE(p.Contains(QDate(2009, 7, 1)));
     EXPECT_TRUE(p.Contains(QDate(2009, 10, 31)));
@@ -20,13 +20,13 @@ TEST(UnitPeriod, EndsBelongAMonthCountsByAnyDayAndFarEndsAreOpen)
     EXPECT_FALSE(p.CoversMonth(2009, 11));
     EXPECT_EQ(p.Text(), QStringLiteral("od 01.07.2009 do 31.10.2009"));
     // A unit created on the last day of a month exists in it; one liquidated on the first day too.
-    EXPECT_TRUE(UnitPeriodOf(QDate(2009, 6, 30), QVariant()).CoversMonth(2009, 6));
-    EXPECT_TRUE(UnitPeriodOf(QVariant(), QDate(2009, 7, 1)).CoversMonth(2009, 7));
-    EXPECT_FALSE(UnitPeriodOf(QVariant(), QDate(2009, 7, 1)).CoversMonth(2009, 8));
+    EXPECT_TRUE(UnitDaysOf(QDate(2009, 6, 30), QVariant()).CoversMonth(2009, 6));
+    EXPECT_TRUE(UnitDaysOf(QVariant(), QDate(2009, 7, 1)).CoversMonth(2009, 7));
+    EXPECT_FALSE(UnitDaysOf(QVariant(), QDate(2009, 7, 1)).CoversMonth(2009, 8));
 
-    const TUnitPeriod open = UnitPeriodOf(QDate(2001, 1, 1), QDate(2080, 12, 31));
+    const TUnitDays open = UnitDaysOf(QDate(2001, 1, 1), QDate(2080, 12, 31));
     EXPECT_TRUE(open.Contains(QDate(2079, 5, 5)));
     EXPECT_EQ(open.Text(), QStringLiteral("od 01.01.2001"));
-    EXPECT_EQ(UnitPeriodOf(QVariant(), QVariant()).Text(), QString());
-    EXPECT_TRUE(UnitPeriodOf(QVariant(), QVariant()).Contains(QDate(1999, 1, 1)));
+    EXPECT_EQ(UnitDaysOf(QVariant(), QVariant()).Text(), QString());
+    EXPECT_TRUE(UnitDaysOf(QVariant(), QVariant()).Contains(QDate(1999, 1, 1)));
 }

@@ -28,7 +28,9 @@ protected:
     int unitRows(int id) { return count(QStringLiteral("SELECT COUNT(*) FROM PB_S_JB WHERE ID_JB = :ID"), id); }
 };
 
-TEST_F(UnitsTest, TheListShowsUnitsThatExistForTheWholeYear)
+// A unit created in March 2005 and one liquidated on 30 December 2005 are units of 2005; the
+// latter is none of 2006.
+TEST_F(UnitsTest, TheListShowsUnitsThatExistOnSomeDayOfTheYear)
 {
     AddYear(seed(), QStringLiteral("2005"));
     AddYear(seed(), QStringLiteral("2006"));
@@ -40,7 +42,7 @@ TEST_F(UnitsTest, TheListShowsUnitsThatExistForTheWholeYear)
         QList<int> listed;
     };
     const Case cases[] = {
-        {"2005", {seeded.unitAll, seeded.unitNoDates}},
+        {"2005", {seeded.unitAll, seeded.unitMarch05, seeded.unitDec05, seeded.unitNoDates}},
         {"2006", {seeded.unitAll, seeded.unitMarch05, seeded.unitNoDates}},
     };
     for (const Case& c : cases) {
@@ -331,4 +333,63 @@ TEST_F(FullDeleteTest, IsRefusedBelowTheWriteRightAndForUnitsWithDocuments)
     EXPECT_FALSE(module().FullDeleteUnit(seeded.unitMarch05));
     EXPECT_EQ(dialogs.texts().size(), 1);
     EXPECT_EQ(rowsOf(seeded.unitMarch05), full);
+}
+
+// The rule in a statement offers exactly the units the rule in memory does, at each bound of a
+// year and of a date; and a list the rule leaves empty says why.
+TEST_F(UnitsTest, TheStatementsRuleIsTheListsRuleAndAnEmptyListSaysWhy)
+{
+    struct Unit {
+        const char* kod;
+        QDate dpocz, dkon;
+        bool emptyDates = false;
+    };
+    const Unit units[] = {
+        {"G-EVE", QDate(2001, 1, 1), QDate(2025, 12, 31)}, {"G-FIRST", QDate(2001, 1, 1), QDate(2026, 1, 1)},
+        {"G-LAST", QDate(2026, 12, 31), QDate(2080, 12, 31)}, {"G-AFTER", QDate(2027, 1, 1), QDate(2080, 12, 31)},
+        {"G-JULY", QDate(2026, 7, 1), QDate(2080, 12, 31)}, {"G-JUNE", QDate(2001, 1, 1), QDate(2026, 6, 30)},
+        {"G-OPEN", {}, {}, true},
+    };
+    for (const Unit& u : units) {
+        UnitSpec spec{QLatin1String(u.kod), QStringLiteral("JB"), QLatin1String(u.kod), 0, u.dpocz, u.dkon};
+        spec.emptyDates = u.emptyDates;
+        AddUnit(seed(), spec);
+    }
+    seed().commit();
+    for (const dictionaries::TUnitPeriod& p :
+         {dictionaries::TUnitPeriod::Year(2026), dictionaries::TUnitPeriod::Year(2025), dictionaries::TUnitPeriod::Year(2027),
+          dictionaries::TUnitPeriod::Day(QDate(2026, 6, 30)), dictionaries::TUnitPeriod::Day(QDate(2026, 7, 1)),
+          dictionaries::TUnitPeriod::Day(QDate(2026, 1, 1)), dictionaries::TUnitPeriod::Day(QDate(2025, 12, 31))}) {
+        QStringList inMemory, inSql;
+        db::Statement all(seed(), QStringLiteral("SELECT TRIM(KOD_JB), DPOCZ, DKON FROM PB_S_JB ORDER BY KOD_JB"));
+        all.execute();
+        while (all.next())
+            if (dictionaries::UnitMeets(all.value(1), all.value(2), p)) inMemory << all.value(0).toString();
+        all.close();
+        db::Statement rule(seed(), QStringLiteral("SELECT TRIM(j.KOD_JB) FROM PB_S_JB j WHERE ") + dictionaries::UnitMeetsSql(QStringLiteral("j"))
+                                       + QStringLiteral(" ORDER BY j.KOD_JB"));
+        rule.bindAll(dictionaries::UnitMeetsParams(p));
+        rule.execute();
+        while (rule.next()) inSql << rule.value(0).toString();
+        rule.close();
+        EXPECT_EQ(inSql, inMemory) << p.Text().toStdString();
+    }
+    // By hand, the units of 2026 among those above.
+    db::Statement q(seed(), QStringLiteral("SELECT TRIM(KOD_JB) FROM PB_S_JB WHERE KOD_JB STARTING WITH 'G-' AND ")
+                                + dictionaries::UnitMeetsSql() + QStringLiteral(" ORDER BY KOD_JB"));
+    q.bindAll(dictionaries::UnitMeetsParams(dictionaries::TUnitPeriod::Year(2026)));
+    q.execute();
+    QStringList of2026;
+    while (q.next()) of2026 << q.value(0).toString();
+    q.close();
+    EXPECT_EQ(of2026, QStringList({"G-FIRST", "G-JULY", "G-JUNE", "G-LAST", "G-OPEN"}));
+
+    EXPECT_EQ(dictionaries::EmptyUnitListMessage(seed(), dictionaries::TUnitPeriod::Year(2026)),
+              QStringLiteral("Brak uprawnień do jednostek istniejących w roku 2026!"));
+    EXPECT_EQ(dictionaries::EmptyUnitListMessage(seed(), dictionaries::TUnitPeriod::Year(2026), dictionaries::TUnitNeed::Write),
+              QStringLiteral("Brak uprawnień do zapisu danych jednostek istniejących w roku 2026!"));
+    seed().execute(QStringLiteral("UPDATE PB_S_JB SET DPOCZ = DATE '2001-01-01', DKON = DATE '2001-12-31'"));
+    EXPECT_EQ(dictionaries::EmptyUnitListMessage(seed(), dictionaries::TUnitPeriod::Day(QDate(2026, 10, 31))),
+              QStringLiteral("Brak jednostek istniejących w dniu 31.10.2026!"));
+    seed().rollback();
 }

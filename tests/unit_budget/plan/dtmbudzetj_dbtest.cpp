@@ -63,7 +63,8 @@ TEST_F(BudzetJUnits, NoUnitAtAllIsSaidAndTheModuleStillOpens)
     const int user = AddOperator(seed(), QStringLiteral("NIKT"), rightsWith({}), rightsWith({}));
     open(plan.project, unit_budget::bmPlans, 0, user);
     EXPECT_TRUE(m().qryJB.IsEmpty());
-    EXPECT_TRUE(dialogs.texts().contains(unit_budget::kNoUnitRights));
+    EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("Brak uprawnień do jednostek istniejących w roku 2011!")))
+        << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(BudzetJUnits, HideUnitsWithoutVersionsAndOneType)

@@ -388,11 +388,14 @@ TEST_F(WnioskiMergeDb, AnUpgradedDatabaseTakesBackARequestIncludedBeforeTheUpgra
         c->commit();
         c->execute(QStringLiteral("drop table PB_BUDZET_J_WN_POZ"));
         c->commit();
+        // The rights the later step added, which would show the schema past that step.
+        c->execute(QStringLiteral("delete from S_SEC_MENU where ID_MENU in (13500, 13600, 13700, 13800, 13900, 13950)"));
         c->execute(QStringLiteral("update CONF set PARSTR = '0.996' where KOD = 'VerDB'"));
         c->commit();
         QuietUpgradeUi ui;
         const core::UpgradeResult r = core::UpgradeSchema(*c, ui);
-        EXPECT_EQ(r.ran, QStringList{QStringLiteral("0.997")});
+        EXPECT_TRUE(r.ok()) << r.errorText.toStdString();
+        EXPECT_EQ(r.ran.value(0), QStringLiteral("0.997"));
         c->close();
     }
     // Carried: each request position (not a task marker) of the included request's versions that
