@@ -426,12 +426,18 @@ void TfrmUchwaly::editText(const char* field, const QString& caption)
 {
     if (!service_.Buttons().opis) return;
     data::QueryDataSet& list = service_.List();
-    core::CreateRichEditorForm();
-    core::frmRichEditor->setWindowTitle(caption);
-    core::frmRichEditor->rtfDBEdit->Tresc->bind(&list, QString::fromLatin1(field));
-    if (!list.IsEditing()) list.Edit();
-    core::ShowRichEditorForm();
-    if (list.IsEditing()) ui::runDataAction([&list] { list.Post(); });
+    const QString name = QString::fromLatin1(field);
+    // What was typed into the description before is posted first: the text's save (or its
+    // refusal) is then the text's alone.
+    if (list.IsEditing() && !ui::runDataAction([&list] { list.Post(); })) return;
+    if (!ui::runDataAction([&list] { list.Edit(); })) return;
+    core::TMemoText memo;
+    memo.caption = caption;
+    memo.shown = list.FieldByName(name).Value();
+    memo.save = [&list, name](const QVariant&, const QString& text) { return core::PostMemoField(list, name, text); };
+    memo.reread = [&list, name] { return core::RereadMemoField(list, name); };
+    core::EditMemoText(memo);
+    if (list.IsEditing()) list.Cancel();
 }
 
 void TfrmUchwaly::btnDrukujClick()

@@ -221,12 +221,17 @@ TEST_F(ImportWindow, AFileWithAValueTheReaderRefusesStopsOnTheFilePageAndStoresN
         {"a position of 1e308",
          [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanPositions)->SetValue(0, u"WARTOSC", 1e308); },
          QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 1E308 jest poza zakresem kwot"
-                        " (od -922337203685477,5807 do 922337203685477,5807).")},
+                        " (od -9999999999999,9999 do 9999999999999,9999).")},
         {"a position one unit above the amounts' maximum, typed in full",
          [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanPositions)->SetValue(0, u"WARTOSC", 4321.25); },
-         QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 922337203685477,5808 jest poza zakresem kwot"
-                        " (od -922337203685477,5807 do 922337203685477,5807)."),
-         "value=\"4321.25\"", "value=\"922337203685477.5808\""},
+         QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 10000000000000,0001 jest poza zakresem kwot"
+                        " (od -9999999999999,9999 do 9999999999999,9999)."),
+         "value=\"4321.25\"", "value=\"10000000000000.0001\""},
+        {"a position whose grosz the amount column cannot keep",
+         [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanPositions)->SetValue(0, u"WARTOSC", 4321.25); },
+         QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 922337203685477,5807 jest poza zakresem kwot"
+                        " (od -9999999999999,9999 do 9999999999999,9999)."),
+         "value=\"4321.25\"", "value=\"922337203685477.5807\""},
         {"every version twice",
          [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) {
              TExchangeTable& v = *xml.DataSet(kPlanVersions);
