@@ -24,6 +24,7 @@
 #include "core/editor/frmRichEditor.h"
 #include "execution/demands/dtmZapotrzPrzel.h"
 #include "execution/demands/frmZapotrzebowania.h"
+#include "multiyear/forecast/dtmWPF.h"
 #include "multiyear/forecast/frmWPF.h"
 #include "multiyear/requests/frmWnioskiWPI.h"
 #include "organ_budget/resolutions/UchwalyService.h"
@@ -214,6 +215,7 @@ TEST_F(EditorKinds, EveryMemoEditorKeepsWhatWasTypedThroughTheOtherDesksRefusalA
              inWindow<multiyear::TfrmWPF>("MMb_ProgWPF", [&](multiyear::TfrmWPF& f) {
                  id = f.Module().qryProg.FieldByName("ID_WPF_PROG").AsInteger();
                  ASSERT_NE(id, 0);
+                 hands::ChooseTab(f.pgMain, 1);  // "Informacje dodatkowe"
                  e(f.btnUwagi, [&f] { return f.memUwagi->toPlainText().trimmed(); });
              });
          },
@@ -224,9 +226,8 @@ TEST_F(EditorKinds, EveryMemoEditorKeepsWhatWasTypedThroughTheOtherDesksRefusalA
              inWindow<organ_budget::TfrmUchwaly>("MMb_uchw", [&](organ_budget::TfrmUchwaly& f) {
                  id = f.Service().List().FieldByName("ID_UCHWALY").AsInteger();
                  ASSERT_NE(id, 0);
-                 ui::DBMemo* box = nullptr;
-                 for (ui::DBMemo* m : f.findChildren<ui::DBMemo*>())
-                     if (m->link().field() && m->link().field()->FieldName() == QLatin1String("TRESC_U")) box = m;
+                 hands::ChooseTab(f.Pages, 1);  // "Opis"
+                 auto* box = f.findChild<ui::DBRichEdit*>(QStringLiteral("TRESC_U"));
                  ASSERT_NE(box, nullptr);
                  e(f.btnEdytujTresc, [box] { return box->toPlainText().trimmed(); });
              });
@@ -314,7 +315,7 @@ TEST_F(EditorKinds, TheTransfersAmountEditorShowsUsesAndStoresTheLineUnderTheCur
         const data::DataSet& rows = m.memPrzelewyPoz;
         const auto rowAmount = [&](int row) -> double {
             if (!rows.ValueAt(row, rows.FieldByName("USED").Index()).toBool()) return 0;
-            return rows.ValueAt(row, rows.FieldByName("WARTOSC").Index()).toDouble();
+            return rows.ValueAt(row, rows.FieldByName("WARTOSC").Index()).value<Decimal>().toDouble();
         };
         // What the editor shows is the amount of the line under the cursor.
         const auto expectShownIsCursorsLine = [&](const char* step) {
@@ -323,7 +324,7 @@ TEST_F(EditorKinds, TheTransfersAmountEditorShowsUsesAndStoresTheLineUnderTheCur
             EXPECT_EQ(f.edKwota->text(), money(rowAmount(rows.CurrentIndex())));
         };
         hands::StepListTo(f.TopBar->Lookup_JB, gops);
-        hands::TypeIntoList(f.TopBar->ComboMonth, QStringLiteral("maj"));
+        hands::StepListToText(f.TopBar->ComboMonth, QStringLiteral("maj"));
         ASSERT_EQ(m.Unit(), gops);
         hands::Click(f.BtNew);
         first = m.CurrentTransfer();
@@ -391,7 +392,7 @@ TEST_F(EditorKinds, TheTransfersAmountEditorShowsUsesAndStoresTheLineUnderTheCur
         // Another unit and month: the office's transfer to the school that pays nothing yet; the
         // editor shows its line's 0, not the 6000 shown before.
         hands::StepListTo(f.TopBar->Lookup_JB, sp1);
-        hands::TypeIntoList(f.TopBar->ComboMonth, QStringLiteral("kwiecień"));
+        hands::StepListToText(f.TopBar->ComboMonth, QStringLiteral("kwiecień"));
         ASSERT_EQ(m.Unit(), sp1);
         ASSERT_TRUE(m.qryPrzelewy.Locate(QStringLiteral("ID_PRZELEW"), emptyTransfer));
         hands::ClickRow(f.gridPrzelewy, m.qryPrzelewy.CurrentIndex());

@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -941,7 +942,10 @@ bool TfrmPrzelewy::useTypedAmountBeforeLeaving()
 
 bool TfrmPrzelewy::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == gridPoz && event->type() == QEvent::FocusIn) ui::RunGuarded(this, [&] { useTypedAmountBeforeLeaving(); });
+    // The cursor leaves the line by keys once the grid has the focus: the typed amount goes first.
+    // A click is taken below, where a refusal can keep the line.
+    if (watched == gridPoz && event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+        ui::RunGuarded(this, [&] { useTypedAmountBeforeLeaving(); });
     if (watched == gridPoz->viewport() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         bool refused = false;
         ui::RunGuarded(this, [&] { refused = !useTypedAmountBeforeLeaving(); });

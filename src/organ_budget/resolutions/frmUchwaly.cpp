@@ -258,9 +258,12 @@ QWidget* TfrmUchwaly::opisPage()
     l->addLayout(form);
     auto textRow = [&](const char* caption, const char* field, QPushButton*& button) {
         auto* row = new QHBoxLayout;
-        auto* memo = new ui::DBMemo(page);
+        // The texts are rich text (the editor behind "Edytuj" writes RTF): shown as the text they
+        // are, not as their RTF source.
+        auto* memo = new ui::DBRichEdit(page);
+        memo->setObjectName(QString::fromLatin1(field));
         memo->bind(&list, QString::fromLatin1(field));
-        memo->setReadOnly(true);
+        memo->setUserReadOnly(true);
         memo->setMaximumHeight(70);
         button = new QPushButton(QStringLiteral("Edytuj"), page);
         row->addWidget(new QLabel(QString::fromUtf8(caption), page));

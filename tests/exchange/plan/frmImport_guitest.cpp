@@ -288,6 +288,32 @@ TEST_F(ImportWindow, AFileWithAValueTheReaderRefusesStopsOnTheFilePageAndStoresN
     }
 }
 
+// The largest amount a file may hold, typed into the file by hand, is imported and read back to
+// the grosz as the file wrote it: the amount column keeps every amount of the file's range.
+TEST_F(ImportWindow, AnAmountAtTheTopOfTheFilesRangeIsStoredToTheGrosz)
+{
+    test::ExportPlace place(false);
+    const QString file = finalVersionFile(place);
+    QByteArray bytes = test::readFileBytes(file);
+    ASSERT_GE(bytes.count("value=\"1200.5\""), 1);
+    test::writeFileBytes(file, bytes.replace("value=\"1200.5\"", "value=\"9999999999999.99\""));
+    const int lastBefore = count(QStringLiteral("SELECT MAX(IDSPRAW) FROM PB_BUDZET_J"));
+    bool imported = false;
+    test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+        toSummary(f, file);
+        tarvo::test::hands::Click(f.btnDalej);  // "Importuj"
+        imported = true;
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(dialogs.texts().value(0).startsWith(kImportDone)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(committed(QStringLiteral("SELECT CAST(CAST(p.WARTOSC AS NUMERIC(18,2)) AS VARCHAR(30)) FROM PB_BUDZET_J_POZ p"
+                                       " JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW WHERE j.IDSPRAW > :V AND p.DZIAL = '600' AND p.PAR = '430'"),
+                        {{QStringLiteral("V"), lastBefore}})
+                  .toString(),
+              QStringLiteral("9999999999999.99"));
+}
+
 TEST_F(ImportWindow, CancelLeavesNothingOfTheChecks)
 {
     test::ExportPlace place(false);
