@@ -270,12 +270,17 @@ TEST_F(EditorKinds, EveryMemoEditorKeepsWhatWasTypedThroughTheOtherDesksRefusalA
                     if (box) EXPECT_EQ(box(), other);
                     if (retried) {
                         hands::Click(e.btnSaveChanges);
-                        return;
+                    } else {
+                        // "Zamknij" again asks; "Nie" leaves the other desk's text.
+                        dialogs.answer(ui::Button::No);
+                        hands::Click(e.btnClose);
+                        EXPECT_EQ(dialogs.texts().value(1), core::kMemoOverOtherDeskQuestion);
                     }
-                    // "Zamknij" again asks; "Nie" leaves the other desk's text.
-                    dialogs.answer(ui::Button::No);
-                    hands::Click(e.btnClose);
-                    EXPECT_EQ(dialogs.texts().value(1), core::kMemoOverOtherDeskQuestion);
+                    if (e.isVisible()) {
+                        ADD_FAILURE() << "the editor stayed open: " << dialogs.texts().join(QLatin1Char('|')).toStdString();
+                        e.OnClose = nullptr;
+                        e.reject();
+                    }
                 });
                 hands::Click(button);
                 EXPECT_EQ(core::frmRichEditor, nullptr);
@@ -361,10 +366,12 @@ TEST_F(EditorKinds, TheTransfersAmountEditorShowsUsesAndStoresTheLineUnderTheCur
         EXPECT_EQ(rows.CurrentIndex(), 0);
         EXPECT_EQ(f.edKwota->selectedText(), QStringLiteral("6OOO"));
         EXPECT_EQ(rowAmount(0), 6000);
-        hands::TypeInto(f.edKwota, QStringLiteral("6000"));
+        // 6100 typed over it and "Zapisz zmiany" straight away: the save sets it first.
+        hands::TypeInto(f.edKwota, QStringLiteral("6100"));
         hands::Click(f.BitBtnSave);
         ASSERT_FALSE(m.TransferEditMode()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         expectShownIsCursorsLine("saved");
+        EXPECT_EQ(f.edKwota->text(), money(6100));
 
         // A new transfer: its lines pay nothing, and the editor says so on every line.
         hands::Click(f.BtNew);
@@ -387,10 +394,10 @@ TEST_F(EditorKinds, TheTransfersAmountEditorShowsUsesAndStoresTheLineUnderTheCur
         ASSERT_EQ(m.CurrentTransfer(), first);
         hands::ClickRow(f.gridPoz, 0, 1);
         expectShownIsCursorsLine("the first transfer again");
-        EXPECT_EQ(f.edKwota->text(), money(6000));
+        EXPECT_EQ(f.edKwota->text(), money(6100));
 
         // Another unit and month: the office's transfer to the school that pays nothing yet; the
-        // editor shows its line's 0, not the 6000 shown before.
+        // editor shows its line's 0, not the 6100 shown before.
         hands::StepListTo(f.TopBar->Lookup_JB, sp1);
         hands::StepListToText(f.TopBar->ComboMonth, QStringLiteral("kwiecień"));
         ASSERT_EQ(m.Unit(), sp1);
@@ -405,9 +412,9 @@ TEST_F(EditorKinds, TheTransfersAmountEditorShowsUsesAndStoresTheLineUnderTheCur
         hands::Click(f.BitBtnSave);
         ASSERT_FALSE(m.TransferEditMode()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     });
-    // Stored as shown: the first transfer pays 6000 and 2500 on May's two lines (by day), the new
+    // Stored as shown: the first transfer pays 6100 and 2500 on May's two lines (by day), the new
     // one nothing, the office's working transfer nothing.
-    EXPECT_EQ(stored(linesOf, {{QStringLiteral("P"), first}}).toString(), QStringLiteral("6000.00 2500.00"));
+    EXPECT_EQ(stored(linesOf, {{QStringLiteral("P"), first}}).toString(), QStringLiteral("6100.00 2500.00"));
     EXPECT_EQ(stored(paidOf, {{QStringLiteral("P"), second}}).toDouble(), 0);
     EXPECT_EQ(stored(paidOf, {{QStringLiteral("P"), emptyTransfer}}).toDouble(), 0);
 }

@@ -8,6 +8,7 @@
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/PlanFile.h"
+#include "platform/db/Decimal.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -207,6 +208,44 @@ TEST(ExchangeFileValues, RowsDifferingInAnyPartOfTheirKeyAreTakenAndValuesAreChe
     bool valueFault = true;
     EXPECT_EQ(refusal(schema, t, &valueFault), QStringLiteral("Błąd: W zbiorze DALSZY brak pola ID!"));
     EXPECT_FALSE(valueFault);
+}
+
+// An amount of a file of any number type (a float, a currency or BCD decimal, a large integer) is
+// judged by one range: up to 9 999 999 999 999,9999 taken, from 10^13 on refused naming the field.
+TEST(ExchangeFileValues, AnAmountOfEveryNumberTypeIsJudgedByTheSameRange)
+{
+    TSchemaDataset pos;
+    pos.slot = 1;
+    pos.name = QStringLiteral("POZYCJE");
+    pos.fields = {{QStringLiteral("KWOTA"), TTypeClass::Float, 0, true}};
+    const TKindSchema schema{QStringLiteral("test"), {pos}};
+    const QVariant topDecimal = QVariant::fromValue(tarvo::Decimal(99999999999999999LL, 4));
+    const QVariant beyondDecimal = QVariant::fromValue(tarvo::Decimal(100000000000000000LL, 4));
+    const QVariant belowDecimal = QVariant::fromValue(tarvo::Decimal(-100000000000000000LL, 4));
+    const struct {
+        TFieldType type;
+        int size;
+        QVariant value;
+        QString fault;  // the number as the refusal quotes it; empty: taken
+    } cases[] = {
+        {TFieldType::Currency, 0, topDecimal, {}},
+        {TFieldType::Currency, 0, beyondDecimal, QStringLiteral("10000000000000")},
+        {TFieldType::BCD, 4, topDecimal, {}},
+        {TFieldType::BCD, 4, belowDecimal, QStringLiteral("-10000000000000")},
+        {TFieldType::LargeInt, 0, QVariant::fromValue<qint64>(9999999999999LL), {}},
+        {TFieldType::LargeInt, 0, QVariant::fromValue<qint64>(10000000000000LL), QStringLiteral("10000000000000")},
+        {TFieldType::LargeInt, 0, QVariant::fromValue<qint64>(-10000000000000LL), QStringLiteral("-10000000000000")},
+        {TFieldType::Float, 0, 9999999999999.99, {}},
+        {TFieldType::Float, 0, -1e13, QStringLiteral("-10000000000000")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FieldTypeToXmlName(c.type).toStdString() + " " + c.value.toString().toStdString());
+        test::KindTables t;
+        t[1].AddField(QStringLiteral("KWOTA"), c.type, c.size);
+        t[1].SetValue(t[1].AppendRow(), 0, c.value);
+        EXPECT_EQ(refusal(schema, t), c.fault.isEmpty() ? QString()
+                                                         : QStringLiteral("Błąd: Kwota w polu KWOTA zbioru POZYCJE (wiersz 1): ") + test::OutOfRange(c.fault));
+    }
 }
 
 TEST(ExchangeFileValues, AnExportedAmountTravelsAtTheAmountsFourDecimals)

@@ -347,11 +347,13 @@ TEST_F(TransferTool, TwoDesksSendingOneNameEachStoreTheirOwnFile)
         ASSERT_TRUE(startFirst(first, true)) << first.Output().join(QLatin1Char('\n')).toStdString() << first.Errors().toStdString();
         first.Kill();
         EXPECT_EQ(partsIn(folder).size(), 1);
-        // A file of another name and a ".part" the program did not make are no copy's of this name.
-        test::writeFileBytes(folder + QStringLiteral("/plan.xml.kopia.part"), "obcy");
-        test::writeFileBytes(folder + QStringLiteral("/inny.xml.1.0123456789abcdef.part"), "obcy");
+        // A file of another name and ".part" files the program did not make are no copy's of this
+        // name; the older program's "plan.xml.part", fresh, may be a sender still writing.
+        const QStringList foreign{QStringLiteral("inny.xml.1.0123456789abcdef.part"), QStringLiteral("plan.xml.1.kopia-0123456789.part"),
+                                  QStringLiteral("plan.xml.kopia.part"), QStringLiteral("plan.xml.part")};
+        for (const QString& name : foreign) test::writeFileBytes(folder + QLatin1Char('/') + name, "obcy");
         EXPECT_EQ(sendSecond(), 0);
         EXPECT_EQ(test::readFileBytes(target), secondBytes);
-        EXPECT_EQ(partsIn(folder), (QStringList{QStringLiteral("inny.xml.1.0123456789abcdef.part"), QStringLiteral("plan.xml.kopia.part")}));
+        EXPECT_EQ(partsIn(folder), foreign);
     }
 }

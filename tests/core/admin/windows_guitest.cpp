@@ -283,8 +283,8 @@ TEST_F(OperatorsWindow, RightsAreChangedInTheGridWhileTheyAreEdited)
 }
 
 // Each save of the window is its own transaction, committed when it is done: another desk (a
-// second attachment) reads it while the window is still open, and its sign-in would take it. The
-// user's function rights, the user's unit rights, a profile's rights (with its member), a state
+// second attachment) reads it while the window is still open, and its sign-in would take it. An
+// account's data, the user's function rights, the user's unit rights, a profile's rights (with its member), a state
 // change and a password the administrator sets; then the window closes and nothing more changes.
 TEST_F(OperatorsWindow, EachSaveIsCommittedWhenItIsDoneWhileTheWindowStaysOpen)
 {
@@ -308,6 +308,17 @@ TEST_F(OperatorsWindow, EachSaveIsCommittedWhenItIsDoneWhileTheWindowStaysOpen)
     frm.show();
     hands::Activate(frm);
     ASSERT_TRUE(dm->FindLogin(QStringLiteral("KOWAL")));
+    // The account's surname typed and "Zapisz".
+    hands::ChooseTab(frm.UserPages, 1);  // "Dane użytkownika"
+    ui::DBLineEdit* surname = nullptr;
+    for (QLineEdit* line : frm.findChildren<QLineEdit*>())
+        if (auto* e = dynamic_cast<ui::DBLineEdit*>(line); e && e->link().field() && e->link().field()->FieldName() == QLatin1String("NAZWISKO"))
+            surname = e;
+    ASSERT_NE(surname, nullptr);
+    hands::TypeInto(surname, QStringLiteral("Kowalski-Nowak"));
+    hands::Click(frm.btnPost);
+    EXPECT_EQ(valueElsewhere(QStringLiteral("SELECT NAZWISKO FROM USER_ WHERE ID = :U"), {{QStringLiteral("U"), kowal}}).toString().trimmed(),
+              QStringLiteral("Kowalski-Nowak"));
     hands::ChooseTab(frm.PageControl, 1);
     // "Funkcje": P_BJ taken down to read only.
     ASSERT_EQ(levelElsewhere("P_BJ", kowal), core::rlReadWrite);
