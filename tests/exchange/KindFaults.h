@@ -48,7 +48,7 @@ inline QString AmountRefusal(const QString& set, const QString& field, const QSt
 }
 inline QString OutOfRange(const QString& number)
 {
-    return QStringLiteral("Liczba %1 jest poza zakresem kwot (od -922337203685477,5807 do 922337203685477,5807).").arg(number);
+    return QStringLiteral("Liczba %1 jest poza zakresem kwot (od -9999999999999,9999 do 9999999999999,9999).").arg(number);
 }
 // The refusal of the third row repeating the first's key.
 inline QString KeyRefusal(const QString& set, const QString& key)

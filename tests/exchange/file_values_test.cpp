@@ -8,6 +8,7 @@
 #include "exchange/codec/ExchangeHeader.h"
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/PlanFile.h"
+#include "platform/db/Decimal.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -33,11 +34,15 @@ const struct {
     {1E300, test::OutOfRange(QStringLiteral("1E300"))},
     {-1e20, test::OutOfRange(QStringLiteral("-1E20"))},
     {922337203685478.0, test::OutOfRange(QStringLiteral("922337203685478"))},
+    {922337203685477.0, test::OutOfRange(QStringLiteral("922337203685477"))},
+    {90071992547409.91, test::OutOfRange(QStringLiteral("90071992547409,9"))},
+    {1e13, test::OutOfRange(QStringLiteral("10000000000000"))},
+    {-1e13, test::OutOfRange(QStringLiteral("-10000000000000"))},
     {0.00001, QStringLiteral("Kwota 0,00001 ma więcej niż 4 miejsca po przecinku.")},
     {-1234.56789, QStringLiteral("Kwota -1234,56789 ma więcej niż 4 miejsca po przecinku.")},
     {100.0 / 3, QStringLiteral("Kwota 33,3333333333333 ma więcej niż 4 miejsca po przecinku.")},
-    {922337203685477.0, {}},
-    {-922337203685477.0, {}},
+    {9999999999999.99, {}},
+    {-9999999999999.99, {}},
     {1234.5678, {}},
     {0.1 + 0.2, {}},  // 0.30000000000000004, written with the file's 15 digits as 0.3
     {-0.0001, {}},
@@ -205,6 +210,44 @@ TEST(ExchangeFileValues, RowsDifferingInAnyPartOfTheirKeyAreTakenAndValuesAreChe
     EXPECT_FALSE(valueFault);
 }
 
+// An amount of a file of any number type (a float, a currency or BCD decimal, a large integer) is
+// judged by one range: up to 9 999 999 999 999,9999 taken, from 10^13 on refused naming the field.
+TEST(ExchangeFileValues, AnAmountOfEveryNumberTypeIsJudgedByTheSameRange)
+{
+    TSchemaDataset pos;
+    pos.slot = 1;
+    pos.name = QStringLiteral("POZYCJE");
+    pos.fields = {{QStringLiteral("KWOTA"), TTypeClass::Float, 0, true}};
+    const TKindSchema schema{QStringLiteral("test"), {pos}};
+    const QVariant topDecimal = QVariant::fromValue(tarvo::Decimal(99999999999999999LL, 4));
+    const QVariant beyondDecimal = QVariant::fromValue(tarvo::Decimal(100000000000000000LL, 4));
+    const QVariant belowDecimal = QVariant::fromValue(tarvo::Decimal(-100000000000000000LL, 4));
+    const struct {
+        TFieldType type;
+        int size;
+        QVariant value;
+        QString fault;  // the number as the refusal quotes it; empty: taken
+    } cases[] = {
+        {TFieldType::Currency, 0, topDecimal, {}},
+        {TFieldType::Currency, 0, beyondDecimal, QStringLiteral("10000000000000")},
+        {TFieldType::BCD, 4, topDecimal, {}},
+        {TFieldType::BCD, 4, belowDecimal, QStringLiteral("-10000000000000")},
+        {TFieldType::LargeInt, 0, QVariant::fromValue<qint64>(9999999999999LL), {}},
+        {TFieldType::LargeInt, 0, QVariant::fromValue<qint64>(10000000000000LL), QStringLiteral("10000000000000")},
+        {TFieldType::LargeInt, 0, QVariant::fromValue<qint64>(-10000000000000LL), QStringLiteral("-10000000000000")},
+        {TFieldType::Float, 0, 9999999999999.99, {}},
+        {TFieldType::Float, 0, -1e13, QStringLiteral("-10000000000000")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FieldTypeToXmlName(c.type).toStdString() + " " + c.value.toString().toStdString());
+        test::KindTables t;
+        t[1].AddField(QStringLiteral("KWOTA"), c.type, c.size);
+        t[1].SetValue(t[1].AppendRow(), 0, c.value);
+        EXPECT_EQ(refusal(schema, t), c.fault.isEmpty() ? QString()
+                                                         : QStringLiteral("Błąd: Kwota w polu KWOTA zbioru POZYCJE (wiersz 1): ") + test::OutOfRange(c.fault));
+    }
+}
+
 TEST(ExchangeFileValues, AnExportedAmountTravelsAtTheAmountsFourDecimals)
 {
     const TPlanFieldDef amount{"WARTOSC", TFieldType::Float, 0, "WARTOSC", TFieldRole::Amount};
@@ -229,24 +272,29 @@ TEST(ExchangeFileValues, AnExportedAmountTravelsAtTheAmountsFourDecimals)
 }
 
 // An amount typed into a file by hand with more digits than a double keeps is judged and quoted as
-// written: the amounts' maximum exactly is taken, one unit (or less) above it refused with the
-// number as the file has it; its decimals counted as written too.
+// written: the amounts' maximum exactly is taken, anything with a whole part of 10^13 or more
+// refused with the number as the file has it (the amount columns keep no grosz beyond); its
+// decimals counted as written too.
 TEST(ExchangeFileValues, AnAmountWithMoreDigitsThanADoubleIsJudgedAndQuotedAsWritten)
 {
     const struct {
         const char* written;
         QString fault;
     } cases[] = {
-        {"922337203685477.5807", {}},
-        {"-922337203685477.5807", {}},
-        {"922337203685477.58070", {}},
-        {"+922337203685477.5807", {}},
-        {"9223372036854775807E-4", {}},
-        {"0922337203685477.5806", {}},
+        {"9999999999999.9999", {}},
+        {"-9999999999999.9999", {}},
+        {"9999999999999.99990", {}},
+        {"+9999999999999.9999", {}},
+        {"99999999999999999E-4", {}},
+        {"09999999999999.9998", {}},
+        {"10000000000000", test::OutOfRange(QStringLiteral("10000000000000"))},
+        {"10000000000000.0000", test::OutOfRange(QStringLiteral("10000000000000"))},
+        {"-10000000000000.0001", test::OutOfRange(QStringLiteral("-10000000000000,0001"))},
+        {"100000000000000000E-4", test::OutOfRange(QStringLiteral("10000000000000"))},
+        {"9999999999999.99999", QStringLiteral("Kwota 9999999999999,99999 ma więcej niż 4 miejsca po przecinku.")},
+        {"90071992547409.91", test::OutOfRange(QStringLiteral("90071992547409,91"))},
+        {"922337203685477.5807", test::OutOfRange(QStringLiteral("922337203685477,5807"))},
         {"922337203685477.5808", test::OutOfRange(QStringLiteral("922337203685477,5808"))},
-        {"-922337203685477.5808", test::OutOfRange(QStringLiteral("-922337203685477,5808"))},
-        {"922337203685477.58071", test::OutOfRange(QStringLiteral("922337203685477,58071"))},
-        {"9223372036854775808E-4", test::OutOfRange(QStringLiteral("9223372036854775808E-4"))},
         {"1234567890123456", test::OutOfRange(QStringLiteral("1234567890123456"))},
         {"1234.123456789012345", QStringLiteral("Kwota 1234,123456789012345 ma więcej niż 4 miejsca po przecinku.")},
         {"123456789012.34567", QStringLiteral("Kwota 123456789012,34567 ma więcej niż 4 miejsca po przecinku.")},

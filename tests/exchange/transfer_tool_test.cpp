@@ -194,6 +194,12 @@ const QByteArray kNewSent = QByteArray(5 * kCopyPiece / 2, 'n') + "koniec";
 // three pieces written, all of it written, the target replaced.
 constexpr int kCopySteps = 6;
 
+// The temporary files of copies that stand in a folder.
+QStringList partsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*") + kPartSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
 }  // namespace
 
 // Run only as the child of the test below: copies $TARVO_CHILD_SOURCE over $TARVO_CHILD_TARGET and
@@ -246,7 +252,7 @@ TEST(StoreCopyKill, AKillOrAFailureAtAnyStepLeavesTheOldFileOrTheNewOneWhole)
         // The next copy replaces whatever the killed one left.
         EXPECT_EQ(CopyReplacing(source, target), std::nullopt);
         EXPECT_EQ(test::readFileBytes(target), kNewSent);
-        EXPECT_FALSE(QFile::exists(target + kPartSuffix));
+        EXPECT_EQ(partsIn(dir.filePath(QStringLiteral("magazyn"))), QStringList());
 
         // The same step failing instead (the last one cannot: the target is replaced by then).
         if (at == kCopySteps) continue;
@@ -257,6 +263,97 @@ TEST(StoreCopyKill, AKillOrAFailureAtAnyStepLeavesTheOldFileOrTheNewOneWhole)
         failing.at = [&](TCopyStep) { return ++step != at; };
         EXPECT_EQ(CopyReplacing(source, target, failing), QStringLiteral("Nie można zapisać pliku: %1").arg(target));
         EXPECT_EQ(test::readFileBytes(target), kOldStored);
-        EXPECT_FALSE(QFile::exists(target + kPartSuffix));
+        EXPECT_EQ(partsIn(dir.filePath(QStringLiteral("magazyn"))), QStringList());
+    }
+}
+
+// Run only as the child of the test below: copies $TARVO_CHILD_SOURCE over $TARVO_CHILD_TARGET as a
+// desk's sender does, stops once the first piece of it is written (its temporary file open) until
+// the parent says "dalej", and tells how its copy ended.
+TEST(StoreCopySenders, ChildSendsWhenTold)
+{
+    if (!test::IsChild("ChildSendsWhenTold")) GTEST_SKIP() << "the child of TwoDesksSendingOneNameEachStoreTheirOwnFile";
+    bool paused = false;
+    TCopyHooks hooks;
+    hooks.pieceSize = kCopyPiece;
+    hooks.at = [&](TCopyStep s) {
+        if (s != TCopyStep::Piece || paused) return true;
+        paused = true;
+        test::TellParent(QStringLiteral("w połowie"));
+        if (qEnvironmentVariableIsSet("TARVO_CHILD_DIE")) test::WaitToBeKilled();
+        return test::WaitForParent(QStringLiteral("dalej"));
+    };
+    const std::optional<QString> why = CopyReplacing(qEnvironmentVariable("TARVO_CHILD_SOURCE"), qEnvironmentVariable("TARVO_CHILD_TARGET"), hooks);
+    test::TellParent(why ? QStringLiteral("błąd: ") + *why : QStringLiteral("zapisano"));
+}
+
+// Two desks send one unit's document under one name at once: the first desk's copy (a process of
+// its own) has written half of its file when the second desk's transfer program sends the same
+// name. Each writes and renames a temporary file of its own: the second ends with success and the
+// store holds its file, while the first's half-written file stays untouched beside it; the first
+// then ends with success too and the store holds its file. Neither is told it failed, neither
+// renames the other's file. A sender killed half-way leaves its temporary file, which the next
+// sender of that name removes (no lock holds it), and only that one.
+TEST_F(TransferTool, TwoDesksSendingOneNameEachStoreTheirOwnFile)
+{
+    const QString remote = QStringLiteral("/2011/GOPS/Uchwala");
+    const QString folder = store + remote;
+    const QString target = folder + QStringLiteral("/plan.xml");
+    QDir().mkpath(folder);
+    const QString firstSource = dir.filePath(QStringLiteral("pierwszy.xml"));
+    test::writeFileBytes(firstSource, kNewSent);
+    const QByteArray secondBytes = QByteArray(3 * kCopyPiece, 'd') + "drugi";
+    const auto startFirst = [&](test::ChildProcess& child, bool dies) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TARVO_CHILD_SOURCE"), firstSource);
+        env.insert(QStringLiteral("TARVO_CHILD_TARGET"), target);
+        if (dies) env.insert(QStringLiteral("TARVO_CHILD_DIE"), QStringLiteral("1"));
+        child.Start(QStringLiteral("StoreCopySenders.ChildSendsWhenTold"), dir.filePath(QStringLiteral("engine")), env);
+        return child.WaitFor(QStringLiteral("w połowie"), 60000);
+    };
+    // The second desk's sender: the shipped program, mode 1, its job list naming its own file.
+    const auto sendSecond = [&] {
+        const QString file = b.exportDir + QStringLiteral("/plan.xml");
+        test::writeFileBytes(file, secondBytes);
+        const QString list = b.main + QStringLiteral("/Eksport.log");
+        test::writeFileBytes(list, remote.toUtf8() + "|" + file.toUtf8() + "\r\n");
+        QProcess p;
+        p.start(QStringLiteral(TARVO_TRANSFER_TOOL), {QStringLiteral("1"), list});
+        EXPECT_TRUE(p.waitForFinished(-1));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(p.readAllStandardError().isEmpty());
+        return p.exitCode();
+    };
+
+    {
+        SCOPED_TRACE("both senders live");
+        test::ChildProcess first;
+        ASSERT_TRUE(startFirst(first, false)) << first.Output().join(QLatin1Char('\n')).toStdString() << first.Errors().toStdString();
+        const QStringList firstsPart = partsIn(folder);
+        ASSERT_EQ(firstsPart.size(), 1);
+        EXPECT_TRUE(IsCopyTemporaryOf(firstsPart.front(), QStringLiteral("plan.xml"))) << firstsPart.front().toStdString();
+        EXPECT_EQ(sendSecond(), 0);
+        EXPECT_EQ(test::readFileBytes(target), secondBytes);
+        EXPECT_EQ(partsIn(folder), firstsPart);  // the first's file, still being written, stays
+        first.Tell(QStringLiteral("dalej"));
+        EXPECT_TRUE(first.WaitFor(QStringLiteral("zapisano"), 60000)) << first.Output().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(first.Finish(60000), 0);
+        EXPECT_EQ(test::readFileBytes(target), kNewSent);
+        EXPECT_EQ(partsIn(folder), QStringList());
+    }
+    {
+        SCOPED_TRACE("the first sender killed half-way");
+        test::ChildProcess first;
+        ASSERT_TRUE(startFirst(first, true)) << first.Output().join(QLatin1Char('\n')).toStdString() << first.Errors().toStdString();
+        first.Kill();
+        EXPECT_EQ(partsIn(folder).size(), 1);
+        // A file of another name and ".part" files the program did not make are no copy's of this
+        // name; the older program's "plan.xml.part", fresh, may be a sender still writing.
+        const QStringList foreign{QStringLiteral("inny.xml.1.0123456789abcdef.part"), QStringLiteral("plan.xml.1.kopia-0123456789.part"),
+                                  QStringLiteral("plan.xml.kopia.part"), QStringLiteral("plan.xml.part")};
+        for (const QString& name : foreign) test::writeFileBytes(folder + QLatin1Char('/') + name, "obcy");
+        EXPECT_EQ(sendSecond(), 0);
+        EXPECT_EQ(test::readFileBytes(target), secondBytes);
+        EXPECT_EQ(partsIn(folder), foreign);
     }
 }

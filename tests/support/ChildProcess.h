@@ -2,7 +2,7 @@
 // A test that needs a second process (one to kill half-way, one that holds a lock) starts its own
 // test program again to run one named child test. The child test runs only when the parent sets
 // $TARVO_CHILD to its name (it skips otherwise); it tells the parent where it stands with lines on
-// its standard output and may then wait to be killed. The parent reads those lines and kills it
+// its standard output and may then wait to be killed or for the parent's word on its standard input. The parent reads those lines and kills it
 // with SIGKILL: no handler, no cleanup, as when the power goes.
 
 #include <QCoreApplication>
@@ -28,6 +28,16 @@ inline void TellParent(const QString& line)
 {
     std::fputs((QStringLiteral("@child ") + line + QLatin1Char('\n')).toUtf8().constData(), stdout);
     std::fflush(stdout);
+}
+
+// In a child: waits for the parent's line `line` on the standard input (ChildProcess::Tell); false
+// when the input ended first.
+inline bool WaitForParent(const QString& line)
+{
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, stdin))
+        if (QString::fromUtf8(buffer).trimmed() == line) return true;
+    return false;
 }
 
 // In a child: stays here until it is killed (the parent gives up after its own bound).
@@ -72,6 +82,13 @@ public:
             if (p_.state() == QProcess::NotRunning || clock.elapsed() > msecs) return false;
             p_.waitForReadyRead(100);
         }
+    }
+
+    // One line to the child's standard input (WaitForParent).
+    void Tell(const QString& line)
+    {
+        p_.write((line + QLatin1Char('\n')).toUtf8());
+        p_.waitForBytesWritten(30000);
     }
 
     // SIGKILL, and waits until the process is gone.

@@ -20,7 +20,6 @@ using data::FieldType;
 
 namespace {
 
-const QString kSavepoint = QStringLiteral("SAVEPOINT ADMIN_OP");
 
 QString f(const char* name) { return QString::fromLatin1(name); }
 
@@ -155,8 +154,8 @@ QDate TdtmUzytkownicy::today() const { return ctx_.Today ? ctx_.Today() : QDate:
 
 void TdtmUzytkownicy::setupDataSets()
 {
-    // The window's one transaction holds the rows it edits until it closes.
-    for (data::QueryDataSet* q : {&qryUsers, &qryUserGrp, &qrySSecMenu}) q->SetEditLocking(data::EditLocking::Owner);
+    // A row's edit is a transaction of its own: its post is committed at once.
+    for (data::QueryDataSet* q : {&qryUsers, &qryUserGrp, &qrySSecMenu}) q->SetEditLocking(data::EditLocking::PerEdit);
     qryUsers.Name = QStringLiteral("qryUsers");
     qryUsers.SetSql(QStringLiteral("SELECT %1 FROM USER_ where ISACTIVE>-10 ORDER BY ID").arg(QLatin1String(kUserColumns)));
     qryUsers.SetUpdateTable(QStringLiteral("USER_"), QStringLiteral("ID"));
@@ -410,14 +409,8 @@ bool TdtmUzytkownicy::guarded(const std::function<void()>& op)
 {
     db::Connection& db = *ctx_.DB;
     try {
-        db.execute(kSavepoint);
-    } catch (const db::DbError& e) {
-        ui::dialogs().error(e.text());
-        return false;
-    }
-    try {
         op();
-        db.execute(QStringLiteral("RELEASE SAVEPOINT ADMIN_OP ONLY"));
+        db.commit();
         return true;
     } catch (const data::Abort&) {
     } catch (const data::DataError& e) {
@@ -427,8 +420,9 @@ bool TdtmUzytkownicy::guarded(const std::function<void()>& op)
     } catch (const std::exception& e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
+    // Nothing else is pending on the connection: every operation of the window commits its own.
     try {
-        db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ADMIN_OP"));
+        db.rollback();
     } catch (const db::DbError& e) {
         ui::dialogs().error(e.text());
     }

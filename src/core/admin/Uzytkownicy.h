@@ -1,8 +1,10 @@
 #pragma once
 // The logic of the operators window: accounts and their state history, rights profiles, the
 // function and unit rights of users and profiles with their history, and passwords set by an
-// administrator. All of the window's work is one open transaction committed when it closes; each
-// operation runs under a savepoint, so a failed one leaves nothing half written.
+// administrator. Each operation (a rights save, a profile choice, a state change, a password, a
+// posted account or profile row) is one transaction of its own: committed when it succeeds, so that
+// other desks and the next sign-in see it at once and a crash loses nothing shown as saved; rolled
+// back whole when it fails, so that nothing is left half written.
 
 #include "core/ErrorLog.h"
 #include "core/signin/PassDlg.h"
@@ -180,7 +182,7 @@ public:
     std::pair<QByteArray, QByteArray> CurrentStrings(int holder);
 
     // Closing: the signed-in user's rights are read again; false (with the message) when that user
-    // lost the operators right. The work is committed in both cases.
+    // lost the operators right. A row still in edit is posted (committed) in both cases.
     bool Close();
 
 private:

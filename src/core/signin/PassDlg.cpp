@@ -268,9 +268,19 @@ TPassDlg::Reply TPassDlg::change(const QString& password, const QString& repeate
             "UPDATE USER_ SET LAST_PASS_CH = :TODAY, PREV_PASS = :PREV, PAS = :PAS, PASS_HASH = :H,"
             " ISACTIVE = 1, FAIL_CNT = 0 WHERE ID = :ID");
         if (byAdministrator) {
-            // Part of the operators window's work, which may hold this very row and commits it all
-            // when the window closes.
-            ctx_.DB->execute(update, values);
+            // An operation of the operators window, which may hold this very row in an edit: in its
+            // transaction, committed before the password is said to be changed.
+            try {
+                ctx_.DB->execute(update, values);
+                ctx_.DB->commit();
+            } catch (...) {
+                try {
+                    ctx_.DB->rollback();
+                } catch (const std::exception&) {
+                    // the transaction is gone either way
+                }
+                throw;
+            }
         } else {
             writeAccountNow(*ctx_.DB,
                             QStringLiteral("ID INTEGER = :ID, TODAY DATE = :TODAY, PAS VARCHAR(128) = :PAS,"

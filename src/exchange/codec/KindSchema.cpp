@@ -11,7 +11,6 @@
 #include "exchange/codec/WPFPgFile.h"
 
 #include "exchange/codec/FieldText.h"
-#include "platform/db/DecimalRange.h"
 #include "platform/text/Win1250.h"
 
 #include <QHash>
@@ -22,6 +21,13 @@
 #include <optional>
 
 namespace tarvo::exchange {
+
+QString AmountRangeText(const QString& number)
+{
+    const QString limit = QStringLiteral("9999999999999,9999");
+    static_assert(kAmountWholeDigits == 13 && kAmountDecimals == 4, "the limit's text");
+    return QStringLiteral("Liczba %1 jest poza zakresem kwot (od -%2 do %2).").arg(QString(number).replace(QLatin1Char('.'), QLatin1Char(',')), limit);
+}
 
 bool TypeClassFits(TTypeClass wanted, TTypeClass actual)
 {
@@ -64,9 +70,13 @@ void checkLayout(const TSchemaDataset& ds, const TExchangeTable* t)
     }
 }
 
-// The largest whole amount: its units at kAmountDecimals decimals fill 64 bits.
-constexpr qint64 kAmountUnits = std::numeric_limits<qint64>::max() / 10000;
-static_assert(kAmountDecimals == 4);
+// 10^kAmountWholeDigits: the first whole amount beyond the amounts' range.
+constexpr qint64 kAmountBound = [] {
+    qint64 v = 1;
+    for (int i = 0; i < kAmountWholeDigits; ++i) v *= 10;
+    return v;
+}();
+static_assert(kAmountDecimals == 4 && kAmountWholeDigits == 13);
 
 // The magnitude of an amount as the file writes it, the exponent applied: the digits before the
 // point without leading zeros ("" for none) and after it without trailing zeros (its decimals).
@@ -110,17 +120,9 @@ std::optional<TWrittenNumber> writtenNumber(QByteArrayView text)
     return n;
 }
 
-// Whether a written number lies within the amounts' range: its magnitude compared digit by digit
-// with the largest amount.
-bool writtenInRange(const TWrittenNumber& n)
-{
-    static const QByteArray maxWhole = QByteArray::number(kAmountUnits);
-    static const QByteArray maxFraction = QByteArray::number(std::numeric_limits<qint64>::max() % 10000).rightJustified(kAmountDecimals, '0');
-    if (n.whole.size() != maxWhole.size()) return n.whole.size() < maxWhole.size();
-    if (n.whole != maxWhole) return n.whole < maxWhole;
-    const qsizetype width = std::max(n.fraction.size(), maxFraction.size());
-    return n.fraction.leftJustified(width, '0') <= maxFraction.leftJustified(width, '0');
-}
+// Whether a written number lies within the amounts' range: its whole part has fewer digits than
+// the bound.
+bool writtenInRange(const TWrittenNumber& n) { return n.whole.size() <= kAmountWholeDigits; }
 
 // Why an amount of the file is not taken, or nothing. `written`, where the reader kept it, is the
 // text the file holds for a number with more digits than a double keeps.
@@ -140,24 +142,22 @@ std::optional<QString> amountFault(const QVariant& v, QByteArrayView written)
         text = FormatDecimal(d);
         const qsizetype point = text.indexOf(QLatin1Char('.'));
         decimals = point < 0 ? 0 : int(text.size() - point - 1);
-        if (decimals <= kAmountDecimals) {
-            try {
-                (void)d.rescaled(kAmountDecimals);
-            } catch (const DecimalRangeError&) {
-                inRange = false;
-            }
-        }
+        qint64 scale = 1;
+        for (int i = 0; i < d.scale(); ++i) scale *= 10;
+        const qint64 whole = d.units() / scale;
+        inRange = whole > -kAmountBound && whole < kAmountBound;
     } else if (v.metaType().id() == QMetaType::Double) {
         const double x = v.toDouble();
         text = std::isfinite(x) ? QString::fromLatin1(FormatFloat(x)) : QString::number(x);
-        inRange = TryDecimalFromDouble(x, kAmountDecimals).has_value();
+        // Below the bound by the whole part, as a written number is judged.
+        inRange = std::isfinite(x) && std::fabs(std::trunc(x)) < double(kAmountBound);
         decimals = inRange ? FloatDecimals(x) : 0;
     } else {
         const qint64 x = v.toLongLong();
         text = QString::number(x);
-        inRange = x >= -kAmountUnits && x <= kAmountUnits;
+        inRange = x > -kAmountBound && x < kAmountBound;
     }
-    if (!inRange) return DecimalRangeText(text, kAmountDecimals);
+    if (!inRange) return AmountRangeText(text);
     if (decimals > kAmountDecimals)
         return QStringLiteral("Kwota %1 ma więcej niż %2 miejsca po przecinku.").arg(QString(text).replace(QLatin1Char('.'), QLatin1Char(',')))
             .arg(kAmountDecimals);

@@ -4,7 +4,7 @@
 // and the fields that tell a dataset's rows apart (its key). `ValidateKind` checks a read file
 // against it before the importer takes a single value, so a file that lacks a dataset or a field,
 // carries a field of another type or a text too long for the own column, an amount beyond the
-// amounts' range or with more decimals than amounts keep, a text with a control character (a
+// amounts' range (kAmountWholeDigits) or with more decimals than amounts keep, a text with a control character (a
 // memo, and a blob, which holds a text in every kind, may break its lines), or two rows of one key stops with one Polish message naming dataset,
 // row and field, and nothing is written. An amount is judged as the file writes it, digit for
 // digit, not as the nearest double.
@@ -20,8 +20,16 @@
 
 namespace tarvo::exchange {
 
-// Amounts are kept at four decimals, within the 64-bit units of that scale (DecimalRange.h).
+// Amounts are kept at four decimals.
 inline constexpr int kAmountDecimals = 4;
+// An amount of a file is below 10^13 in magnitude (at most 9 999 999 999 999,9999): the amount
+// columns are DOUBLE PRECISION, and every amount below that keeps its grosz through the program's
+// write into them and its read back (beyond it the nearest double, read back at four decimals, can
+// be a grosz off: 70 368 744 177 664,07 comes back as …,06).
+inline constexpr int kAmountWholeDigits = 13;
+// The refusal of an amount beyond that range, the number as the file writes it (a dot or a comma
+// before its decimals).
+QString AmountRangeText(const QString& number);
 
 struct TSchemaField {
     QString name;

@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,14 @@
 #include <algorithm>
 
 namespace tarvo::execution {
+
+struct TEditActions {
+    std::function<void()> enter;
+    std::function<bool()> save;
+    std::function<void()> discard;
+    std::function<void(const Decimal&)> setAmount;
+    std::function<void()> leave, reload, update;
+};
 
 namespace {
 
@@ -118,13 +127,25 @@ struct TEditButtons {
     QLineEdit* amount;
     QString amountCaption;  // the amount's field as the window names it
 };
-struct TEditActions {
-    std::function<void()> enter;
-    std::function<bool()> save;
-    std::function<void()> discard;
-    std::function<void(const Decimal&)> setAmount;
-    std::function<void()> leave, reload, update;
-};
+
+// The amount typed into `amount` set on the current row (what the set button does); false, with the
+// refusal said and the text left selected, when it is no amount.
+bool useTypedAmount(QLineEdit* amount, const QString& caption, const TEditActions& a)
+{
+    const std::optional<Decimal> v = Decimal::parse(amount->text(), 4);
+    // A demand asks for money and a transfer pays it: an amount below zero is no amount here.
+    const bool negative = v && v->units() < 0;
+    if (!v || negative) {
+        ui::dialogs().error(negative ? AmountNegativeText(caption) : AmountRefusedText(caption, amount->text()));
+        // The refused text stays, selected: what is typed next replaces it.
+        amount->setFocus();
+        amount->selectAll();
+        return false;
+    }
+    a.setAmount(*v);
+    a.update();
+    return true;
+}
 
 void connectEditButtons(QWidget* w, const TEditButtons& b, const TEditActions& a)
 {
@@ -138,20 +159,7 @@ void connectEditButtons(QWidget* w, const TEditButtons& b, const TEditActions& a
         a.discard();
         a.leave();
     });
-    ui::connectGuarded(b.set, &QPushButton::clicked, w, [a, amount = b.amount, caption = b.amountCaption] {
-        const std::optional<Decimal> v = Decimal::parse(amount->text(), 4);
-        // A demand asks for money and a transfer pays it: an amount below zero is no amount here.
-        const bool negative = v && v->units() < 0;
-        if (!v || negative) {
-            ui::dialogs().error(negative ? AmountNegativeText(caption) : AmountRefusedText(caption, amount->text()));
-            // The refused text stays, selected: what is typed next replaces it.
-            amount->setFocus();
-            amount->selectAll();
-            return;
-        }
-        a.setAmount(*v);
-        a.update();
-    });
+    ui::connectGuarded(b.set, &QPushButton::clicked, w, [a, amount = b.amount, caption = b.amountCaption] { useTypedAmount(amount, caption, a); });
 }
 
 }  // namespace
@@ -711,10 +719,18 @@ TfrmPrzelewy::TfrmPrzelewy(TdtmZapotrzPrzel& dm, QWidget* parent) : ui::GuardedD
             });
         });
     };
-    connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetKwota, edKwota, kTransferAmountField},
-                       {[this] { EnterEditMode(); }, [this] { return dm_.SaveTransfer(); }, [this] { dm_.DiscardTransfer(); },
-                        [this](const Decimal& v) { dm_.SetTransferAmount(v); }, [this] { LeaveEditMode(); }, [this] { reloadAll(); },
-                        [this] { UpdateControls(); }});
+    transferActions_ = std::make_unique<TEditActions>(
+        // The save takes an amount typed and not yet set by "Użyj" first, as a pending edit.
+        TEditActions{[this] { EnterEditMode(); }, [this] { return useTypedAmountBeforeLeaving() && dm_.SaveTransfer(); },
+                     [this] { dm_.DiscardTransfer(); },
+                     [this](const Decimal& v) { dm_.SetTransferAmount(v); }, [this] { LeaveEditMode(); }, [this] { reloadAll(); },
+                     [this] { UpdateControls(); }});
+    connectEditButtons(this, {BitBtnEdit, BitBtnSave, BitBtnCancel, btnSetKwota, edKwota, kTransferAmountField}, *transferActions_);
+    // "Kwota przelewu" shows the amount of the line under the cursor, whichever way the cursor came
+    // there (a click, a key, the lines rebuilt for another transfer, month, flow or unit).
+    ui::connectGuarded(gridPoz->tableModel(), &data::TableModel::currentRowChanged, this, [this](int) { showLineAmount(); });
+    gridPoz->installEventFilter(this);
+    gridPoz->viewport()->installEventFilter(this);
     for (QComboBox* c : {cbOd, cbDo})
         ui::connectGuarded(c, &QComboBox::activated, this, [this] {
             if (dm_.SetTransferUnits(cbOd->currentData().toInt(), cbDo->currentData().toInt())) reloadAll();
@@ -908,8 +924,34 @@ void TfrmPrzelewy::showDemand()
     refreshDayViews(Calendar->selectedDate());
 }
 
+void TfrmPrzelewy::showLineAmount()
+{
+    const data::DataSet& rows = dm_.memPrzelewyPoz;
+    const bool any = rows.Active() && !rows.IsEmpty();
+    // A line the transfer does not pay shows 0, never the amount of another line or transfer.
+    const bool used = any && rows.FieldByName("USED").AsBoolean();
+    edKwota->setText(!any ? QString() : money(used ? rows.FieldByName("WARTOSC").AsDecimal() : Decimal(0, 4)));
+}
+
+bool TfrmPrzelewy::useTypedAmountBeforeLeaving()
+{
+    // An amount typed and not yet set by "Użyj" goes to its own line before the cursor leaves it.
+    if (!dm_.TransferEditMode() || !edKwota->isModified()) return true;
+    return useTypedAmount(edKwota, kTransferAmountField, *transferActions_);
+}
+
 bool TfrmPrzelewy::eventFilter(QObject* watched, QEvent* event)
 {
+    // The cursor leaves the line by keys once the grid has the focus: the typed amount goes first.
+    // A click is taken below, where a refusal can keep the line.
+    if (watched == gridPoz && event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+        ui::RunGuarded(this, [&] { useTypedAmountBeforeLeaving(); });
+    if (watched == gridPoz->viewport() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        bool refused = false;
+        ui::RunGuarded(this, [&] { refused = !useTypedAmountBeforeLeaving(); });
+        // A refused amount keeps its line: the click does not move the cursor.
+        if (refused) return true;
+    }
     if (watched == memoUwagi) {
         // Escape over typed remarks forgets them; over the stored ones it closes the window.
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
@@ -947,6 +989,7 @@ void TfrmPrzelewy::UpdateControls()
     cbDo->setEnabled(!edit && b.units);
     switchEditMode(edit, {BitBtnSave, BitBtnCancel, edKwota, btnSetKwota}, {BitBtnClose, gridPrzelewy, navPrzelewy});
     TopBar->setChoicesEnabled(!edit);
+    showLineAmount();
 }
 
 void TfrmPrzelewy::EnterEditMode()

@@ -6,6 +6,7 @@
 #include "execution/demands/ZapotrzWork.h"
 #include "platform/ui/GuardedDialog.h"
 #include <functional>
+#include <memory>
 
 class QBoxLayout;
 class QButtonGroup;
@@ -35,6 +36,8 @@ namespace tarvo::execution {
 
 class TdtmZapotrzPrzel;
 struct TDayViewRow;
+// The edit-mode actions of a window's buttons (enter, save, discard, the amount set, ...).
+struct TEditActions;
 
 // The amount fields of the two windows, and the refusal of an amount typed into one of them that
 // is no number.
@@ -177,8 +180,13 @@ private:
     void refreshDayViews(const QDate& day);
     void fillUnitCombos();
     void fillSenderCombo(bool approved);
+    // "Kwota przelewu" from the line under the cursor (0 for a line not in use).
+    void showLineAmount();
+    // Sets an amount typed and not yet used on its line; false when it is refused.
+    bool useTypedAmountBeforeLeaving();
 
     TdtmZapotrzPrzel& dm_;
+    std::unique_ptr<TEditActions> transferActions_;
     bool editMode_ = false;
     int senderListOf_ = -1;  // the "Od:" list holds: 1 every unit (an approved transfer), 0 the units written
 };

@@ -770,11 +770,13 @@ void TfrmWPF::editRemarks()
     if (!q.Active() || q.IsEmpty()) return;
     const int id = currentVersion();
     if (!ui::runDataAction([&q] { q.Edit(); })) return;
-    core::CreateRichEditorForm();
-    core::frmRichEditor->setWindowTitle(s("Edycja uwag do wieloletniego programu finansowego"));
-    core::frmRichEditor->rtfDBEdit->Tresc->bind(&q, s("UWAGI"));
-    core::ShowRichEditorForm();
-    if (q.IsEditing()) ui::runDataAction([&q] { q.Post(); });
+    core::TMemoText memo;
+    memo.caption = s("Edycja uwag do wieloletniego programu finansowego");
+    memo.shown = q.FieldByName("UWAGI").Value();
+    memo.save = [&q](const QVariant&, const QString& text) { return core::PostMemoField(q, s("UWAGI"), text); };
+    memo.reread = [&q] { return core::RereadMemoField(q, s("UWAGI")); };
+    core::EditMemoText(memo);
+    if (q.IsEditing()) q.Cancel();
     q.Locate(s("ID_WPF_PROG"), id);
     refreshTexts();
 }

@@ -1235,8 +1235,6 @@ void TfrmWnioskiWPI::buildInfoPage()
     band("Uwagi JST", txtUwagiJst, nullptr, "txtUwagiJst");
     btnEdytujTresc->setObjectName(s("btnEdytujTresc"));
     btnEdytujUwagi->setObjectName(s("btnEdytujUwagi"));
-    memText_.AddField(data::FieldDef::data(s("TEKST"), data::FieldType::Memo));
-    memText_.Open();
     ui::connectGuarded(btnEdytujTresc, &QPushButton::clicked, this, [this] { editText(s("TRESC_W"), s("Edycja treści (uzasadnienia) wniosku")); });
     ui::connectGuarded(btnEdytujUwagi, &QPushButton::clicked, this, [this] { editText(s("UWAGI"), s("Edycja uwag do wniosku")); });
     placeOnPage(tabInfo, page);
@@ -1269,18 +1267,18 @@ void TfrmWnioskiWPI::editText(const QString& column, const QString& caption)
 {
     const TRequestRow r = dm_.CurrentRequest();
     if (!r.id) return;
-    memText_.EmptyTable();
-    memText_.Append();
-    const QVariant shown = dm_.qryWnioskiWPI.FieldByName(column).Value();
-    memText_.FieldByName("TEKST").SetValue(shown);
-    memText_.Post();
-    memText_.Edit();
-    core::CreateRichEditorForm();
-    core::frmRichEditor->setWindowTitle(caption);
-    core::frmRichEditor->rtfDBEdit->Tresc->bind(&memText_, s("TEKST"));
-    core::ShowRichEditorForm();
-    if (memText_.IsEditing()) memText_.Post();
-    dm_.StoreRequestText(r.id, column, shown, memText_.FieldByName("TEKST").AsString());
+    const auto stored = [this, column] { return dm_.qryWnioskiWPI.FieldByName(column).Value(); };
+    core::TMemoText memo;
+    memo.caption = caption;
+    memo.shown = stored();
+    memo.save = [this, id = r.id, column](const QVariant& base, const QString& text) { return dm_.StoreRequestText(id, column, base, text); };
+    memo.reread = [this, id = r.id, stored] {
+        // The boxes of the page show what another desk stored; the next save writes over it.
+        dm_.ReopenRequests(id);
+        fillInfo();
+        return stored();
+    };
+    core::EditMemoText(memo);
     fillInfo();
 }
 

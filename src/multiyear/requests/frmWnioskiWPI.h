@@ -147,7 +147,6 @@ private:
     bool itemsEditable_ = false;
     int clickedRow_ = -1;
     bool finAdding_ = false;
-    data::MemTable memText_{QStringLiteral("memText")};
     // The proposal's texts and dates as the editor's rich-text and date controls edit them.
     data::MemTable memEdycja_{QStringLiteral("memEdycja")};
 };

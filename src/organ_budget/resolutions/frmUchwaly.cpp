@@ -258,9 +258,12 @@ QWidget* TfrmUchwaly::opisPage()
     l->addLayout(form);
     auto textRow = [&](const char* caption, const char* field, QPushButton*& button) {
         auto* row = new QHBoxLayout;
-        auto* memo = new ui::DBMemo(page);
+        // The texts are rich text (the editor behind "Edytuj" writes RTF): shown as the text they
+        // are, not as their RTF source.
+        auto* memo = new ui::DBRichEdit(page);
+        memo->setObjectName(QString::fromLatin1(field));
         memo->bind(&list, QString::fromLatin1(field));
-        memo->setReadOnly(true);
+        memo->setUserReadOnly(true);
         memo->setMaximumHeight(70);
         button = new QPushButton(QStringLiteral("Edytuj"), page);
         row->addWidget(new QLabel(QString::fromUtf8(caption), page));
@@ -426,12 +429,18 @@ void TfrmUchwaly::editText(const char* field, const QString& caption)
 {
     if (!service_.Buttons().opis) return;
     data::QueryDataSet& list = service_.List();
-    core::CreateRichEditorForm();
-    core::frmRichEditor->setWindowTitle(caption);
-    core::frmRichEditor->rtfDBEdit->Tresc->bind(&list, QString::fromLatin1(field));
-    if (!list.IsEditing()) list.Edit();
-    core::ShowRichEditorForm();
-    if (list.IsEditing()) ui::runDataAction([&list] { list.Post(); });
+    const QString name = QString::fromLatin1(field);
+    // What was typed into the description before is posted first: the text's save (or its
+    // refusal) is then the text's alone.
+    if (list.IsEditing() && !ui::runDataAction([&list] { list.Post(); })) return;
+    if (!ui::runDataAction([&list] { list.Edit(); })) return;
+    core::TMemoText memo;
+    memo.caption = caption;
+    memo.shown = list.FieldByName(name).Value();
+    memo.save = [&list, name](const QVariant&, const QString& text) { return core::PostMemoField(list, name, text); };
+    memo.reread = [&list, name] { return core::RereadMemoField(list, name); };
+    core::EditMemoText(memo);
+    if (list.IsEditing()) list.Cancel();
 }
 
 void TfrmUchwaly::btnDrukujClick()

@@ -212,28 +212,22 @@ void TBudzetJInfoPage::buildInfoHeaders()
     static_cast<QVBoxLayout*>(w_.tabWersionInfo->layout())->insertWidget(0, w_.pnlOsobyWersji);
 }
 
-std::optional<QString> TBudzetJInfoPage::editMemo(const QString& caption, const QString& text, bool writable, int width, int height)
+bool TBudzetJInfoPage::editMemo(const QString& caption, const QVariant& shown, bool writable, const TMemoSave& save,
+                                const std::function<QVariant()>& reread, int width, int height)
 {
-    if (g_memoEditor) return g_memoEditor(caption, text, writable, width, height);
-    data::MemTable memo;
-    memo.AddField(data::FieldDef::data(QStringLiteral("UWAGI"), data::FieldType::Memo));
-    memo.Open();
-    memo.Append();
-    memo.FieldByName("UWAGI").SetValue(text);
-    memo.Post();
-    memo.Edit();
-    core::CreateRichEditorForm();
-    core::frmRichEditor->setWindowTitle(caption);
-    if (width > 0) core::frmRichEditor->resize(width, height);
+    if (g_memoEditor) {
+        const std::optional<QString> text = g_memoEditor(caption, shown.toString(), writable, width, height);
+        return text && writable && save(shown, *text);
+    }
+    core::TMemoText memo;
+    memo.caption = caption;
+    memo.shown = shown;
     // Without the unit's write level the text is only read.
-    memo.SetReadOnly(!writable);
-    core::frmRichEditor->rtfDBEdit->Tresc->bind(&memo, QStringLiteral("UWAGI"));
-    core::frmRichEditor->rtfDBEdit->Tresc->setUserReadOnly(!writable);
-    core::frmRichEditor->btnSaveChanges->setVisible(writable);
-    core::ShowRichEditorForm();
-    if (!writable) return std::nullopt;
-    if (memo.IsEditing()) memo.Post();
-    return memo.FieldByName("UWAGI").AsString();
+    memo.writable = writable;
+    if (width > 0) memo.size = QSize(width, height);
+    memo.save = save;
+    memo.reread = reread;
+    return core::EditMemoText(memo);
 }
 
 void TBudzetJInfoPage::spbUwagiPrzepClick()
@@ -241,9 +235,15 @@ void TBudzetJInfoPage::spbUwagiPrzepClick()
     if (!dm_.CurrentVersion() || !w_.editor_->Facts.hasOwnVersions) return;
     const int request = dm_.CurrentWniosek();
     const int version = dm_.CurrentVersion();
-    const std::optional<QString> text =
-        editMemo(JustificationCaption(w_.editor_->CurrentFlow), w_.editor_->Justification(), w_.states_.memosWritable, 660, 300);
-    if (text) w_.editor_->SaveJustification(*text);
+    // The save writes over the justification as Justification() last read it.
+    editMemo(JustificationCaption(w_.editor_->CurrentFlow), w_.editor_->Justification(), w_.states_.memosWritable,
+             [this](const QVariant&, const QString& text) { return w_.editor_->SaveJustification(text); },
+             [this] {
+                 const QString stored = w_.editor_->Justification();
+                 UpdateJustificationButtons();
+                 return QVariant(stored);
+             },
+             660, 300);
     if (request) dm_.qryWnioski.Locate(QStringLiteral("ID_WNIOSKU"), request);
     dm_.qryBudzetJ.Locate(QStringLiteral("IDSPRAW"), version);
     UpdateJustificationButtons();
@@ -265,10 +265,16 @@ void TBudzetJInfoPage::btnEdPodstPClick()
     const int version = dm_.CurrentVersion();
     if (!version) return;
     w_.editor_->Facts.versionId = version;
-    const QVariant shown = dm_.qryBudzetJ.FieldByName("UWAGI").Value();
-    const std::optional<QString> text = editMemo(QStringLiteral("Edycja uwag do wersji projektu"), shown.toString(), w_.states_.memosWritable);
-    if (!text || !w_.editor_->SaveVersionRemarks(shown, *text)) return;
-    data::RefreshDataSet(dm_.qryBudzetJ, QStringLiteral("IDSPRAW"));
+    const auto stored = [this] { return dm_.qryBudzetJ.FieldByName("UWAGI").Value(); };
+    const bool saved = editMemo(
+        QStringLiteral("Edycja uwag do wersji projektu"), stored(), w_.states_.memosWritable,
+        [this](const QVariant& base, const QString& text) { return w_.editor_->SaveVersionRemarks(base, text); },
+        [this, stored] {
+            // "Uwagi:" and the version's page show what another desk stored.
+            data::RefreshDataSet(dm_.qryBudzetJ, QStringLiteral("IDSPRAW"));
+            return stored();
+        });
+    if (saved) data::RefreshDataSet(dm_.qryBudzetJ, QStringLiteral("IDSPRAW"));
 }
 
 void TBudzetJInfoPage::RequestTextEditClick(const QString& column)
@@ -279,10 +285,15 @@ void TBudzetJInfoPage::RequestTextEditClick(const QString& column)
     const QString caption = column == QLatin1String("TRESC_W") ? QStringLiteral("Edycja treści (uzasadnienia) wniosku")
                             : column == QLatin1String("UWAGI") ? QStringLiteral("Edycja uwag do wniosku")
                                                                 : QStringLiteral("Edycja uwag JST do wniosku");
-    const QVariant shown = dm_.qryWnioski.FieldByName(column).Value();
-    const std::optional<QString> text = editMemo(caption, shown.toString(), w_.states_.memosWritable);
-    if (!text || !w_.editor_->SaveRequestText(column, shown, *text)) return;
-    data::RefreshDataSet(dm_.qryWnioski, QStringLiteral("ID_WNIOSKU"));
+    const auto stored = [this, column] { return dm_.qryWnioski.FieldByName(column).Value(); };
+    const bool saved = editMemo(
+        caption, stored(), w_.states_.memosWritable,
+        [this, column](const QVariant& base, const QString& text) { return w_.editor_->SaveRequestText(column, base, text); },
+        [this, stored] {
+            data::RefreshDataSet(dm_.qryWnioski, QStringLiteral("ID_WNIOSKU"));
+            return stored();
+        });
+    if (saved) data::RefreshDataSet(dm_.qryWnioski, QStringLiteral("ID_WNIOSKU"));
 }
 
 }  // namespace tarvo::unit_budget

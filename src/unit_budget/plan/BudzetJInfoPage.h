@@ -4,7 +4,8 @@
 // flow's justification of the position pages, each edited in the rich-text editor.
 
 #include <QString>
-#include <optional>
+#include <QVariant>
+#include <functional>
 
 namespace tarvo::unit_budget {
 
@@ -23,7 +24,12 @@ public:
     void RequestTextEditClick(const QString& column);
 
 private:
-    std::optional<QString> editMemo(const QString& caption, const QString& text, bool writable, int width = 0, int height = 0);
+    // Stores a text over the text as last read (its `base`); false once it said why it did not.
+    using TMemoSave = std::function<bool(const QVariant& base, const QString& text)>;
+    // One memo text in the shared rich-text editor: `reread` reads the stored text again after a
+    // refused save. True when the text was stored.
+    bool editMemo(const QString& caption, const QVariant& shown, bool writable, const TMemoSave& save,
+                  const std::function<QVariant()>& reread, int width = 0, int height = 0);
 
     TfrmBudzetJ& w_;
     TdtmBudzetJ& dm_;

@@ -282,6 +282,103 @@ TEST_F(OperatorsWindow, RightsAreChangedInTheGridWhileTheyAreEdited)
     frm.accept();
 }
 
+// Each save of the window is its own transaction, committed when it is done: another desk (a
+// second attachment) reads it while the window is still open, and its sign-in would take it. An
+// account's data, the user's function rights, the user's unit rights, a profile's rights (with its member), a state
+// change and a password the administrator sets; then the window closes and nothing more changes.
+TEST_F(OperatorsWindow, EachSaveIsCommittedWhenItIsDoneWhileTheWindowStaysOpen)
+{
+    populate();
+    const int kowal = rdb.conn().scalar(QStringLiteral("SELECT ID FROM USER_ WHERE USERID = 'KOWAL'")).toInt();
+    const int nowak = rdb.conn().scalar(QStringLiteral("SELECT ID FROM USER_ WHERE USERID = 'NOWAK'")).toInt();
+    const int unit = rdb.conn().scalar(QStringLiteral("SELECT ID_JB FROM PB_S_JB WHERE KOD_JB = '01'")).toInt();
+    rdb.conn().commit();
+    // What another desk reads now: the effective level of a right of an account, a value.
+    const auto levelElsewhere = [&](const char* code, int account) {
+        const std::unique_ptr<db::Connection> desk = rdb.secondAttachment();
+        core::TRights deskRights(*desk);
+        return deskRights.GetRightLevel(QLatin1String(code), account);
+    };
+    const auto valueElsewhere = [&](const QString& sql, const QVariantMap& params) {
+        const std::unique_ptr<db::Connection> desk = rdb.secondAttachment();
+        return desk->scalar(sql, params);
+    };
+    auto dm = module();
+    TfrmUzytkownicy frm(*dm);
+    frm.show();
+    hands::Activate(frm);
+    ASSERT_TRUE(dm->FindLogin(QStringLiteral("KOWAL")));
+    // The account's surname typed and "Zapisz".
+    hands::ChooseTab(frm.UserPages, 1);  // "Dane użytkownika"
+    ui::DBLineEdit* surname = nullptr;
+    for (QLineEdit* line : frm.findChildren<QLineEdit*>())
+        if (auto* e = dynamic_cast<ui::DBLineEdit*>(line); e && e->link().field() && e->link().field()->FieldName() == QLatin1String("NAZWISKO"))
+            surname = e;
+    ASSERT_NE(surname, nullptr);
+    hands::TypeInto(surname, QStringLiteral("Kowalski-Nowak"));
+    hands::Click(frm.btnPost);
+    EXPECT_EQ(valueElsewhere(QStringLiteral("SELECT NAZWISKO FROM USER_ WHERE ID = :U"), {{QStringLiteral("U"), kowal}}).toString().trimmed(),
+              QStringLiteral("Kowalski-Nowak"));
+    hands::ChooseTab(frm.PageControl, 1);
+    // "Funkcje": P_BJ taken down to read only.
+    ASSERT_EQ(levelElsewhere("P_BJ", kowal), core::rlReadWrite);
+    hands::Click(frm.UserRights.edit);
+    data::DataSet& grid = dm->memSSecMenuUser;
+    ASSERT_TRUE(grid.Locate(QStringLiteral("KOD_POZ"), QStringLiteral("P_BJ")));
+    const QModelIndex cell = frm.GridMenuRights->model()->index(grid.CurrentIndex(), frm.GridMenuRights->tableModel()->columnOfField(QStringLiteral("WRITE")));
+    frm.GridMenuRights->setFocus();
+    frm.GridMenuRights->setCurrentIndex(cell);
+    QTest::keyClick(frm.GridMenuRights, Qt::Key_F2);
+    auto* box = qobject_cast<QComboBox*>(frm.GridMenuRights->indexWidget(cell));
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Up);  // "Nie"
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    hands::Click(frm.UserRights.save);
+    EXPECT_EQ(frm.Editing(), TfrmUzytkownicy::TEditKind::None) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(levelElsewhere("P_BJ", kowal), core::rlRead);
+    // "Jednostki": every unit read only.
+    hands::ChooseTab(frm.RightsPages, 1);
+    hands::Click(frm.UnitRights.edit);
+    hands::Click(frm.BtSelectRead);
+    hands::Click(frm.UnitRights.save);
+    EXPECT_EQ(valueElsewhere(QStringLiteral("SELECT COUNT(*) FROM S_SEC_R WHERE USERID = :U AND TYP = 1 AND ID_POZ = :J AND HIST = 0"),
+                             {{QStringLiteral("U"), kowal}, {QStringLiteral("J"), unit}})
+                  .toInt(),
+              1);
+    // "Profile uprawnień": the profile takes R_Zap's write; its member follows.
+    hands::ChooseTab(frm.PageControl, 2);
+    ASSERT_TRUE(dm->qryUserGrp.Locate(QStringLiteral("USERID"), QStringLiteral("KSIEG")));
+    hands::ClickRow(frm.GridGrp, dm->qryUserGrp.CurrentIndex());
+    ASSERT_EQ(dm->qryUserGrp.FieldByName(QStringLiteral("USERID")).AsString().trimmed(), QStringLiteral("KSIEG"));
+    ASSERT_EQ(levelElsewhere("R_Zap", kowal), core::rlRead);
+    dialogs.answer(ui::Button::Yes);
+    hands::Click(frm.GroupRights.edit);
+    ASSERT_EQ(frm.Editing(), TfrmUzytkownicy::TEditKind::Profile);
+    tick(dm->memSSecMenuGrp, "R_Zap", "WRITE", true);
+    hands::Click(frm.GroupRights.save);
+    EXPECT_EQ(frm.Editing(), TfrmUzytkownicy::TEditKind::None) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(levelElsewhere("R_Zap", kowal), core::rlReadWrite);
+    // An account unblocked.
+    hands::ChooseTab(frm.PageControl, 0);
+    ASSERT_TRUE(dm->FindLogin(QStringLiteral("NOWAK")));
+    ASSERT_EQ(frm.BtBlockUser->text(), QStringLiteral("Odblokuj"));
+    hands::Click(frm.BtBlockUser);
+    EXPECT_EQ(valueElsewhere(QStringLiteral("SELECT ISACTIVE FROM USER_ WHERE ID = :U"), {{QStringLiteral("U"), nowak}}).toInt(), 1);
+    // A password set for the account: stored, to be changed at its first sign-in.
+    const QString before = valueElsewhere(QStringLiteral("SELECT PAS FROM USER_ WHERE ID = :U"), {{QStringLiteral("U"), nowak}}).toString();
+    passAnswers = {{QStringLiteral("ADMIN"), adminPassword()}, {QStringLiteral("Nowe.Haslo7"), QStringLiteral("Nowe.Haslo7")}};
+    hands::Click(frm.btnHaslo);
+    EXPECT_TRUE(passAnswers.empty());
+    EXPECT_NE(valueElsewhere(QStringLiteral("SELECT PAS FROM USER_ WHERE ID = :U"), {{QStringLiteral("U"), nowak}}).toString(), before);
+    EXPECT_EQ(valueElsewhere(QStringLiteral("SELECT PASS_HASH FROM USER_ WHERE ID = :U"), {{QStringLiteral("U"), nowak}}).toInt(),
+              int(core::phArgon2idMustChange));
+    frm.accept();
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(levelElsewhere("P_BJ", kowal), core::rlRead);
+    EXPECT_EQ(levelElsewhere("R_Zap", kowal), core::rlReadWrite);
+}
+
 TEST_F(OperatorsWindow, WithoutTheOperatorsWriteNothingWritesIsOffered)
 {
     populate();

@@ -360,13 +360,14 @@ TEST_F(SignIn, SwitchingUserChangesNothingBeforeTheCheckSucceeds)
 TEST_F(SignIn, AnAdministratorsPasswordIsADigestTheUserMustChange)
 {
     db.addAccount(AccountSpec("PRACOWNIK").password(PasswordHash("p1"), phArgon2id).active(2).failures(3, 3));
-    // The operators window holds an edit of the same row; the password joins its work.
-    db.conn().execute("UPDATE USER_ SET TEL1 = '123' WHERE USERID = 'PRACOWNIK'");
+    // The operators window may hold the same row (an edit of it begun): the password is set in
+    // the window's transaction, and committed before it is said to be changed.
+    db.conn().execute("UPDATE USER_ SET TEL1 = TEL1 WHERE USERID = 'PRACOWNIK'");
     run({{"tymczas1", "tymczas1"}});
     EXPECT_TRUE(runMode("PRACOWNIK", TPassDlgMode::Change, true));
     EXPECT_EQ(passwordsSet, QStringList{"tymczas1"});
-    EXPECT_EQ(committed("PRACOWNIK", "PASS_HASH").toInt(), phArgon2id) << "committed when the window closes";
-    // A wrong password while this connection holds the row still counts, in the held work.
+    EXPECT_EQ(committed("PRACOWNIK", "PASS_HASH").toInt(), phArgon2idMustChange) << "committed at once";
+    // A wrong password afterwards counts, at once.
     run({{"PRACOWNIK", "zle"}});
     EXPECT_FALSE(runMode("PRACOWNIK", TPassDlgMode::Verify));
     EXPECT_TRUE(fatal.isEmpty());

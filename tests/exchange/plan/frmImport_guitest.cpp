@@ -221,12 +221,17 @@ TEST_F(ImportWindow, AFileWithAValueTheReaderRefusesStopsOnTheFilePageAndStoresN
         {"a position of 1e308",
          [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanPositions)->SetValue(0, u"WARTOSC", 1e308); },
          QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 1E308 jest poza zakresem kwot"
-                        " (od -922337203685477,5807 do 922337203685477,5807).")},
+                        " (od -9999999999999,9999 do 9999999999999,9999).")},
         {"a position one unit above the amounts' maximum, typed in full",
          [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanPositions)->SetValue(0, u"WARTOSC", 4321.25); },
-         QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 922337203685477,5808 jest poza zakresem kwot"
-                        " (od -922337203685477,5807 do 922337203685477,5807)."),
-         "value=\"4321.25\"", "value=\"922337203685477.5808\""},
+         QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 10000000000000,0001 jest poza zakresem kwot"
+                        " (od -9999999999999,9999 do 9999999999999,9999)."),
+         "value=\"4321.25\"", "value=\"10000000000000.0001\""},
+        {"a position whose grosz the amount column cannot keep",
+         [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) { xml.DataSet(kPlanPositions)->SetValue(0, u"WARTOSC", 4321.25); },
+         QStringLiteral("Błąd: Kwota w polu WARTOSC zbioru BUDZET_J_POZ (wiersz 1): Liczba 922337203685477,5807 jest poza zakresem kwot"
+                        " (od -9999999999999,9999 do 9999999999999,9999)."),
+         "value=\"4321.25\"", "value=\"922337203685477.5807\""},
         {"every version twice",
          [](TPlanExportBuilder&, TExchangeTable&, TXMLDataset& xml) {
              TExchangeTable& v = *xml.DataSet(kPlanVersions);
@@ -281,6 +286,32 @@ TEST_F(ImportWindow, AFileWithAValueTheReaderRefusesStopsOnTheFilePageAndStoresN
         EXPECT_EQ(dialogs.texts(), QStringList{kImportBadFormat + QLatin1Char('\n') + c.refusal});
         EXPECT_EQ(stored(), before);
     }
+}
+
+// The largest amount a file may hold, typed into the file by hand, is imported and read back to
+// the grosz as the file wrote it: the amount column keeps every amount of the file's range.
+TEST_F(ImportWindow, AnAmountAtTheTopOfTheFilesRangeIsStoredToTheGrosz)
+{
+    test::ExportPlace place(false);
+    const QString file = finalVersionFile(place);
+    QByteArray bytes = test::readFileBytes(file);
+    ASSERT_GE(bytes.count("value=\"1200.5\""), 1);
+    test::writeFileBytes(file, bytes.replace("value=\"1200.5\"", "value=\"9999999999999.99\""));
+    const int lastBefore = count(QStringLiteral("SELECT MAX(IDSPRAW) FROM PB_BUDZET_J"));
+    bool imported = false;
+    test::WhenModalShown<TfrmImport>([&](TfrmImport& f) {
+        toSummary(f, file);
+        tarvo::test::hands::Click(f.btnDalej);  // "Importuj"
+        imported = true;
+    });
+    EXPECT_EQ(command(place), core::TDispatcher::Result::Done);
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(dialogs.texts().value(0).startsWith(kImportDone)) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(committed(QStringLiteral("SELECT CAST(CAST(p.WARTOSC AS NUMERIC(18,2)) AS VARCHAR(30)) FROM PB_BUDZET_J_POZ p"
+                                       " JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW WHERE j.IDSPRAW > :V AND p.DZIAL = '600' AND p.PAR = '430'"),
+                        {{QStringLiteral("V"), lastBefore}})
+                  .toString(),
+              QStringLiteral("9999999999999.99"));
 }
 
 TEST_F(ImportWindow, CancelLeavesNothingOfTheChecks)
