@@ -10,7 +10,8 @@
 //   third change; zero positions; a transfer from the welfare centre that pays lines of its own
 //   demand and of the office's; the liquidated unit's part of the expected execution;
 // - the analysis branches (tests/support/AnalysisBranches.h) in 2009-2011 on two units of their own;
-// - the multi-year branches (tests/support/MultiYearBranches.h) in 2012 on the office.
+// - the multi-year branches (tests/support/MultiYearBranches.h) in 2012 on the office (its street
+//   undertaking moving to the first school).
 // Every row is committed.
 
 #include "support/AnalysisBranches.h"
