@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QSet>
 #include <map>
-#include <utility>
 
 namespace tarvo::organ_budget {
 
@@ -647,18 +646,7 @@ bool TBudzetOWork::Revoke()
                          QStringLiteral(" SET STATUS=1, STATUS_H=1, DATAZATW=NULL, ZATWOPER=NULL WHERE ID_UCHWALY=:ID_UCHWALY"),
                      {{QStringLiteral("ID_UCHWALY"), u.idUchwaly}});
     });
-    if (ok) {
-        // The resolution's row read again without announcing the versions of the resolutions the
-        // list passes on its way back to it; the versions are announced once, of this resolution.
-        std::function<void()> announce = std::exchange(dm.OnVersionChanged, nullptr);
-        try {
-            data::RefreshDataSet(dm.Main().qryUchwaly, QStringLiteral("ID_UCHWALY"));
-        } catch (...) {
-            dm.OnVersionChanged = std::move(announce);
-            throw;
-        }
-        dm.OnVersionChanged = std::move(announce);
-    }
+    if (ok) data::RefreshDataSet(dm.Main().qryUchwaly, QStringLiteral("ID_UCHWALY"));
     reselect(selected);
     return ok;
 }
