@@ -294,7 +294,7 @@ QString handSums(const char* amount)
     return QStringLiteral("%1, %2, %3, %1 + %2 - %3").arg(przed, zw, zm);
 }
 
-// The task page's details written by hand for one task (:Z, its unit :J): every statement goes to
+// The task page's details written by hand for one task (:Z): every statement goes to
 // the task's own rows through the key, in the datasets' column order (without the time of the last
 // change, which each side's reading of a timestamp gives in its own form).
 std::vector<QString> handDetails(multiyear::TWpiMode mode)
@@ -323,15 +323,15 @@ std::vector<QString> handDetails(multiyear::TWpiMode mode)
         QStringLiteral("select k.ROK, ") + handSums("KWOTA") + own + QLatin1String(kCounted) + ownWhere + limits + QStringLiteral(" group by 1"),
         // the unit plans' amounts of the task, from its positions
         // (from the task's own financing rows of the budget year by the key's prefix)
-        QStringLiteral("select bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(%1)"
+        QStringLiteral("select k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(%1)"
                        " from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
                        " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
-                       " where k.ID_ZADANIA = :Z and k.ROKB = :ROK and bj.ID_JB = :J and bj.ROK = :ROK and (bj.STATUS = 9 or (bj.STATUS = 0"
+                       " where k.ID_ZADANIA = :Z and k.ROKB = :ROK and bj.ROK = :ROK and (bj.STATUS = 9 or (bj.STATUS = 0"
                        " and not exists (select 1 from PB_BUDZET_J b9 where b9.ID_UCHWALY = bj.ID_UCHWALY and b9.ID_JB = bj.ID_JB"
                        " and b9.STATUS = 9)))"
                        " and exists (select 1 from PB_ZADANIA z where z.ID_ZADANIA = :Z and %2 and z.ID_ZHIST ="
                        " (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = :Z))"
-                       " group by 1, 2, 3, 4, 5, 6")
+                       " group by 1, 2, 3, 4, 5")
             .arg(cast, task),
         // the paragraph-group split
         QStringLiteral("select k.ID_ZADANIA, k.ID_GRPAR, k.ID_UCHWALY, k.ROK, %1, k.WARTOSC, case when k.WARTOSC > 0 then %1 else 0 end,"
@@ -387,7 +387,6 @@ void MoveInTaskList(benchmark::State& state)
         if (list.RecNo() >= list.RecordCount()) list.First();
         const int next = list.RecNo();  // the 0-based index of the row after the current one
         values.insert(QStringLiteral("Z"), list.ValueAt(next, list.FieldByName("ID_ZADANIA").Index()));
-        values.insert(QStringLiteral("J"), list.ValueAt(next, list.FieldByName("ID_JB").Index()));
         std::vector<bench::Answer> ours, bare;
         turns.run(
             [&] { list.Next(); },
@@ -535,9 +534,9 @@ void addUndertaking(bench::Answer& a, const multiyear::TUndertakingRow& r)
 // dictionaries, looked up by id on the client); the latest version of each task of the five types
 // with its part as a number; every task's own limit rows as at R by task, year and source id, and
 // the group split as at R, both kept for the listed tasks on the client; the classification lines
-// of the tasks' own unit plans of the budget year (distinct and in order from the server, as the
-// lines print); each contract's latest counted version's payments from the budget year by year
-// and source id, with its largest posting.
+// of the unit plans of the budget year that plan the tasks (distinct and in order from the server,
+// as the lines print); each contract's latest counted version's payments from the budget year by
+// year and source id, with its largest posting.
 struct HandSql {
     QString head, units, programmes, sources, tasks, limits, groups, classification, contracts;
 };
@@ -577,7 +576,7 @@ HandSql handUndertakingSql()
                counted + QStringLiteral(" group by 1, 2, 3");
     s.classification = QStringLiteral("select zad.ID_ZADANIA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4") + typed +
                        QStringLiteral(" join PB_BUDZET_J_POZ p on p.ID_ZADANIA = zad.ID_ZADANIA"
-                                      " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW and bj.ID_JB = zad.ID_JB") +
+                                      " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW") +
                        latest +
                        QStringLiteral(" and bj.ROK = :ROK and (bj.STATUS = 9 or (bj.STATUS = 0 and not exists (select 1 from PB_BUDZET_J b9"
                                       " where b9.ID_UCHWALY = bj.ID_UCHWALY and b9.ID_JB = bj.ID_JB and b9.STATUS = 9)))"
@@ -793,7 +792,7 @@ std::vector<multiyear::TUndertakingRow> handUndertakings(db::Connection& conn, m
         for (size_t t = 0; t < taskCount; ++t) {
             Task& task = tasks[t];
             sums.clear();
-            for (const multiyear::TdtmWPI::TSourceSum& s : m.BudzetBySourceOf(int(task.idJb), int(task.id)))
+            for (const multiyear::TdtmWPI::TSourceSum& s : m.BudzetBySourceOf(int(task.id)))
                 if (const std::uint32_t* zf = sourceAt.find({s.idZf})) sums.push_back({int(*zf), cents(s.suma)});
             std::sort(sums.begin(), sums.end(), [&](const auto& x, const auto& y) { return sources[x.first].planName < sources[y.first].planName; });
             for (const auto& [zf, kwota] : sums) {
@@ -873,7 +872,7 @@ std::vector<multiyear::TUndertakingRow> handUndertakings(db::Connection& conn, m
     for (size_t t = 0; t < taskCount; ++t)
         if (!taskHas[t * size_t(years)]) {
             taskHas[t * size_t(years)] = 1;
-            taskSum[t * size_t(years)] = cents(m.BudzetOf(int(tasks[t].idJb), int(tasks[t].id)));
+            taskSum[t * size_t(years)] = cents(m.BudzetOf(int(tasks[t].id)));
         }
     // The group split by part and year.
     std::vector<std::pair<std::int64_t, std::int64_t>> groups(5 * size_t(years), {0, 0});

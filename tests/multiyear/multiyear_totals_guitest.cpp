@@ -1,6 +1,7 @@
 // Every total a user reads in the multi-year windows over the branches that went wrong before (a
 // third change of the forecast beside a later open one, a change started the same day, a request
-// included in the resolution beside one still open, a task whose version cuts its period): each
+// included in the resolution beside one still open, a task whose version cuts its period, a task
+// moved to another unit from a date, other funds of a project in the budget year): each
 // figure is read from its window as the hands reach it, and checked against the test's own
 // statement over the stored rows, written from the rule the window states, never from the
 // module's statement.
@@ -79,12 +80,21 @@ QString incurred(const char* task)
     return q("(SELECT COALESCE(SUM(k.KWOTA), 0) FROM PB_ZADANIA_K k WHERE k.ID_ZADANIA = %1 AND k.RODZAJ = 'U' AND k.ROK < :ROK AND k.IDD = 0)")
         .arg(q(task));
 }
-// The year's unit plans (adopted) financing the task from sources without a limit of the budget
-// year under the set: the budget year counts once in the total costs.
+// The financing rows of the task in the year's unit plans of status 0 or 9, of whichever unit
+// (`extra` narrows them further).
+QString budgetOf(const char* task, const QString& extra = QString())
+{
+    return q("(SELECT COALESCE(SUM(f.KWOTA), 0) FROM PB_ZADANIA_K f JOIN PB_BUDZET_J_POZ p ON p.IDD = f.IDD"
+             " JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW WHERE j.ROK = :ROK AND j.STATUS IN (0, 9) AND p.ID_ZADANIA = %1"
+             " AND f.ID_ZADANIA = %1%2)")
+        .arg(q(task), extra);
+}
+// The year's unit plans financing the task from sources without a limit of the budget year under
+// the set: the budget year counts once in the total costs.
 QString budgetOutsideLimits(const char* task, const QString& set)
 {
     return q("(SELECT COALESCE(SUM(f.KWOTA), 0) FROM PB_ZADANIA_K f JOIN PB_BUDZET_J_POZ p ON p.IDD = f.IDD"
-             " JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW WHERE j.ROK = :ROK AND j.STATUS = 9 AND p.ID_ZADANIA = %1"
+             " JOIN PB_BUDZET_J j ON j.IDSPRAW = p.IDSPRAW WHERE j.ROK = :ROK AND j.STATUS IN (0, 9) AND p.ID_ZADANIA = %1"
              " AND f.ID_ZADANIA = %1 AND NOT EXISTS (SELECT 1 FROM PB_ZADANIA_K l JOIN PB_S_ZRFIN lz ON lz.ID_ZRFIN = l.ID_ZF"
              " JOIN PB_S_ZRFIN fz ON fz.ID_ZRFIN = f.ID_ZF WHERE l.ID_ZADANIA = %1 AND l.IDD = 0 AND l.RODZAJ IN ('P', 'Z') AND l.ROK = :ROK"
              " AND lz.KOD_ZRFIN = fz.KOD_ZRFIN AND l.ID_UCHWALY IN (%2)))")
@@ -102,6 +112,18 @@ QString split(const char* code, const char* year, const QString& set)
     return q("(SELECT COALESCE(SUM(g.WARTOSC), 0) FROM PB_GRPAR_WPF g JOIN PB_S_GRUPY_PAR_X x ON x.ID_GRPAR = g.ID_GRPAR"
              " WHERE x.KOD_GRPAR = '%1' AND g.ROK = '%2' AND g.ID_UCHWALY IN (%3))")
         .arg(q(code), q(year), set);
+}
+// The EU expenditure print: the task-level limits of a year of the origins given (1 national
+// budget, 2 the Union, 3 other funds) under the EU set, of the tasks whose current version carries
+// the project (0: any project).
+QString euExpenditure(const char* year, const char* origins, const char* project)
+{
+    return q("(SELECT COALESCE(SUM(k.KWOTA), 0) FROM PB_ZADANIA_K k JOIN PB_S_ZRFIN zf ON zf.ID_ZRFIN = k.ID_ZF WHERE k.IDD = 0"
+             " AND k.RODZAJ IN ('P', 'Z') AND k.ROK = '%1' AND zf.POCHODZENIE IN (%2) AND k.ID_UCHWALY IN (%3)"
+             " AND k.ID_ZADANIA IN (SELECT z.ID_ZADANIA FROM PB_ZADANIA z WHERE z.ID_UE > 0 AND (z.ID_UE = %4 OR %4 = 0)"
+             " AND z.ID_UCHWALY >= 0 AND z.ID_ZHIST = (SELECT MAX(h.ID_ZHIST) FROM PB_ZADANIA h WHERE h.ID_ZADANIA = z.ID_ZADANIA"
+             " AND h.ID_UCHWALY >= 0)))")
+        .arg(q(year), q(origins), kEuAsAt, q(project));
 }
 // The open request's changes of the road.
 const QString kOpenChanges = q(" + (SELECT SUM(KWOTA) FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :OPEN AND ID_ZADANIA = :ROAD)");
@@ -141,6 +163,13 @@ std::vector<Figure> figures()
         {"Przedsięwzięcia DR-1, Grupy paragrafów, Razem po zmianie",
          q("(SELECT SUM(g.WARTOSC) FROM PB_GRPAR_WPF g WHERE g.ID_ZADANIA = :ROAD AND g.ROK >= :ROK AND g.ID_UCHWALY IN (%1))").arg(kForecastAsAt)},
         {"Przedsięwzięcia TERMO-1, Planowane limity", limits(":TERMO", ">= :ROK", kForecastAsAt)},
+        // The street moved to another unit from 1 March: the unit plans of both units count.
+        {"Przedsięwzięcia DR-2, Budżet na rok bieżący", budgetOf(":MOVED")},
+        {"Przedsięwzięcia DR-2, Budżet jednostki, Razem", budgetOf(":MOVED")},
+        {"Przedsięwzięcia DR-2, Budżet jednostki, BG", budgetOf(":MOVED", q(" AND f.ID_ZF = :BG"))},
+        {"Przedsięwzięcia DR-2, Budżet jednostki, UE", budgetOf(":MOVED", q(" AND f.ID_ZF = :UE"))},
+        {"Przedsięwzięcia DR-2, Łączne koszty finansowe",
+         q("%1 + %2 + %3").arg(incurred(":MOVED"), limits(":MOVED", ">= :ROK", kForecastAsAt), budgetOutsideLimits(":MOVED", kForecastAsAt))},
         // "Projekty UE" under the budget's change started with R.
         {"Projekty UE DR-1, Planowane", limits(":ROAD", ">= :ROK", kEuAsAt)},
         {"Projekty UE DR-1, Różnica", estimate(":ROAD") + q(" - ") + limits(":ROAD", ">= :ROK", kEuAsAt) + q(" - ") + incurred(":ROAD")},
@@ -157,6 +186,17 @@ std::vector<Figure> figures()
         {"Wydruk projektów UE DR-1 2012", limits(":ROAD", "= '2012'", kEuAsAt)},
         {"Wydruk projektów UE DR-1 2013", limits(":ROAD", "= '2013'", kEuAsAt)},
         {"Wydruk projektów UE DR-1 2014", limits(":ROAD", "= '2014'", kEuAsAt)},
+        // Its expenditure print: the budget year by origin of the money, other funds among them,
+        // the year after it, and the total of every project.
+        {"Wydatki UE-DR 2012, Budżet krajowy", euExpenditure("2012", "1", ":PROJECT")},
+        {"Wydatki UE-DR 2012, Unia europejska", euExpenditure("2012", "2", ":PROJECT")},
+        {"Wydatki UE-DR 2012, Inne środki", euExpenditure("2012", "3", ":PROJECT")},
+        {"Wydatki UE-DR 2012, Razem", euExpenditure("2012", "1, 2, 3", ":PROJECT")},
+        {"Wydatki UE-DR 2013, Inne środki", euExpenditure("2013", "3", ":PROJECT")},
+        {"Wydatki UE-DR 2013, Razem", euExpenditure("2013", "1, 2, 3", ":PROJECT")},
+        {"Wydatki, klasyfikacja, Razem", euExpenditure("2012", "1, 2, 3", ":PROJECT")},
+        {"Wydatki, Razem", euExpenditure("2012", "1, 2, 3", "0")},
+        {"Wydatki, Inne środki", euExpenditure("2012", "3", "0")},
         // The forecast's items kept from the limits split into groups, as at R.
         {"WPF J110 2012", split("M000", "2012", kForecastAsAt)},
         {"WPF J110 2013", split("M000", "2013", kForecastAsAt)},
@@ -200,7 +240,7 @@ class MultiYearTotals : public SlwBFixture {
 protected:
     void SetUp() override
     {
-        b = SeedMultiYearBranches(seed(), seeded.unitAll);
+        b = SeedMultiYearBranches(seed(), seeded.unitAll, seeded.unitMarch05);
         start(b.rokb);
         ASSERT_TRUE(dm->qryUchwalyWPF.Locate(q("ID_UCHWALY"), b.r));
         ASSERT_TRUE(dm->qryUchwaly.Locate(q("ID_UCHWALY"), b.kp));
@@ -234,7 +274,8 @@ protected:
     {
         const QVariantMap params{{q("R"), b.r},       {q("KP"), b.kp},       {q("ROK"), b.rokb},         {q("ROAD"), b.road},
                                  {q("TERMO"), b.termo}, {q("INC"), b.included}, {q("OPEN"), b.open}, {q("JB"), seeded.unitAll},
-                                 {q("PLAN"), b.unitPlan}};
+                                 {q("PLAN"), b.unitPlan}, {q("MOVED"), b.moved}, {q("BG"), b.bg}, {q("UE"), b.ue},
+                                 {q("PROJECT"), b.project}};
         auto other = desk();
         db::Statement st(*other, q("SELECT CAST(") + sql + q(" AS NUMERIC(18, 2)) FROM RDB$DATABASE"));
         st.bindAll(params);
@@ -289,6 +330,18 @@ TEST_F(MultiYearTotals, EveryFigureIsTheStoredRowsUnderItsWindowsResolution)
             shown[q("Przedsięwzięcia DR-1, Planowane limity roczne %1").arg(q(year))] = cell(f.grdPlanyLata, q("Rok"), q(year), q("Plan po zmianie"));
         hands::ChooseTab(f.pgWPI, f.tabGrPar);
         shown[q("Przedsięwzięcia DR-1, Grupy paragrafów, Razem po zmianie")] = f.lblParPOS->text();
+        // The street, listed under the unit it belongs to now.
+        hands::ChooseTab(f.pgWPI, f.tabListaWPF);
+        const int street = rowOf(f.gridListaWPF, q("Kod"), q("DR-2"));
+        ASSERT_GE(street, 0);
+        EXPECT_EQ(cell(f.gridListaWPF, q("Kod"), q("DR-2"), q("JB")).trimmed(), q("JB02"));
+        hands::ClickRow(f.gridListaWPF, street);
+        shown[q("Przedsięwzięcia DR-2, Budżet na rok bieżący")] = f.edBJSum->text();
+        shown[q("Przedsięwzięcia DR-2, Łączne koszty finansowe")] = f.edLKoszt->text();
+        hands::ChooseTab(f.pgWPI, f.tabInfo);
+        shown[q("Przedsięwzięcia DR-2, Budżet jednostki, Razem")] = f.lblBudzetSum->text();
+        for (const char* kod : {"BG", "UE"})
+            shown[q("Przedsięwzięcia DR-2, Budżet jednostki, %1").arg(q(kod))] = cell(f.grdBudzet, q("Kod"), q(kod), q("Kwota"));
         hands::Click(f.btnZamknij);
     });
 
@@ -325,6 +378,37 @@ TEST_F(MultiYearTotals, EveryFigureIsTheStoredRowsUnderItsWindowsResolution)
                             years[i] += k.ValueAt(r, k.FieldByName(i == 0 ? "KWOTA" : i == 1 ? "KWOTAN1" : "KWOTAN2").Index()).toDouble();
                 for (int i = 0; i < 3; ++i)
                     shown[q("Wydruk projektów UE DR-1 %1").arg(2012 + i)] = QString::number(years[i], 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+                preview.close();
+            });
+            hands::Click(p.btnDrukuj);
+            // "Wydatki": the project's row of the budget year and of the year after it, the
+            // classification position above it and the grand total, as the print has them.
+            const int klas = committed(q("SELECT ID_KLAS_UE FROM PB_ZADANIA_UE WHERE ID_UE = :P"), {{q("P"), b.project}}).toInt();
+            hands::Click(p.rgWydruki->button(1));
+            WhenModalShown<report::ReportPreview>([&](report::ReportPreview& preview) {
+                data::DataSet& w = p.Module().memRaport_1;
+                const auto at = [&](int row, const char* field) { return w.ValueAt(row, w.FieldByName(field).Index()); };
+                const auto amount = [&](int row, const char* field) {
+                    return QString::number(at(row, field).toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+                };
+                for (int r = 0; r < w.RecordCount(); ++r) {
+                    const int kolej = at(r, "KOLEJ").toInt();
+                    const bool road = at(r, "ID_UE").toInt() == b.project;
+                    if (kolej == -2) {
+                        shown[q("Wydatki, Razem")] = amount(r, "RAZEM");
+                        shown[q("Wydatki, Inne środki")] = amount(r, "SRODKI_INNE");
+                    } else if (kolej == 0 && road) {
+                        shown[q("Wydatki UE-DR 2012, Budżet krajowy")] = amount(r, "BK_RAZEM");
+                        shown[q("Wydatki UE-DR 2012, Unia europejska")] = amount(r, "UE_RAZEM");
+                        shown[q("Wydatki UE-DR 2012, Inne środki")] = amount(r, "SRODKI_INNE");
+                        shown[q("Wydatki UE-DR 2012, Razem")] = amount(r, "RAZEM");
+                    } else if (kolej == 1 && road && at(r, "ROK").toString().trimmed() == q("2013")) {
+                        shown[q("Wydatki UE-DR 2013, Inne środki")] = amount(r, "SRODKI_INNE");
+                        shown[q("Wydatki UE-DR 2013, Razem")] = amount(r, "RAZEM");
+                    } else if (kolej == -1 && at(r, "ID_KLAS_UE").toInt() == klas) {
+                        shown[q("Wydatki, klasyfikacja, Razem")] = amount(r, "RAZEM");
+                    }
+                }
                 preview.close();
             });
             hands::Click(p.btnDrukuj);

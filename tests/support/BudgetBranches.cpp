@@ -277,6 +277,7 @@ std::vector<std::pair<QString, int*>> keysOf(BudgetBranches& b)
         {s("m.typInw"), &m.typInw}, {s("m.typUe"), &m.typUe}, {s("m.groupCapital"), &m.groupCapital},
         {s("m.groupCurrent"), &m.groupCurrent}, {s("m.project"), &m.project}, {s("m.road"), &m.road}, {s("m.termo"), &m.termo},
         {s("m.included"), &m.included}, {s("m.open"), &m.open}, {s("m.unitPlan"), &m.unitPlan}, {s("m.forecast"), &m.forecast},
+        {s("m.wfos"), &m.wfos}, {s("m.moved"), &m.moved}, {s("m.movedTo"), &m.movedTo}, {s("m.movedToPlan"), &m.movedToPlan},
     };
 }
 
@@ -297,7 +298,7 @@ BudgetBranches BuildBudgetBranches(db::Connection& conn)
     b.analysis = BuildAnalysisBranches(conn, seed);
 
     // The multi-year branches of 2012 on the office.
-    b.multiYear = SeedMultiYearBranches(conn, b.ug);
+    b.multiYear = SeedMultiYearBranches(conn, b.ug, b.sp1);
     conn.commit();
     return b;
 }

@@ -12,7 +12,8 @@
 //   created on 1 July with its plan adopted by a change of 9 July and its own operator, and two
 //   units that miss the year by a day (ceased on its eve, created the day after it);
 // - the analysis branches (tests/support/AnalysisBranches.h) in 2009-2011 on two units of their own;
-// - the multi-year branches (tests/support/MultiYearBranches.h) in 2012 on the office.
+// - the multi-year branches (tests/support/MultiYearBranches.h) in 2012 on the office (its street
+//   undertaking moving to the first school).
 // Every row is committed.
 
 #include "support/AnalysisBranches.h"

@@ -78,6 +78,14 @@ struct MainDesk {
     }
     // Another workstation's attachment to the copy, the way the module is attached.
     std::unique_ptr<db::Connection> desk() const { return AttachDesk(db.path(), link); }
+    // A value read on a separate attachment (what other workstations see).
+    QVariant committed(const QString& sql, const QVariantMap& params = {}) const
+    {
+        auto other = desk();
+        const QVariant v = other->scalar(sql, params);
+        other->close();
+        return v;
+    }
 
     // The module connected to the copy; fails the test when the start-up stopped.
     std::unique_ptr<core::TdtmMain> connect()

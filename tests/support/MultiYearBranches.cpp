@@ -30,7 +30,7 @@ int wpfGroup(db::Connection& conn, const char* kod, const char* nazwa)
 
 }  // namespace
 
-MultiYearBranches SeedMultiYearBranches(db::Connection& conn, int idJb)
+MultiYearBranches SeedMultiYearBranches(db::Connection& conn, int idJb, int idJb2)
 {
     MultiYearBranches b;
     AddYear(conn, b.rokb);
@@ -48,15 +48,22 @@ MultiYearBranches SeedMultiYearBranches(db::Connection& conn, int idJb)
     b.pb0 = resolution("2012", 9, "PB", QDate(2011, 11, 10), QDate(2011, 12, 20), 1, "PB/2012");
     b.kp = resolution("2012", 1, "KP", QDate(2012, 6, 1), QDate(2012, 6, 20), 100, "KP/1/2012");
 
-    // The financing sources of those codes, the database's own where it has them.
-    const auto source = [&](const char* kod) {
-        const int id = conn.scalar(QStringLiteral("SELECT MIN(ID_ZRFIN) FROM PB_S_ZRFIN WHERE KOD_ZRFIN = :K AND PRZEPLYW = 'Z'"),
-                                   {{QStringLiteral("K"), s(kod)}})
-                           .toInt();
-        return id ? id : AddFinancingSource(conn, s(kod));
+    // The financing sources of those codes, the database's own where it has them; made here of
+    // the origin given.
+    const auto source = [&](const char* kod, int origin) {
+        int id = conn.scalar(QStringLiteral("SELECT MIN(ID_ZRFIN) FROM PB_S_ZRFIN WHERE KOD_ZRFIN = :K AND PRZEPLYW = 'Z'"),
+                             {{QStringLiteral("K"), s(kod)}})
+                     .toInt();
+        if (!id) {
+            id = AddFinancingSource(conn, s(kod));
+            conn.execute(QStringLiteral("UPDATE PB_S_ZRFIN SET POCHODZENIE = :P WHERE ID_ZRFIN = :Z"), {{QStringLiteral("P"), origin}, {QStringLiteral("Z"), id}});
+            conn.commit();
+        }
+        return id;
     };
-    b.bg = source("BG");
-    b.ue = source("UE");
+    b.bg = source("BG", 1);
+    b.ue = source("UE", 2);
+    b.wfos = source("WFOS", 3);
     // The WPF types the schema upgrade seeds.
     const auto type = [&](const char* kod) {
         return conn.scalar(QStringLiteral("SELECT ID FROM PB_S_TYPY_WPF WHERE KOD = :K"), {{QStringLiteral("K"), s(kod)}}).toInt();
@@ -117,6 +124,9 @@ MultiYearBranches SeedMultiYearBranches(db::Connection& conn, int idJb)
     limit(b.road, b.later, "2013", b.ue, 111, "2012");
     limit(b.road, b.kp, "2012", b.bg, 5, "2012", "Z");  // the budget's change, as the EU window writes one
     limit(b.road, 0, "2011", b.bg, 150, "2011", "U");
+    limit(b.road, b.kw2, "2012", b.wfos, 40, "2012", "Z");  // other funds, in the budget year and after it
+    limit(b.road, b.kw2, "2013", b.wfos, 25, "2012");
+    limit(b.road, b.later, "2012", b.wfos, 333, "2012", "Z");
     limit(b.termo, b.pw0, "2012", b.ue, 600, "2011");
     limit(b.termo, b.pw0, "2013", b.ue, 300, "2011");
     limit(b.termo, b.pw0, "2014", b.ue, 300, "2011");  // left behind by the cut
@@ -183,6 +193,44 @@ MultiYearBranches SeedMultiYearBranches(db::Connection& conn, int idJb)
     b.open = AddMultiYearRequest(conn, w);
     AddMultiYearRequestItem(conn, b.open, b.road, QStringLiteral("+Z"), 3, QDate(2011, 1, 1));
     AddMultiYearRequestChange(conn, b.open, b.road, b.bg, QStringLiteral("2012"), 25);
+
+    // The street undertaking: of the unit until the end of February, of the second unit from
+    // 1 March; a limit of the year after the budget year and one of the budget year of UE.
+    b.movedTo = idJb2;
+    TaskSpec street;
+    street.idJb = idJb;
+    street.kod = QStringLiteral("DR-2");
+    street.nazwa = QStringLiteral("Przebudowa ulicy Polnej");
+    street.dataOd = QDate(2012, 1, 1);
+    street.dataDo = QDate(2013, 12, 31);
+    street.rodzaj = QStringLiteral("M");
+    street.typPg = QStringLiteral("G");
+    street.typWpf = b.typInw;
+    street.datahDo = b.movedFrom.addDays(-1);
+    b.moved = AddTask(conn, street);
+    street.idZadania = b.moved;
+    street.idZhist = 2;
+    street.idJb = idJb2;
+    street.datahOd = b.movedFrom;
+    street.datahDo = QDate(2080, 12, 31);
+    AddTask(conn, street);
+    conn.execute(QStringLiteral("UPDATE PB_ZADANIA SET WARTOSC_K = 4000 WHERE ID_ZADANIA = :Z"), {{QStringLiteral("Z"), b.moved}});
+    conn.commit();
+    limit(b.moved, b.pw0, "2013", b.bg, 700, "2011");
+    limit(b.moved, b.kw1, "2012", b.ue, 500, "2012", "Z");
+    // The unit plans of the year that plan it: each position with its financing rows.
+    const auto planned = [&](int plan, const char* par4, double bg, double ue) {
+        const int idd = AddPosition(conn, {plan, b.moved, QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("605"), s(par4),
+                                           bg + ue, QStringLiteral("W")});
+        if (bg != 0) AddPositionSource(conn, {idd, b.moved, b.bg, bg, b.rokb, 0, QStringLiteral("P"), b.rokb});
+        if (ue != 0) AddPositionSource(conn, {idd, b.moved, b.ue, ue, b.rokb, 0, QStringLiteral("P"), b.rokb});
+    };
+    planned(b.unitPlan, "0", 1200, 800);  // the first unit's adopted plan
+    planned(AddPlanVersion(conn, {idJb, b.rokb, 10, 2, QStringLiteral("W"), b.pb0}), "0", 999, 0);  // archived
+    b.movedToPlan = AddPlanVersion(conn, {idJb2, b.rokb, 0, 1, QStringLiteral("W"), b.kp});
+    planned(b.movedToPlan, "7", 0, 300);  // the second unit's final plan of the open change
+    planned(AddPlanVersion(conn, {idJb2, b.rokb, 1, 2, QStringLiteral("W"), b.kp}), "0", 55, 0);  // a working version
+    conn.commit();
 
     ForecastVersionSpec v;
     v.idUchwaly = b.r;

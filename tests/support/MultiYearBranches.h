@@ -6,7 +6,11 @@
 // R; a road undertaking with limits by source, task limits and a split into paragraph groups under
 // every one of them, costs incurred, a unit plan of the year financing it and a request included
 // in R beside one still open; and a thermal upgrade whose current version cuts its period to 2013
-// while its limits of 2014 stay behind. Both tasks carry one EU project. Every row is committed.
+// while its limits of 2014 stay behind. Both tasks carry one EU project, the road also other funds
+// (origin 3) in the budget year and after it. A street undertaking moves from the unit to a second
+// unit from 1 March: the first unit's adopted plan of the year finances it (beside an archived
+// version of that plan), the second unit's final plan of the open change adds to it (beside a
+// working version). Every row is committed.
 
 #include <QDate>
 #include <QString>
@@ -32,10 +36,17 @@ struct MultiYearBranches {
     int included = 0, open = 0;         // the requests on the road: included in R, open and approved
     int unitPlan = 0;                   // the unit's adopted plan of 2012 financing the road
     int forecast = 0;                   // the open forecast version of 2012-2014 under R
+    int wfos = 0;                       // the financing source of other funds (origin 3)
+    // The street undertaking DR-2, of the unit until 29 February and of `movedTo` from 1 March;
+    // the second unit's final plan of the budget's change (KP) financing it.
+    int moved = 0, movedTo = 0, movedToPlan = 0;
+    QDate movedFrom = QDate(2012, 3, 1);
 };
 
-// Seeds the branches for the unit `idJb` (its own parent) and returns their keys. The financing
-// sources BG and UE and the groups M000 and B000 are the database's own where it has them.
-MultiYearBranches SeedMultiYearBranches(db::Connection& conn, int idJb);
+// Seeds the branches for the unit `idJb` (its own parent) and the unit `idJb2` the street
+// undertaking moves to, and returns their keys. The financing sources BG, UE and WFOS and the
+// groups M000 and B000 are the database's own where it has them; sources made here take the
+// origins 1, 2 and 3.
+MultiYearBranches SeedMultiYearBranches(db::Connection& conn, int idJb, int idJb2);
 
 }  // namespace tarvo::test

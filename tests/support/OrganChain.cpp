@@ -102,4 +102,43 @@ OrganChainSeed SeedOrganChain(db::Connection& conn, const DictionarySeed& dict)
     return s;
 }
 
+ProjectBudgetSeed SeedProjectBudget(db::Connection& conn, const DictionarySeed& dict)
+{
+    ProjectBudgetSeed s;
+    Seeder b{conn};
+    AddYear(conn, s.rokb);
+    const int a = dict.unitAll, c = dict.unitMarch05;
+    s.project = b.resolution(9, QDate(2011, 11, 15), 1, "projekt/2012", 8, QStringLiteral("PB"), s.rokb);
+    s.planA = b.plan(a, s.project, 9, 1, s.rokb);
+    b.position(s.planA, "801", "80101", "401", 100000);
+    b.position(s.planA, "852", "85214", "311", 441800);
+    s.planC = b.plan(c, s.project, 9, 1, s.rokb);
+    b.position(s.planC, "801", "80101", "430", 60000);
+    s.archivedA = b.plan(a, s.project, 10, 2, s.rokb);
+    b.position(s.archivedA, "801", "80101", "401", 1);
+    s.archivedC = b.plan(c, s.project, 10, 2, s.rokb);
+    b.position(s.archivedC, "801", "80101", "430", 2);
+    s.scheduleA = AddScheduleVersion(conn, {s.planA, 9});
+    s.archivedScheduleA = AddScheduleVersion(conn, {s.planA, 10, 2});
+    s.projectOrgan = AddOrganVersion(conn, {s.project, s.rokb, 9, 1, QDate(2011, 11, 15)});
+    LinkOrganVersion(conn, s.projectOrgan, s.archivedC);
+    s.budget = b.resolution(9, QDate(2011, 12, 20), 1, "XXX/200/2011", 0, QStringLiteral("PB"), s.rokb);
+    s.budgetOrgan = AddOrganVersion(conn, {s.budget, s.rokb, 9, 1, QDate(2011, 12, 20)});
+    for (int organ : {s.projectOrgan, s.budgetOrgan})
+        for (int plan : {s.planA, s.planC}) LinkOrganVersion(conn, organ, plan);
+
+    s.correction = b.resolution(1, QDate(2012, 3, 1), 100, "III/20/2012", 2, QStringLiteral("KP"), s.rokb);
+    s.correctionA = b.plan(a, s.correction, 0, 1, s.rokb);
+    b.position(s.correctionA, "801", "80101", "401", 5000);
+    s.correctionOrgan = AddOrganVersion(conn, s.correction, s.rokb, 0, 1);
+    LinkOrganVersion(conn, s.correctionOrgan, s.correctionA);
+    s.request = AddRequest(conn, {a, s.rokb, QStringLiteral("WN/1/2012"), 1, 2, QDate(2012, 2, 15)});
+    s.requestVersion = AddRequestVersion(conn, s.request, a, s.rokb);
+    AddPosition(conn, {s.requestVersion, 0, QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0"), 3000,
+                       QStringLiteral("W")},
+                QStringLiteral("PB_WNIOSEK_J_POZ"));
+    conn.commit();
+    return s;
+}
+
 }  // namespace tarvo::test

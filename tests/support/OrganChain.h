@@ -44,4 +44,22 @@ struct OrganChainSeed {
 // Writes the rows above (after SeedDictionaries gave `dict`) and commits.
 OrganChainSeed SeedOrganChain(db::Connection& conn, const DictionarySeed& dict);
 
+// The year 2012 made from its project, as the resolutions window makes a budget resolution: the
+// project (PB, type 8, 2011-11-15, adopted) with the adopted plans of units A = JB01 and C = JB02
+// (A 801/80101 401/0 100 000 and 852/85214 311/0 441 800, C 801/80101 430/0 60 000), an archived
+// version of A's plan (801/80101 401/0 1) and one of C's (801/80101 430/0 2) that the version
+// linked before it was archived, A's adopted schedule and an archived one; its adopted organ
+// version linking A, C and C's archived plan. The budget resolution (PB, type 0, 2011-12-20,
+// adopted) whose only organ version (adopted) links A and C and has no plans of its own. The correction III/20/2012 (KP, type
+// 2, 2012-03-01, open) with A's final plan 801/80101 401/0 +5 000 linked to its final organ
+// version, and a working request of A dated 2012-02-15 (WN/1/2012: 801/80101 401/0 +3 000).
+struct ProjectBudgetSeed {
+    QString rokb = QStringLiteral("2012");
+    int project = 0, budget = 0, correction = 0;
+    int planA = 0, planC = 0, archivedA = 0, archivedC = 0, scheduleA = 0, archivedScheduleA = 0;
+    int projectOrgan = 0, budgetOrgan = 0, correctionOrgan = 0, correctionA = 0;
+    int request = 0, requestVersion = 0;
+};
+ProjectBudgetSeed SeedProjectBudget(db::Connection& conn, const DictionarySeed& dict);
+
 }  // namespace tarvo::test

@@ -58,14 +58,6 @@ protected:
         }
         return *dictionaries::dtmSlwB();
     }
-    // A value read on a separate attachment (what other workstations see).
-    QVariant committed(const QString& sql, const QVariantMap& params = {})
-    {
-        auto other = desk();
-        const QVariant v = other->scalar(sql, params);
-        other->close();
-        return v;
-    }
 
     DictionarySeed seeded;
     int fullRights = 0;

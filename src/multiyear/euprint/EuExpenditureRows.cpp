@@ -38,11 +38,12 @@ Decimal& columnOf(TEuExpenditureRow& r, TEuColumn c)
     case TEuColumn::UePre: return r.uePre;
     case TEuColumn::UePozyczki: return r.uePozyczki;
     case TEuColumn::UeObligacje: return r.ueObligacje;
+    case TEuColumn::SrodkiInne: return r.srodkiInne;
     default: return r.ueInne;
     }
 }
 
-// The seven budget-year columns of `from` added into `to`.
+// The budget-year columns of `from` (the seven of the two origins and the other funds) added into `to`.
 void addColumns(TEuExpenditureRow& to, const TEuExpenditureRow& from)
 {
     to.bkPozyczki += from.bkPozyczki;
@@ -52,13 +53,14 @@ void addColumns(TEuExpenditureRow& to, const TEuExpenditureRow& from)
     to.uePozyczki += from.uePozyczki;
     to.ueObligacje += from.ueObligacje;
     to.ueInne += from.ueInne;
+    to.srodkiInne += from.srodkiInne;
 }
 
 void addTotals(TEuExpenditureRow& r)
 {
     r.ueRazem = r.uePre + r.uePozyczki + r.ueObligacje + r.ueInne;
     r.bkRazem = r.bkPozyczki + r.bkObligacje + r.bkInne;
-    r.razem = r.bkRazem + r.ueRazem;
+    r.razem = r.bkRazem + r.ueRazem + r.srodkiInne;
 }
 
 // The path of `id` from the root down to it; a position not found or met twice ends the walk up.
@@ -152,6 +154,7 @@ TEuColumn EuColumnOf(int pochodzenie, int idZrFin, const TEuSourceLists& lists)
         if (lists.ueBonds.contains(idZrFin)) return TEuColumn::UeObligacje;
         return TEuColumn::UeInne;
     }
+    if (pochodzenie == 3) return TEuColumn::SrodkiInne;
     return TEuColumn::None;
 }
 

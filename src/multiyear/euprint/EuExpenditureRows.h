@@ -29,9 +29,11 @@ struct TEuSourceLists {
 };
 
 // The budget-year column a source's amount goes to.
-enum class TEuColumn { BkPozyczki, BkObligacje, BkInne, UePre, UePozyczki, UeObligacje, UeInne, None };
-// `pochodzenie` 1 national budget, 2 European Union, anything else none. A source ticked in several
-// lists goes to the first of them: loans before bonds, pre-financing before loans before bonds.
+enum class TEuColumn { BkPozyczki, BkObligacje, BkInne, UePre, UePozyczki, UeObligacje, UeInne, SrodkiInne, None };
+// `pochodzenie` 1 national budget, 2 European Union, 3 other funds, anything else none. A source
+// ticked in several lists goes to the first of them: loans before bonds, pre-financing before
+// loans before bonds. Other funds are the project's planned expenditure in the budget year as in
+// the later years: they go to "Inne środki" and into the total.
 TEuColumn EuColumnOf(int pochodzenie, int idZrFin, const TEuSourceLists& lists);
 
 // A row of the budget-year statement (ROK = the budget year), grouped by project, task and source,

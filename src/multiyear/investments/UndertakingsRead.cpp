@@ -146,11 +146,13 @@ TUndertakingStatements UndertakingStatements()
         st.groups = s("select k.ID_ZADANIA, k.ROK, k.ID_GRPAR, ") + f.sums + s(" from PB_GRPAR_WPF k where k.ROK >= :ROK and ") + f.condition +
                     s(" and k.ID_GRPAR in (:G1, :G2) group by 1, 2, 3");
     }
-    // The positions of the task's own unit plans of the budget year that it finances.
+    // The positions of the unit plans of the budget year that plan the task and that it finances:
+    // those of every unit that plans it, as the budget-year amounts are, so that a task moved to
+    // another unit from a date keeps the lines its former unit planned it under.
     st.classification = s("select zad.ID_ZADANIA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4"
                           " from PB_ZADANIA zad join PB_S_TYPY_WPF t on t.ID = zad.TYP_WPF and t.KOD in (:T1, :T2, :T3, :T4, :T5)"
                           " join PB_BUDZET_J_POZ p on p.ID_ZADANIA = zad.ID_ZADANIA"
-                          " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW and bj.ID_JB = zad.ID_JB where") +
+                          " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW where") +
                         latest +
                         s(" and bj.ROK = :ROK and ") + CountedUnitPlan(s("bj")) + s(" and exists (select 1 from PB_ZADANIA_K k"
                           " where k.ID_ZADANIA = p.ID_ZADANIA and k.IDD = p.IDD)"
@@ -217,7 +219,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
             t.idProg = st.value(10).isNull() ? 0 : st.value(10).toLongLong();
             t.nazwaP = st.value(11).toString();
             if (o.cel) t.cel = text::memoPlainText(st.value(12).toString()).trimmed();
-            t.budzet = m.BudzetOf(t.idJb, t.id);
+            t.budzet = m.BudzetOf(t.id);
             part->tasks.push_back(t);
             partOf.insert(t.id, part);
         }
@@ -300,7 +302,7 @@ TUndertakingInput ReadUndertakings(TdtmWPI& m, const TUndertakingOptions& o, con
         for (TUndertakingTask* task : taskOf) {
             // Sources of the same code and name count as one, the code's first name (in order) naming a row of its own.
             std::vector<std::pair<const TSourceName*, Decimal>> sums;
-            for (const TdtmWPI::TSourceSum& b : m.BudzetBySourceOf(task->idJb, task->id)) {
+            for (const TdtmWPI::TSourceSum& b : m.BudzetBySourceOf(task->id)) {
                 const auto zf = sourceOf.constFind(b.idZf);
                 if (zf == sourceOf.cend()) continue;
                 sums.push_back({&*zf, b.suma});

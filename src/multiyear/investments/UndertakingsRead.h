@@ -38,7 +38,8 @@ QString MissingGroupWarning(const QString& name);
 // The statements the list reads: the task versions of the WPF types, their limits by year and
 // source as at R, the financing sources' codes and names (the unit plans' amounts of the budget
 // year by source come from the module, TdtmWPI::BudzetBySourceOf), the group split as at R, the
-// classifications the tasks are planned under in their units' plans of the budget year, and (while
+// classifications the tasks are planned under in the unit plans of the budget year (of whichever
+// unit plans them), and (while
 // the accounting module's contracts are offered) the payments of each contract's latest counted
 // version by year from the budget year and source; and their parameters (the groups of current
 // and capital expenditure given).

@@ -119,9 +119,11 @@ std::vector<TWpiReportRow> ReadWpiReport(db::Connection& db, const TWpiReportQue
                  h.wartoscK = decimalOf(st.value(9));
              });
         if (q.klasB)
+            // The positions of every unit plan of the year that plans the task: a task moved to
+            // another unit from a date keeps the lines its former unit planned it under.
             each(db, s("select z.ID_ZADANIA, p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4 from PB_ZADANIA z"
                        " join PB_BUDZET_J_POZ p on p.ID_ZADANIA = z.ID_ZADANIA"
-                       " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW and bj.ID_JB = z.ID_JB") +
+                       " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW") +
                          where +
                          s(" and bj.ROK = :ROK and ") + CountedUnitPlan(s("bj")) +
                          s(" and exists (select 1 from PB_ZADANIA_K k where k.ID_ZADANIA = p.ID_ZADANIA"

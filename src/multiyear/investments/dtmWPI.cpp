@@ -67,20 +67,22 @@ QString taskListSql(TWpiMode mode)
 }
 
 // The unit plans' financing rows of the mode's tasks, driven from the tasks (their rows are found
-// by the key's leading ID_ZADANIA).
+// by the key's leading ID_ZADANIA). A task's amounts are those of every unit plan of the year that
+// plans it, whichever unit: a task moved to another unit from a date keeps what its former unit
+// planned for it.
 QString budgetSql(TWpiMode mode, bool perTask)
 {
-    // By unit, task and source. In the forecast the rows of every task whose latest version under a
+    // By task and source. In the forecast the rows of every task whose latest version under a
     // resolution is of a WPF type are read too (the undertakings list sums them by source); MODULE
     // tells the rows of the module's own tasks, which alone make its totals.
     if (!perTask)
         return QStringLiteral(
-                   "select bj.ID_JB + 0 as ID_JB, k.ID_ZADANIA + 0 as ID_ZADANIA, k.ID_ZF + 0 as ID_ZF,"
+                   "select k.ID_ZADANIA + 0 as ID_ZADANIA, k.ID_ZF + 0 as ID_ZF,"
                    " case when %1 then 1 else 0 end as MODULE, sum(cast(k.KWOTA as numeric(18,2))) as SUMA"
                    " from PB_ZADANIA zad join PB_ZADANIA_K k on k.ID_ZADANIA = zad.ID_ZADANIA"
                    " join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
                    " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
-                   " where %2 and (%1%3) and bj.ROK = :ROK and %4 group by 1, 2, 3, 4")
+                   " where %2 and (%1%3) and bj.ROK = :ROK and %4 group by 1, 2, 3")
             .arg(modeCondition(mode), kLatestVersion,
                  mode == TWpiMode::Wpf ? QStringLiteral(" or exists (select 1 from PB_ZADANIA za where za.ID_ZADANIA = zad.ID_ZADANIA"
                                                         " and za.TYP_WPF is not null and za.ID_UCHWALY >= 0 and za.ID_ZHIST ="
@@ -94,14 +96,14 @@ QString budgetSql(TWpiMode mode, bool perTask)
     // task's latest version belongs to the module is asked of the task by its parameter, so that
     // the engine answers it once rather than for every financing row.
     return QStringLiteral(
-               "select bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2))) as SUMA"
+               "select k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA, sum(cast(k.KWOTA as numeric(18,2))) as SUMA"
                " from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
                " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW"
                " join PB_S_ZRFIN zf on zf.ID_ZRFIN = k.ID_ZF"
-               " where k.ID_ZADANIA = :ID_ZADANIA and k.ROKB = :ROK and bj.ROK = :ROK and %2 and bj.ID_JB = :ID_JB"
+               " where k.ID_ZADANIA = :ID_ZADANIA and k.ROKB = :ROK and bj.ROK = :ROK and %2"
                " and exists (select 1 from PB_ZADANIA zad where zad.ID_ZADANIA = :ID_ZADANIA and %1 and zad.ID_ZHIST ="
                " (select max(z2.ID_ZHIST) from PB_ZADANIA z2 where z2.ID_ZADANIA = :ID_ZADANIA))"
-               " group by bj.ID_JB, k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA order by zf.KOD_ZRFIN")
+               " group by k.ID_ZADANIA, k.ID_ZF, zf.KOD_ZRFIN, zf.SKROT, zf.NAZWA order by zf.KOD_ZRFIN")
         .arg(modeCondition(mode), CountedUnitPlan(QStringLiteral("bj")));
 }
 
@@ -117,7 +119,8 @@ QDate dateOf(const DataSet& ds, const char* field)
     return f && !f->IsNull() ? f->AsDate() : QDate();
 }
 
-qint64 unitTaskKey(int idJb, int idZadania) { return (qint64(idJb) << 32) | quint32(idZadania); }
+// A key of two ids (a source and a task).
+qint64 pairKey(int first, int second) { return (qint64(first) << 32) | quint32(second); }
 
 QString changeKey(const QString& rok, int idZf) { return rok.trimmed() + QLatin1Char('/') + QString::number(idZf); }
 
@@ -380,7 +383,7 @@ void TdtmWPI::setupDataSets()
 
     // Amounts of the unit plans of the year.
     define(qryBudzetJ, "qryBudzetJ", budgetSql(mode_, true));
-    follow(qryBudzetJ, QStringLiteral("ID_JB;ID_ZADANIA"));
+    follow(qryBudzetJ);
     define(qryBudzetJSuma, "qryBudzetJSuma", budgetSql(mode_, false));
     // A limit meets the unit plans' sources by the financing source's code, as the prints join them.
     define(qryLimityRokB, "qryLimityRokB",
@@ -627,7 +630,7 @@ void TdtmWPI::TTotals::read(const DataSet* planSums, const DataSet* nakladySums,
     if (limited && limited->Active()) {
         const DataSet& d = *limited;
         const int id = columnOf(d, "ID_ZADANIA"), zf = columnOf(d, "ID_ZF");
-        for (int i = 0; i < d.RecordCount(); ++i) limitedSources.insert(unitTaskKey(d.ValueAt(i, zf).toInt(), d.ValueAt(i, id).toInt()));
+        for (int i = 0; i < d.RecordCount(); ++i) limitedSources.insert(pairKey(d.ValueAt(i, zf).toInt(), d.ValueAt(i, id).toInt()));
     }
     if (planSums && planSums->Active()) {
         const DataSet& d = *planSums;
@@ -644,18 +647,17 @@ void TdtmWPI::TTotals::read(const DataSet* planSums, const DataSet* nakladySums,
         for (int i = 0; i < d.RecordCount(); ++i) naklady.insert(d.ValueAt(i, id).toInt(), decimalAt(d, i, s));
     }
     if (budzetSums && budzetSums->Active()) {
+        // By task (or contract), whichever unit plans it.
         const DataSet& d = *budzetSums;
-        const int jb = columnOf(d, "ID_JB"), id = columnOf(d, "ID_ZADANIA"), s = columnOf(d, "SUMA"), zf = columnOf(d, "ID_ZF"),
-                  own = columnOf(d, "MODULE");
+        const int id = columnOf(d, "ID_ZADANIA"), s = columnOf(d, "SUMA"), zf = columnOf(d, "ID_ZF"), own = columnOf(d, "MODULE");
         budzet.reserve(d.RecordCount());
         for (int i = 0; i < d.RecordCount(); ++i) {
-            const qint64 key = unitTaskKey(d.ValueAt(i, jb).toInt(), d.ValueAt(i, id).toInt());
+            const int task = d.ValueAt(i, id).toInt();
             const Decimal suma = decimalAt(d, i, s);
-            if (zf >= 0) budzetZf[key].push_back({d.ValueAt(i, zf).toInt(), suma});
+            if (zf >= 0) budzetZf[task].push_back({d.ValueAt(i, zf).toInt(), suma});
             if (own >= 0 && d.ValueAt(i, own).toInt() != 1) continue;
-            budzet[key] += suma;
-            if (zf < 0 || !limitedSources.contains(unitTaskKey(d.ValueAt(i, zf).toInt(), d.ValueAt(i, id).toInt())))
-                budzetBezLimitu[key] += suma;
+            budzet[task] += suma;
+            if (zf < 0 || !limitedSources.contains(pairKey(d.ValueAt(i, zf).toInt(), task))) budzetBezLimitu[task] += suma;
         }
     }
 }
@@ -684,11 +686,11 @@ TAsAt TdtmWPI::PlanOf(int idZadania) const { return tasks_.plan.value(idZadania,
 
 Decimal TdtmWPI::NakladyOf(int idZadania) const { return tasks_.naklady.value(idZadania, Decimal(0, 2)); }
 
-Decimal TdtmWPI::BudzetOf(int idJb, int idZadania) const { return tasks_.budzet.value(unitTaskKey(idJb, idZadania), Decimal(0, 2)); }
+Decimal TdtmWPI::BudzetOf(int idZadania) const { return tasks_.budzet.value(idZadania, Decimal(0, 2)); }
 
-std::vector<TdtmWPI::TSourceSum> TdtmWPI::BudzetBySourceOf(int idJb, int idZadania) const
+std::vector<TdtmWPI::TSourceSum> TdtmWPI::BudzetBySourceOf(int idZadania) const
 {
-    return tasks_.budzetZf.value(unitTaskKey(idJb, idZadania));
+    return tasks_.budzetZf.value(idZadania);
 }
 
 Decimal TdtmWPI::LimitOf(int idZadania) const { return limity_.value(idZadania, Decimal(0, 2)); }
@@ -699,9 +701,8 @@ void TdtmWPI::CalcTotals(DataSet& list) const
     const int id = intOf(list, "ID_ZADANIA");
     const TAsAt plan = t.plan.value(id, kNoPlan);
     const Decimal naklady = t.naklady.value(id, Decimal(0, 2));
-    const qint64 key = unitTaskKey(intOf(list, "ID_JB"), id);
-    const Decimal budzet = t.budzet.value(key, Decimal(0, 2));
-    const Decimal laczne = naklady + plan.po() + t.budzetBezLimitu.value(key, Decimal(0, 2));
+    const Decimal budzet = t.budzet.value(id, Decimal(0, 2));
+    const Decimal laczne = naklady + plan.po() + t.budzetBezLimitu.value(id, Decimal(0, 2));
     const data::Field& wartosc = list.FieldByName("WARTOSC_K");
     list.FieldByName("C_PLAN").SetAsDecimal(plan.przed);
     list.FieldByName("C_ZW").SetAsDecimal(plan.zw);

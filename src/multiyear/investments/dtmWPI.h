@@ -181,19 +181,20 @@ public:
     // hashes up to date.
     TAsAt PlanOf(int idZadania) const;
     Decimal NakladyOf(int idZadania) const;
-    Decimal BudzetOf(int idJb, int idZadania) const;
-    // The unit plans' amounts of the budget year of a unit and task by financing source (ID_ZRFIN),
-    // in the forecast also of the tasks of a WPF type outside the module's list.
+    // The unit plans' amounts of the budget year of a task (of every unit that plans it).
+    Decimal BudzetOf(int idZadania) const;
+    // The same by financing source (ID_ZRFIN), in the forecast also of the tasks of a WPF type
+    // outside the module's list.
     struct TSourceSum {
         int idZf = 0;
         Decimal suma;
     };
-    std::vector<TSourceSum> BudzetBySourceOf(int idJb, int idZadania) const;
+    std::vector<TSourceSum> BudzetBySourceOf(int idZadania) const;
     Decimal LimitOf(int idZadania) const;
     void RebuildTotals();
     // Fills the calculated totals of the current row of `list` (C_PLAN, C_ZW, C_ZM, C_PO,
     // C_NAKLADY, C_BUDZET, C_LACZNIE, C_ROZNICA) from the totals of its kind (the contract list's
-    // own, or the tasks'); the list needs ID_ZADANIA, ID_JB and WARTOSC_K. C_LACZNIE counts each
+    // own, or the tasks'); the list needs ID_ZADANIA and WARTOSC_K. C_LACZNIE counts each
     // year once: the costs of the years before, the limits from the budget year on, and the unit
     // plans' amounts only of the sources that have no limit of the budget year.
     void CalcTotals(data::DataSet& list) const;
@@ -231,13 +232,13 @@ private:
     bool contractsAvailable_ = false;
     bool contractsView_ = false;
 
-    // The sums of a kind of list, by task (or contract) and by unit and task.
+    // The sums of a kind of list, by task (or contract).
     struct TTotals {
         QHash<int, TAsAt> plan;
         QHash<int, Decimal> naklady;
-        QHash<qint64, Decimal> budzet;
-        QHash<qint64, Decimal> budzetBezLimitu;  // of the sources without a budget-year limit
-        QHash<qint64, std::vector<TSourceSum>> budzetZf;
+        QHash<int, Decimal> budzet;
+        QHash<int, Decimal> budzetBezLimitu;  // of the sources without a budget-year limit
+        QHash<int, std::vector<TSourceSum>> budzetZf;
         // `limited`: ID_ZADANIA and ID_ZF of the sources with a budget-year limit (none: every
         // budget amount is outside the limits, as the contracts' plan starts after the year).
         void read(const data::DataSet* plan, const data::DataSet* naklady, const data::DataSet* budzet, const data::DataSet* limited);

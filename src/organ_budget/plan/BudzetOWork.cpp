@@ -623,14 +623,25 @@ bool TBudzetOWork::Revoke()
     if (!u.idUchwaly || !selected) return false;
     if (!ui::dialogs().confirmIrreversible(RevokeQuestion())) return false;
     const QVariant zatw = valueOf(dm.qryBudzetO, "DATAZATW");
+    const QVariantMap version{{QStringLiteral("IDSPRAW"), selected}};
     const bool ok = operation(u.idUchwaly, [&] {
         db::Connection& conn = dm.DB();
         requireVersionState(selected, bosAdopted, zatw);
-        conn.execute(QStringLiteral("UPDATE PB_BUDZET_O SET STATUS=0 WHERE IDSPRAW=:IDSPRAW"), {{QStringLiteral("IDSPRAW"), selected}});
-        conn.execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS=0 WHERE IDSPRAW IN (SELECT ID_BUD_J FROM PB_BUDZET_O_J WHERE IDSPRAW=:IDSPRAW)"),
-                     {{QStringLiteral("IDSPRAW"), selected}});
-        conn.execute(QStringLiteral("UPDATE PB_HARM_J SET STATUS=1 WHERE ID_BUDZET_J IN (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_UCHWALY=:ID_UCHWALY)"),
-                     {{QStringLiteral("ID_UCHWALY"), u.idUchwaly}});
+        // The unit plans the version's adoption made adopted go back to final, but not those that
+        // an adopted version of another resolution links too: a budget resolution's version links
+        // the plans of its adopted project, which stay adopted with the project. An archived plan
+        // stays archived.
+        const QString goingBack = QStringLiteral(
+            "SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj WHERE oj.IDSPRAW = :IDSPRAW AND NOT EXISTS (SELECT 1 FROM PB_BUDZET_O_J ko"
+            " JOIN PB_BUDZET_O ov ON ov.IDSPRAW = ko.IDSPRAW WHERE ko.ID_BUD_J = oj.ID_BUD_J AND ko.IDSPRAW <> :IDSPRAW AND ov.STATUS = 9)");
+        // The adopted schedules of the resolution's own unit plans that go back become working.
+        conn.execute(QStringLiteral("UPDATE PB_HARM_J SET STATUS=1 WHERE STATUS=9 AND ID_BUDZET_J IN (SELECT IDSPRAW FROM PB_BUDZET_J"
+                                    " WHERE ID_UCHWALY=:ID_UCHWALY) AND ID_BUDZET_J IN (") +
+                         goingBack + QStringLiteral(")"),
+                     {{QStringLiteral("ID_UCHWALY"), u.idUchwaly}, {QStringLiteral("IDSPRAW"), selected}});
+        conn.execute(QStringLiteral("UPDATE PB_BUDZET_J SET STATUS=0 WHERE STATUS=9 AND IDSPRAW IN (") + goingBack + QStringLiteral(")"),
+                     version);
+        conn.execute(QStringLiteral("UPDATE PB_BUDZET_O SET STATUS=0 WHERE IDSPRAW=:IDSPRAW"), version);
         conn.execute(QStringLiteral("UPDATE ") + lockTable_ +
                          QStringLiteral(" SET STATUS=1, STATUS_H=1, DATAZATW=NULL, ZATWOPER=NULL WHERE ID_UCHWALY=:ID_UCHWALY"),
                      {{QStringLiteral("ID_UCHWALY"), u.idUchwaly}});

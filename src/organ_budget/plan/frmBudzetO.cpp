@@ -134,7 +134,10 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     ui::connectGuarded(close, &QPushButton::clicked, this, [this] { accept(); });
     ui::connectGuarded(btnRevoke, &QPushButton::clicked, this, [this] {
         work_->Revoke();
-        SetButtonsByStatus();
+        // The window follows the resolution's new state at once: an open resolution has nothing to
+        // revoke, and the version's pages and buttons are those of its type and status.
+        btnRevoke->setVisible(work_->RevokeVisible());
+        versionChanged();
     });
 
     // Opening.
@@ -151,8 +154,6 @@ TfrmBudzetO::TfrmBudzetO(TdtmBudzetO& dm, const TBudzetORights& rights, core::TP
     setPageVisible(pgReports, false);
     dm_.qryBudzetO.First();
     if (u.podtyp == 0) {
-        for (QWidget* w : std::initializer_list<QWidget*>{btnZapisz, btnZapiszNowa, btnWszystkie, btnZadne, btnOstat, boxPlanyFilter, btnPokazWersje})
-            w->setVisible(false);
         GoToPage(pgUnitPlans);
         setPageVisible(pgVersions, false);
     }
@@ -934,8 +935,14 @@ bool TfrmBudzetO::GoToPage(int page)
 
 void TfrmBudzetO::setUnitPlanButtons()
 {
-    // A budget resolution's single version is only viewed: its buttons stay hidden.
-    if (dm_.CurrentUchwala().podtyp == 0) return;
+    // A budget resolution's single version is only viewed: its buttons stay hidden, whatever its
+    // status.
+    if (dm_.CurrentUchwala().podtyp == 0) {
+        for (QWidget* w : std::initializer_list<QWidget*>{btnZapisz, btnZapiszNowa, btnWszystkie, btnZadne, btnOstat, boxPlanyFilter, btnPokazWersje})
+            w->setVisible(false);
+        pnlWersje->setVisible(false);
+        return;
+    }
     // An adopted version is neither saved nor saved as a new one.
     const bool adopted = work_->SelectedAdopted();
     const bool write = work_->Rights.bo == core::rlReadWrite;

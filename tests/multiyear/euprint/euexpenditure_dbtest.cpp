@@ -1,6 +1,7 @@
 // The EU expenditure report's rows read from a real database: only task-level limits of each task's
 // current version count, as at the current resolution (a later change counts nowhere), a plan and
-// a change of one source add up, and the later years come by year and origin.
+// a change of one source add up, other funds count in the budget year as in the later years, and
+// the later years come by year and origin.
 #include "support/EuFunds.h"
 #include "support/SlwBFixture.h"
 
@@ -51,6 +52,7 @@ TEST_F(EuExpenditureRead, TaskLevelRowsOfTheCurrentVersionEachCountedOnce)
     limit(change, QStringLiteral("2010"), eu, -40, 0, QStringLiteral("Z"));
     limit(plan, QStringLiteral("2010"), national, 100);
     limit(plan, QStringLiteral("2010"), national, 999, 77);  // a plan position's financing row
+    limit(plan, QStringLiteral("2010"), other, 40);          // other funds in the budget year
     limit(plan, QStringLiteral("2011"), eu, 50);
     limit(plan, QStringLiteral("2011"), other, 5);
     limit(plan, QStringLiteral("2012"), national, 7);
@@ -78,7 +80,7 @@ TEST_F(EuExpenditureRead, TaskLevelRowsOfTheCurrentVersionEachCountedOnce)
         budget.emplace_back(a.idUe, a.idZrFin, a.kwota.toDouble());
     }
     std::sort(budget.begin(), budget.end());
-    std::vector<std::tuple<int, int, double>> expectedBudget{{project, national, 100}, {project, eu, 260}};
+    std::vector<std::tuple<int, int, double>> expectedBudget{{project, national, 100}, {project, eu, 260}, {project, other, 40}};
     std::sort(expectedBudget.begin(), expectedBudget.end());
     EXPECT_EQ(budget, expectedBudget);
 
@@ -88,10 +90,11 @@ TEST_F(EuExpenditureRead, TaskLevelRowsOfTheCurrentVersionEachCountedOnce)
     EXPECT_EQ(later, (std::vector<std::tuple<QString, int, double>>{
                          {QStringLiteral("2011"), 2, 50}, {QStringLiteral("2011"), 3, 5}, {QStringLiteral("2012"), 1, 7}}));
 
-    // Built into the report: origin 3 only in the later year's other funds.
+    // Built into the report: other funds (origin 3) in the budget year's total as in the later year's.
     const std::vector<TEuExpenditureRow> rows =
         BuildEuExpenditureRows(QStringLiteral("2010"), ReadEuBudgetYearAmounts(dm->DB, QStringLiteral("2010"), asAt),
                                ReadEuLaterAmounts(dm->DB, QStringLiteral("2010"), asAt), {}, [](int) { return std::optional<TEuKlasItem>(); });
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.front().razem, Decimal::fromInt(360, 2));
+    EXPECT_EQ(rows.front().srodkiInne, Decimal::fromInt(40, 2));
+    EXPECT_EQ(rows.front().razem, Decimal::fromInt(400, 2));
 }

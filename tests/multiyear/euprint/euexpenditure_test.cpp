@@ -77,7 +77,8 @@ TEST(EuExpenditureRows, ASourceGoesToTheFirstListItIsTickedIn)
         {"EU, ticked nowhere", 2, 9, TEuColumn::UeInne},
         {"EU source ticked only in a national list", 2, 1, TEuColumn::UeInne},
         {"origin 0", 0, 1, TEuColumn::None},
-        {"origin 3", 3, 5, TEuColumn::None},
+        {"other funds, ticked in an EU list or not", 3, 5, TEuColumn::SrodkiInne},
+        {"other funds", 3, 30, TEuColumn::SrodkiInne},
     };
     for (const Case& c : cases) EXPECT_EQ(EuColumnOf(c.origin, c.zf, lists), c.column) << c.name;
 }
@@ -88,10 +89,11 @@ TEST(EuExpenditureRows, BudgetYearColumnsTotalsAndTheRollUp)
     lists.bkLoans = {11};
     lists.uePre = {21};
     // Project 1 on P1: national loan 100, national other 40, EU pre-financing 300, EU other 60,
-    // origin 0 and 3 amounts that no budget-year column takes. Project 2 on P2: EU other 500.
+    // other funds 9 (of two sources, 4 and 5) and an amount of origin 0 that no column takes.
+    // Project 2 on P2: EU other 500.
     const std::vector<TEuAmount> rows{budgetYear(1, 3, 11, 1, 100), budgetYear(1, 3, 12, 1, 40), budgetYear(1, 3, 21, 2, 300),
-                                      budgetYear(1, 3, 22, 2, 60),  budgetYear(1, 3, 30, 0, 7),   budgetYear(1, 3, 31, 3, 9),
-                                      budgetYear(2, 4, 22, 2, 500)};
+                                      budgetYear(1, 3, 22, 2, 60),  budgetYear(1, 3, 30, 0, 7),   budgetYear(1, 3, 31, 3, 4),
+                                      budgetYear(1, 3, 32, 3, 5),   budgetYear(2, 4, 22, 2, 500)};
     const std::vector<TEuExpenditureRow> out = BuildEuExpenditureRows(QStringLiteral("2010"), rows, {}, lists, tree());
 
     const TEuExpenditureRow* p1 = find(out, TEuExpenditureRowLevel::Project, 1);
@@ -102,27 +104,30 @@ TEST(EuExpenditureRows, BudgetYearColumnsTotalsAndTheRollUp)
     EXPECT_EQ(p1->ueInne, zl(60));
     EXPECT_EQ(p1->bkRazem, zl(140));
     EXPECT_EQ(p1->ueRazem, zl(360));
-    EXPECT_EQ(p1->razem, zl(500));  // origins 0 and 3 are in no column and not in the total
+    EXPECT_EQ(p1->srodkiInne, zl(9));
+    EXPECT_EQ(p1->razem, zl(509));  // the other funds counted, origin 0 in no column and not in the total
     EXPECT_EQ(p1->nazwaP, QStringLiteral("Projekt 1"));
     EXPECT_EQ(p1->klasyfikacjaUE, QStringLiteral("P1 PO-KL FS "));
 
     // The programme holds both projects, each priority its own; the root the same as the programme.
     struct Roll {
         int klas;
-        double razem;
+        double razem, srodkiInne;
         const char* ueKolej;
     };
-    for (const Roll& r : {Roll{1, 1000, "1 "}, Roll{2, 1000, "1 2 "}, Roll{3, 500, "1 2 3 "}, Roll{4, 500, "1 2 4 "}}) {
+    for (const Roll& r : {Roll{1, 1009, 9, "1 "}, Roll{2, 1009, 9, "1 2 "}, Roll{3, 509, 9, "1 2 3 "}, Roll{4, 500, 0, "1 2 4 "}}) {
         const TEuExpenditureRow* k = find(out, TEuExpenditureRowLevel::Classification, 0, r.klas);
         ASSERT_TRUE(k) << r.klas;
         EXPECT_EQ(k->razem, zl(r.razem)) << r.klas;
+        EXPECT_EQ(k->srodkiInne, zl(r.srodkiInne)) << r.klas;
         EXPECT_EQ(k->ueKolej, QString::fromLatin1(r.ueKolej)) << r.klas;
     }
     const TEuExpenditureRow& total = out.front();
     EXPECT_EQ(total.kolej, TEuExpenditureRowLevel::Total);
     EXPECT_EQ(total.nazwaP, QStringLiteral("Wydatki"));
     EXPECT_EQ(total.ueInne, zl(560));
-    EXPECT_EQ(total.razem, zl(1000));
+    EXPECT_EQ(total.srodkiInne, zl(9));
+    EXPECT_EQ(total.razem, zl(1009));
     // No budget-year detail rows stay; the order: total, root, programme, P1, project 1, P2, project 2.
     std::vector<std::pair<TEuExpenditureRowLevel, int>> order;
     for (const TEuExpenditureRow& r : out) order.emplace_back(r.kolej, r.kolej == TEuExpenditureRowLevel::Project ? r.idUe : r.idKlasUE);

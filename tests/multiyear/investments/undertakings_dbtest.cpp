@@ -124,8 +124,8 @@ TEST_F(UndertakingsDb, AMissingGroupIsWarnedAboutAndItsRowsStayEmpty)
     EXPECT_EQ(amounts(rows, ukExpenditure, -23), (QStringList{"2011:100.00", "2012:250.00"}));
 }
 
-// The classification lines come from the task's own unit plans of the budget year, one a line in
-// their order, and only when the print asks for them.
+// The classification lines come from the unit plans of the budget year that plan the task, one a
+// line in their order, and only when the print asks for them.
 TEST_F(UndertakingsDb, TheClassificationLinesOfATaskComeFromItsUnitPlansOfTheYear)
 {
     const int plan = test::AddPlanVersion(seed(), {seeded.unitAll, QStringLiteral("2011"), 0});
@@ -159,8 +159,8 @@ TEST_F(UndertakingsDb, TheClassificationLinesOfATaskComeFromItsUnitPlansOfTheYea
 
 // The unit plans' financing rows of the budget year make a row of their own where the task has no
 // limit of that year for their source's code; where it has one, the limit is the year's money and
-// the plans that spend it are not added again. Only the task's own unit's plans of the year in
-// state 0 or 9 count. A task whose pending proposal has left the forecast is still listed with its
+// the plans that spend it are not added again. The plans of the year in state 0 or 9 count,
+// whichever unit's they are. A task whose pending proposal has left the forecast is still listed with its
 // plans' amounts, though the module's own totals leave it out.
 TEST_F(UndertakingsDb, TheUnitPlansAmountsOfTheYearStandWhereTheirSourceHasNoLimitOfTheYear)
 {
@@ -187,7 +187,7 @@ TEST_F(UndertakingsDb, TheUnitPlansAmountsOfTheYearStandWhereTheirSourceHasNoLim
         {seeded.unitAll, "2011", 0, ue, zf2, 5},        // ... summed with its other rows
         {seeded.unitAll, "2011", 1, ue, zf, 900},       // a plan in another state
         {seeded.unitAll, "2012", 0, ue, zf, 800},       // a plan of another year
-        {seeded.unitMarch05, "2011", 0, ue, zf, 700},   // another unit's plan
+        {seeded.unitMarch05, "2011", 0, ue, zf, 700},   // another unit's plan of the task, counted too
         {seeded.unitAll, "2011", 0, inne, zf, 7},       // the task whose proposal has no WPF type
     };
     for (const auto& x : financed) {
@@ -211,7 +211,7 @@ TEST_F(UndertakingsDb, TheUnitPlansAmountsOfTheYearStandWhereTheirSourceHasNoLim
             if (t.id == id) return t.budzet.value_or(Decimal(0, 2)).toString();
         return QStringLiteral("not listed");
     };
-    EXPECT_EQ(budzet(in.ue, ue), QStringLiteral("36.00"));
+    EXPECT_EQ(budzet(in.ue, ue), QStringLiteral("736.00"));
     EXPECT_EQ(budzet(in.inne, inne), QStringLiteral("0.00"));
 }
 

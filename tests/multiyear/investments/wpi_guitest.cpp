@@ -8,6 +8,7 @@
 #include "multiyear/investments/UndertakingsRead.h"
 #include "multiyear/investments/frmWPI.h"
 #include "support/AccountingStub.h"
+#include "support/GridRows.h"
 #include "support/OpenDispatchHost.h"
 #include "support/PdfText.h"
 #include "support/ReportFit.h"
@@ -711,6 +712,99 @@ TEST_F(WpiWindow, TheTotalCostAndThePrintCountTheBudgetYearOnce)
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(shown(year))) << text.toStdString();
     EXPECT_FALSE(text.contains(shown(year + money(650)))) << text.toStdString();
+}
+
+// A task moved to another unit from 1 March: "Budżet na rok bieżący", "Budżet jednostki" and the
+// classification lines of the printed list count the unit plans of the year that plan it, of its
+// former unit and of its new one alike (an archived and a working version left out), as the
+// database has them; the list shows it under its new unit.
+TEST_F(WpiWindow, AMovedTaskKeepsWhatItsFormerUnitPlannedForIt)
+{
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET TYP_WPF = (SELECT ID FROM PB_S_TYPY_WPF WHERE KOD = 'zad.inw.'),"
+                                  " DATAH_DO = DATE '2011-02-28' WHERE ID_ZADANIA = :Z"),
+                   {{QStringLiteral("Z"), zad}});
+    test::TaskSpec moved;
+    moved.idZadania = zad;
+    moved.idZhist = 2;
+    moved.idJb = seeded.unitMarch05;
+    moved.kod = QStringLiteral("INW1");
+    moved.nazwa = QStringLiteral("Budowa drogi");
+    moved.typWpf = seed().scalar(QStringLiteral("SELECT ID FROM PB_S_TYPY_WPF WHERE KOD = 'zad.inw.'")).toInt();
+    moved.dataOd = QDate(2010, 3, 1);
+    moved.dataDo = QDate(2013, 11, 30);
+    moved.datahOd = QDate(2011, 3, 1);
+    AddTask(seed(), moved);
+    const int budget = AddResolution(seed(), {QStringLiteral("2011"), 9, QStringLiteral("PB"), 0, QDate(2010, 12, 20), 1, QStringLiteral("PB/2011")});
+    const int change = AddResolution(seed(), {QStringLiteral("2011"), 1, QStringLiteral("KP"), 2, QDate(2011, 4, 1), 100, QStringLiteral("KP/2011")});
+    // A version of a unit's plan with one position of the task, financed (or not) by the amount.
+    const auto plan = [&](int unit, int resolution, int status, int wersja, const char* dzial, const char* rozdzial, const char* par4,
+                          double kwota, const QString& rok = QStringLiteral("2011"), bool financed = true) {
+        const int v = test::AddPlanVersion(seed(), {unit, rok, status, wersja, QStringLiteral("W"), resolution});
+        const int idd = test::AddPosition(seed(), {v, zad, QLatin1String(dzial), QLatin1String(rozdzial), QStringLiteral("605"), QLatin1String(par4), kwota});
+        if (financed) row(zad, QStringLiteral("P"), rok, zf, kwota, 0, idd, rok);
+        return v;
+    };
+    const int former = plan(seeded.unitAll, budget, 9, 1, "600", "60016", "0", 1000);  // the former unit's adopted plan
+    test::AddPosition(seed(), {former, zad, QStringLiteral("600"), QStringLiteral("60095"), QStringLiteral("605"), QStringLiteral("0"), 1});  // no financing
+    plan(seeded.unitAll, budget, 10, 2, "801", "80101", "0", 999);                        // its archived version
+    plan(seeded.unitMarch05, change, 0, 1, "600", "60016", "7", 250);                     // the new unit's final plan
+    plan(seeded.unitMarch05, change, 1, 2, "900", "90015", "0", 90);                      // its working version
+    plan(seeded.unitMarch05, 0, 0, 1, "630", "63003", "0", 70, QStringLiteral("2012"));   // next year's plan
+    seed().commit();
+    // The financing rows of the task in the unit plans of the year of status 0 or 9, whichever unit.
+    const QString counted = QStringLiteral(" from PB_ZADANIA_K k join PB_BUDZET_J_POZ p on p.IDD = k.IDD and p.ID_ZADANIA = k.ID_ZADANIA"
+                                           " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW where k.ID_ZADANIA = :Z and bj.ROK = '2011'"
+                                           " and bj.STATUS in (0, 9)");
+    const QString expected =
+        data::formatNumber(rValue(QStringLiteral("select coalesce(sum(cast(k.KWOTA as numeric(18,2))), 0)") + counted).value<Decimal>(),
+                           data::kMoneyFormat);
+    QStringList lines;
+    {
+        auto other = desk();
+        db::Statement st(*other, QStringLiteral("select distinct p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4") + counted + QStringLiteral(" order by 1, 2, 3, 4"));
+        st.bindAll({{QStringLiteral("Z"), zad}});
+        st.execute();
+        while (st.next())
+            lines << QStringList{st.value(0).toString().trimmed(), st.value(1).toString().trimmed(), st.value(2).toString().trimmed(),
+                                 st.value(3).toString().trimmed()}
+                         .join(QLatin1Char(' '));
+        st.close();
+        other->close();
+    }
+    const QString pdf = test::buildDir() + QStringLiteral("/frmWPI_przeniesione.pdf");
+    QFile::remove(pdf);
+    const auto ask = report::ReportPreview::askPdfPath;
+    report::ReportPreview::askPdfPath = [pdf](QWidget*, const QString&) { return pdf; };
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        [&] {
+            hands::Activate(f);
+            EXPECT_EQ(f.edKodZ->text(), QStringLiteral("INW1"));
+            EXPECT_EQ(hands::RowShowing(f.gridListaWPF, QStringLiteral("JB"), QStringLiteral("JB02")), 0);
+            EXPECT_EQ(f.edBJSum->text(), expected);
+            hands::ChooseTab(f.pgWPI, f.tabInfo);
+            ASSERT_EQ(f.grdBudzet->model()->rowCount(), 1);
+            const int suma = f.grdBudzet->tableModel()->columnOfField(QStringLiteral("SUMA"));
+            EXPECT_EQ(f.grdBudzet->model()->index(0, suma).data().toString(), expected);
+            EXPECT_EQ(f.lblBudzetSum->text(), expected);
+            hands::ChooseTab(f.pgWPI, f.tabListaWPF);
+            hands::Click(f.sbtnUstawWydruk);
+            if (!f.cbxK->isChecked()) hands::Click(f.cbxK);
+            WhenModalShown<report::ReportPreview>([&](report::ReportPreview& p) {
+                hands::Click(p.pdfButton());
+                p.close();
+            });
+            hands::Click(f.sbtnDrukuj);
+        }();
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    report::ReportPreview::askPdfPath = ask;
+    // By hand: 1 000 + 250, under 600 60016 605 0 and 605 7.
+    EXPECT_EQ(expected, QStringLiteral("1 250,00"));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("600 60016 605 0"), QStringLiteral("600 60016 605 7")}));
+    const QString text = PdfText(pdf);
+    for (const QString& line : lines) EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    for (const char* rozdzial : {"80101", "90015", "63003", "60095"}) EXPECT_FALSE(text.contains(QLatin1String(rozdzial))) << rozdzial << "\n" << text.toStdString();
 }
 
 // A new line of limits, of costs or of the split opens its editors under the grid without making

@@ -8,6 +8,8 @@
 #include "multiyear/investments/WpiPrint.h"
 #include "support/PdfText.h"
 
+#include "platform/db/Connection.h"
+
 namespace tarvo::multiyear {
 namespace {
 
@@ -96,6 +98,59 @@ TEST_F(WpiReportDb, TheLinesOfTheTaskAndProgrammeReports)
     // The programme's estimate is the sum of its tasks', the task's its own.
     EXPECT_EQ(read(programmes).front().wartoscK, money(900));
     EXPECT_EQ(read(tasks).back().wartoscK, money(400));
+}
+
+// The road moved to another unit from 1 June: its classification lines are those of every unit
+// plan of the year that plans and finances it, its former unit's and its new one's, as the
+// database has them (a plan of the next year, a working version and a position without financing
+// left out).
+TEST_F(WpiReportDb, AMovedTasksClassificationLinesAreThoseOfEveryUnitThatPlansIt)
+{
+    seed().execute(QStringLiteral("UPDATE PB_ZADANIA SET DATAH_DO = DATE '2010-05-31' WHERE ID_ZADANIA = :Z"), {{QStringLiteral("Z"), road}});
+    test::TaskSpec moved;
+    moved.idZadania = road;
+    moved.idZhist = 2;
+    moved.idJb = seeded.unitMarch05;
+    moved.kod = QStringLiteral("DROGA");
+    moved.nazwa = QStringLiteral("Przebudowa drogi");
+    moved.statusWpi = 1;
+    moved.idProg = prog;
+    moved.dataOd = QDate(2009, 4, 1);
+    moved.dataDo = QDate(2011, 10, 31);
+    moved.datahOd = QDate(2010, 6, 1);
+    test::AddTask(seed(), moved);
+    const auto position = [&](int plan, const char* rozdzial, const char* par4, const QString& rok, bool financed) {
+        const int idd = test::AddPosition(seed(), {plan, road, QStringLiteral("600"), QLatin1String(rozdzial), QStringLiteral("605"),
+                                                   QLatin1String(par4), 20});
+        if (financed) row(road, QStringLiteral("P"), rok, zf, 20, 0, idd, rok);
+    };
+    const int newUnit = test::AddPlanVersion(seed(), {seeded.unitMarch05, QStringLiteral("2010"), 0});
+    position(newUnit, "60016", "7", QStringLiteral("2010"), true);
+    position(newUnit, "60095", "0", QStringLiteral("2010"), false);
+    position(test::AddPlanVersion(seed(), {seeded.unitMarch05, QStringLiteral("2010"), 1, 2}), "60017", "0", QStringLiteral("2010"), true);
+    position(test::AddPlanVersion(seed(), {seeded.unitMarch05, QStringLiteral("2011"), 0}), "60014", "0", QStringLiteral("2011"), true);
+    seed().commit();
+    QString expected;
+    {
+        db::Statement st(seed(), QStringLiteral("select distinct p.DZIAL, p.ROZDZIAL, p.PAR, p.PAR4 from PB_BUDZET_J_POZ p"
+                                                " join PB_BUDZET_J bj on bj.IDSPRAW = p.IDSPRAW where p.ID_ZADANIA = :Z and bj.ROK = '2010'"
+                                                " and bj.STATUS in (0, 9) and exists (select 1 from PB_ZADANIA_K k where k.IDD = p.IDD"
+                                                " and k.ID_ZADANIA = p.ID_ZADANIA) order by 1, 2, 3, 4"));
+        st.bindAll({{QStringLiteral("Z"), road}});
+        st.execute();
+        while (st.next())
+            expected += QStringList{st.value(0).toString().trimmed(), st.value(1).toString().trimmed(), st.value(2).toString().trimmed(),
+                                    st.value(3).toString().trimmed()}
+                            .join(QLatin1Char(' ')) +
+                        QLatin1Char('\n');
+    }
+    EXPECT_EQ(expected, QStringLiteral("600 60016 605 0\n600 60016 605 7\n"));
+    TWpiReportQuery q;
+    q.klasB = true;
+    const std::vector<TWpiReportRow> rows = read(q);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().cZadanie.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Przebudowa drogi"));
+    EXPECT_EQ(rows.front().cKlasB, expected);
 }
 
 TEST_F(WpiReportDb, TheFilterBarChoosesTheTasksWithBoundValues)
