@@ -227,6 +227,14 @@ void DBNumberEdit::focusInEvent(QFocusEvent* e)
     QLineEdit::focusInEvent(e);
 }
 
+void DBNumberEdit::focusOutEvent(QFocusEvent* e)
+{
+    // Left for a click elsewhere: a refusal of what is typed swallows that click.
+    clickedAway_ = e->reason() == Qt::MouseFocusReason;
+    QLineEdit::focusOutEvent(e);
+    clickedAway_ = false;
+}
+
 void DBNumberEdit::forgetPending()
 {
     if (!isModified()) return;
@@ -277,7 +285,7 @@ bool DBNumberEdit::commitPending()
         forgot_ = false;
         return false;
     }
-    NoteRefusedCommit();
+    if (clickedAway_) NoteRefusedCommit();
     // The text refused stays, selected, to be typed over.
     refused_ = true;
     if (text() != t) {
@@ -390,20 +398,29 @@ void DateEdit::refuse()
     refusing_ = false;
 }
 
-bool DateEdit::holdsPending() const { return !refusing_ && first_.isValid() && outsideRange(); }
+bool DateEdit::holdsPending() const { return typed_ && !refusing_ && first_.isValid() && outsideRange(); }
 
 void DateEdit::forgetPending()
 {
     if (!holdsPending()) return;
     setDate(entered_.isValid() ? entered_ : minimumDate());
-    typing_ = movedOn_ = composing_ = false;
+    typing_ = movedOn_ = composing_ = typed_ = false;
+}
+
+void DateEdit::stepBy(int steps)
+{
+    typed_ = true;
+    QDateEdit::stepBy(steps);
 }
 
 bool DateEdit::commitPending()
 {
     if (refusing_ || !first_.isValid()) return true;
     interpretText();
-    if (!outsideRange()) return true;
+    if (!outsideRange()) {
+        typed_ = false;
+        return true;
+    }
     refuse();
     return false;
 }
@@ -418,6 +435,7 @@ void DateEdit::focusInEvent(QFocusEvent* e)
 
 void DateEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (!isReadOnly() && (!e->text().isEmpty() || e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace)) typed_ = true;
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !refusing_ && first_.isValid() && !emptied()) {
         interpretText();
         if (outsideRange()) {
@@ -579,6 +597,7 @@ void DateEdit::focusOutEvent(QFocusEvent* e)
         refuse();
         if (why == Qt::MouseFocusReason) NoteRefusedCommit();
     }
+    if (!outsideRange()) typed_ = false;
 }
 
 bool DateEdit::focusNextPrevChild(bool next)

@@ -168,12 +168,14 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     void refresh() override;
     void commit();
+    bool clickedAway_ = false;  // the edit is being left for a click elsewhere
     // Shows the plain number while the edit has the focus, the display format otherwise.
     void show(data::Field* f);
     // Writes `typed` into the field as the user's text.
@@ -220,6 +222,7 @@ public:
     bool commitPending() override;
     bool holdsPending() const override;
     void forgetPending() override;
+    void stepBy(int steps) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -253,6 +256,7 @@ private:
     QString fieldName_;
     QDate entered_;  // the date held when the editor took the focus
     bool refusing_ = false;
+    bool typed_ = false;  // the user changed the date since it was last confirmed (a date the program set is not pending)
 };
 
 // Dates of a field; an empty field shows blank (the minimum date stands for it), and a date emptied

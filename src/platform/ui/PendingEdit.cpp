@@ -21,7 +21,6 @@
 #include <QRadioButton>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -84,8 +83,9 @@ protected:
             auto* target = qobject_cast<QWidget*>(watched);
             const bool left = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
             // A menu's entry acts on the release (below).
+            // The editors of the button's own window first: that window may not be the active one.
             if (target && !qobject_cast<QMenu*>(target) && left && IsOutputCommand(target))
-                return swallowed(GuardedEvent(target, [] { return !PostPendingBeforeOutput(); }));
+                return swallowed(GuardedEvent(target, [target] { return !CommitPendingEdits(target->window()) || !PostPendingBeforeOutput(); }));
             if (!target) return false;
             // A command that gives up what is typed forgets what the editors have not taken;
             // any other command confirms every editor of its window first (the button may have
@@ -203,9 +203,7 @@ bool CommitPendingEdits(QWidget* window)
 
 void NoteRefusedCommit()
 {
-    // Only a refusal met while a mouse button is down came from a click (the focus it moved): one
-    // met on a key (Tab, Enter) leaves the next click alone.
-    if (refusedNow || QGuiApplication::mouseButtons() == Qt::NoButton) return;
+    if (refusedNow) return;
     refusedNow = true;
     QTimer::singleShot(0, [] { refusedNow = false; });
 }

@@ -93,8 +93,7 @@ bool PostPendingBeforeOutput();
 bool IsOutputCommand(const QObject* target);
 
 // Told by an editor whose text its field refused. A click that moves the focus out of the editor
-// commits it before the filter sees the click; the click is then swallowed all the same (a refusal
-// met while no mouse button is down, on a key, swallows nothing).
+// commits it before the filter sees the click; the click is then swallowed all the same.
 void NoteRefusedCommit();
 
 }  // namespace tarvo::ui

@@ -204,14 +204,23 @@ TEST(TypedDate, ARefusedDateStopsEveryCommandAndIsTypedOver)
     EXPECT_EQ(edit->date(), QDate(2026, 10, 31));
 
     // Out of the range without the focus (the window left for another one while typed): the
-    // command confirms it first, names it and does not run.
-    edit->setDate(QDate(2025, 12, 15));
+    // command confirms it first, names it and does not run. A date the program set is no typing.
+    hands::Click(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("15.12.2025"));
     form.next->setFocus(Qt::ActiveWindowFocusReason);
     dialogs.clear();
     hands::Click(form.button);
     EXPECT_EQ(dialogs.texts(), QStringList{refusal});
     EXPECT_EQ(form.clicks, 1);
     EXPECT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    form.next->setFocus();
+    edit->setDate(QDate(2025, 12, 15));
+    dialogs.clear();
+    hands::Click(form.button);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_EQ(form.clicks, 2);
 }
 
 // An amount field: letters are refused, so is a third decimal (naming the field); the text refused
