@@ -225,13 +225,15 @@ inline bool EditorOpen(const QAbstractItemView* grid)
 
 // While it lives, the scripted dialogs answer as a modal box does: the box's own event loop runs
 // what was posted meanwhile, deletions of closed editors included. `editing` tells, for each box,
-// whether a cell editor of `grid` was open when the box showed.
+// whether a cell editor of `grid` was open when the box showed, `rows` which row of the grid was
+// the current one (highlighted) then.
 class ModalLoopAnswers {
 public:
     ModalLoopAnswers(ui::ScriptedDialogService& dialogs, QAbstractItemView* grid) : dialogs_(dialogs), previous_(dialogs.onShow)
     {
         dialogs.onShow = [this, grid](const ui::DialogRequest&) {
             editing << EditorOpen(grid);
+            rows << grid->currentIndex().row();
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
@@ -241,6 +243,7 @@ public:
     ModalLoopAnswers& operator=(const ModalLoopAnswers&) = delete;
 
     QList<bool> editing;
+    QList<int> rows;
 
 private:
     ui::ScriptedDialogService& dialogs_;
@@ -249,9 +252,10 @@ private:
 
 // The road of a value a cell refuses, as the hands go: `refused` typed onto the cell (the keys open
 // its editor), Enter; the program says why (one message, containing `message`, shown once the
-// editor has closed, the scripted dialog answering as a modal box does) and opens the editor on the
-// same cell again with the typed text; `retyped` typed over it, Enter: the cell takes it, with
-// nothing more said. The grid's window may move on Enter as it likes.
+// editor has closed, the scripted dialog answering as a modal box does, the refused row the
+// current one meanwhile) and opens the editor on the same cell again with the typed text,
+// selected; a click into it (its start, its middle) leaves it selected; `retyped` typed over it,
+// Enter: the cell takes it, with nothing more said. The grid's window may move on Enter as it likes.
 inline void RefuseThenRetype(QAbstractItemView* grid, int row, int column, const QString& refused, const QString& message,
                              const QString& retyped, ui::ScriptedDialogService& dialogs)
 {
@@ -277,6 +281,7 @@ inline void RefuseThenRetype(QAbstractItemView* grid, int row, int column, const
         ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(dialogs.texts().front().contains(message)) << dialogs.texts().front().toStdString();
         EXPECT_EQ(answers.editing, QList<bool>{false}) << "the message showed while the editor was open";
+        EXPECT_EQ(answers.rows, QList<int>{row}) << "another row was highlighted while the message showed";
     }
     ASSERT_TRUE(grid->isVisible()) << "the window closed";
     EXPECT_EQ(grid->currentIndex(), cell) << "the cursor did not come back to the refused cell";
@@ -287,8 +292,15 @@ inline void RefuseThenRetype(QAbstractItemView* grid, int row, int column, const
     // The refused text stands selected: the keys typed next replace it (typed after it, the
     // digits would only be refused again with it).
     EXPECT_EQ(again->selectedText(), refused) << "the refused text is not selected";
+    // A click into the same cell keeps it selected: the keys typed next replace it.
+    for (const int x : {2, again->width() / 2}) {
+        QTest::mouseClick(again, Qt::LeftButton, {}, QPoint(x, again->height() / 2));
+        EXPECT_EQ(grid->indexWidget(cell), again) << "the click closed the editor";
+        EXPECT_EQ(again->selectedText(), refused) << "a click into the refused cell unselected its text";
+    }
     dialogs.clear();
     QTest::keyClicks(again, retyped);
+    EXPECT_EQ(again->text(), retyped) << "the keys did not replace the refused text";
     QTest::keyClick(again, Qt::Key_Return);
     Settle();
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();

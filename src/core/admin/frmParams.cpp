@@ -268,8 +268,7 @@ bool TfrmParams::folderRefused()
     QLineEdit* field = refused == 1 ? edExportDir : edBestiaDir;
     LocalPages->setCurrentIndex(0);
     PageControl->setCurrentIndex(1);
-    field->setFocus();
-    field->selectAll();
+    ui::SelectRefused(field);
     return true;
 }
 

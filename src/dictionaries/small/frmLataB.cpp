@@ -3,6 +3,7 @@
 #include "core/signin/Rights.h"
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"
+#include "platform/ui/PendingEdit.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
@@ -101,8 +102,7 @@ void TfrmLataB::ZapiszClick()
     const int year = seRok->cleanText().trimmed().toInt(&number);
     if (!number || year < kFirstBudgetYear || year > kLastBudgetYear) {
         ui::dialogs().warning(kYearOutOfRange);
-        seRok->setFocus();
-        seRok->selectAll();
+        ui::SelectRefused(seRok);
         return;
     }
     if (!dm_.AddBudgetYear(year)) return;

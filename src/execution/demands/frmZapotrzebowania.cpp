@@ -11,7 +11,9 @@
 #include "platform/data/TableModel.h"
 #include "platform/db/DbError.h"
 #include "platform/report/Report.h"
+#include "platform/data/DataError.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/PendingEdit.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
@@ -135,11 +137,22 @@ bool useTypedAmount(QLineEdit* amount, const QString& caption, const TEditAction
     const std::optional<Decimal> v = Decimal::parse(amount->text(), 4);
     // A demand asks for money and a transfer pays it: an amount below zero is no amount here.
     const bool negative = v && v->units() < 0;
+    QString refusal;
     if (!v || negative) {
-        ui::dialogs().error(negative ? AmountNegativeText(caption) : AmountRefusedText(caption, amount->text()));
-        // The refused text stays, selected: what is typed next replaces it.
-        amount->setFocus();
-        amount->selectAll();
+        refusal = negative ? AmountNegativeText(caption) : AmountRefusedText(caption, amount->text());
+    } else {
+        // Money to the grosz.
+        try {
+            ui::CheckTypedDecimals(amount->text(), 2, caption);
+        } catch (const data::Refusal& r) {
+            refusal = r.text();
+        }
+    }
+    if (!refusal.isEmpty()) {
+        ui::dialogs().error(refusal);
+        // The refused text stays, selected (also under a click into it): what is typed next
+        // replaces it.
+        ui::SelectRefused(amount);
         return false;
     }
     a.setAmount(*v);

@@ -1,5 +1,6 @@
 #include "multiyear/limits/frmLimityWPF.h"
 
+#include "platform/ui/PendingEdit.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/EnterStop.h"
@@ -318,10 +319,7 @@ void TfrmLimityWPF::save(TLimitLevel level)
                          : dm_.RefusedField() == TLimitField::Increase ? p.edZw
                          : dm_.RefusedField() == TLimitField::Decrease ? p.edZm
                                                                        : nullptr;
-    if (refused && refused->isEnabled()) {
-        refused->setFocus();
-        refused->selectAll();
-    }
+    if (refused && refused->isEnabled()) ui::SelectRefused(refused);
 }
 
 void TfrmLimityWPF::remove(TLimitLevel level)

@@ -10,6 +10,7 @@
 #include "platform/text/Rtf.h"
 #include "platform/ui/CellColourDelegate.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/data/DataError.h"
 #include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
@@ -104,15 +105,26 @@ bool holdsNumber(const QLineEdit* e, int scale)
 }
 
 // The amount editors as they stand before they are taken: the first that holds no number is
-// refused with its message ("Wpisana wartość nie jest liczbą.") and gets the focus with its text.
+// refused with its message ("Wpisana wartość nie jest liczbą."), an amount with more than two
+// decimals naming its field; the editor keeps the focus with its text selected.
 bool amountsTyped(std::initializer_list<std::pair<QLineEdit*, int>> editors)
 {
     for (const auto& [e, scale] : editors) {
-        if (!e->isVisible() || holdsNumber(e, scale)) continue;
-        const QString refused = ParseForecastAmount(e->text(), scale).refused;
-        ui::dialogs().error(refused.isEmpty() ? kForecastNotANumber : refused);
-        e->setFocus();
-        e->selectAll();
+        if (!e->isVisible()) continue;
+        QString refused;
+        if (!holdsNumber(e, scale)) {
+            refused = ParseForecastAmount(e->text(), scale).refused;
+            if (refused.isEmpty()) refused = kForecastNotANumber;
+        } else {
+            try {
+                ui::CheckTypedDecimals(e->text(), 2, ui::EditorCaption(e));
+            } catch (const data::Refusal& r) {
+                refused = r.text();
+            }
+        }
+        if (refused.isEmpty()) continue;
+        ui::dialogs().error(refused);
+        ui::SelectRefused(e);
         return false;
     }
     return true;
@@ -515,7 +527,9 @@ void TfrmWnioskiWPI::buildItemsPage()
     // The change and add fields stand in one line beside their buttons: opening them takes no
     // row of the grid above.
     const auto field = [](QHBoxLayout* line, const char* caption, QWidget* w) {
-        line->addWidget(new QLabel(QString::fromUtf8(caption), w->parentWidget()));
+        auto* label = new QLabel(QString::fromUtf8(caption), w->parentWidget());
+        label->setBuddy(w);  // names the field in a refusal
+        line->addWidget(label);
         line->addWidget(w);
     };
     pnlZmiana = new QWidget(pnlZrFin);

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QLabel>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -112,7 +114,12 @@ void DBLineEdit::refresh()
     updating_ = true;
     data::Field* f = link_.field();
     const QString t = f ? f->AsString() : QString();
-    if (!writing_ && t != text()) setText(t);
+    if (!writing_ && t != text()) {
+        // Read again under the user's hands: the caret stays where it stood.
+        const int caret = cursorPosition();
+        setText(t);
+        if (hasFocus()) setCursorPosition(std::min(caret, int(t.size())));
+    }
     // One character past the field's width gets through, so that a longer text (typed or pasted)
     // reaches the field, which refuses it with a message naming it; the box then shows the
     // field's text again. A limit at the width would cut the text silently.
@@ -133,15 +140,40 @@ DBNumberEdit::DBNumberEdit(QWidget* parent) : BoundWidget(parent)
     ui::connectGuarded(this, &QLineEdit::textEdited, this, [this] {
         if (!updating_) link_.beginEdit();
     });
-    link_.onForgetTyped = [this] { setModified(false); };
-    // A post takes what is typed; a text the field refuses abandons the post with its message.
+    link_.onForgetTyped = [this] {
+        setModified(false);
+        refused_ = false;
+        forgot_ = true;
+    };
+    // A post takes what is typed; a text the field refuses abandons the post with its message and
+    // stays, selected, to be typed over.
     link_.onUpdateData = [this] {
         if (updating_ || !isModified()) return;
         data::Field* f = link_.field();
         if (!f) return;
-        f->SetText(text());
+        try {
+            writeTyped(*f, text());
+        } catch (...) {
+            refused_ = true;
+            SelectRefused(this);
+            throw;
+        }
         setModified(false);
+        refused_ = false;
     };
+}
+
+QString DBNumberEdit::fieldName() const
+{
+    if (!fieldName_.isEmpty()) return fieldName_;
+    const data::Field* f = const_cast<FieldLink&>(link_).field();
+    return EditorCaption(this, f ? f->DisplayLabel() : QString());
+}
+
+void DBNumberEdit::writeTyped(data::Field& f, const QString& typed) const
+{
+    CheckTypedDecimals(f, typed, fieldName());
+    f.SetText(typed);
 }
 
 void DBNumberEdit::show(data::Field* f)
@@ -158,23 +190,34 @@ void DBNumberEdit::show(data::Field* f)
     } else if (f) {
         t = f->DisplayText();
     }
+    // The value shown anew under the user's hands (read again) keeps the caret where it stood.
+    const int caret = cursorPosition();
+    const bool focused = hasFocus();
     setText(t);
+    if (focused) setCursorPosition(std::min(caret, int(t.size())));
     setModified(false);
 }
 
 void DBNumberEdit::refresh()
 {
-    if (hasFocus() && isModified()) return;  // the user's typing stays until it is committed
+    // The user's typing (a refused text too) stays until it is committed, while its row is in
+    // edit; once the row's edit has been given up (Escape, "Anuluj zmiany") it goes.
+    if (hasFocus() && isModified() && link_.dataSet() && link_.dataSet()->IsEditing()) return;
+    const bool wasRefused = refused_;
+    refused_ = false;
     updating_ = true;
     data::Field* f = link_.field();
     show(f);
     showReadOnly(!link_.canWrite());
     updating_ = false;
+    if (wasRefused && hasFocus()) selectAll();
 }
 
 void DBNumberEdit::focusInEvent(QFocusEvent* e)
 {
     RunGuarded(this, [this] {
+        // A text typed and not taken yet (a refused one) is shown as it stands.
+        if (isModified()) return;
         if (data::Field* f = link_.field(); f && !f->IsNull()) {
             updating_ = true;
             show(f);
@@ -184,16 +227,75 @@ void DBNumberEdit::focusInEvent(QFocusEvent* e)
     QLineEdit::focusInEvent(e);
 }
 
+void DBNumberEdit::focusOutEvent(QFocusEvent* e)
+{
+    // Left for a click elsewhere: a refusal of what is typed swallows that click.
+    clickedAway_ = e->reason() == Qt::MouseFocusReason;
+    QLineEdit::focusOutEvent(e);
+    clickedAway_ = false;
+}
+
+void DBNumberEdit::forgetPending()
+{
+    if (!isModified()) return;
+    setModified(false);
+    refused_ = false;
+    updating_ = true;
+    show(link_.field());
+    updating_ = false;
+    if (hasFocus()) selectAll();
+}
+
+void DBNumberEdit::keyPressEvent(QKeyEvent* e)
+{
+    // Escape over a refused text shows the field's value again (over a text not yet confirmed it
+    // goes on to the window, whose close writes the text first).
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && isModified() && refused_) {
+        RunGuarded(this, [this] { forgetPending(); });
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+bool DBNumberEdit::focusNextPrevChild(bool next)
+{
+    // Tab leaves only a text the field took.
+    if (!commitPending()) return true;
+    return QLineEdit::focusNextPrevChild(next);
+}
+
+bool DBNumberEdit::holdsPending() const { return !updating_ && isModified(); }
+
 bool DBNumberEdit::commitPending()
 {
     if (updating_ || !isModified()) return true;
     const QString t = text();
-    // A refused text gives way to the field's value again (the message has told why).
-    setModified(false);
-    const bool ok = link_.write([&](data::Field& f) { f.SetText(t); });
-    if (!ok) NoteRefusedCommit();
-    refresh();
-    return ok;
+    forgot_ = false;
+    const bool ok = link_.write([&](data::Field& f) { writeTyped(f, t); });
+    if (ok) {
+        setModified(false);
+        refused_ = false;
+        refresh();
+        return true;
+    }
+    // Typed over a value another workstation changed: the stored value is shown, where the
+    // caret stood.
+    if (forgot_) {
+        forgot_ = false;
+        return false;
+    }
+    if (clickedAway_) NoteRefusedCommit();
+    // The text refused stays, selected, to be typed over.
+    refused_ = true;
+    if (text() != t) {
+        updating_ = true;
+        setText(t);
+        updating_ = false;
+    }
+    setModified(true);
+    SelectRefused(this);
+    return false;
 }
 
 void DBNumberEdit::commit() { commitPending(); }
@@ -228,9 +330,25 @@ void DBDateEdit::dateRefused()
     keepShown_ = false;
 }
 
-DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent) { setDisplayFormat(data::kDateFormat); }
+DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent)
+{
+    setDisplayFormat(data::kDateFormat);
+    lineEdit()->installEventFilter(this);
+}
 
-DateEdit::DateEdit(const QDate& date, QWidget* parent) : QDateEdit(date, parent) { setDisplayFormat(data::kDateFormat); }
+DateEdit::DateEdit(const QDate& date, QWidget* parent) : QDateEdit(date, parent)
+{
+    setDisplayFormat(data::kDateFormat);
+    lineEdit()->installEventFilter(this);
+}
+
+bool DateEdit::eventFilter(QObject* watched, QEvent* e)
+{
+    // A click in the text ends what was being typed: the keys after it start anew where it fell.
+    if (watched == lineEdit() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick))
+        typing_ = movedOn_ = composing_ = false;
+    return QDateEdit::eventFilter(watched, e);
+}
 
 bool DateEdit::emptied() const
 {
@@ -249,18 +367,7 @@ void DateEdit::setDateRange(const QDate& first, const QDate& last)
 
 void DateEdit::setYearRange(int first, int last) { setDateRange(QDate(first, 1, 1), QDate(last, 12, 31)); }
 
-QString DateEdit::fieldName() const
-{
-    if (!fieldName_.isEmpty()) return fieldName_;
-    // The label that names the editor (its buddy), as the window shows it.
-    for (const QLabel* l : window()->findChildren<QLabel*>())
-        if (l->buddy() == this) {
-            QString text = l->text().remove(QLatin1Char('&')).trimmed();
-            if (text.endsWith(QLatin1Char(':'))) text.chop(1);
-            return text;
-        }
-    return accessibleName();
-}
+QString DateEdit::fieldName() const { return fieldName_.isEmpty() ? EditorCaption(this) : fieldName_; }
 
 QString DateEdit::outsideRangeText(const QDate& typed) const
 {
@@ -285,16 +392,35 @@ void DateEdit::refuse()
     dateRefused();
     typing_ = movedOn_ = composing_ = false;
     setFocus(Qt::OtherFocusReason);
-    // Typed again over the whole date, from its first part.
+    // Typed again over the whole date, from its first part, wherever a click falls in it.
     selectAll();
+    SelectRefused(this);
     refusing_ = false;
+}
+
+bool DateEdit::holdsPending() const { return typed_ && !refusing_ && first_.isValid() && outsideRange(); }
+
+void DateEdit::forgetPending()
+{
+    if (!holdsPending()) return;
+    setDate(entered_.isValid() ? entered_ : minimumDate());
+    typing_ = movedOn_ = composing_ = typed_ = false;
+}
+
+void DateEdit::stepBy(int steps)
+{
+    typed_ = true;
+    QDateEdit::stepBy(steps);
 }
 
 bool DateEdit::commitPending()
 {
     if (refusing_ || !first_.isValid()) return true;
     interpretText();
-    if (!outsideRange()) return true;
+    if (!outsideRange()) {
+        typed_ = false;
+        return true;
+    }
     refuse();
     return false;
 }
@@ -309,6 +435,7 @@ void DateEdit::focusInEvent(QFocusEvent* e)
 
 void DateEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (!isReadOnly() && (!e->text().isEmpty() || e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace)) typed_ = true;
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !refusing_ && first_.isValid() && !emptied()) {
         interpretText();
         if (outsideRange()) {
@@ -359,9 +486,17 @@ void DateEdit::keyPressEvent(QKeyEvent* e)
             composing_ = displayFormat() == data::kDateFormat;
             composed_.clear();
             composedFrom_ = date();
+            composedStart_ = 0;
         } else if (!line->hasSelectedText() && !typing_) {
-            // Into the part where the cursor stands: the part typed anew.
+            // Into the part where the cursor stands: the part typed anew, and the keys typed from
+            // it followed (they may be a whole date).
             setSelectedSection(currentSection());
+            if (!composing_ && displayFormat() == data::kDateFormat) {
+                composing_ = true;
+                composed_.clear();
+                composedFrom_ = date();
+                composedStart_ = std::clamp(currentSectionIndex(), 0, 2);
+            }
         }
     }
     if (composing_ && (digit || separator)) composed_ += text;
@@ -383,42 +518,67 @@ void DateEdit::keyPressEvent(QKeyEvent* e)
 // February, 29 February over a year without it), the editor alone would cut the day to the month
 // shown or take its first digit for the whole day. The keys typed since the date was started say
 // what was meant: each time a part of them is complete, the date shown becomes the parts typed
-// with the rest of the date they were typed over, and the next part is typed anew.
+// with the rest of the date they were typed over, and the next part is typed anew. Keys begun in
+// the month or the year that run past the year (a separator after it, or more digits) were a
+// whole date: read again from the day.
 void DateEdit::followComposed()
 {
     static constexpr int kWidth[] = {2, 2, 4};
-    QString parts[3];
-    int part = 0;
-    bool completed = false;  // the last key completed a part
-    for (const QChar ch : std::as_const(composed_)) {
-        completed = false;
-        if (part > 2) break;
-        if (ch.isDigit()) {
-            parts[part] += ch;
-            // A day from 4 and a month from 2 take no second digit.
-            const bool whole = parts[part].size() == kWidth[part] ||
-                               (part == 0 && parts[part].size() == 1 && ch > QLatin1Char('3')) ||
-                               (part == 1 && parts[part].size() == 1 && ch > QLatin1Char('1'));
-            if (whole) {
-                ++part;
-                completed = true;
+    struct Parsed {
+        QString parts[3];
+        int part = 0;            // the part being typed (3: all typed)
+        bool completed = false;  // the last key completed a part
+        bool overflow = false;   // keys past the year
+    };
+    const auto parse = [this](int start) {
+        Parsed p;
+        p.part = start;
+        for (const QChar ch : std::as_const(composed_)) {
+            p.completed = false;
+            if (p.part > 2) {
+                p.overflow = true;
+                break;
             }
-        } else if (!parts[part].isEmpty()) {
-            ++part;
-            completed = true;
+            if (ch.isDigit()) {
+                QString& typed = p.parts[p.part];
+                typed += ch;
+                // A day from 4 and a month from 2 take no second digit.
+                const bool whole = typed.size() == kWidth[p.part] || (p.part == 0 && typed.size() == 1 && ch > QLatin1Char('3')) ||
+                                   (p.part == 1 && typed.size() == 1 && ch > QLatin1Char('1'));
+                if (whole) {
+                    ++p.part;
+                    p.completed = true;
+                }
+            } else if (!p.parts[p.part].isEmpty()) {
+                ++p.part;
+                p.completed = true;
+                // A separator after the year, begun elsewhere than in the day: more parts follow.
+                if (p.part > 2 && start > 0) p.overflow = true;
+            }
         }
+        return p;
+    };
+    Parsed p = parse(composedStart_);
+    if (p.overflow && composedStart_ > 0) {
+        composedStart_ = 0;
+        p = parse(0);
+        p.completed = p.part > 0;
     }
-    if (!completed) return;
-    const int day = part > 0 ? parts[0].toInt() : composedFrom_.day();
-    const int month = part > 1 ? parts[1].toInt() : composedFrom_.month();
-    const int year = part > 2 ? parts[2].toInt() : composedFrom_.year();
-    const QDate meant(year, month, day);
-    if (part > 2) composing_ = false;
-    if (!meant.isValid() || meant == date()) return;
-    setDate(meant);
-    if (part > 2) return;
-    setCurrentSection(sectionAt(part));
-    setSelectedSection(sectionAt(part));
+    if (!p.completed) return;
+    int value[3] = {composedFrom_.day(), composedFrom_.month(), composedFrom_.year()};
+    for (int i = composedStart_; i < std::min(p.part, 3); ++i) value[i] = p.parts[i].toInt();
+    QDate meant(value[2], value[1], value[0]);
+    if (p.part > 2) {
+        composing_ = false;
+        if (meant.isValid() && meant != date()) setDate(meant);
+        return;
+    }
+    // A day the month shown lacks shows as its last day until the month typed next makes it whole.
+    const QDate first(value[2], value[1], 1);
+    if (!meant.isValid() && first.isValid()) meant = first.addDays(std::min(value[0], first.daysInMonth()) - 1);
+    if (meant.isValid() && meant != date()) setDate(meant);
+    setCurrentSection(sectionAt(p.part));
+    setSelectedSection(sectionAt(p.part));
     typing_ = false;
     movedOn_ = composed_.back().isDigit();
 }
@@ -437,6 +597,7 @@ void DateEdit::focusOutEvent(QFocusEvent* e)
         refuse();
         if (why == Qt::MouseFocusReason) NoteRefusedCommit();
     }
+    if (!outsideRange()) typed_ = false;
 }
 
 bool DateEdit::focusNextPrevChild(bool next)
@@ -557,7 +718,16 @@ void DBMemo::refresh()
     updating_ = true;
     data::Field* f = link_.field();
     const QString t = f ? f->AsString() : QString();
-    if (!writing_ && t != toPlainText()) setPlainText(t);
+    if (!writing_ && t != toPlainText()) {
+        // Read again under the user's hands (another desk's text): the caret stays where it stood.
+        const int caret = textCursor().position();
+        setPlainText(t);
+        if (hasFocus()) {
+            QTextCursor c = textCursor();
+            c.setPosition(std::min(caret, int(document()->characterCount()) - 1));
+            setTextCursor(c);
+        }
+    }
     showReadOnly(!link_.canWrite());
     updating_ = false;
 }

@@ -153,28 +153,46 @@ private:
 // Numbers: shown by the field's display format, typed with the Polish comma, written (through the
 // field's OnSetText) when the edit is left and before anything acts on the row (PendingEditor):
 // a post, a navigator button, a close, a click elsewhere. The first key typed puts the row into edit.
+// An amount takes at most two decimals (CheckTypedDecimals). A text the field refuses stays, whole
+// and selected, with the focus (SelectRefused): Tab, a click elsewhere and the commands wait for a
+// text the field takes; Escape shows the field's value again.
 class DBNumberEdit : public BoundWidget<QLineEdit>, public PendingEditor {
 public:
     explicit DBNumberEdit(QWidget* parent = nullptr);
     bool commitPending() override;
+    bool holdsPending() const override;
+    void forgetPending() override;
+    // The field the refusal names; without one, the caption of a label whose buddy the editor is.
+    void setFieldName(const QString& name) { fieldName_ = name; }
+    QString fieldName() const;
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void refresh() override;
     void commit();
+    bool clickedAway_ = false;  // the edit is being left for a click elsewhere
     // Shows the plain number while the edit has the focus, the display format otherwise.
     void show(data::Field* f);
+    // Writes `typed` into the field as the user's text.
+    void writeTyped(data::Field& f, const QString& typed) const;
+    QString fieldName_;
+    bool refused_ = false;  // the text shown was refused
+    bool forgot_ = false;   // the edit's start found the field changed: the typing was forgotten
 };
 
 // The program's date editor: every date a user types goes through it, shown and typed as the
 // program writes dates (dd.MM.yyyy).
 // A date typed as it reads: a digit typed over the whole date starts it from its first part, a
 // digit typed where the cursor stands replaces that part (the arrow keys still step it), a part
-// typed whole moves on by itself and the separator typed after it is passed; a day typed over a
-// whole date is kept whole where the month shown lacks it (31 over February) and its month and year
-// typed after it make the date. Where a blank stands
+// typed whole moves on by itself and the separator typed after it is passed; a day typed is kept
+// whole where the month shown lacks it (31 over February) and its month and year typed after it
+// make the date. Keys that make a whole date (day, month and year with their separators) are that
+// date from whichever part the cursor stood in when they began. Where a blank stands
 // for an empty date (the minimum date shown as the special value text), a text emptied by the user
 // is that empty date once the editor is left (Tab leaves it: there is no part to step to) or Enter
 // is pressed, and digits typed into it start a date from its first part.
@@ -202,12 +220,16 @@ public:
     // The message of a date outside the range.
     QString outsideRangeText(const QDate& typed) const;
     bool commitPending() override;
+    bool holdsPending() const override;
+    void forgetPending() override;
+    void stepBy(int steps) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     bool focusNextPrevChild(bool next) override;
     // The date the editor held when it was entered; the refused one stays shown.
     const QDate& enteredDate() const { return entered_; }
@@ -228,11 +250,13 @@ private:
     bool composing_ = false;  // a date is being typed over the whole date shown
     QString composed_;        // the digits and separators typed since
     QDate composedFrom_;      // the date they are typed over
+    int composedStart_ = 0;   // the part (0 day, 1 month, 2 year) they began in
     bool typing_ = false;   // digits are being typed into the current part
     QDate first_, last_;    // the range; invalid: any date
     QString fieldName_;
     QDate entered_;  // the date held when the editor took the focus
     bool refusing_ = false;
+    bool typed_ = false;  // the user changed the date since it was last confirmed (a date the program set is not pending)
 };
 
 // Dates of a field; an empty field shows blank (the minimum date stands for it), and a date emptied

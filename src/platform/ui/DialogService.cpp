@@ -2,6 +2,8 @@
 #include "platform/ui/DialogChecks.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
@@ -115,11 +117,51 @@ public:
 SilentDialogService silentService;
 DialogService* current = nullptr;
 
+int typeAheadPause = 600;
+
+// Drops the keys that reach a box before it has stood on the screen for the pause: they were typed
+// ahead, for the window under it.
+class TypeAheadGuard : public QObject {
+public:
+    explicit TypeAheadGuard(QWidget* box) : box_(box)
+    {
+        shown_.start();
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            // Counted from the moment the box shows.
+            if (watched == box_) shown_.restart();
+            return false;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut: {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (!w || (w != box_ && !box_->isAncestorOf(w)) || shown_.elapsed() >= typeAheadPause) return false;
+            event->accept();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* box_;
+    QElapsedTimer shown_;
+};
+
 class WidgetDialogService : public DialogService {
 public:
     Button show(const DialogRequest& r) override
     {
         QMessageBox box(QApplication::activeWindow());
+        const TypeAheadGuard guard(&box);
         const DialogKind kind = QuestionWithoutChoice(r) ? DialogKind::Information : r.kind;
         switch (kind) {
         case DialogKind::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -163,6 +205,8 @@ DialogService* setDialogService(DialogService* service)
 }
 
 std::unique_ptr<DialogService> makeWidgetDialogService() { return std::make_unique<WidgetDialogService>(); }
+
+int setTypeAheadPause(int milliseconds) { return std::exchange(typeAheadPause, milliseconds); }
 
 Button ScriptedDialogService::show(const DialogRequest& request)
 {

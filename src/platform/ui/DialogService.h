@@ -55,8 +55,12 @@ DialogService& dialogs();
 // Installs a service (not owned); returns the previous one. Pass nullptr to restore the silent one.
 DialogService* setDialogService(DialogService* service);
 
-// The on-screen service (QMessageBox with Polish texts).
+// The on-screen service (QMessageBox with Polish texts). A box takes no keys for a short pause
+// after it shows: keys typed ahead, meant for the editor the user was typing into (a space, Enter),
+// never answer a message the user has not seen; they are dropped. The mouse answers at once.
 std::unique_ptr<DialogService> makeWidgetDialogService();
+// The pause (by default 600 ms); returns the previous one. Tests set it.
+int setTypeAheadPause(int milliseconds);
 
 // A scripted service for tests: records every request and answers from a queue
 // (the first button of the request when the queue is empty).

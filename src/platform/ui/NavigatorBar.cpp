@@ -46,6 +46,8 @@ NavigatorBar::NavigatorBar(QWidget* parent) : QWidget(parent)
         b->setToolTip(QString::fromUtf8(kTexts[i].hint));
         b->setAccessibleName(QString::fromUtf8(kTexts[i].hint));
         b->setMinimumWidth(26);
+        // "Anuluj zmiany" gives up what is typed: a text an editor refused does not stop it.
+        if (NavButton(i) == NavButton::Cancel) b->setProperty("tarvoForgets", true);
         layout->addWidget(b);
         buttons_[i] = b;
         connectGuarded(b, &QToolButton::clicked, this, [this, i] { click(NavButton(i)); });
@@ -128,8 +130,9 @@ void NavigatorBar::updateButtons()
 void NavigatorBar::click(NavButton b)
 {
     // The buttons take no focus: what is typed into the focused editor is written first (which
-    // may put the row into edit and so enable the post button).
-    if (!CommitPendingEdit(window())) return;
+    // may put the row into edit and so enable the post button); "Anuluj zmiany" forgets it.
+    if (b == NavButton::Cancel) ForgetPendingEdits(window());
+    else if (!CommitPendingEdit(window())) return;
     if (!ds_ || !buttons_[int(b)]->isEnabled()) return;
     data::DataSet& ds = *ds_;
     runDataAction([&] {

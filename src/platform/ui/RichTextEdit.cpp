@@ -8,6 +8,10 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace tarvo::ui {
 namespace {
@@ -90,8 +94,15 @@ void DBRichEdit::refresh()
     data::Field* f = link_.field();
     const QString value = f && !f->IsNull() ? f->AsString() : QString();
     if (!writing_ && value != shown_) {
+        // Read again under the user's hands (another desk's text): the caret stays where it stood.
+        const int caret = textCursor().position();
         loadMemo(*document(), value);
         shown_ = value;
+        if (hasFocus()) {
+            QTextCursor c = textCursor();
+            c.setPosition(std::min(caret, document()->characterCount() - 1));
+            setTextCursor(c);
+        }
     }
     showReadOnly(userReadOnly_ || !link_.canWrite());
     updating_ = false;

@@ -1,6 +1,7 @@
 #include "platform/ui/TypedValueDelegate.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/TableModel.h"
 #include "platform/data/TypedRefusal.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guarded.h"
@@ -63,7 +64,9 @@ bool TypedValueDelegate::eventFilter(QObject* object, QEvent* event)
             // Handed over once: a commit of the same editor on the way (a move of the row) writes
             // nothing again.
             if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setModified(false);
-            return false;
+            // A value refused keeps the key from the window: the row refused stays the current
+            // one (a window that moves to the next row on Enter does not move).
+            return view->property(kRefusalPending).toBool();
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
@@ -79,14 +82,26 @@ QVariant TypedValueDelegate::typedValue(QWidget* editor) const
     return {};
 }
 
+void TypedValueDelegate::checkTyped(const QModelIndex& index, const QVariant& typed) const
+{
+    const auto* model = qobject_cast<const data::TableModel*>(index.model());
+    if (!model || !model->dataSet() || typed.typeId() != QMetaType::QString) return;
+    const int field = model->fieldOfColumn(index.column());
+    if (field < 0) return;
+    QString caption = model->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+    caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    CheckTypedDecimals(model->dataSet()->FieldAt(field), typed.toString(), caption.simplified());
+}
+
 void TypedValueDelegate::showTyped(QWidget* editor, const QVariant& typed) const
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(typed.toString());
         // What stands there is the user's typing, handed over again on Enter; selected, so that
-        // what is typed next replaces the refused text instead of being added to it.
+        // what is typed next replaces the refused text instead of being added to it, also after
+        // a click into the cell.
         line->setModified(true);
-        line->selectAll();
+        SelectRefused(line);
     } else if (auto* box = qobject_cast<QComboBox*>(editor)) {
         const int at = box->findData(typed);
         box->setCurrentIndex(at >= 0 ? at : box->findText(typed.toString()));
@@ -100,6 +115,7 @@ void TypedValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     try {
         typed = typedValue(editor);
         if (!typed.isValid()) return;
+        checkTyped(index, typed);
         const bool taken = model->setData(index, typed, Qt::EditRole);
         if (auto* keeper = dynamic_cast<data::RefusesTypedValues*>(model); keeper && !taken) refused = keeper->TakeRefusal();
     } catch (...) {
@@ -126,6 +142,10 @@ void TypedValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     // After Qt has closed the editor and made the move it was making.
     QTimer::singleShot(0, found, [view, self, at, typed, refused, storedShown] {
         view->setProperty(kRefusalPending, false);
+        // The row refused is the one highlighted while the message says why.
+        RunGuarded(view, [&] {
+            if (at.isValid() && view->isVisible() && view->currentIndex() != at) view->setCurrentIndex(at);
+        });
         RunGuarded(view, [&] { runDataAction([&] { std::rethrow_exception(refused); }); });
         RunGuarded(view, [&] {
             if (!view || !self || !at.isValid() || !(at.flags() & Qt::ItemIsEditable) || !view->isVisible()) return;

@@ -5,7 +5,9 @@
 // delete the editor it is still closing. So a value the model refuses (an exception, or a refusal
 // the model kept, data::RefusesTypedValues) is caught here, the message is shown once the edit has
 // ended, and the editor opens again on the cell with the text the user typed; nothing else
-// changes, and a click that took the focus from the editor does not act.
+// changes, and a click that took the focus from the editor does not act. While the message shows,
+// the row refused is the current one; Enter that handed over a refused value does not go on to the
+// view or the window (which would move to the next row).
 
 #include <QStyledItemDelegate>
 #include <QVariant>
@@ -31,8 +33,11 @@ protected:
     // opened and left as it was writes nothing). A line edit gives its text, a list its current
     // index's data (or its text).
     virtual QVariant typedValue(QWidget* editor) const;
-    // Puts a refused value back into the editor opened on its cell again.
+    // Puts a refused value back into the editor opened on its cell again, selected (SelectRefused).
     virtual void showTyped(QWidget* editor, const QVariant& typed) const;
+    // Refuses (throws) what the cell's field may not take typed before the model sees it: an
+    // amount with more than two decimals (CheckTypedDecimals), named by its column's caption.
+    virtual void checkTyped(const QModelIndex& index, const QVariant& typed) const;
 };
 
 // The view whose cell `editor` edits (nullptr when there is none).

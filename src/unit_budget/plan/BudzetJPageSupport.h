@@ -58,6 +58,8 @@ template <typename W>
 W* Labelled(QGridLayout* g, int row, int col, const QString& caption, W* w, QLabel** label = nullptr)
 {
     auto* l = new QLabel(caption);
+    // The label names its editor (a refusal names the field by it).
+    l->setBuddy(w);
     g->addWidget(l, row, col);
     g->addWidget(w, row, col + 1);
     if (label) *label = l;

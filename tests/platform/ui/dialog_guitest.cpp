@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -85,5 +86,45 @@ TEST(WidgetDialogs, AQuestionWithoutAChoiceShowsAsAnInformation)
         EXPECT_EQ(icon, c.icon);
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(buttons, c.buttonCount);
+    }
+}
+
+// Keys typed ahead do not answer a message the user has not seen: a space or Enter that reaches
+// the box within its first moment on the screen (typed for the editor under it) is dropped, and
+// the box stays until it is answered; after that moment the keys answer it as usual.
+TEST(WidgetDialogs, KeysTypedAheadDoNotAnswerAMessage)
+{
+    const auto service = makeWidgetDialogService();
+    ScopedDialogService scope(service.get());
+    const struct {
+        int pause;  // milliseconds
+        Qt::Key key;
+        bool answered;
+    } cases[] = {{60000, Qt::Key_Space, false}, {60000, Qt::Key_Return, false}, {0, Qt::Key_Space, true}, {0, Qt::Key_Return, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pause) + " ms, key " + std::to_string(int(c.key)));
+        const int before = setTypeAheadPause(c.pause);
+        bool stillShown = false;
+        bool mouseAnswered = true;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            // The key reaches the button that has the focus ("OK").
+            QWidget* focus = box->focusWidget() ? box->focusWidget() : box->buttons().front();
+            QTest::keyClick(focus, c.key);
+            QApplication::processEvents();
+            stillShown = box->isVisible();
+            if (!box->isVisible()) return;
+            // The mouse answers at once.
+            QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+            QApplication::processEvents();
+            mouseAnswered = !box->isVisible();
+            if (box->isVisible()) box->buttons().front()->click();
+        });
+        const Button b = dialogs().ask(DialogKind::Warning, QStringLiteral("Inny użytkownik zmienił tę wartość."), {Button::Ok});
+        setTypeAheadPause(before);
+        EXPECT_EQ(b, Button::Ok);
+        EXPECT_EQ(stillShown, !c.answered);
+        EXPECT_TRUE(mouseAnswered);
     }
 }

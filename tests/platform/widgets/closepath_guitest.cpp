@@ -204,7 +204,14 @@ TEST_F(ClosePath, AnAmountTheFieldRefusesStopsTheClickAndComesBack)
     EXPECT_EQ(w.amountSeenByCommand, -1);  // the click did not reach the button
     EXPECT_TRUE(dialogs.texts().join('|').contains("Kwota poza zakresem")) << dialogs.texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(a.amount(), 0.0);
-    EXPECT_NE(w.amount->text(), "7");  // the field's value shows again
+    // The text refused stays, selected, to be typed over; Escape shows the field's value again.
+    EXPECT_EQ(w.amount->text(), "7");
+    EXPECT_EQ(w.amount->selectedText(), "7");
+    EXPECT_EQ(QApplication::focusWidget(), w.amount);
+    hands::PressEscape(w);
+    EXPECT_NE(w.amount->text(), "7");
+    EXPECT_DOUBLE_EQ(a.amount(), 0.0);
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(ClosePath, TheEndOfTheProgramClosesTheOpenWindowsThroughTheirChecks)

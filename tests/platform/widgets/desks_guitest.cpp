@@ -262,3 +262,53 @@ TEST_P(Desks, AValueTypedIntoACellAnotherDeskReplacedIsRefusedAndTheCellShowsThe
     EXPECT_DOUBLE_EQ(stored(QStringLiteral("KWOTA"), 2).toDouble(), 45);
     EXPECT_EQ(dialogs.texts(), QStringList{kChangedBeforeEditMessage}) << "told once";
 }
+
+// Another desk's text read again under the user's hands: the message says so and the caret stays
+// where the user left it (not at the start of a memo, not at the end of a line), so that the keys
+// typed next go where the user meant them.
+TEST_P(Desks, TheTextReadAgainKeepsTheCaretWhereTheUserLeftIt)
+{
+    struct Case {
+        const char* name;
+        const char* change;
+        int caret;  // where the user puts it before the key
+        std::function<void(int)> place;
+        std::function<int()> caretNow;
+    };
+    const std::vector<Case> cases = {
+        {"line edit", "UPDATE PROGRAM SET NAZWA = 'Program drogowy' WHERE ID = 1", 3,
+         [&](int at) {
+             hands::Click(nazwa);
+             nazwa->setCursorPosition(at);
+         },
+         [&] { return nazwa->cursorPosition(); }},
+        {"memo", "UPDATE PROGRAM SET OPIS = 'opis desku B' WHERE ID = 1", 2,
+         [&](int at) {
+             hands::Click(opis);
+             QTextCursor c = opis->textCursor();
+             c.setPosition(at);
+             opis->setTextCursor(c);
+         },
+         [&] { return opis->textCursor().position(); }},
+        {"rich text", "UPDATE PROGRAM SET OPIS = 'opis desku C' WHERE ID = 1", 3,
+         [&](int at) {
+             hands::Click(opisRtf);
+             QTextCursor c = opisRtf->textCursor();
+             c.setPosition(at);
+             opisRtf->setTextCursor(c);
+         },
+         [&] { return opisRtf->textCursor().position(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        deskB(QString::fromLatin1(c.change));
+        c.place(c.caret);
+        hands::KeyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+        hands::Settle();
+        EXPECT_EQ(dialogs.texts(), QStringList{kChangedBeforeEditMessage});
+        // Where the key left it, over B's text.
+        EXPECT_EQ(c.caretNow(), c.caret + 1);
+        hands::Click(nav, NavButton::Cancel);
+    }
+}
