@@ -2,7 +2,8 @@
 // Every window that a way into the program opens (a menu command, an opener with its arguments),
 // as a user first sees it on a 1280 × 800 screen: each page, band and choice looked at with
 // WindowCheck (the window within the screen, every caption, button, list entry and short value
-// whole), and every message shown on the way noted, with the window and page it came from. An
+// whole, no date written year first, no list narrowed by a page switch), and every message shown on
+// the way noted, with the window and page it came from. An
 // operator who only opens and looks is told nothing; the walk's caller decides what it expects of
 // the messages.
 
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
 #include <QHeaderView>
 #include <QPointer>
 #include <QSet>
@@ -69,6 +71,9 @@ public:
                     if (!w->isVisible() || QApplication::activeModalWidget() != w) break;
                 }
             QString page;
+            // The width each list had when first seen: one that a page switch narrows (its
+            // neighbour's page asks for more room) cuts what it showed whole before.
+            QHash<QAbstractItemView*, int> widths;
             LookAtEveryPage(
                 w,
                 [&](const QString& p) {
@@ -81,6 +86,17 @@ public:
                     for (const QString& f : check.faults) {
                         const QString line = window + p + QStringLiteral(": ") + f;
                         if (!faults.contains(line)) faults << line;
+                    }
+                    for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
+                        if (!view->isVisibleTo(w) || qobject_cast<QHeaderView*>(view)) continue;
+                        const auto known = widths.find(view);
+                        if (known == widths.end()) {
+                            widths.insert(view, view->width());
+                        } else if (view->width() < *known - 8) {
+                            const QString name = view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className()) : view->objectName();
+                            faults << window + p + QStringLiteral(": %1: narrows from %2 to %3 px after a page switch").arg(name).arg(*known).arg(view->width());
+                            *known = view->width();
+                        }
                     }
                 },
                 {}, [&](const ui::DialogRequest& r) { messages << window + page + QStringLiteral(": ") + r.text; });

@@ -111,7 +111,8 @@ void DBLineEdit::refresh()
 {
     updating_ = true;
     data::Field* f = link_.field();
-    const QString t = f ? f->AsString() : QString();
+    // A date reads as the program writes dates (and is typed so: the field takes that text).
+    const QString t = !f ? QString() : f->DataType() == data::FieldType::Date ? f->DisplayText() : f->AsString();
     if (!writing_ && t != text()) setText(t);
     // One character past the field's width gets through, so that a longer text (typed or pasted)
     // reaches the field, which refuses it with a message naming it; the box then shows the
@@ -573,6 +574,7 @@ void DBLookupCombo::setList(data::DataSet* listDataSet, const QString& keyField,
 {
     list_ = listDataSet;
     keyField_ = keyField;
+    keyShown_ = keyField.compare(displayField, Qt::CaseInsensitive) == 0;
     shownColumn_ = -1;
     delete listModel_;
     listModel_ = new data::TableModel(list_, this);
@@ -666,6 +668,10 @@ void DBLookupCombo::refresh()
         }
     }
     setCurrentIndex(found);
+    // A stored code its list no longer offers (a chapter that has ended, a paragraph of another
+    // date) is shown as it stands, not as an empty box; a key the user never reads (an id) is not.
+    const bool codeShown = keyShown_ && f && !f->IsNull() && found < 0;
+    setPlaceholderText(codeShown ? f->AsString().trimmed() : QString());
     showEnabled(link_.canWrite() || (f && f->Owner().IsEditing() && !f->Owner().ReadOnly()));
     updating_ = false;
 }

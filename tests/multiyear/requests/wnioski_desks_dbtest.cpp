@@ -274,6 +274,12 @@ TEST_P(WnioskiDesks, AnItemsOperationAfterTheOtherDeskClosedTheRequestIsRefused)
         EXPECT_EQ(dialogs.texts().value(dialogs.texts().size() - 1), refusal) << dialogs.texts().join('|').toStdString();
         if (!c.commits) desk2->rollback();
         EXPECT_EQ(stored(s), was);
+        if (c.commits) {
+            // After the refusal the module shows the request as the other desk left it: no longer
+            // open for items (the window's status and its "Nowe zadanie" follow it).
+            EXPECT_EQ(m.CurrentRequest().id, s.w);
+            EXPECT_FALSE(ItemsEditable(m.CurrentRequest().State(), m.CanWrite()));
+        }
         if (c.op == Op::EditItem || c.op == Op::NewVersion) {
             // The editor stays open with what the user typed.
             EXPECT_TRUE(m.Edit().active);
