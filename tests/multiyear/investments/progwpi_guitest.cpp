@@ -182,7 +182,7 @@ TEST_F(ProgWPIWindow, EscapeForgetsAProgrammeBeingTyped)
     WhenModalShown<TfrmProgWPI>([&](TfrmProgWPI& f) {
         data::DataSet& d = dictionaries::dtmSlwB()->qryPB_PROGRAMY_WPI;
         hands::Click(f.navEdit, ui::NavButton::Insert);
-        hands::TypeInto(f.edKod, QStringLiteral("ZAPOMNIJ"));
+        hands::TypeInto(f.edKod, QStringLiteral("ZAPOM"));
         hands::PressEscape(f);
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(d.IsEditing());
