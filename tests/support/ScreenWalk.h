@@ -18,8 +18,11 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QSet>
+#include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace tarvo::test {
 
@@ -71,9 +74,23 @@ public:
                     if (!w->isVisible() || QApplication::activeModalWidget() != w) break;
                 }
             QString page;
-            // The width each list had when first seen: one that a page switch narrows (its
-            // neighbour's page asks for more room) cuts what it showed whole before.
-            QHash<QAbstractItemView*, int> widths;
+            // Each list as first seen: its width and how many of its values it showed cut. One that a
+            // page switch narrows (its neighbour's page asks for more room) so that values it showed
+            // whole are cut ("…") is a finding; one narrowed with every value still whole is not.
+            QHash<QAbstractItemView*, std::pair<int, int>> widths;
+            const auto cutValues = [](QAbstractItemView* view) {
+                auto* table = qobject_cast<QTableView*>(view);
+                QAbstractItemModel* model = view->model();
+                if (!table || !model) return 0;
+                int cut = 0;
+                for (int c = 0; c < model->columnCount(); ++c) {
+                    if (table->isColumnHidden(c)) continue;
+                    const int width = table->horizontalHeader()->sectionSize(c);
+                    for (int r = 0; r < std::min(model->rowCount(), 50); ++r)
+                        if (view->fontMetrics().horizontalAdvance(model->index(r, c).data().toString()) + 8 > width) ++cut;
+                }
+                return cut;
+            };
             LookAtEveryPage(
                 w,
                 [&](const QString& p) {
@@ -91,11 +108,19 @@ public:
                         if (!view->isVisibleTo(w) || qobject_cast<QHeaderView*>(view)) continue;
                         const auto known = widths.find(view);
                         if (known == widths.end()) {
-                            widths.insert(view, view->width());
-                        } else if (view->width() < *known - 8) {
-                            const QString name = view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className()) : view->objectName();
-                            faults << window + p + QStringLiteral(": %1: narrows from %2 to %3 px after a page switch").arg(name).arg(*known).arg(view->width());
-                            *known = view->width();
+                            widths.insert(view, {view->width(), cutValues(view)});
+                        } else if (view->width() < known->first - 8) {
+                            const int cut = cutValues(view);
+                            if (cut > known->second) {
+                                const QString name =
+                                    view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className()) : view->objectName();
+                                faults << window + p +
+                                              QStringLiteral(": %1: narrows from %2 to %3 px after a page switch, cutting values it showed whole")
+                                                  .arg(name)
+                                                  .arg(known->first)
+                                                  .arg(view->width());
+                            }
+                            *known = {view->width(), cut};
                         }
                     }
                 },
