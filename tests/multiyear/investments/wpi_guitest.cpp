@@ -42,6 +42,15 @@ using test_support::money;
 
 class WpiWindow : public test_support::WpiFixture {
 protected:
+    // "Zapisz" of the costs' line: taken without a word, the line no longer in edit; the window closed.
+    void postCostAndClose(TfrmWPI& f)
+    {
+        dialogs.clear();
+        hands::Click(f.navNaklady.post);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(f.CostsEditing());
+        hands::Click(f.btnZamknij);
+    }
     void SetUp() override
     {
         adopted = resolution(QStringLiteral("2011"), QStringLiteral("PW"), QDate(2011, 1, 10), 9);
@@ -935,11 +944,7 @@ TEST_F(WpiWindow, ACostBeyondTheMoneyRangeIsRefusedNamingItsFieldAndNothingIsSto
         EXPECT_TRUE(costOf(zf2).isNull()) << "a refused cost was stored";
         // The largest amount of the range is taken.
         hands::TypeInto(f.edNakKwota, QStringLiteral("999 999 999 999,99"));
-        dialogs.clear();
-        hands::Click(f.navNaklady.post);
-        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_FALSE(f.CostsEditing());
-        hands::Click(f.btnZamknij);
+        postCostAndClose(f);
     });
     EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
     EXPECT_EQ(costOf(zf).value<Decimal>(), money(450));
@@ -970,11 +975,7 @@ TEST_F(WpiWindow, ANewCostTakesItsDateAsTheProgramWritesDates)
         EXPECT_EQ(f.edNakData->text(), QStringLiteral("20.05.2010"));
         hands::StepListTo(f.cbNakKod, zf2);
         hands::TypeInto(f.edNakKwota, QStringLiteral("12"));
-        dialogs.clear();
-        hands::Click(f.navNaklady.post);
-        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_FALSE(f.CostsEditing());
-        hands::Click(f.btnZamknij);
+        postCostAndClose(f);
     });
     EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
     EXPECT_EQ(committed(QStringLiteral("select DATA from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z and ID_ZF = :F"),
