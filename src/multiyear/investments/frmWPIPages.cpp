@@ -386,8 +386,12 @@ QWidget* TfrmWPI::buildNaklady()
     v->addLayout(nav);
     pnlNaklady = new QWidget(page);
     pnlNaklady->setObjectName(s("pnlNaklady"));
-    auto* e = new QHBoxLayout(pnlNaklady);
-    e->setContentsMargins(0, 0, 0, 0);
+    auto* lines = new QVBoxLayout(pnlNaklady);
+    lines->setContentsMargins(0, 0, 0, 0);
+    auto* e = new QHBoxLayout;
+    auto* source = new QHBoxLayout;
+    lines->addLayout(e);
+    lines->addLayout(source);
     cbNakRok = chooser("cbNakRok", pnlNaklady);
     // The program's date editor, as every date is typed; a cost may have no date (blank).
     edNakData = new ui::DateEdit(pnlNaklady);
@@ -401,17 +405,17 @@ QWidget* TfrmWPI::buildNaklady()
     cbNakSkrot = chooser("cbNakSkrot", pnlNaklady);
     pair(cbNakKod, cbNakSkrot);
     edNakKwota = amountEdit("edNakKwota", pnlNaklady);
-    // Each editor under its caption, as the limits' editors are.
+    // Each editor under its caption, on two lines as the limits' editors are.
     const auto caption = [this](const char* text) { return new QLabel(QString::fromUtf8(text), pnlNaklady); };
     e->addWidget(caption("Rok:"));
     e->addWidget(cbNakRok);
     e->addWidget(caption("Data:"));
     e->addWidget(edNakData);
-    e->addWidget(caption("Źródło:"));
-    e->addWidget(cbNakKod);
-    e->addWidget(cbNakSkrot, 1);
     e->addWidget(caption("Kwota:"));
     e->addWidget(edNakKwota, 1);
+    source->addWidget(caption("Źródło:"));
+    source->addWidget(cbNakKod);
+    source->addWidget(cbNakSkrot, 1);
     pnlNaklady->hide();
     v->addWidget(pnlNaklady);
     v->addWidget(new QLabel(s("Suma nakładów w latach"), page));

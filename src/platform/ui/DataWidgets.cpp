@@ -669,9 +669,9 @@ void DBLookupCombo::refresh()
     }
     setCurrentIndex(found);
     // A stored code its list no longer offers (a chapter that has ended, a paragraph of another
-    // date) is shown as it stands, not as an empty box; a key the user never reads (an id) is not.
-    const bool codeShown = keyShown_ && f && !f->IsNull() && found < 0;
-    setPlaceholderText(codeShown ? f->AsString().trimmed() : QString());
+    // date) is shown as it stands, not as an empty box. A key the user never reads (an id) is not:
+    // the window names such a row itself where it wants to.
+    if (keyShown_) setPlaceholderText(f && !f->IsNull() && found < 0 ? f->AsString().trimmed() : QString());
     showEnabled(link_.canWrite() || (f && f->Owner().IsEditing() && !f->Owner().ReadOnly()));
     updating_ = false;
 }

@@ -966,7 +966,7 @@ TEST_F(WpiWindow, ANewCostTakesItsDateAsTheProgramWritesDates)
         QStringList captions;
         for (const QLabel* l : f.pnlNaklady->findChildren<QLabel*>())
             if (l->isVisible()) captions << l->text();
-        EXPECT_EQ(captions, (QStringList{QStringLiteral("Rok:"), QStringLiteral("Data:"), QStringLiteral("Źródło:"), QStringLiteral("Kwota:")}));
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("Rok:"), QStringLiteral("Data:"), QStringLiteral("Kwota:"), QStringLiteral("Źródło:")}));
         hands::StepListTo(f.cbNakRok, QStringLiteral("2010"));
         hands::Click(f.edNakData);
         QTest::keyClick(f.edNakData, Qt::Key_Up);
