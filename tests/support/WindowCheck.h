@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSplitter>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -225,6 +226,9 @@ private:
         // A year over a column of years is no field name.
         static const QRegularExpression raw(QStringLiteral("^(?=.*[A-Z])[A-Z0-9_]+$"));
         const int margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
+        bool inSplitter = false;
+        for (QWidget* up = view->parentWidget(); up && up != window_ && !inSplitter; up = up->parentWidget())
+            inSplitter = qobject_cast<QSplitter*>(up) != nullptr;
         // The captions over the current row show in bold.
         QFont bold = header ? header->font() : view->font();
         bold.setBold(true);
@@ -273,8 +277,10 @@ private:
             // the list is scrolled sideways.
             if (header && model->columnCount() <= kFewColumns && header->sectionPosition(s) >= view->viewport()->width())
                 fault(view, QStringLiteral("column out of view: ") + caption);
-            // One that starts in sight and runs past the edge shows its caption cut there.
-            else if (header && header->isVisible() && model->columnCount() <= kFewColumns && header->sectionPosition(s) < view->viewport()->width() &&
+            // One that starts in sight and runs past the edge shows its caption cut there (a list in a
+            // splitter excepted: its user gives it the width to read it whole).
+            else if (header && header->isVisible() && !inSplitter && model->columnCount() <= kFewColumns &&
+                     header->sectionPosition(s) < view->viewport()->width() &&
                      header->sectionPosition(s) + std::min(header->sectionSize(s), textWidth(boldMetrics, caption) + 2 * margin) >
                          view->viewport()->width() + 1)
                 fault(view, QStringLiteral("column caption cut off by the grid's edge: ") + caption);
