@@ -36,6 +36,8 @@ TEST_F(PrintWalkTest, NoPrintWritesADateYearFirstOrAHeadingEndingInADash)
     form->show();
     walkYear("2026", "XXV/171/2026");
     walkYear("2027", "projekt/2027");
+    std::cout << "print walk: " << walk.opened.size() << " windows\n" << walk.opened.join(QLatin1Char('\n')).toStdString() << std::endl;
+    std::cout << "print walk: " << walk.messages.size() << " messages\n" << walk.messages.join(QLatin1Char('\n')).toStdString() << std::endl;
     std::cout << "print walk: " << walk.prints.size() << " prints\n" << walk.prints.join(QLatin1Char('\n')).toStdString() << std::endl;
     EXPECT_GE(walk.prints.size(), 20);
     EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join(QLatin1Char('\n')).toStdString();

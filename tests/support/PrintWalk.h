@@ -1,8 +1,10 @@
 #pragma once
 // Every print a way into the program offers, prepared as a user prepares it: each window the way
 // opens (and each window opened from it by a print button) is looked at on every page, band and
-// choice (WindowWalk), and on each its print buttons ("Drukuj", "Podgląd", "Wydruk") are pressed
-// for every entry of the window's list of prints and every kind of its first group of choices.
+// choice (WindowWalk); on each, the commands that make what a window prints are pressed first (the
+// organ plan counted, a cross-section or history filtered, a schedule counted, the units narrowed
+// to those with documents), and then its print buttons ("Drukuj", "Podgląd", "Wydruk") for every
+// entry of the window's list of prints and every kind of its first group of choices.
 // Each preview that shows is read: a date written year first ("2011-01-01") or a text ending in a
 // dash with nothing after it ("Źródło finans. brak źródła -") is a finding. Windows of other kinds
 // (a file or printer dialog) are closed unread.
@@ -24,6 +26,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -84,6 +87,8 @@ public:
     QStringList prints;
     // Messages shown on the way: "where: text".
     QStringList messages;
+    // The windows looked at: "way "window"".
+    QStringList opened;
     // No more than so many prints from one window (its kinds times its entries).
     int printsPerWindow = 60;
 
@@ -129,7 +134,53 @@ private:
             return;
         }
         const QString window = where + QStringLiteral(" \"") + w->windowTitle() + QLatin1Char('"');
+        opened << window;
         // The first row of each list chosen, as a user opens a document before printing it.
+        chooseFirstRows(w);
+        int printed = 0;
+        QSet<QAbstractButton*> prepared;
+        LookAtEveryPage(
+            w,
+            [&](const QString& page) {
+                prepare(w, window + page, prepared);
+                printAll(w, window + page, printed);
+            },
+            {},
+            [&](const ui::DialogRequest& r) { messages << window + QStringLiteral(": ") + r.text; });
+        w->close();
+        QApplication::processEvents();
+    }
+
+    // The commands a window's prints wait for, and the choices that narrow a list to what has
+    // documents to print.
+    static bool preparingButton(QAbstractButton* b)
+    {
+        static const QStringList commands = {QStringLiteral("Licz plan organu"), QStringLiteral("Filtruj"),
+                                             QStringLiteral("Przelicz harmonogram")};
+        static const QStringList narrowing = {QStringLiteral("Ukryj jednostki bez wniosków")};
+        const QString text = window_check::plainText(b->text()).trimmed();
+        if (qobject_cast<QCheckBox*>(b)) return narrowing.contains(text) && !b->isChecked();
+        return !qobject_cast<QRadioButton*>(b) && commands.contains(text);
+    }
+
+    // Presses, once in the window's life, each preparing command the window shows now, then
+    // chooses the first row of each list the command filled, as a user does before printing.
+    void prepare(QWidget* w, const QString& where, QSet<QAbstractButton*>& pressed)
+    {
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (!w->isVisible() || pressed.contains(b) || !b->isVisibleTo(w) || !b->isEnabled() || b->window() != w || !preparingButton(b))
+                continue;
+            pressed.insert(b);
+            const QString at = where + QStringLiteral(" [") + window_check::plainText(b->text()).trimmed() + QLatin1Char(']');
+            print_walk::WhileActing([&] { hands::Click(b); }, [&](QWidget* shown) { visit(at, shown); });
+            QApplication::processEvents();
+            chooseFirstRows(w);
+        }
+    }
+
+    // The first row of each list the window shows with none chosen.
+    static void chooseFirstRows(QWidget* w)
+    {
         for (int pass = 0; pass < 2 && w->isVisible(); ++pass)
             for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
                 if (!view->isVisible() || !view->isEnabled() || qobject_cast<QHeaderView*>(view) || qobject_cast<QListWidget*>(view) ||
@@ -138,12 +189,6 @@ private:
                 hands::ClickRow(view, 0);
                 QApplication::processEvents();
             }
-        int printed = 0;
-        LookAtEveryPage(
-            w, [&](const QString& page) { printAll(w, window + page, printed); }, {},
-            [&](const ui::DialogRequest& r) { messages << window + QStringLiteral(": ") + r.text; });
-        w->close();
-        QApplication::processEvents();
     }
 
     static bool printButton(QAbstractButton* b)
