@@ -1,5 +1,6 @@
 #include "core/ErrorLog.h"
 
+#include "platform/data/DataError.h"
 #include "platform/text/Win1250.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
@@ -327,6 +328,8 @@ void TAppException::HandleCurrentException(QObject* sender)
     try {
         throw;
     } catch (const SilentAbort&) {
+    } catch (const data::Abort&) {
+        // A step that has told the user why it stopped (a refused post, a check) ends here quietly.
     } catch (...) {
         HandleException(sender, CurrentExceptionMessage());
     }
@@ -351,6 +354,7 @@ bool DeliverGuarded(QObject* receiver, TAppException* handler, const std::functi
     try {
         return deliver();
     } catch (const SilentAbort&) {
+    } catch (const data::Abort&) {
     } catch (...) {
         if (handler)
             handler->HandleCurrentException(receiver);

@@ -206,8 +206,11 @@ public:
     // is stored; always inside the spinner's range 2000 to 2080.
     int ProposedYear();
     // Appends the year and posts it; false when a check or the database refused (the row then
-    // stays in insert, its message shown). On success the list stands on its last row.
+    // stays in insert, its message shown). A row a refusal left in insert takes the year typed
+    // since in its place. On success the list stands on its last row.
     bool AddBudgetYear(int year);
+    // "Anuluj" of the new year's panel: a row a refusal left in insert goes.
+    void CancelNewYear();
     // Closing the years window: commits, re-reads the main module's years and makes the year
     // current in qryLataB the current budget year. False with "Musisz wprowadzić rok!!!" when no
     // year exists.

@@ -200,6 +200,33 @@ TEST_F(HistWindow, AMissingTemplatePrintsTheBuiltInCopy)
     EXPECT_TRUE(fromFile.contains(QStringLiteral("Razem:")));
 }
 
+// The flow and the levels changed after "Filtruj" wait for the next one: the rows keep the names
+// of the paragraphs they were read with, and the print is the one of the rows shown, its flow and
+// its levels, not a heading without a name over income paragraphs.
+TEST_F(HistWindow, APrintAfterTheFlowOrALevelChangedPrintsWhatWasFiltered)
+{
+    start();
+    current(now);
+    open([&](TfrmHistP& f) {
+        hands::Click(f.Panel->rbFlow[1]);  // "Wydatki"
+        hands::Click(f.Panel->Button4);
+        const QStringList rows = gridRows(f, {QStringLiteral("PAR"), QStringLiteral("PARN"), QStringLiteral("WARTOSC")});
+        EXPECT_TRUE(rows.contains(QStringLiteral("401|Wynagrodzenia osobowe pracowników|100000.00"))) << rows.join(QLatin1Char('\n')).toStdString();
+        const QString before = printed(f, nullptr);
+        EXPECT_TRUE(before.contains(QStringLiteral("401 0 - Wynagrodzenia osobowe pracowników"))) << before.toStdString();
+
+        hands::Click(f.Panel->rbFlow[0]);  // "Dochody", not filtered
+        hands::Click(f.levels[size_t(hlGrPar)]);
+        hands::Click(f.levels[size_t(hlZadanie)]);
+        EXPECT_EQ(gridRows(f, {QStringLiteral("PAR"), QStringLiteral("PARN"), QStringLiteral("WARTOSC")}), rows);
+        EXPECT_EQ(printed(f, nullptr).toStdString(), before.toStdString());
+
+        // "Filtruj" reads the income: none in this budget.
+        hands::Click(f.Panel->Button4);
+        EXPECT_EQ(f.Module().qryHistP.RecordCount(), 0);
+    });
+}
+
 namespace {
 
 QStringList linesWith(const QString& text, const QString& part)

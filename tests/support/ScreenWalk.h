@@ -2,7 +2,8 @@
 // Every window that a way into the program opens (a menu command, an opener with its arguments),
 // as a user first sees it on a 1280 × 800 screen: each page, band and choice looked at with
 // WindowCheck (the window within the screen, every caption, button, list entry and short value
-// whole), and every message shown on the way noted, with the window and page it came from. An
+// whole, no date written year first, no list narrowed by a page switch), and every message shown on
+// the way noted, with the window and page it came from. An
 // operator who only opens and looks is told nothing; the walk's caller decides what it expects of
 // the messages.
 
@@ -13,11 +14,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
 #include <QHeaderView>
 #include <QPointer>
 #include <QSet>
+#include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace tarvo::test {
 
@@ -77,6 +82,23 @@ public:
                     if (!w->isVisible() || QApplication::activeModalWidget() != w) break;
                 }
             QString page;
+            // Each list as first seen: its width and how many of its values it showed cut. One that a
+            // page switch narrows (its neighbour's page asks for more room) so that values it showed
+            // whole are cut ("…") is a finding; one narrowed with every value still whole is not.
+            QHash<QAbstractItemView*, std::pair<int, int>> widths;
+            const auto cutValues = [](QAbstractItemView* view) {
+                auto* table = qobject_cast<QTableView*>(view);
+                QAbstractItemModel* model = view->model();
+                if (!table || !model) return 0;
+                int cut = 0;
+                for (int c = 0; c < model->columnCount(); ++c) {
+                    if (table->isColumnHidden(c)) continue;
+                    const int width = table->horizontalHeader()->sectionSize(c);
+                    for (int r = 0; r < std::min(model->rowCount(), 50); ++r)
+                        if (view->fontMetrics().horizontalAdvance(model->index(r, c).data().toString()) + 8 > width) ++cut;
+                }
+                return cut;
+            };
             LookAtEveryPage(
                 w,
                 [&](const QString& p) {
@@ -91,6 +113,25 @@ public:
                     for (const QString& f : check.faults) {
                         const QString line = window + p + QStringLiteral(": ") + f;
                         if (!faults.contains(line)) faults << line;
+                    }
+                    for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
+                        if (!view->isVisibleTo(w) || qobject_cast<QHeaderView*>(view)) continue;
+                        const auto known = widths.find(view);
+                        if (known == widths.end()) {
+                            widths.insert(view, {view->width(), cutValues(view)});
+                        } else if (view->width() < known->first - 8) {
+                            const int cut = cutValues(view);
+                            if (cut > known->second) {
+                                const QString name =
+                                    view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className()) : view->objectName();
+                                faults << window + p +
+                                              QStringLiteral(": %1: narrows from %2 to %3 px after a page switch, cutting values it showed whole")
+                                                  .arg(name)
+                                                  .arg(known->first)
+                                                  .arg(view->width());
+                            }
+                            *known = {view->width(), cut};
+                        }
                     }
                 },
                 {}, [&](const ui::DialogRequest& r) { messages << window + page + QStringLiteral(": ") + r.text; });

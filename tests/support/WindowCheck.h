@@ -4,7 +4,7 @@
 // (a code, a date, a status, an amount) cut in its cell in the font the cell shows it in, an entry
 // of a list cut at its edge, a column of a grid that lies wholly outside the grid's width, a status
 // column showing a bare code, an amount column outside the money format ("### ### ##0.00" or whole
-// units), a date shown with a time, a navigator whose moves do not follow the rows of its list, a
+// units), a date shown with a time or written year first (the program writes dd.MM.yyyy), a navigator whose moves do not follow the rows of its list, a
 // window that opens larger than a 1280 × 800 screen or stands beyond it, a control out of the mouse's reach
 // or covered by another widget.
 // The program's registry walk and the demo's walk run it on every window; a window's own test runs
@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSplitter>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -103,6 +104,14 @@ inline bool dateWithTime(const QString& text)
     return stamp.match(text).hasMatch();
 }
 
+// A date written year first ("2011-01-01", "2011/01/01"): the program writes dates day first
+// (dd.MM.yyyy), in every window and print.
+inline bool isoDate(const QString& text)
+{
+    static const QRegularExpression iso(QStringLiteral("(?<![\\d/.-])(19|20)\\d{2}([-/])(0[1-9]|1[0-2])\\2(0[1-9]|[12]\\d|3[01])(?![\\d/.-])"));
+    return iso.match(text).hasMatch();
+}
+
 // Captions of columns that hold amounts, whatever their values' type.
 inline bool amountCaption(const QString& caption)
 {
@@ -166,8 +175,11 @@ public:
         for (ui::NavigatorBar* nav : window_->findChildren<ui::NavigatorBar*>()) navigator(nav);
         if (tryEditors)
             for (QAbstractItemView* view : window_->findChildren<QAbstractItemView*>()) editor(view);
-        if (fieldsWhole)
-            for (QLineEdit* e : window_->findChildren<QLineEdit*>()) field(e);
+        for (QLineEdit* e : window_->findChildren<QLineEdit*>()) {
+            if (fieldsWhole) field(e);
+            dateWritten(e, e->text());
+        }
+        for (QAbstractSpinBox* e : window_->findChildren<QAbstractSpinBox*>()) dateWritten(e, e->text());
         for (QLabel* l : window_->findChildren<QLabel*>()) label(l);
         for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) button(b);
         for (QComboBox* c : window_->findChildren<QComboBox*>()) lookup(c);
@@ -214,6 +226,9 @@ private:
         // A year over a column of years is no field name.
         static const QRegularExpression raw(QStringLiteral("^(?=.*[A-Z])[A-Z0-9_]+$"));
         const int margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
+        bool inSplitter = false;
+        for (QWidget* up = view->parentWidget(); up && up != window_ && !inSplitter; up = up->parentWidget())
+            inSplitter = qobject_cast<QSplitter*>(up) != nullptr;
         // The captions over the current row show in bold.
         QFont bold = header ? header->font() : view->font();
         bold.setBold(true);
@@ -262,6 +277,13 @@ private:
             // the list is scrolled sideways.
             if (header && model->columnCount() <= kFewColumns && header->sectionPosition(s) >= view->viewport()->width())
                 fault(view, QStringLiteral("column out of view: ") + caption);
+            // One that starts in sight and runs past the edge shows its caption cut there (a list in a
+            // splitter excepted: its user gives it the width to read it whole).
+            else if (header && header->isVisible() && !inSplitter && model->columnCount() <= kFewColumns &&
+                     header->sectionPosition(s) < view->viewport()->width() &&
+                     header->sectionPosition(s) + std::min(header->sectionSize(s), textWidth(boldMetrics, caption) + 2 * margin) >
+                         view->viewport()->width() + 1)
+                fault(view, QStringLiteral("column caption cut off by the grid's edge: ") + caption);
             if (!statusColumn) continue;
             static const QRegularExpression code(QStringLiteral("^-?\\d+$"));
             for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
@@ -291,6 +313,10 @@ private:
         for (int r = 0; r < rows; ++r) {
             const QString shown = model->data(model->index(r, column)).toString().trimmed();
             if (shown.isEmpty()) continue;
+            if (isoDate(shown)) {
+                fault(view, QStringLiteral("date written year first in %1: %2").arg(caption, shown));
+                break;
+            }
             if (dateWithTime(shown) && !timeShown.contains(caption)) {
                 fault(view, QStringLiteral("date with a time in %1: %2").arg(caption, shown));
                 break;
@@ -312,6 +338,7 @@ private:
         for (int r = 0; r < std::min(model->rowCount(), 50); ++r) {
             const QModelIndex i = model->index(r, list->modelColumn());
             const QString shown = i.data().toString();
+            if (window_check::isoDate(shown)) fault(list, QStringLiteral("date written year first: ") + shown);
             const bool ticked = i.data(Qt::CheckStateRole).isValid();
             if (shown.size() > wholeUpTo_ && !ticked) continue;
             const int check = ticked ? list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + 6 : 0;
@@ -392,6 +419,7 @@ private:
     // A lookup shows its choice whole in its field (a list that only scrolls its text counts too).
     void lookup(QComboBox* c)
     {
+        dateWritten(c, c->currentText());
         if (!c->isVisibleTo(window_) || c->currentText().isEmpty() || c->width() <= 0) return;
         QStyleOptionComboBox opt;
         opt.initFrom(c);
@@ -416,8 +444,15 @@ private:
                   QStringLiteral("field cut off (%1 px): %2").arg(contents.width()).arg(e->text()));
     }
 
+    // A date in a field, a box or a caption written as the program writes dates.
+    void dateWritten(QWidget* w, const QString& text)
+    {
+        if (w->isVisibleTo(window_) && window_check::isoDate(text)) fault(w, QStringLiteral("date written year first: ") + text);
+    }
+
     void label(QLabel* l)
     {
+        dateWritten(l, l->text());
         if (!l->isVisibleTo(window_) || l->text().isEmpty() || l->wordWrap() || Qt::mightBeRichText(l->text())) return;
         if (l->width() <= 0 || l->inherits("QTipLabel")) return;
         const int room = l->contentsRect().width() - 2 * l->margin() - std::max(0, l->indent());
@@ -523,7 +558,7 @@ private:
     }
 
     // Lists of up to so many columns are meant to be read whole; wider ones scroll sideways.
-    static constexpr int kFewColumns = 4;
+    static constexpr int kFewColumns = 5;
     static constexpr int kScreenWidth = 1280;
     static constexpr int kScreenHeight = 770;
     static constexpr int kTitleBar = kScreenWidth * 5 / 8 - kScreenHeight;

@@ -126,26 +126,31 @@ void TStanDdruk::SetGrupaOpis(const QString& kind)
 {
     const QString m = QStringLiteral("G%1").arg(LevelCount());
     auto f = [&m](const char* field) { return m + QStringLiteral(".\"%1\"").arg(QLatin1String(field)); };
+    // "code - name", the dash only before a name: a row without one (no source) ends with its code.
+    const auto named = [](const QString& code, const QString& name) {
+        return QStringLiteral("[%1][IIF(Trim(%2) = '', '', ' - ' + Trim(%2))]").arg(code, name);
+    };
     QString warunek, tytul, naglowek;
     int szer = 0;
     if (kind == QLatin1String("DZIAL")) {
         warunek = f("DZIAL");
-        tytul = TitleNames[0] ? QStringLiteral("[%1] - [DZIAL_NAZWA]").arg(f("DZIAL")) : QStringLiteral("[%1]").arg(f("DZIAL"));
+        tytul = TitleNames[0] ? named(f("DZIAL"), QStringLiteral("DZIAL_NAZWA")) : QStringLiteral("[%1]").arg(f("DZIAL"));
         naglowek = s("Dział");
         szer = 33;
     } else if (kind == QLatin1String("ROZDZIAL")) {
         warunek = f("ROZDZIAL");
-        tytul = TitleNames[1] ? QStringLiteral("[%1] - [ROZDZIAL_NAZWA]").arg(f("ROZDZIAL")) : QStringLiteral("[%1]").arg(f("ROZDZIAL"));
+        tytul = TitleNames[1] ? named(f("ROZDZIAL"), QStringLiteral("ROZDZIAL_NAZWA")) : QStringLiteral("[%1]").arg(f("ROZDZIAL"));
         naglowek = s("Rozdział");
         szer = 55;
     } else if (kind == QLatin1String("GRPAR")) {
         warunek = f("ID_GRPAR");
-        tytul = TitleNames[2] ? QStringLiteral("[GRPAR_KOD] - [GRPAR_NAZWA]") : QStringLiteral("[GRPAR_KOD]");
+        tytul = TitleNames[2] ? named(QStringLiteral("GRPAR_KOD"), QStringLiteral("GRPAR_NAZWA")) : QStringLiteral("[GRPAR_KOD]");
         naglowek = s("Grupa parag.");
         szer = 41;
     } else if (kind == QLatin1String("PAR")) {
         warunek = f("PAR") + QStringLiteral(" + ") + f("PAR4");
-        tytul = QStringLiteral("[%1] [%2]").arg(f("PAR"), f("PAR4")) + (TitleNames[3] ? QStringLiteral(" - [PAR_NAZWA]") : QString());
+        tytul = TitleNames[3] ? QStringLiteral("[%1] ").arg(f("PAR")) + named(f("PAR4"), QStringLiteral("PAR_NAZWA"))
+                              : QStringLiteral("[%1] [%2]").arg(f("PAR"), f("PAR4"));
         naglowek = s("Paragraf");
         szer = 54;
     } else if (kind == QLatin1String("ZADANIE") || kind == QLatin1String("ZZADANIE")) {
@@ -158,12 +163,12 @@ void TStanDdruk::SetGrupaOpis(const QString& kind)
         szer = 51;
     } else if (kind == QLatin1String("JB")) {
         warunek = f("ID_JB");
-        tytul = TitleNames[5] ? QStringLiteral("[JB_KOD] - [JB_NAZWA]") : QStringLiteral("[JB_KOD]");
+        tytul = TitleNames[5] ? named(QStringLiteral("JB_KOD"), QStringLiteral("JB_NAZWA")) : QStringLiteral("[JB_KOD]");
         naglowek = s("Jedn. budżet.");
         szer = 48;
     } else if (kind == QLatin1String("ZRFIN")) {
         warunek = f("ID_ZRFIN");
-        tytul = TitleNames[6] ? QStringLiteral("[ZRFIN_KOD] - [ZRFIN_NAZWA]") : QStringLiteral("[ZRFIN_KOD]");
+        tytul = TitleNames[6] ? named(QStringLiteral("ZRFIN_KOD"), QStringLiteral("ZRFIN_NAZWA")) : QStringLiteral("[ZRFIN_KOD]");
         naglowek = s("Źródło finans.");
         szer = 44;
     } else {

@@ -85,11 +85,7 @@ void TdtmHistP::setupDataSets()
     qryHistP.AddField(FieldDef::calculated(QStringLiteral("PARN"), FieldType::String, 250));
     qryHistP.OnCalcFields = [this](DataSet& ds) {
         ds.FieldByName("TypU").SetValue(TypUText(ds.FieldByName("TYPSPR").AsString(), ds.FieldByName("PODTYP").Value()));
-        QString parn;
-        const QString par = ds.FieldByName("PAR").AsString().trimmed();
-        if (!par.isEmpty() && qryParF.Active())
-            parn = qryParF.Lookup(QStringLiteral("PAR"), {par}, QStringLiteral("NAZWA")).toString();
-        ds.FieldByName("PARN").SetValue(parn);
+        ds.FieldByName("PARN").SetValue(parNames_.value(ds.FieldByName("PAR").AsString().trimmed()));
     };
     qrySumaKwota.AfterOpen = [this](DataSet& ds) {
         SumaKwota = ds.IsEmpty() ? 0.0 : ds.FieldByName("WARTOSC").AsFloat();
@@ -123,13 +119,28 @@ std::vector<data::QueryDataSet*> TdtmHistP::OwnDataSets() { return {&qryHistP, &
 
 void TdtmHistP::FlowDictionariesRead()
 {
-    if (qryHistP.Active()) qryHistP.RecalcFields();
+    // The rows keep the names of the flow they were read with until the next "Filtruj".
+    if (qryHistP.Active() && reading_.options.flow == Panel.Flow()) takeParagraphNames();
+}
+
+void TdtmHistP::takeParagraphNames()
+{
+    parNames_.clear();
+    if (!qryHistP.Active()) return;
+    const int field = qryHistP.FieldByName("PAR").Index();
+    for (int row = 0; row < qryHistP.RecordCount(); ++row) {
+        const QString par = qryHistP.ValueAt(row, field).toString().trimmed();
+        if (par.isEmpty() || parNames_.contains(par)) continue;
+        parNames_.insert(par, qryParF.Active() ? qryParF.Lookup(QStringLiteral("PAR"), {par}, QStringLiteral("NAZWA")).toString() : QString());
+    }
+    qryHistP.RecalcFields();
 }
 
 void TdtmHistP::openHistory(const TReading& r)
 {
     qryHistP.SetReading(r.narrow, r.hist, r.ctx, r.options);
     qryHistP.Open();
+    if (r.options.flow == Panel.Flow()) takeParagraphNames();
     // The history's rows hold every position of the total once (every level's join gives a
     // position one row at most), so the total is their sum: the positions are not read a second
     // time. The total's own statement stays with its dataset for the service panel.
@@ -231,7 +242,7 @@ bool TdtmHistP::PrepareReport(report::Report& report, const QString& frmPath, co
     if (file.isEmpty() || !report.LoadFromFile(file)) report.LoadFromText(BuiltInHistPLayout(), kHistPTemplate);
     report.SetDataSet(QStringLiteral("frxDBHistP"), &qryHistP);
     const QString rokb = Context().rokb;
-    const QString flow = Panel.Flow();
+    const QString flow = options.flow;
     static const QHash<QString, THistLevel> levelVars = {
         {QStringLiteral("grpar"), hlGrPar}, {QStringLiteral("paragraf"), hlParagraf}, {QStringLiteral("uchwala"), hlUchwala}, {QStringLiteral("dzial"), hlDzial},
         {QStringLiteral("rozdzial"), hlRozdzial}, {QStringLiteral("zadanie"), hlZadanie}, {QStringLiteral("jb"), hlJB},

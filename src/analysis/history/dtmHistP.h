@@ -10,6 +10,7 @@
 #include "analysis/history/HistPSql.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -62,6 +63,8 @@ public:
     void RefreshHistory(const THistOptions& options);
     const THistStatement& HistStatement() const { return reading_.hist; }
     const THistStatement& SumStatement() const { return reading_.sum; }
+    // The levels, order and flow the rows were read with at the last "Filtruj".
+    const THistOptions& ReadOptions() const { return reading_.options; }
 
     // Header sorting: the client-side order of the three directions ("Asc"/"Desc").
     void SortHistory(const QString& parDir, const QString& dateDir, const QString& numDir);
@@ -69,15 +72,15 @@ public:
     // The clipboard text of the history's rows (empty before "Filtruj").
     QString ClipboardText(const THistLevels& levels, const std::function<void()>& step = {});
 
-    // The print: the template of the report folder, or the built-in copy when it is missing.
-    // Returns false before "Filtruj".
+    // The print of the rows as read with `options` (the last "Filtruj"'s): the template of the
+    // report folder, or the built-in copy when it is missing. Returns false before "Filtruj".
     bool PrepareReport(report::Report& report, const QString& frmPath, const THistOptions& options,
                        const THistPPrintOptions& print, const QDate& printDate);
 
 protected:
     std::vector<data::QueryDataSet*> ServiceDataSets() override;
     std::vector<data::QueryDataSet*> OwnDataSets() override;
-    // The paragraphs' names of the rows follow the flow's dictionary.
+    // The paragraphs' names of the rows follow the dictionary of the flow they were read with.
     void FlowDictionariesRead() override;
 
 private:
@@ -88,8 +91,11 @@ private:
         THistOptions options;
     };
     void openHistory(const TReading& reading);
+    // The names of the rows' paragraphs from the flow's dictionary as it stands, the rows recalculated.
+    void takeParagraphNames();
 
     TReading reading_;
+    QHash<QString, QString> parNames_;
 };
 
 TdtmHistP* dtmHistP();

@@ -287,7 +287,8 @@ THistPPrintOptions TfrmHistP::PrintOptions() const
 
 bool TfrmHistP::PrepareReport(report::Report& report, const QDate& printDate)
 {
-    return dm_.PrepareReport(report, context_.frmPath, Options(), PrintOptions(), printDate);
+    // What was read is printed: a flow or level changed since "Filtruj" waits for the next one.
+    return dm_.PrepareReport(report, context_.frmPath, dm_.ReadOptions(), PrintOptions(), printDate);
 }
 
 void TfrmHistP::sbtnDrukujClick()

@@ -6,6 +6,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QDir>
+#include <QTemporaryFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -19,6 +20,15 @@ const QString kEksportObcy = QStringLiteral("Eksport obcy");
 const QString kBrak = QStringLiteral("Brak");
 const QString kRegonMalformed = QStringLiteral("Kod REGON musi składać się z 9 lub 14 cyfr!");
 const QString kFolderNotMade = QStringLiteral("%1: nie można utworzyć katalogu \"%2\".");
+const QString kFolderNotWritable = QStringLiteral("%1: program nie może zapisywać plików w katalogu \"%2\".");
+
+// Whether a file can be made in the folder: tried, since the permission bits do not tell (an
+// administrator's account, a folder shared read-only, a system folder).
+bool folderTakesFiles(const QString& dir)
+{
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".tarvo-XXXXXX")));
+    return probe.open();
+}
 
 QString boolText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -405,9 +415,16 @@ int TdtmParams::FolderRefused(const QString& exportDir, const QString& bestiaDir
     for (int i = 0; i < 2; ++i) {
         const QString& dir = folders[i].second;
         if (dir.trimmed().isEmpty()) continue;  // an empty field keeps the stored folder
-        if (QDir().mkpath(dir) && QFileInfo(dir).isDir()) continue;
-        ui::dialogs().error(kFolderNotMade.arg(QString::fromUtf8(folders[i].first), dir));
-        return i + 1;
+        const QString field = QString::fromUtf8(folders[i].first);
+        if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) {
+            ui::dialogs().error(kFolderNotMade.arg(field, dir));
+            return i + 1;
+        }
+        // The exports write here: a folder that takes no file is refused now, not at the export.
+        if (!folderTakesFiles(dir)) {
+            ui::dialogs().error(kFolderNotWritable.arg(field, dir));
+            return i + 1;
+        }
     }
     return 0;
 }

@@ -193,7 +193,8 @@ bool TdtmSlwB::AddBudgetYear(int year)
         ui::dialogs().warning(kYearOutOfRange);
         return false;
     }
-    qryLataB.Append();
+    // The row of a refused "Zapisz" is still pending: it takes the corrected year.
+    if (qryLataB.State() != data::DataSetState::Insert) qryLataB.Append();
     qryLataB.FieldByName(QStringLiteral("ROKB")).SetValue(QString::number(year));
     try {
         qryLataB.Post();
@@ -203,6 +204,11 @@ bool TdtmSlwB::AddBudgetYear(int year)
     data::RefreshDataSet(qryLataB);
     qryLataB.Last();
     return true;
+}
+
+void TdtmSlwB::CancelNewYear()
+{
+    if (qryLataB.Active() && qryLataB.State() == data::DataSetState::Insert) qryLataB.Cancel();
 }
 
 bool TdtmSlwB::LocateWorkingYear()

@@ -60,7 +60,7 @@ TfrmLataB::TfrmLataB(TdtmSlwB& dm, core::TRights* rights, QWidget* parent) : ui:
     ui::connectGuarded(btnNowy, &QPushButton::clicked, this, &TfrmLataB::NowyClick);
     ui::connectGuarded(btnUsun, &QPushButton::clicked, this, &TfrmLataB::UsunClick);
     ui::connectGuarded(btnZapisz, &QPushButton::clicked, this, &TfrmLataB::ZapiszClick);
-    ui::connectGuarded(btnAnuluj, &QPushButton::clicked, this, [this] { pnlNowy->hide(); });
+    ui::connectGuarded(btnAnuluj, &QPushButton::clicked, this, [this] { dropPanel(); });
     ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { reject(); });
     // Leaving the panel for the list, the close button or "Usuń" drops it.
     for (QWidget* w : {static_cast<QWidget*>(gridLata), static_cast<QWidget*>(btnZamknij), static_cast<QWidget*>(btnUsun)})
@@ -110,9 +110,17 @@ void TfrmLataB::ZapiszClick()
     updateButtons();
 }
 
+void TfrmLataB::dropPanel()
+{
+    // The year a refusal left pending goes with the panel: the list shows the stored years.
+    dm_.CancelNewYear();
+    pnlNowy->hide();
+    updateButtons();
+}
+
 void TfrmLataB::UsunClick()
 {
-    pnlNowy->hide();
+    dropPanel();
     if (dm_.qryLataB.IsEmpty()) return;
     ui::runDataAction([this] { dm_.qryLataB.Delete(); });
     updateButtons();
@@ -121,7 +129,7 @@ void TfrmLataB::UsunClick()
 bool TfrmLataB::eventFilter(QObject* watched, QEvent* event)
 {
     return ui::GuardedEvent(this, [&] {
-        if (event->type() == QEvent::FocusIn && pnlNowy->isVisible()) pnlNowy->hide();
+        if (event->type() == QEvent::FocusIn && pnlNowy->isVisible()) dropPanel();
         return QDialog::eventFilter(watched, event);
     });
 }

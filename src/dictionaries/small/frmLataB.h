@@ -46,6 +46,7 @@ protected:
 
 private:
     void updateButtons();
+    void dropPanel();
 
     TdtmSlwB& dm_;
     core::TRights* rights_;

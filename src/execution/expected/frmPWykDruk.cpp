@@ -268,6 +268,8 @@ TfrmPWykDruk::TfrmPWykDruk(int windowKind, TdtmPrzewidWykon& dm, TdtmPWykDruk& d
     pages->addTab(naglowek, s("Nagłówek"));
     pages->addTab(formatka, s("Formatka"));
     pages->addTab(parametry, s("Parametry"));
+    // The page holds the budget parts alone: without them (a commune, a county) it is not offered.
+    pages->setTabVisible(pages->indexOf(parametry), logic_.PartsShown());
     pages->setCurrentWidget(formatka);
     body->addWidget(pages, 1);
     root->addLayout(body, 1);

@@ -60,7 +60,9 @@ TfrmHarmJ::TfrmHarmJ(TdtmHarmJ& dm, QWidget* parent) : ui::GuardedDialog(parent)
 {
     setObjectName(s("frmHarmJ"));
     setWindowTitle(s("Harmonogram Jednostki"));
-    resize(1000, 700);
+    // Wide enough for the plans' and the schedules' lists side by side, each column whole, beside
+    // the versions' buttons.
+    resize(1260, 700);
     memHarmJPoz.Name = s("memHarmJPoz");
     auto* root = new QVBoxLayout(this);
     // The top line: which unit and which versions the month lines belong to.
@@ -144,7 +146,8 @@ QWidget* TfrmHarmJ::buildPlanPage()
                                  {s("DATAROZP"), {}, 10},
                                  {s("DATAZATW"), {}, 10}});
     plans->addWidget(gridBudzetJ);
-    planLay->addLayout(plans, 1);
+    // The plans' list has a column more than the schedules': a share of the room to match.
+    planLay->addLayout(plans, 5);
 
     auto* versions = new QVBoxLayout;
     versions->addWidget(new QLabel(s("Harmonogramy:"), pnlPlan));
@@ -173,7 +176,7 @@ QWidget* TfrmHarmJ::buildPlanPage()
     showLay->addWidget(cbRobocza);
     showLay->addWidget(cbArchiwalna);
     versions->addWidget(show);
-    planLay->addLayout(versions, 1);
+    planLay->addLayout(versions, 4);
 
     pnlVersions = new QWidget(pnlPlan);
     pnlVersions->setObjectName(s("pnlVersions"));

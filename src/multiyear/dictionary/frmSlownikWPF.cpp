@@ -118,8 +118,15 @@ TfrmSlownikWPF::TfrmSlownikWPF(core::TdtmMain& main, QWidget* parent)
     form->addRow(QStringLiteral("Rodzic:"), cbParent);
     cbSuma = picker(d, "SUMA", memRodzaje_, "ID", "NAZWA", pnlIdentity, "cbSuma");
     form->addRow(QStringLiteral("Suma:"), cbSuma);
-    line("Data od", "DATA_OD");
-    line("Data do", "DATA_DO");
+    // Dates in the program's date editor: shown and typed as the program writes them.
+    const auto date = [&](const char* caption, const char* field, const char* name) {
+        auto* e = new ui::DBDateEdit(pnlIdentity);
+        e->setObjectName(QLatin1String(name));
+        e->bind(&d, QLatin1String(field));
+        form->addRow(QString::fromUtf8(caption) + QLatin1Char(':'), e);
+    };
+    date("Data od", "DATA_OD", "edDataOd");
+    date("Data do", "DATA_DO", "edDataDo");
     line("Skrót", "SKROT");
     line("Nazwa", "NAZWA");
     edycja->contentLayout()->addWidget(pnlIdentity);

@@ -8,6 +8,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 
+#include <utility>
 #include <QDateTime>
 #include <algorithm>
 #include <array>
@@ -273,6 +274,10 @@ void TdtmFundStrukt::setupDataSets()
             } else if (*it.parent != 0 && (d.State() == data::DataSetState::Insert || F(d, "ID_PARENT").OldValue().isNull() ||
                                                F(d, "ID_PARENT").OldValue().toInt() != *it.parent)) {
                 // A parent the stored item already named without it stays as it was read.
+                // The parents offered are read again (the deleted one goes; the row keeps its choice
+                // until the user makes another), and the tree once this edit ends.
+                data::RefreshDataSet(qryKlasUEParents);
+                treeStale_ = true;
                 refuse(kKlasUEParentGone);
             }
         }
@@ -288,10 +293,17 @@ void TdtmFundStrukt::setupDataSets()
         F(d, "POZIOM").SetValue(it.poziom);
         if (F(d, "WOJEWODZTWA").IsNull()) F(d, "WOJEWODZTWA").SetValue(QString());
     };
-    item.afterCommit = [this](data::DataSet& d) { refreshTree(F(d, "ID_KLAS_UE").AsInteger()); };
+    item.afterCommit = [this](data::DataSet& d) {
+        treeStale_ = false;
+        refreshTree(F(d, "ID_KLAS_UE").AsInteger());
+    };
     item.beforeDelete = guardedDelete(conn, kDeleteItem, "ID_KLAS_UE", kKlasUEUsed);
     dictionaries::BindEditProtocol(qryKlasUE, {QStringLiteral("PB_S_KLAS_UE"), kIdKlas, kIdKlas, true, {}, false, true}, item);
     qryKlasUE.AfterScroll = [this](data::DataSet&) { treeScrolled(); };
+    qryKlasUE.AfterCancel = [this](data::DataSet& d) {
+        if (!std::exchange(treeStale_, false)) return;
+        refreshTree(d.IsEmpty() ? 0 : F(d, "ID_KLAS_UE").AsInteger());
+    };
 
     dictionaries::TEditHooks poziom;
     poziom.beforePost = [](data::DataSet& d) {

@@ -111,6 +111,9 @@ private:
 
     core::TdtmMain& main_;
     int year_ = 0;
+    // A post was refused for a parent another desk deleted: the tree is read again once the edit
+    // ends (its pending row cannot go through a re-read).
+    bool treeStale_ = false;
     QString ownWk_;
     QHash<int, TEntry> index_;
     // The same entries by id - byIdFrom_ where the ids lie close together (as the key generator

@@ -7,6 +7,7 @@
 #include "multiyear/investments/dtmWPI.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/EscapeForgets.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/NavigatorBar.h"
 
@@ -174,6 +175,8 @@ TfrmProgWPI::TfrmProgWPI(dictionaries::TdtmSlwB& dm, core::TRights* rights, QWid
     bottom->addWidget(btnZamknij);
     root->addLayout(bottom);
 
+    // Escape forgets a programme being typed, as in the other dictionaries; with nothing typed it closes.
+    ui::ForgetTypedOnEscape(this, {&d});
     ui::connectGuarded(btnZamknij, &QPushButton::clicked, this, [this] { reject(); });
     ui::connectGuarded(BtDelete, &QPushButton::clicked, this, [this] {
         if (!ui::runDataAction([this] {

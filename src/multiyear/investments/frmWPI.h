@@ -35,6 +35,7 @@ class TRights;
 
 namespace tarvo::ui {
 class DataGrid;
+class DateEdit;
 class DBRichEdit;
 }  // namespace tarvo::ui
 
@@ -107,7 +108,8 @@ public:
     TLineButtons navNaklady;
     QWidget* pnlNaklady = nullptr;
     QComboBox *cbNakRok = nullptr, *cbNakKod = nullptr, *cbNakSkrot = nullptr;
-    QLineEdit *edNakData = nullptr, *edNakKwota = nullptr;
+    ui::DateEdit* edNakData = nullptr;
+    QLineEdit* edNakKwota = nullptr;
     QLabel* lblNakSum = nullptr;
     ui::DataGrid* grdNakLata = nullptr;
     // "Grupy paragrafów".

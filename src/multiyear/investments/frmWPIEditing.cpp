@@ -4,6 +4,7 @@
 
 #include "platform/data/DataError.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/TypedValueDelegate.h"
@@ -409,7 +410,7 @@ void TfrmWPI::beginCost(bool inserting)
     cbNakRok->setCurrentIndex(-1);
     cbNakKod->setCurrentIndex(-1);
     edNakKwota->clear();
-    edNakData->clear();
+    edNakData->setDate(kNoCostDate);
     pnlNaklady->show();
     cbNakRok->setFocus();
     updateButtons();
@@ -539,15 +540,9 @@ void TfrmWPI::saveCosts()
     if (!costs_.active) return;
     TCostRow now = costs_.now;
     if (costs_.inserting) {
-        QDate data;
-        const QString typed = edNakData->text();
-        if (typed.contains(QRegularExpression(QStringLiteral("[0-9]")))) {
-            data = QDate::fromString(typed, s("yyyy/MM/dd"));
-            if (!data.isValid()) {
-                ui::dialogs().warning(kWpiBadDate);
-                return;
-            }
-        }
+        // A date the editor refuses keeps the row; the blank is a cost without a date.
+        if (!edNakData->commitPending()) return;
+        const QDate data = edNakData->date() == kNoCostDate ? QDate() : edNakData->date();
         // An amount that is no number or lies beyond the money range is refused; the row stays.
         const TWpiTypedAmount kwota = CheckTypedAmount(edNakKwota->text(), s("Kwota"));
         if (!kwota.refusal.isEmpty()) {

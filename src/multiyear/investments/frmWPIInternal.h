@@ -6,6 +6,7 @@
 #include "platform/data/NumberFormat.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -16,6 +17,9 @@ namespace detail {
 inline QString s(const char* t) { return QString::fromUtf8(t); }
 
 inline const QString kAll = QStringLiteral("-- wszystkie --");
+
+// The blank of the cost editor's date: a cost without a date.
+inline const QDate kNoCostDate{1899, 12, 30};
 
 inline Decimal zero() { return Decimal(0, 2); }
 

@@ -4,6 +4,7 @@
 #include "dictionaries/WindowSupport.h"
 #include "dictionaries/dtmSlwB.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataWidgets.h"
 #include "platform/ui/RichTextEdit.h"
 #include "platform/ui/Guarded.h"
 
@@ -385,17 +386,36 @@ QWidget* TfrmWPI::buildNaklady()
     v->addLayout(nav);
     pnlNaklady = new QWidget(page);
     pnlNaklady->setObjectName(s("pnlNaklady"));
-    auto* e = new QHBoxLayout(pnlNaklady);
-    e->setContentsMargins(0, 0, 0, 0);
+    auto* lines = new QVBoxLayout(pnlNaklady);
+    lines->setContentsMargins(0, 0, 0, 0);
+    auto* e = new QHBoxLayout;
+    auto* source = new QHBoxLayout;
+    lines->addLayout(e);
+    lines->addLayout(source);
     cbNakRok = chooser("cbNakRok", pnlNaklady);
-    edNakData = new QLineEdit(pnlNaklady);
+    // The program's date editor, as every date is typed; a cost may have no date (blank).
+    edNakData = new ui::DateEdit(pnlNaklady);
     edNakData->setObjectName(s("edNakData"));
-    edNakData->setInputMask(s("0000/00/00;_"));
+    edNakData->setCalendarPopup(true);
+    edNakData->setMinimumDate(kNoCostDate);
+    edNakData->setSpecialValueText(s(" "));
+    edNakData->setDate(kNoCostDate);
+    edNakData->setFieldName(s("Data"));
     cbNakKod = chooser("cbNakKod", pnlNaklady);
     cbNakSkrot = chooser("cbNakSkrot", pnlNaklady);
     pair(cbNakKod, cbNakSkrot);
     edNakKwota = amountEdit("edNakKwota", pnlNaklady);
-    for (QWidget* w : std::initializer_list<QWidget*>{cbNakRok, edNakData, cbNakKod, cbNakSkrot, edNakKwota}) e->addWidget(w);
+    // Each editor under its caption, on two lines as the limits' editors are.
+    const auto caption = [this](const char* text) { return new QLabel(QString::fromUtf8(text), pnlNaklady); };
+    e->addWidget(caption("Rok:"));
+    e->addWidget(cbNakRok);
+    e->addWidget(caption("Data:"));
+    e->addWidget(edNakData);
+    e->addWidget(caption("Kwota:"));
+    e->addWidget(edNakKwota, 1);
+    source->addWidget(caption("Źródło:"));
+    source->addWidget(cbNakKod);
+    source->addWidget(cbNakSkrot, 1);
     pnlNaklady->hide();
     v->addWidget(pnlNaklady);
     v->addWidget(new QLabel(s("Suma nakładów w latach"), page));

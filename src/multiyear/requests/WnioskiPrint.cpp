@@ -71,8 +71,8 @@ TWnioskiReport::TWnioskiReport(TdtmWnioskiWPI& dm, int idWniosku)
         set("GRUPA", g.isNull() ? kBrak : orBrak(dm.tblS_GrupyZ.Lookup(s("ID_GRZ"), {g}, s("NAZWA")).toString()));
         const QVariant pr = t.value(s("ID_PROG"));
         set("PROG", pr.isNull() ? kBrak : orBrak(dm.tblProgramyWPI.Lookup(s("ID_PROG"), {pr}, s("NAZWA")).toString()));
-        set("DATA_OD", t.value(s("DATA_OD")).toDate().toString(Qt::ISODate));
-        set("DATA_DO", t.value(s("DATA_DO")).toDate().toString(Qt::ISODate));
+        set("DATA_OD", t.value(s("DATA_OD")).toDate().toString(data::kDateFormat));
+        set("DATA_DO", t.value(s("DATA_DO")).toDate().toString(data::kDateFormat));
         set("WARTOSC_K", t.value(s("WARTOSC_K")).toDouble());
     };
     for (const TdtmWnioskiWPI::TPrintRow& row : dm.PrintRows(idWniosku)) {

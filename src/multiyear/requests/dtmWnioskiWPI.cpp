@@ -672,8 +672,11 @@ bool TdtmWnioskiWPI::BeginEditItem(int idWniosku, int idZadania, bool lock)
         return true;
     } catch (const db::DbError& e) {
         failWith(e, kTaskSaveFailed, c);
+        ReopenRequests(idWniosku);
     } catch (const Refusal& r) {
         failWith(r.text, c);
+        // The request as another desk left it (its item gone with a status changed).
+        ReopenRequests(idWniosku);
     }
     return false;
 }
@@ -765,6 +768,10 @@ bool TdtmWnioskiWPI::SaveEdit()
         const int idWniosku = e.idWniosku, idZ = e.idZadania;
         const TItemEditMode mode = e.mode;
         failWith(data::SaveFailureText(ex, kTaskSaveFailed), c);
+        // The request as it stands now (another desk may have approved it): its status, buttons and
+        // items are read again; the edit typed here stays in the editor.
+        ReopenRequests(idWniosku);
+        if (idZ) qryWnioskiWPI_Zad.Locate(s("ID_ZADANIA"), idZ);
         if (mode == TItemEditMode::Existing) {
             // Taken up again over what the edit read first, so that a retry still compares with it.
             const QVariantMap kept = e.proposal, keptLoaded = e.loaded;
@@ -841,8 +848,10 @@ bool TdtmWnioskiWPI::DeleteItem(int idWniosku, int idZadania)
         return true;
     } catch (const db::DbError& e) {
         failWith(e, kItemDeleteFailed, c);
+        ReopenRequests(idWniosku);
     } catch (const std::exception& e) {
         failWith(data::SaveFailureText(e, kItemDeleteFailed), c);
+        ReopenRequests(idWniosku);
     }
     return false;
 }

@@ -113,7 +113,8 @@ void DBLineEdit::refresh()
 {
     updating_ = true;
     data::Field* f = link_.field();
-    const QString t = f ? f->AsString() : QString();
+    // A date reads as the program writes dates (and is typed so: the field takes that text).
+    const QString t = !f ? QString() : f->DataType() == data::FieldType::Date ? f->DisplayText() : f->AsString();
     if (!writing_ && t != text()) {
         // Read again under the user's hands: the caret stays where it stood.
         const int caret = cursorPosition();
@@ -743,6 +744,7 @@ void DBLookupCombo::setList(data::DataSet* listDataSet, const QString& keyField,
 {
     list_ = listDataSet;
     keyField_ = keyField;
+    keyShown_ = keyField.compare(displayField, Qt::CaseInsensitive) == 0;
     shownColumn_ = -1;
     delete listModel_;
     listModel_ = new data::TableModel(list_, this);
@@ -836,6 +838,10 @@ void DBLookupCombo::refresh()
         }
     }
     setCurrentIndex(found);
+    // A stored code its list no longer offers (a chapter that has ended, a paragraph of another
+    // date) is shown as it stands, not as an empty box. A key the user never reads (an id) is not:
+    // the window names such a row itself where it wants to.
+    if (keyShown_) setPlaceholderText(f && !f->IsNull() && found < 0 ? f->AsString().trimmed() : QString());
     showEnabled(link_.canWrite() || (f && f->Owner().IsEditing() && !f->Owner().ReadOnly()));
     updating_ = false;
 }

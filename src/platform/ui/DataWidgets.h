@@ -322,6 +322,7 @@ private:
     int shownColumn_ = -1;  // the closed box's own column, hidden in the drop-down list
     data::DataSet* list_ = nullptr;
     QString keyField_;
+    bool keyShown_ = false;  // the box shows the key itself (a code)
 };
 
 }  // namespace tarvo::ui

@@ -64,6 +64,23 @@ QString shownLines(const QString& text)
     return out;
 }
 
+QString shownText(const QString& text)
+{
+    const QString lines = shownLines(text);
+    QString out;
+    out.reserve(lines.size() + 8);
+    // A word joiner after a slash or hyphen that stands between two characters of a word: the
+    // line breaker would otherwise take it for a place to break.
+    const QChar joiner(0x2060);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QChar c = lines[i];
+        out += c;
+        const bool joins = c == QLatin1Char('/') || c == QLatin1Char('-');
+        if (joins && i > 0 && i + 1 < lines.size() && !lines[i - 1].isSpace() && !lines[i + 1].isSpace()) out += joiner;
+    }
+    return out;
+}
+
 bool QuestionWithoutChoice(const DialogRequest& request)
 {
     if (request.kind != DialogKind::Confirmation) return false;
@@ -172,7 +189,7 @@ public:
         }
         const bool ownCaption = !r.caption.isNull() && !(kind != r.kind && r.caption == captionFor(r.kind));
         box.setWindowTitle(ownCaption ? r.caption : captionFor(kind));
-        box.setText(shownLines(r.text));
+        box.setText(shownText(r.text));
         std::vector<Button> buttons = r.buttons.empty() ? std::vector<Button>{Button::Ok} : r.buttons;
         std::vector<std::pair<QAbstractButton*, Button>> map;
         for (Button b : buttons) {

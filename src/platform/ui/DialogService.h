@@ -31,6 +31,10 @@ Button enterButton(const DialogRequest& request);
 // The lines a message shows: a line feed and a carriage return side by side, in either order, make
 // one line break, as does either alone (the messages are written with "\r\n", "\n\r" and "\r").
 QString shownLines(const QString& text);
+// The text a message box lays out: its lines (shownLines), and each word that holds a slash or a
+// hyphen between its characters (a resolution's number "XXVIII/190/2026", a date, a code) kept
+// whole on its line: the box breaks lines only between words.
+QString shownText(const QString& text);
 
 class DialogService {
 public:

@@ -732,10 +732,11 @@ TEST_F(StanDWindow, PrintOptionsAndTheParentTaskPrint)
         EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("Tworzenie podglądu wydruku zakończone")))
             << dialogs.texts().join(QLatin1Char('|')).toStdString();
         const QString text = printed.last();
-        for (const char* part : {"Zestawienie dla Rady", "Dział 600", "Dział 801", "Rozdział 60016 - ", "120 000,00", "117 000,00", "Razem:",
+        for (const char* part : {"Zestawienie dla Rady", "Dział 600", "Dział 801", "Rozdział 60016", "120 000,00", "117 000,00", "Razem:",
                                  "170 000,50", "167 000,50"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Dział 600 -")));  // the section's name off
+        EXPECT_FALSE(text.contains(QStringLiteral("Rozdział 60016 -")));  // a chapter without a name ends with its code
         EXPECT_FALSE(text.contains(QStringLiteral("Prezentacja przekrojowa budżetu")));
 
         // Parent tasks at the task level: the names are off, the parent-task print.
@@ -807,7 +808,7 @@ TEST_F(StanDWindow, TheChangePrintsTotalsAreTheWindows)
         hands::Click(f.sbtnDrukuj);
         ASSERT_EQ(printed.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(printedLine(printed.last(), QStringLiteral("Razem:")), totals().join(QLatin1Char(' '))) << printed.last().toStdString();
-        EXPECT_EQ(printedLine(printed.last(), QStringLiteral("Dział 801")), QStringLiteral("Dział 801 - 147 000 3 600 2 000 1,09 148 600"))
+        EXPECT_EQ(printedLine(printed.last(), QStringLiteral("Dział 801")), QStringLiteral("Dział 801 147 000 3 600 2 000 1,09 148 600"))
             << printed.last().toStdString();
 
         // "Zmienione": the unchanged position leaves the group as it leaves the rows.
@@ -818,7 +819,7 @@ TEST_F(StanDWindow, TheChangePrintsTotalsAreTheWindows)
         hands::Click(f.sbtnDrukuj);
         ASSERT_EQ(printed.size(), 2);
         EXPECT_EQ(printedLine(printed.last(), QStringLiteral("Razem:")), totals().join(QLatin1Char(' '))) << printed.last().toStdString();
-        EXPECT_EQ(printedLine(printed.last(), QStringLiteral("Dział 801")), QStringLiteral("Dział 801 - 140 000 3 600 2 000 1,14 141 600"))
+        EXPECT_EQ(printedLine(printed.last(), QStringLiteral("Dział 801")), QStringLiteral("Dział 801 140 000 3 600 2 000 1,14 141 600"))
             << printed.last().toStdString();
 
         // The parent tasks at the task level: the window's own print, the positions with a parent task.

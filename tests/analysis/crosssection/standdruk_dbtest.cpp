@@ -239,7 +239,9 @@ TEST_F(StanDDrukFixture, ThreeLevelsStatementsDatasetsAndLocatedGroups)
     EXPECT_DOUBLE_EQ(d.G(0).FieldByName("WARTOSC").AsFloat(), -40);
     EXPECT_EQ(call(d, "GrupaCondition", 1).toString(), QStringLiteral("G3.\"DZIAL\""));
     EXPECT_EQ(call(d, "GrupaCondition", 3).toString(), QStringLiteral("G3.\"PAR\" + G3.\"PAR4\""));
-    EXPECT_EQ(call(d, "GrupaNazwa", 2).toString(), QStringLiteral("[G3.\"ROZDZIAL\"] - [ROZDZIAL_NAZWA]"));
+    // The dash stands only before a name: a group without one ends with its code.
+    EXPECT_EQ(call(d, "GrupaNazwa", 2).toString(),
+              QStringLiteral("[G3.\"ROZDZIAL\"][IIF(Trim(ROZDZIAL_NAZWA) = '', '', ' - ' + Trim(ROZDZIAL_NAZWA))]"));
     EXPECT_EQ(call(d, "GrupaKod", 3).toString(), QStringLiteral("PAR"));
     EXPECT_EQ(call(d, "GrupaHeader", 1).toString(), QStringLiteral("Dział"));
     EXPECT_EQ(call(d, "GrupaHeaderWidth", 2).toInt(), 55);

@@ -835,7 +835,7 @@ TEST_F(OperatorsWindow, TheSignedInAccountIsNeitherDeletedNorBlockedAndOthersAre
 }
 
 // "Katalogi" → "Katalog eksportu": a folder that cannot be made (a file stands where its parent
-// would be) is refused by "Zapisz parametry" and by closing, with a message naming the field and
+// would be), or that stands but takes no file, is refused by "Zapisz parametry" and by closing, with a message naming the field and
 // the folder; the program INI keeps the folder it held, the field keeps the typed text. A folder
 // that can be made is made and stored.
 TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
@@ -879,6 +879,22 @@ TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
     dialogs.clear();
     frm.close();
     EXPECT_EQ(dialogs.texts(), QStringList{refused});
+    EXPECT_TRUE(frm.isVisible());
+
+    // A folder that stands but takes no file (a system folder, refused to the administrator too) is
+    // refused by the same paths, naming it.
+    const QString readOnly = QStringLiteral("/proc");
+    ASSERT_TRUE(QFileInfo(readOnly).isDir());
+    hands::TypeInto(frm.edExportDir, readOnly);
+    const QString notWritable = QStringLiteral("Katalog eksportu: program nie może zapisywać plików w katalogu \"%1\".").arg(readOnly);
+    dialogs.clear();
+    hands::Click(frm.btnSave);
+    EXPECT_EQ(dialogs.texts(), QStringList{notWritable});
+    EXPECT_EQ(storedFolder(), before);
+    EXPECT_EQ(frm.edExportDir->text(), readOnly);
+    dialogs.clear();
+    frm.close();
+    EXPECT_EQ(dialogs.texts(), QStringList{notWritable});
     EXPECT_TRUE(frm.isVisible());
 
     hands::TypeInto(frm.edExportDir, possible);

@@ -8,6 +8,8 @@
 #include "support/ModalShown.h"
 #include "support/WindowCheck.h"
 
+#include "core/ErrorLog.h"
+#include "core/SqlRoutines.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "dictionaries/Dictionaries.h"
 #include "dictionaries/small/frmDecydenci.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -467,4 +471,56 @@ TEST_F(SmallDictsWindows, AYearTypedOutsideTheBudgetYearsIsRefused)
     EXPECT_EQ(committed(years).toInt(), before + 1);
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_LATA WHERE ROKB IN ('2099', '1999', '20', '0020')")).toInt(), 0);
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_LATA WHERE ROKB = '2030'")).toInt(), 1);
+}
+
+// "Nowy" with a year that is stored already: "Zapisz" is refused with the shared message and the
+// panel stays; the year corrected in the spinner is the one "Zapisz" then stores. A refused year
+// dropped by "Anuluj" leaves the list as stored, and nothing reaches the user or the error log.
+TEST_F(SmallDictsWindows, AYearRefusedAsTakenIsCorrectedOrDroppedQuietly)
+{
+    start(QStringLiteral("2011"));
+    QTemporaryDir dir;
+    core::TAppException log;
+    log.setErrorLog(dir.filePath(QStringLiteral("except.log")));
+    core::RouteBoundaryExceptions(&log);
+    const QString years = QStringLiteral("SELECT COUNT(*) FROM PB_LATA");
+    const int before = committed(years).toInt();
+    const auto typeYear = [](TfrmLataB& f, const char* year) {
+        hands::Click(f.seRok);
+        f.seRok->selectAll();
+        QTest::keyClicks(f.seRok, QLatin1String(year));
+    };
+    WhenModalShown<TfrmLataB>([&](TfrmLataB& f) {
+        hands::Activate(f);
+        hands::Click(f.btnNowy);
+        typeYear(f, "2010");
+        dialogs.clear();
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(dialogs.texts(), QStringList{core::kUniqueMessage});
+        EXPECT_TRUE(f.pnlNowy->isVisible());
+        typeYear(f, "2030");
+        dialogs.clear();
+        hands::Click(f.btnZapisz);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(f.pnlNowy->isVisible());
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PB_LATA WHERE ROKB = '2030'")).toInt(), 1);
+
+        hands::Click(f.btnNowy);
+        typeYear(f, "2009");
+        dialogs.clear();
+        hands::Click(f.btnZapisz);
+        EXPECT_EQ(dialogs.texts(), QStringList{core::kUniqueMessage});
+        dialogs.clear();
+        hands::Click(f.btnAnuluj);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(f.pnlNowy->isVisible());
+        EXPECT_FALSE(dtmSlwB()->qryLataB.IsEditing());
+        EXPECT_EQ(f.gridLata->model()->rowCount(), before + 1);
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command("MMb_LataB"), core::TDispatcher::Result::Done);
+    core::RouteBoundaryExceptions(nullptr);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(committed(years).toInt(), before + 1);
+    EXPECT_FALSE(QFile::exists(log.ErrorLog()));
 }

@@ -292,6 +292,29 @@ TEST_F(PWykWindowGui, TheServiceResetNeedsTheServiceModeAndTheOperatorsRight)
     EXPECT_EQ(committed(q("SELECT STATUS FROM PB_PWYK WHERE ID_PWYK = :D"), id).toInt(), 1);
 }
 
+// A commune's budget has no parts to choose: the print window offers no "Parametry" page, whose
+// only content the parts are (an empty page otherwise).
+TEST_F(PWykWindowGui, ACommuneIsOfferedNoParametersPage)
+{
+    execution::TPWykEnv env = execution::PWykEnv();
+    env.typJst = [] { return q("G"); };
+    execution::SetPWykEnv(env);
+    TdtmPrzewidWykon& m = open();
+    newDocument(m, QDate(2010, 6, 30));
+    ASSERT_TRUE(AcquireDtmPWykDruk());
+    {
+        TfrmPWykDruk f(0, m, *dtmPWykDruk());
+        f.show();
+        hands::Settle();
+        QStringList tabs;
+        for (int i = 0; i < f.pages->count(); ++i)
+            if (f.pages->isTabVisible(i)) tabs << f.pages->tabText(i);
+        EXPECT_EQ(tabs, (QStringList{q("Nagłówek"), q("Formatka")}));
+        EXPECT_TRUE(f.pnlParts->isHidden());
+    }
+    ReleaseDtmPWykDruk();
+}
+
 TEST_F(PWykWindowGui, AnAnnualExecutionIsDatedTheLastDayOfTheYear)
 {
     TdtmPrzewidWykon& m = open();
@@ -320,6 +343,8 @@ TEST_F(PWykWindowGui, ThePrintWindowPreparesTheChosenEntry)
         f.show();
         f.showReports = false;
         EXPECT_FALSE(f.pnlParts->isHidden());  // TypJst "M"
+        EXPECT_TRUE(f.pages->isTabVisible(2));
+        EXPECT_EQ(f.pages->tabText(2), q("Parametry"));
         EXPECT_EQ(f.edNag[0]->text(), q("Przewidywane wykonanie "));
         // Outside the service mode the user reads the entries' descriptions, never the template
         // names ("PWYK_Klas"), on any page, the bands open.

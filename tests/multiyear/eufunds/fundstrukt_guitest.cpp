@@ -493,8 +493,13 @@ TEST_P(FundStruktWindowDesks, AParentTheOtherDeskDeletedIsRefusedWithTheEditsKep
             // Still in edit, with what was typed and chosen.
             EXPECT_EQ(m.qryKlasUE.State(), data::DataSetState::Edit);
             EXPECT_EQ(f.edNazwa->text(), QStringLiteral("Dzialanie przeniesione"));
-            EXPECT_EQ(f.cbParent->keyValue().toInt(), c.leaf);
+            EXPECT_EQ(m.qryKlasUE.FieldByName("ID_PARENT").AsInteger(), c.leaf);
+            // A deleted parent is no longer offered; one the other desk still holds is.
+            EXPECT_EQ(m.qryKlasUEParents.Locate(QStringLiteral("ID_KLAS_UE"), c.leaf), !c.commits);
+            if (!c.commits) EXPECT_EQ(f.cbParent->keyValue().toInt(), c.leaf);
             hands::Click(f.navKlasUEEdit, ui::NavButton::Cancel);
+            // Once the edit ends, the tree lists what is stored.
+            EXPECT_EQ(m.qryKlasUE.Locate(QStringLiteral("ID_KLAS_UE"), c.leaf), !c.commits);
             hands::Click(f.btnZamknij);
         });
         EXPECT_EQ(command(), core::TDispatcher::Result::Done);

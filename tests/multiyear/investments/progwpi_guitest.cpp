@@ -172,6 +172,30 @@ TEST_F(ProgWPIWindow, AProgrammeTypedAndSavedIsListedAgainAfterReopening)
     EXPECT_EQ(dictionaries::dtmSlwB(), nullptr);
 }
 
+// Escape on a new programme whose code is typed and whose dates are not: what was typed is
+// forgotten without a word (no save is tried), the window stays; a second Escape closes it, and
+// nothing was stored.
+TEST_F(ProgWPIWindow, EscapeForgetsAProgrammeBeingTyped)
+{
+    start(QStringLiteral("2011"));
+    bool stayed = false;
+    WhenModalShown<TfrmProgWPI>([&](TfrmProgWPI& f) {
+        data::DataSet& d = dictionaries::dtmSlwB()->qryPB_PROGRAMY_WPI;
+        hands::Click(f.navEdit, ui::NavButton::Insert);
+        hands::TypeInto(f.edKod, QStringLiteral("ZAPOM"));
+        hands::PressEscape(f);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(d.IsEditing());
+        stayed = f.isVisible();
+        EXPECT_TRUE(listedCodes(f).isEmpty());
+        hands::PressEscape(f);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PB_S_PROGRAMY_WPI")), 0);
+}
+
 // A programme ending before it starts would be listed in no year, out of reach for a mend or a
 // delete: its save is refused with a message and the row stays in edit until its dates are set right.
 TEST_F(ProgWPIWindow, AProgrammeWithItsDatesReversedIsRefused)

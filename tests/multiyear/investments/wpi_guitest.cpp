@@ -43,6 +43,15 @@ using test_support::money;
 
 class WpiWindow : public test_support::WpiFixture {
 protected:
+    // "Zapisz" of the costs' line: taken without a word, the line no longer in edit; the window closed.
+    void postCostAndClose(TfrmWPI& f)
+    {
+        dialogs.clear();
+        hands::Click(f.navNaklady.post);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(f.CostsEditing());
+        hands::Click(f.btnZamknij);
+    }
     void SetUp() override
     {
         adopted = resolution(QStringLiteral("2011"), QStringLiteral("PW"), QDate(2011, 1, 10), 9);
@@ -1029,16 +1038,44 @@ TEST_F(WpiWindow, ACostBeyondTheMoneyRangeIsRefusedNamingItsFieldAndNothingIsSto
         EXPECT_TRUE(costOf(zf2).isNull()) << "a refused cost was stored";
         // The largest amount of the range is taken.
         hands::TypeInto(f.edNakKwota, QStringLiteral("999 999 999 999,99"));
-        dialogs.clear();
-        hands::Click(f.navNaklady.post);
-        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_FALSE(f.CostsEditing());
-        hands::Click(f.btnZamknij);
+        postCostAndClose(f);
     });
     EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
     EXPECT_EQ(costOf(zf).value<Decimal>(), money(450));
     EXPECT_EQ(costOf(zf2).value<Decimal>(), Decimal(99999999999999, 2));
     EXPECT_EQ(costs().toInt(), 2);
+}
+
+// "Nakłady" → a new cost: its editors stand under captions as the limits' do, and its date is
+// typed as the program writes dates (dd.MM.yyyy) into the program's date editor; the cost is
+// stored with that day.
+TEST_F(WpiWindow, ANewCostTakesItsDateAsTheProgramWritesDates)
+{
+    const int zf2 = test::AddFinancingSource(seed(), QStringLiteral("ZF2"));
+    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+        hands::Activate(f);
+        hands::ChooseTab(f.pgWPI, f.tabNaklady);
+        hands::Click(f.navNaklady.insert);
+        ASSERT_TRUE(f.pnlNaklady->isVisible());
+        QStringList captions;
+        for (const QLabel* l : f.pnlNaklady->findChildren<QLabel*>())
+            if (l->isVisible()) captions << l->text();
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("Rok:"), QStringLiteral("Data:"), QStringLiteral("Kwota:"), QStringLiteral("Źródło:")}));
+        hands::StepListTo(f.cbNakRok, QStringLiteral("2010"));
+        hands::Click(f.edNakData);
+        QTest::keyClick(f.edNakData, Qt::Key_Up);
+        QTest::keyClick(f.edNakData, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f.edNakData, QStringLiteral("20.05.2010"));
+        EXPECT_EQ(f.edNakData->text(), QStringLiteral("20.05.2010"));
+        hands::StepListTo(f.cbNakKod, zf2);
+        hands::TypeInto(f.edNakKwota, QStringLiteral("12"));
+        postCostAndClose(f);
+    });
+    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+    EXPECT_EQ(committed(QStringLiteral("select DATA from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z and ID_ZF = :F"),
+                        {{QStringLiteral("Z"), zad}, {QStringLiteral("F"), zf2}})
+                  .toDate(),
+              QDate(2010, 5, 20));
 }
 
 TEST_F(WpiWindow, TheContractsPageShowsTheAccountingContractsReadOnly)

@@ -274,6 +274,16 @@ TEST_P(WnioskiDesks, AnItemsOperationAfterTheOtherDeskClosedTheRequestIsRefused)
         EXPECT_EQ(dialogs.texts().value(dialogs.texts().size() - 1), refusal) << dialogs.texts().join('|').toStdString();
         if (!c.commits) desk2->rollback();
         EXPECT_EQ(stored(s), was);
+        if (c.commits) {
+            // After the refusal the module shows the request as the other desk left it: no longer
+            // open for items (the window's status and its "Nowe zadanie" follow it), or, archived,
+            // no longer listed.
+            if (m.CurrentRequest().id == s.w)
+                EXPECT_FALSE(ItemsEditable(m.CurrentRequest().State(), m.CanWrite()));
+            else
+                EXPECT_FALSE(m.qryWnioskiWPI.Locate(QStringLiteral("ID_WNIOSKU"), s.w)) << "listed, but not the request shown";
+            EXPECT_EQ(m.CurrentRequest().id == s.w, c.op != Op::FinancingOnly);
+        }
         if (c.op == Op::EditItem || c.op == Op::NewVersion) {
             // The editor stays open with what the user typed.
             EXPECT_TRUE(m.Edit().active);

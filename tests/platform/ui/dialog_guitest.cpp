@@ -1,13 +1,17 @@
 // The messages on screen: a line feed and a carriage return written side by side make one line
-// break, in either order, so that a message shows no empty line it was not written with.
+// break, in either order, so that a message shows no empty line it was not written with; a word
+// is never broken across lines.
 
 #include "platform/ui/DialogService.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tarvo::ui;
@@ -126,5 +130,48 @@ TEST(WidgetDialogs, KeysTypedAheadDoNotAnswerAMessage)
         EXPECT_EQ(b, Button::Ok);
         EXPECT_EQ(stillShown, !c.answered);
         EXPECT_TRUE(mouseAnswered);
+    }
+}
+
+// A resolution's number (and a date, a code) that holds slashes or hyphens stays whole on one line
+// of the box, however narrow the line: the box breaks lines only between words.
+TEST(WidgetDialogs, AWordWithSlashesIsNeverBrokenAcrossLines)
+{
+    const auto service = makeWidgetDialogService();
+    ScopedDialogService scope(service.get());
+    const QString number = QStringLiteral("XXVIII/190/2026");
+    const QString question = QStringLiteral("Czy chcesz utworzyć nowy harmonogram do uchwały nr ") + number +
+                             QStringLiteral(" z dnia 15.03.2026 (uchwała budżetowa)?");
+    QString laid;
+    QFont font;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        laid = label->text();
+        font = label->font();
+        box->buttons().front()->click();
+    });
+    dialogs().confirm(question);
+    ASSERT_FALSE(laid.isEmpty());
+    const QChar joiner(0x2060);
+    EXPECT_EQ(QString(laid).remove(joiner), question);
+    // Laid out at widths from a few letters to the whole sentence.
+    for (int width = 40; width <= 700; width += 10) {
+        SCOPED_TRACE(width);
+        QTextLayout layout(laid, font);
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << laid.mid(line.textStart(), line.textLength()).remove(joiner);
+        }
+        layout.endLayout();
+        EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(number); }), 1)
+            << lines.join(QLatin1Char('|')).toStdString();
     }
 }

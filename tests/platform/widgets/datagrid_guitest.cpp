@@ -190,6 +190,45 @@ TEST(DataWidgets, EditsFollowScrollingAndWriteTheCurrentRow)
     EXPECT_EQ(uwagi.toPlainText(), "uwaga");
 }
 
+// A date shown in a plain field reads as the program writes dates (dd.MM.yyyy); a
+// code the lookup's list no longer offers (a chapter that has ended) still shows in its box, while
+// a lookup keyed by an id shows nothing it cannot name.
+TEST(DataWidgets, APlainFieldShowsADateAsWrittenAndALookupItsCodeOutsideItsList)
+{
+    Fixture fx;
+    MemTable chapters;
+    chapters.AddField(FieldDef::data("ROZDZIAL", FieldType::String, 5));
+    chapters.Open();
+    for (const char* code : {"80101", "80102"}) {
+        chapters.Append();
+        chapters.FieldByName("ROZDZIAL").SetAsString(QLatin1String(code));
+        chapters.Post();
+    }
+    DBLineEdit data;
+    data.bind(&fx.pos, "DATA");
+    DBLookupCombo rozdzial, zadanie;
+    rozdzial.setList(&chapters, "ROZDZIAL", "ROZDZIAL");
+    rozdzial.bind(&fx.pos, "ROZDZIAL");
+    zadanie.setList(&fx.tasks, "ID_ZADANIA", "NAZWA");
+    zadanie.bind(&fx.pos, "ID_ZADANIA");
+    fx.pos.First();
+    fx.pos.Edit();
+    fx.pos.FieldByName("DATA").SetValue(QDate(2011, 1, 1));
+    fx.pos.FieldByName("ROZDZIAL").SetAsString(QStringLiteral("92109"));
+    fx.pos.FieldByName("ID_ZADANIA").SetAsInteger(9);
+    fx.pos.Post();
+    EXPECT_EQ(data.text(), QStringLiteral("01.01.2011"));
+    EXPECT_EQ(rozdzial.currentIndex(), -1);
+    EXPECT_EQ(rozdzial.placeholderText(), QStringLiteral("92109"));
+    EXPECT_TRUE(zadanie.placeholderText().isEmpty());
+    // A code the list offers is chosen in the box, with nothing in its place.
+    fx.pos.Edit();
+    fx.pos.FieldByName("ROZDZIAL").SetAsString(QStringLiteral("80102"));
+    fx.pos.Post();
+    EXPECT_EQ(rozdzial.currentText(), QStringLiteral("80102"));
+    EXPECT_TRUE(rozdzial.placeholderText().isEmpty());
+}
+
 // A date is typed as the user sees it, into an empty field and over a date already there; Escape
 // leaves what was typed to the dataset's own cancel.
 TEST(DataWidgets, ADateIsTypedIntoAnEmptyFieldAndOverAnother)
