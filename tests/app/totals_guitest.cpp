@@ -173,10 +173,12 @@ protected:
         return form->dtmMain->DB.scalar(q("SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE NR_U = :N"), {{q("N"), q(nr)}}).toInt();
     }
     // The adopted unit plans of the year's resolutions passed before the resolution :U (an earlier
-    // date, or the same date and a smaller order), over bj (PB_BUDZET_J) and u (its resolution).
-    static QString earlier()
+    // date, or the same date and a smaller order), over bj (PB_BUDZET_J) and u (its resolution):
+    // as at its own date (:D), or as at its day of effect (:OD) where a window takes the chain so.
+    static QString earlier(const char* day = "D")
     {
-        return q("(bj.STATUS = 9 AND u.ROKB = :Y AND u.ID_UCHWALY <> :U AND (u.DATA_U < :D OR (u.DATA_U = :D AND u.KOLEJ_U < :K)))");
+        return q("(bj.STATUS = 9 AND u.ROKB = :Y AND u.ID_UCHWALY <> :U AND (u.DATA_U < :%1 OR (u.DATA_U = :%1 AND u.KOLEJ_U < :K)))")
+            .arg(QLatin1String(day));
     }
     // The unit plans the organ version :V links.
     static QString linked() { return q("bj.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj WHERE oj.IDSPRAW = :V)"); }
@@ -244,7 +246,8 @@ protected:
 // "Wydruki" of the unit plan: each kind by classification with "Pokaż pozycje planu" both ways
 // (a budget resolution shows the whole plan), each flow's heading and total, each section's and
 // chapter's heading, "Razem", against the positions of the printed version ("Zmienione") or of the
-// version and the unit's plans adopted under the year's earlier resolutions ("Wszystkie "); under
+// version and the unit's plans adopted under the year's resolutions passed before it as at its day
+// of effect ("Wszystkie ": a change adopted between its date and that day counts); under
 // the budget resolution the unit's plans the organ version links. The task lists' "Razem": the
 // property tasks outside the investment plan (kinds 4 and 6), the tasks of the plan (kind 5).
 // The request's print: its version's flows, sections, chapters and "Razem".
@@ -318,7 +321,7 @@ TEST_F(Totals, UnitBudgetPrints)
                         printed.erase(q("Razem"));
                     }
                     // The same from the stored positions.
-                    const QString rows = pokaz ? q("(") + own + q(" OR (bj.ID_JB = :JB AND ") + earlier() + q("))") : own;
+                    const QString rows = pokaz ? q("(") + own + q(" OR (bj.ID_JB = :JB AND ") + earlier("OD") + q("))") : own;
                     const QString sql = q("SELECT %1, COUNT(*), SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
                                           " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE %2 AND POSITION(poz.PRZEPLYW IN CAST(:FLOWS AS VARCHAR(10))) > 0 GROUP BY 1");
                     QVariantMap values = p;
@@ -350,7 +353,7 @@ TEST_F(Totals, UnitBudgetPrints)
                     std::map<QString, QList<double>> printed;
                     for (const QStringList& cells : lines)
                         if (cells.first().trimmed() == q("Razem")) printed[q("Razem")] = figuresOf(cells);
-                    const QString rows = pokaz ? q("(") + own + q(" OR (bj.ID_JB = :JB AND ") + earlier() + q("))") : own;
+                    const QString rows = pokaz ? q("(") + own + q(" OR (bj.ID_JB = :JB AND ") + earlier("OD") + q("))") : own;
                     const double razem = scalarOf(
                         q("SELECT COALESCE(SUM(poz.WARTOSC), 0) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
                           " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA"
@@ -694,8 +697,9 @@ TEST_F(OrganTotals, UnitAndParagraphReports)
 }
 
 // "RAZEM" of the plan page: each unit type's income, expenditure and their difference (the plan
-// after the change: the plan before by the resolution chain and the organ version's plans; for a
-// budget resolution the organ version's plans), and the panel of two types marked.
+// after the change: the plan before by the resolution chain as at the resolution's day of effect
+// and the organ version's plans; for a budget resolution the organ version's plans), and the panel
+// of two types marked.
 TEST_F(OrganTotals, UnitTypeSumsOfThePlanPage)
 {
     start();
@@ -705,7 +709,7 @@ TEST_F(OrganTotals, UnitTypeSumsOfThePlanPage)
         const QString sql = q("SELECT jb.TYP_JB, poz.PRZEPLYW, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
                               " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB WHERE %1 GROUP BY 1, 2");
         const auto change = sums(sql.arg(linked()), 2, values);
-        const auto was = plan ? std::map<QString, QList<double>>{} : sums(sql.arg(earlier()), 2, values);
+        const auto was = plan ? std::map<QString, QList<double>>{} : sums(sql.arg(earlier("OD")), 2, values);
         const auto amount = [&](const std::map<QString, QList<double>>& m, const QString& type, const char* flow) {
             const auto it = m.find(type + q("|") + QLatin1String(flow));
             return it == m.end() ? 0.0 : it->second[0];
@@ -951,6 +955,10 @@ TEST_F(Totals, UnitSchedulePrint)
             hands::ChooseTab(f.HarmPages, 0);  // "Na dzień": every schedule of the unit's year
             ASSERT_GT(f.gridHarm->model()->rowCount(), 0) << code.toStdString();
             hands::ClickRow(f.gridHarm, 0);
+            // The schedule chosen, by the date and the resolution its row shows.
+            const QDate day = QDate::fromString(hands::CellShowing(f.gridHarm, 0, q("Data")), q("dd.MM.yyyy"));
+            const QString resolution = hands::CellShowing(f.gridHarm, 0, q("Uchwała")).trimmed();
+            ASSERT_TRUE(day.isValid()) << code.toStdString();
             hands::ChooseTab(f.PageControl, execution::TfrmHarmonogram::pgHarmonogram);
             hands::Click(f.rgPrzeplyw->button(1));  // "wydatki"
             // The version shown: its positions' months.
@@ -958,8 +966,10 @@ TEST_F(Totals, UnitSchedulePrint)
             const double ogolem = scalarOf(
                 q("SELECT COALESCE(SUM(p.M1 + p.M2 + p.M3 + p.M4 + p.M5 + p.M6 + p.M7 + p.M8 + p.M9 + p.M10 + p.M11 + p.M12), 0)"
                   " FROM PB_HARM_POS p JOIN PB_HARM_WERSJE w ON w.ID_HARM_WERSJE = p.ID_HARM_WERSJE JOIN PB_HARMONOGRAMY h"
-                  " ON h.ID_HARMONOGRAMY = w.ID_HARMONOGRAMY WHERE h.ID_JB = :J AND h.ROKB = :R AND w.WERSJA = :W AND p.PRZEPLYW = 'W'"),
-                {{q("J"), unit}, {q("R"), b().rokb}, {q("W"), version}});
+                  " ON h.ID_HARMONOGRAMY = w.ID_HARMONOGRAMY LEFT JOIN PB_UCHWALY u ON u.ID_UCHWALY = h.ID_UCHWALY"
+                  " WHERE h.ID_JB = :J AND h.ROKB = :R AND h.DATA_H = :H AND COALESCE(u.NR_U, '') = :N AND w.WERSJA = :W"
+                  " AND p.PRZEPLYW = 'W'"),
+                {{q("J"), unit}, {q("R"), b().rokb}, {q("H"), day}, {q("N"), resolution}, {q("W"), version}});
             Lines lines;
             WhenModalShown<execution::TfrmHarmonogramyDruk>([&](execution::TfrmHarmonogramyDruk& p) {
                 hands::Activate(p);
