@@ -991,8 +991,11 @@ TEST_F(Totals, UnitSchedulePrint)
 // ---- Expected execution: the print's totals ----
 
 // "Przewidywane wykonanie", the demo's document of 31 October, the office's part and that of the
-// plant liquidated in June: the print of expenditure by classification, its "Wykonanie" of the
-// flow, of each section and "Razem", against the unit's rows of the document.
+// plant liquidated in June: the print of expenditure by classification, its "Plan" and "Wykonanie"
+// of the flow, of each section and "Razem", against the unit's rows of the document and, for the
+// plan, each row's position in the unit's plans adopted under the year's resolutions passed on or
+// before the document's day (a change adopted that day counts, one of the day after, the open
+// third change's final plan and a working version beside an adopted one do not).
 TEST_F(Totals, ExpectedExecutionPrint)
 {
     start();
@@ -1019,16 +1022,23 @@ TEST_F(Totals, ExpectedExecutionPrint)
                 p.close();
             });
             hands::Click(f.btnDrukuj);
-            // "Plan" and "Wykonanie" of each total: the second is read.
+            // "Plan" and "Wykonanie" of each total.
             std::map<QString, QList<double>> printed, expected;
             for (const QStringList& cells : lines) {
                 const QString first = cells.first().trimmed();
                 const QList<double> figures = figuresOf(cells);
                 if (figures.size() == 2 && (first == q("Wydatki") || first == q("Razem") || first.startsWith(q("Dział "))))
-                    printed[first] = {figures[1]};
+                    printed[first] = figures;
             }
-            const QVariantMap p{{q("D"), b().pwyk}, {q("J"), unit}};
-            const QString sql = q("SELECT %1, SUM(p.WARTOSC) FROM PB_PWYK_J j JOIN PB_PWYK_J_POZ p ON p.ID_PWYK_J = j.ID_PWYK_J"
+            const QVariantMap p{{q("D"), b().pwyk}, {q("J"), unit}, {q("Y"), b().rokb}, {q("DAY"), b().pwykDay}};
+            ASSERT_EQ(form->dtmMain->DB.scalar(q("SELECT DATA_PWYK FROM PB_PWYK WHERE ID_PWYK = :D"), p).toDate(), b().pwykDay);
+            // Each row of the document with the unit's adopted plan of its flow, classification and task.
+            const QString sql = q("SELECT %1, SUM(COALESCE(pl.W, 0)), SUM(p.WARTOSC) FROM PB_PWYK_J j JOIN PB_PWYK_J_POZ p ON p.ID_PWYK_J = j.ID_PWYK_J"
+                                  " LEFT JOIN (SELECT poz.PRZEPLYW F, poz.DZIAL D, poz.ROZDZIAL R, poz.PAR P, poz.PAR4 P4, COALESCE(poz.ID_ZADANIA, 0) Z,"
+                                  " SUM(poz.WARTOSC) W FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+                                  " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE bj.ID_JB = :J AND bj.ROK = :Y AND bj.STATUS = 9"
+                                  " AND u.DATA_U <= :DAY GROUP BY 1, 2, 3, 4, 5, 6) pl ON pl.F = p.PRZEPLYW AND pl.D = p.DZIAL AND pl.R = p.ROZDZIAL"
+                                  " AND pl.P = p.PAR AND pl.P4 = p.PAR4 AND pl.Z = COALESCE(p.ID_ZADANIA, 0)"
                                   " WHERE j.ID_PWYK = :D AND j.ID_JB = :J AND p.PRZEPLYW = 'W' GROUP BY 1");
             for (const auto& [key, v] : sums(sql.arg(q("'Dział ' || p.DZIAL")), 1, p)) expected[key] = v;
             for (const auto& [key, v] : sums(sql.arg(q("'Razem'")), 1, p)) expected[q("Wydatki")] = expected[q("Razem")] = v;
