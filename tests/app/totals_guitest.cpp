@@ -12,6 +12,7 @@
 #include "execution/expected/frmPrzewidWykon.h"
 #include "execution/schedules2/frmHarmonogram.h"
 #include "execution/schedules2/frmHarmonogramyDruk.h"
+#include "execution/schedules2/frmHarmonogramyO.h"
 #include "multiyear/requests/frmWnioskiWPI.h"
 #include "analysis/Analysis.h"
 #include "analysis/crosssection/frmStanD.h"
@@ -23,6 +24,7 @@
 #include "support/WindowHands.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/MonthCalendar.h"
 
 #include "organ_budget/plan/dtmBudzetO.h"
 #include "organ_budget/plan/frmBudzetO.h"
@@ -37,6 +39,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -985,6 +988,133 @@ TEST_F(Totals, UnitSchedulePrint)
             EXPECT_GT(ogolem, 0);
         });
     }
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Schedules: the organ schedule's sums and plan ----
+
+namespace {
+
+// A day clicked in a month calendar: its month's page, then the cell of the day. A day from 15 on
+// is the page's last cell of that number (the month before shows its last days first), an earlier
+// day its first (the month after shows its first days last).
+void ClickDay(QCalendarWidget* calendar, const QDate& day)
+{
+    calendar->setCurrentPage(day.year(), day.month());
+    auto* view = calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* m = view->model();
+    QModelIndex cell;
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QModelIndex i = m->index(r, c);
+            if (i.data().toString() != QString::number(day.day())) continue;
+            if (!cell.isValid() || day.day() >= 15) cell = i;
+        }
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    ASSERT_EQ(calendar->selectedDate(), day);
+}
+
+}  // namespace
+
+// "Harmonogram organu" (second generation) of 2026: for the March change ("Do uchwały") and as of
+// 31 October ("Na dzień"), every type and the types "GK" and "PS" alone, income and expenditure:
+// each row's "Suma miesięcy" against the months of the approved versions of the schedules the Part
+// chooses for the units valid at some time in the year (for the resolution; as of the day, the
+// unit's latest schedule on or before it unless that one is a resolution's), the plant liquidated
+// in June among them; each row's "Plan" against the final and adopted plans of the resolutions up
+// to the March change (its date, its order on it) or in force on the day; the print's "Ogółem".
+TEST_F(Totals, OrganSchedule)
+{
+    start();
+    currentResolution(b().third);
+    const QDate first(2026, 1, 1), last(2026, 12, 31);
+    struct Case {
+        const char* what;
+        int resolution;  // 0: as of the day
+        QStringList types;  // empty: every type
+    };
+    const Case cases[] = {{"Do uchwały XXV/171/2026", b().march, {}},
+                          {"Na dzień 31.10.2026", 0, {}},
+                          {"Na dzień 31.10.2026, typy GK i PS", 0, {q("GK"), q("PS")}}};
+    inWindow<execution::TfrmHarmonogramyO>("MMb_harm_org", [&](execution::TfrmHarmonogramyO& f) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            hands::ChooseTab(f.PageControl, execution::TfrmHarmonogramyO::pgWybor);
+            if (c.resolution) {
+                hands::ChooseTab(f.HarmPages, 1);
+                const int row = hands::RowShowing(f.gridUchwaly, q("Numer uchwały"), nrOf(c.resolution));
+                ASSERT_GE(row, 0);
+                hands::ClickRow(f.gridUchwaly, row);
+            } else {
+                hands::ChooseTab(f.HarmPages, 0);
+                ClickDay(f.Calendar, b().scheduleDay);
+            }
+            if (f.chWszystkieTypy->isChecked() != c.types.isEmpty()) hands::Click(f.chWszystkieTypy);
+            for (int r = 0; r < f.gridTypy->model()->rowCount(); ++r) {
+                const QString type = hands::CellShowing(f.gridTypy, r, q("Typ")).trimmed();
+                hands::ClickRow(f.gridTypy, r);
+                if (f.gridTypy->model()->index(r, 0).data(Qt::BackgroundRole).isValid() != c.types.contains(type))
+                    hands::DoubleClickRow(f.gridTypy, r);
+            }
+            // The chosen schedules' approved versions and the plan, by the test's own statements.
+            const QVariantMap r = c.resolution ? resolutionValues(c.resolution) : QVariantMap{};
+            QVariantMap p{{q("Y"), b().rokb}, {q("FIRST"), first}, {q("LAST"), last}, {q("DAY"), b().scheduleDay},
+                          {q("R"), c.resolution}, {q("RD"), r.value(q("D"))}, {q("RK"), r.value(q("K"))},
+                          {q("T1"), c.types.value(0)}, {q("T2"), c.types.value(1)}, {q("ALL"), c.types.isEmpty() ? 1 : 0}};
+            const QString types = q(" AND (:ALL = 1 OR jb.TYP_JB IN (:T1, :T2))");
+            const QString chosen = c.resolution ? q("h.ID_UCHWALY = :R")
+                                                : q("h.ID_UCHWALY IS NULL AND h.DATA_H <= :DAY AND NOT EXISTS (SELECT 1 FROM PB_HARMONOGRAMY h2"
+                                                    " WHERE h2.ID_JB = h.ID_JB AND h2.ROKB = h.ROKB AND h2.DATA_H > h.DATA_H AND h2.DATA_H <= :DAY)");
+            const QString months = q("SELECT p.DZIAL || '/' || p.ROZDZIAL, SUM(p.M1 + p.M2 + p.M3 + p.M4 + p.M5 + p.M6 + p.M7 + p.M8 + p.M9 + p.M10 + p.M11 + p.M12)"
+                                     " FROM PB_HARM_POS p JOIN PB_HARM_WERSJE w ON w.ID_HARM_WERSJE = p.ID_HARM_WERSJE"
+                                     " JOIN PB_HARMONOGRAMY h ON h.ID_HARMONOGRAMY = w.ID_HARMONOGRAMY JOIN PB_S_JB jb ON jb.ID_JB = h.ID_JB"
+                                     " WHERE w.STATUS = 20 AND h.ROKB = :Y AND p.PRZEPLYW = :F AND jb.DPOCZ <= :LAST AND jb.DKON >= :FIRST AND ")
+                                   + chosen + types + q(" GROUP BY 1");
+            const QString plan = q("SELECT poz.DZIAL || '/' || poz.ROZDZIAL, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz"
+                                   " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                   " JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB WHERE bj.STATUS IN (0, 9) AND poz.PRZEPLYW = :F AND u.ROKB = :Y AND ")
+                                 + (c.resolution ? q("(u.DATA_U < :RD OR (u.DATA_U = :RD AND u.KOLEJ_U <= :RK))") : q("u.DATA_UOD <= :DAY")) + types
+                                 + q(" GROUP BY 1");
+            for (const auto& [button, flow] : {std::pair{0, "D"}, std::pair{1, "W"}}) {
+                hands::ChooseTab(f.PageControl, execution::TfrmHarmonogramyO::pgHarmonogram);
+                hands::Click(f.rgPrzeplyw->button(button));
+                p.insert(q("F"), QLatin1String(flow));
+                const auto sumsOf = sums(months, 1, p);
+                const auto planOf = sums(plan, 1, p);
+                std::map<QString, QList<double>> shown, expected;
+                for (int row = 0; row < f.gridPos->model()->rowCount(); ++row) {
+                    const QString key = hands::CellShowing(f.gridPos, row, q("Dział")).trimmed() + q("/") +
+                                        hands::CellShowing(f.gridPos, row, q("Rozdział")).trimmed();
+                    shown[key + q(" Suma miesięcy")] = {amountOf(hands::CellShowing(f.gridPos, row, q("Suma miesięcy"))).value_or(NAN)};
+                    if (const auto v = amountOf(hands::CellShowing(f.gridPos, row, q("Plan")))) shown[key + q(" Plan")] = {*v};
+                }
+                for (const auto& [key, v] : sumsOf) {
+                    expected[key + q(" Suma miesięcy")] = v;
+                    const auto it = planOf.find(key);
+                    if (it != planOf.end()) expected[key + q(" Plan")] = it->second;
+                }
+                table.compare(QString::fromUtf8(c.what) + q(" ") + QLatin1String(flow), shown, expected);
+                // The print of the expenditure: its "Ogółem".
+                if (button != 1) continue;
+                Lines lines;
+                WhenModalShown<execution::TfrmHarmonogramyDruk>([&](execution::TfrmHarmonogramyDruk& d) {
+                    hands::Activate(d);
+                    hands::Click(d.rgPrzeplyw->button(1));  // "wydatki"
+                    lines = previewLines(d.btnDrukuj);
+                    d.close();
+                });
+                hands::Click(f.btnDrukuj);
+                std::optional<double> printed;
+                for (const QStringList& cells : lines)
+                    if (cells.first().trimmed().startsWith(q("Ogółem")) && !figuresOf(cells).isEmpty()) printed = figuresOf(cells).last();
+                double ogolem = 0;
+                for (const auto& [key, v] : sumsOf) ogolem += v[0];
+                table.add(QString::fromUtf8(c.what) + q(" W / wydruk Ogółem"), printed, ogolem);
+            }
+        }
+    });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
