@@ -270,6 +270,8 @@ TEST_F(Totals, UnitBudgetPrints)
         {"first change of 21 May, the plant liquidated in June", b().mayFirst, b().zgk},
         {"budget, the plant liquidated in June", b().budget, b().zgk},
         {"later open change, the office", b().later, b().ug},
+        {"change of the day before the third's day of effect, the office (income and expenditure of paragraph 231 in one chapter)",
+         b().dayBefore, b().ug},
     };
     struct Kind {
         int kind;
@@ -304,17 +306,21 @@ TEST_F(Totals, UnitBudgetPrints)
                     if (w.chGrosze->isVisible() && !w.chGrosze->isChecked()) hands::Click(w.chGrosze);
                     const QString at = where + QStringLiteral(", kind %1, %2").arg(k.kind).arg(pokaz ? q("Wszystkie") : q("Zmienione"));
                     const Lines lines = previewLines(w.btnDruk);
-                    // The totals printed: each flow's, section's and chapter's heading, the totals.
+                    // The totals printed: each flow's, section's and chapter's heading, the totals, and
+                    // the paragraph groups closing each chapter (by their code).
                     std::map<QString, QList<double>> printed;
-                    QString flow;
+                    QString flow, chapter;
                     for (const QStringList& cells : lines) {
                         const QString first = cells.first().trimmed();
                         const QList<double> f = figuresOf(cells);
                         if (!flowOfName(first).isEmpty() && f.size() == 1) {
                             flow = flowOfName(first);
                             printed[flow] = f;
-                        } else if ((first.startsWith(q("Dział ")) || first.startsWith(q("Rozdział "))) && f.size() == 1)
+                        } else if ((first.startsWith(q("Dział ")) || first.startsWith(q("Rozdział "))) && f.size() == 1) {
                             printed[flow + q(" ") + first] = f;
+                            if (first.startsWith(q("Rozdział "))) chapter = first.section(QLatin1Char(' '), 1, 1);
+                        } else if (first.startsWith(q("Grupa ")) && f.size() == 1)
+                            printed[flow + q(" ") + chapter + q(" Grupa ") + first.section(QLatin1Char(' '), 1, 1)] = f;
                         else if (first == q("Razem") || (first.endsWith(q(" razem")) && !flowOfName(first.chopped(6)).isEmpty()))
                             printed[first] = f;
                     }
@@ -338,6 +344,19 @@ TEST_F(Totals, UnitBudgetPrints)
                         expected[key] = {figures[1]};
                     for (const auto& [key, figures] : sums(sql.arg(q("poz.PRZEPLYW || ' Rozdział ' || poz.ROZDZIAL"), rows), 1, values))
                         expected[key] = {figures[1]};
+                    // Each chapter's paragraph groups of the position's own flow (print groups valid,
+                    // with their paragraphs, on the resolution's day of effect), a position counting
+                    // where the group takes its fourth digit; a group of 0 is not printed.
+                    for (const auto& [key, figures] :
+                         sums(q("SELECT poz.PRZEPLYW || ' ' || poz.ROZDZIAL || ' Grupa ' || TRIM(g.KOD_GRPAR), COUNT(*),"
+                                " SUM(CASE WHEN POSITION(TRIM(poz.PAR4) IN g.PAR4GSET) > 0 THEN poz.WARTOSC ELSE 0 END)"
+                                " FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                " JOIN PB_GRUPY_PAR gp ON gp.PAR = poz.PAR AND CAST(:OD AS DATE) BETWEEN gp.DATA_OD AND gp.DATA_DO"
+                                " JOIN PB_S_GRUPY_PAR_X g ON g.ID_GRPAR = gp.ID_GRPAR AND g.RODZAJ = 0 AND g.PRZEPLYW = poz.PRZEPLYW"
+                                " AND CAST(:OD AS DATE) BETWEEN g.DATA_OD AND g.DATA_DO WHERE ") +
+                                  rows + q(" AND POSITION(poz.PRZEPLYW IN CAST(:FLOWS AS VARCHAR(10))) > 0 GROUP BY 1"),
+                              1, values))
+                        if (std::fabs(figures[1]) > 0.005) expected[key] = {figures[1]};
                     if (k.oneTotal && !expected.count(q("Razem"))) expected[q("Razem")] = {0.0};
                     table.compare(at, printed, expected);
                 }
