@@ -229,6 +229,9 @@ void boundaryDays(db::Connection& conn, BudgetBranches& b, int bg)
     const QString rok = b.rokb;
     const int dowoz = taskOf(conn, b.ug, "DOWOZ"), adm = taskOf(conn, b.ug, "ADM"), ops = taskOf(conn, b.gops, "OPS"),
               szk1 = taskOf(conn, b.sp1, "SZK");
+    // The third's own date, after it in the day's order.
+    b.sameDayAfter = adoptedChange(conn, rok, QDate(2026, 6, 25), 2, "XXVIII/204/2026",
+                                   {{b.ug, {{"900", "90002", "430", b.taskRenamed, 5000, "W", bg, 5000}}}});
     // The day before the third's day of effect: the office receives and gives a grant of one
     // paragraph number for the pupils' transport, the welfare centre gets more.
     b.dayBefore = adoptedChange(conn, rok, b.thirdEffect.addDays(-1), 1, "XXIX/201/2026",
@@ -307,7 +310,7 @@ std::vector<std::pair<QString, int*>> keysOf(BudgetBranches& b)
         {s("thirdSp2"), &b.thirdSp2}, {s("request"), &b.request}, {s("requestVersion"), &b.requestVersion},
         {s("taskRenamed"), &b.taskRenamed}, {s("taskMoved"), &b.taskMoved}, {s("demandUg"), &b.demandUg},
         {s("demandGops"), &b.demandGops}, {s("lineUg"), &b.lineUg}, {s("lineGops"), &b.lineGops}, {s("transfer"), &b.transfer},
-        {s("pwyk"), &b.pwyk}, {s("dayBefore"), &b.dayBefore}, {s("onDay"), &b.onDay}, {s("dayAfter"), &b.dayAfter},
+        {s("pwyk"), &b.pwyk}, {s("sameDayAfter"), &b.sameDayAfter}, {s("dayBefore"), &b.dayBefore}, {s("onDay"), &b.onDay}, {s("dayAfter"), &b.dayAfter},
         {s("onPwykDay"), &b.onPwykDay}, {s("afterPwykDay"), &b.afterPwykDay}, {s("onPwykDayWorking"), &b.onPwykDayWorking},
         {s("zgkSchedule"), &b.zgkSchedule}, {s("gopsOnDay"), &b.gopsOnDay}, {s("gopsAfterDay"), &b.gopsAfterDay},
         {s("analysisUnitA"), &b.analysisUnitA}, {s("analysisUnitB"), &b.analysisUnitB},

@@ -9,9 +9,9 @@
 //   and one moved to another unit from the third change's day of effect; a request included in the
 //   third change; zero positions; a transfer from the welfare centre that pays lines of its own
 //   demand and of the office's; the liquidated unit's part of the expected execution;
-// - adopted changes on the boundary days of the dates figures are taken at: the day before the
-//   third change's day of effect, that day (its order on the day not before the third's) and the
-//   day after; the expected execution's day and the day after; the office's change of the day
+// - adopted changes on the boundary days of the dates figures are taken at: the third change's
+//   own date (after it in the day's order), the day before its day of effect, that day (its order
+//   on the day not before the third's) and the day after; the expected execution's day and the day after; the office's change of the day
 //   before holds income and expenditure of one paragraph number (231) in one chapter, its change
 //   of the expected execution's day a working version beside the adopted one;
 // - second-generation schedules beside the demo's (of the March change): the liquidated unit's
@@ -59,9 +59,10 @@ struct BudgetBranches {
     int pwyk = 0;  // the demo's expected execution of 2026
     QDate pwykDay = QDate(2026, 10, 31);
 
-    // Adopted changes on the boundary days: 30 June, 1 July (KOLEJ_U 1, as the third's), 2 July;
-    // 31 October (the office's plan adopted, and a working version of it), 1 November.
-    int dayBefore = 0, onDay = 0, dayAfter = 0, onPwykDay = 0, afterPwykDay = 0;
+    // Adopted changes on the boundary days: the third's date after it (KOLEJ_U 2); 30 June, 1 July
+    // (KOLEJ_U 1, as the third's), 2 July; 31 October (the office's plan adopted, and a working
+    // version of it), 1 November.
+    int sameDayAfter = 0, dayBefore = 0, onDay = 0, dayAfter = 0, onPwykDay = 0, afterPwykDay = 0;
     int onPwykDayWorking = 0;
     // The second-generation schedules added (their approved versions): the liquidated unit's of
     // the March change; as of a date, the welfare centre's on the organ schedule's day and the
