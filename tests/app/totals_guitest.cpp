@@ -1144,7 +1144,9 @@ TEST_F(Totals, OrganSchedule)
 // of the flow, of each section and "Razem", against the unit's rows of the document and, for the
 // plan, each row's position in the unit's plans adopted under the year's resolutions passed on or
 // before the document's day (a change adopted that day counts, one of the day after, the open
-// third change's final plan and a working version beside an adopted one do not).
+// third change's final plan and a working version beside an adopted one do not); the prints by
+// paragraph group of income and of expenditure, each chapter's group against the unit's rows of
+// the group's flow that the group holds on the document's day (its paragraph, its fourth digit).
 TEST_F(Totals, ExpectedExecutionPrint)
 {
     start();
@@ -1193,6 +1195,42 @@ TEST_F(Totals, ExpectedExecutionPrint)
             for (const auto& [key, v] : sums(sql.arg(q("'Razem'")), 1, p)) expected[q("Wydatki")] = expected[q("Razem")] = v;
             ASSERT_TRUE(expected.count(q("Razem"))) << code.toStdString();
             table.compare(q("Przewidywane wykonanie ") + code, printed, expected);
+
+            // The paragraph groups of income and of expenditure: each chapter's print groups of the
+            // row's own flow that hold its paragraph on the document's day and take its fourth digit.
+            for (const auto& [button, flow] : {std::pair{0, "D"}, std::pair{1, "W"}}) {
+                Lines groups;
+                WhenModalShown<execution::TfrmPWykDruk>([&](execution::TfrmPWykDruk& d) {
+                    hands::Activate(d);
+                    hands::Click(d.rgWydruk->button(button));
+                    ASSERT_GT(d.lstEntries->count(), 1);
+                    hands::ClickRow(d.lstEntries, 1);  // "... - grupy paragrafów i grupy zadań"
+                    if (d.cbGrosze->isVisible() && !d.cbGrosze->isChecked()) hands::Click(d.cbGrosze);
+                    groups = previewLines(d.btnDrukuj);
+                    d.close();
+                });
+                hands::Click(f.btnDrukuj);
+                std::map<QString, QList<double>> shown, byGroup;
+                QString chapter;
+                for (const QStringList& cells : groups) {
+                    const QString first = cells.first().trimmed();
+                    if (first == q("Grupy zadań")) break;
+                    if (cells.size() == 1 && first.startsWith(QLatin1String(flow) + q(" "))) chapter = first.section(QLatin1Char(' '), 2, 2);
+                    else if (cells.size() >= 2 && !chapter.isEmpty() && amountOf(cells.last()))
+                        shown[chapter + q(" ") + first] = {*amountOf(cells.last())};
+                }
+                QVariantMap g = p;
+                g.insert(q("F"), QLatin1String(flow));
+                for (const auto& [key, v] : sums(q("SELECT p.ROZDZIAL || ' ' || TRIM(s.KOD_GRPAR), SUM(p.WARTOSC) FROM PB_PWYK_J j"
+                                                   " JOIN PB_PWYK_J_POZ p ON p.ID_PWYK_J = j.ID_PWYK_J JOIN PB_GRUPY_PAR gp ON gp.PAR = p.PAR"
+                                                   " AND CAST(:DAY AS DATE) BETWEEN gp.DATA_OD AND gp.DATA_DO JOIN PB_S_GRUPY_PAR_X s"
+                                                   " ON s.ID_GRPAR = gp.ID_GRPAR AND s.RODZAJ = 0 AND s.PRZEPLYW = p.PRZEPLYW"
+                                                   " AND CAST(:DAY AS DATE) BETWEEN s.DATA_OD AND s.DATA_DO AND POSITION(TRIM(p.PAR4) IN s.PAR4GSET) > 0"
+                                                   " WHERE j.ID_PWYK = :D AND j.ID_JB = :J AND p.PRZEPLYW = :F GROUP BY 1"),
+                                                 1, g))
+                    byGroup[key] = v;
+                table.compare(q("Przewidywane wykonanie ") + code + q(" grupy ") + QLatin1String(flow), shown, byGroup);
+            }
         }
     });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
