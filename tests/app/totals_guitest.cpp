@@ -633,10 +633,13 @@ TEST_F(OrganTotals, UnitAndParagraphReports)
                 QString unit, chapter;
                 if (c.kind == 1 || c.kind == 3) {
                     const QString flow = c.kind == 1 ? q("D") : q("W");
+                    bool groups = false;  // after "Grupy paragrafów": the version's groups by code
                     for (const QStringList& line : lines) {
                         const QString first = line.first().trimmed();
                         if (first.startsWith(q("§ "))) printed[first] = figuresOf(line);
                         if (first == q("Razem")) printed[first] = figuresOf(line);
+                        else if (groups && line.size() >= 2) printed[q("Grupa ") + first] = {amountOf(line.last()).value_or(NAN)};
+                        if (first == q("Grupy paragrafów")) groups = true;
                     }
                     const QString sql = q("SELECT poz.PAR || poz.PAR4, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
                                           " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE poz.PRZEPLYW = :F AND %1 GROUP BY 1");
@@ -653,6 +656,17 @@ TEST_F(OrganTotals, UnitAndParagraphReports)
                         razem += v[0];
                     }
                     expected[q("Razem")] = {razem};
+                    // The organ version's plans by the print groups of the flow valid, with their
+                    // paragraphs, on the day of effect; a position counts where its fourth digit is taken.
+                    for (const auto& [code, v] :
+                         sums(q("SELECT 'Grupa ' || TRIM(g.KOD_GRPAR), SUM(CASE WHEN POSITION(TRIM(poz.PAR4) IN g.PAR4GSET) > 0 THEN poz.WARTOSC ELSE 0 END)"
+                                " FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                " JOIN PB_GRUPY_PAR gp ON gp.PAR = poz.PAR AND CAST(:OD AS DATE) BETWEEN gp.DATA_OD AND gp.DATA_DO"
+                                " JOIN PB_S_GRUPY_PAR_X g ON g.ID_GRPAR = gp.ID_GRPAR AND g.RODZAJ = 0 AND g.PRZEPLYW = poz.PRZEPLYW"
+                                " AND CAST(:OD AS DATE) BETWEEN g.DATA_OD AND g.DATA_DO WHERE poz.PRZEPLYW = :F AND ") +
+                                  linked() + q(" GROUP BY 1"),
+                              1, p))
+                        expected[code] = v;
                 } else {
                     for (const QStringList& line : lines) {
                         const QString first = line.first().trimmed();

@@ -197,6 +197,10 @@ void demoYear(db::Connection& conn, BudgetBranches& b)
     b.transfer = AddTransfer(conn, b.gops, b.ug, rok, 20, QDate(2026, 7, 10));
     AddTransferLine(conn, b.transfer, b.lineGops, 20000);
     AddTransferLine(conn, b.transfer, b.lineUg, 10000);
+    // A further transfer on both lines, not approved yet: it has paid nothing.
+    const int pending = AddTransfer(conn, b.gops, b.ug, rok, 1, QDate(2026, 7, 14));
+    AddTransferLine(conn, pending, b.lineGops, 7000);
+    AddTransferLine(conn, pending, b.lineUg, 5000);
     conn.commit();
 
     // The liquidated unit's part of the expected execution.

@@ -8,7 +8,7 @@
 //   type of its own liquidated at the end of June with its plans and its schedule; a task renamed
 //   and one moved to another unit from the third change's day of effect; a request included in the
 //   third change; zero positions; a transfer from the welfare centre that pays lines of its own
-//   demand and of the office's; the liquidated unit's part of the expected execution;
+//   demand and of the office's, and one on the same lines not approved yet; the liquidated unit's part of the expected execution;
 // - adopted changes on the boundary days of the dates figures are taken at: the third change's
 //   own date (after it in the day's order), the day before its day of effect, that day (its order
 //   on the day not before the third's) and the day after; the expected execution's day and the day after; the office's change of the day
