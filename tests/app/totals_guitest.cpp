@@ -12,6 +12,7 @@
 #include "execution/expected/frmPrzewidWykon.h"
 #include "execution/schedules2/frmHarmonogram.h"
 #include "execution/schedules2/frmHarmonogramyDruk.h"
+#include "execution/schedules2/frmHarmonogramyO.h"
 #include "multiyear/requests/frmWnioskiWPI.h"
 #include "analysis/Analysis.h"
 #include "analysis/crosssection/frmStanD.h"
@@ -23,6 +24,7 @@
 #include "support/WindowHands.h"
 #include "platform/ui/CollapsibleBand.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/MonthCalendar.h"
 
 #include "organ_budget/plan/dtmBudzetO.h"
 #include "organ_budget/plan/frmBudzetO.h"
@@ -37,6 +39,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -173,10 +176,12 @@ protected:
         return form->dtmMain->DB.scalar(q("SELECT ID_UCHWALY FROM PB_UCHWALY_N WHERE NR_U = :N"), {{q("N"), q(nr)}}).toInt();
     }
     // The adopted unit plans of the year's resolutions passed before the resolution :U (an earlier
-    // date, or the same date and a smaller order), over bj (PB_BUDZET_J) and u (its resolution).
-    static QString earlier()
+    // date, or the same date and a smaller order), over bj (PB_BUDZET_J) and u (its resolution):
+    // as at its own date (:D), or as at its day of effect (:OD) where a window takes the chain so.
+    static QString earlier(const char* day = "D")
     {
-        return q("(bj.STATUS = 9 AND u.ROKB = :Y AND u.ID_UCHWALY <> :U AND (u.DATA_U < :D OR (u.DATA_U = :D AND u.KOLEJ_U < :K)))");
+        return q("(bj.STATUS = 9 AND u.ROKB = :Y AND u.ID_UCHWALY <> :U AND (u.DATA_U < :%1 OR (u.DATA_U = :%1 AND u.KOLEJ_U < :K)))")
+            .arg(QLatin1String(day));
     }
     // The unit plans the organ version :V links.
     static QString linked() { return q("bj.IDSPRAW IN (SELECT oj.ID_BUD_J FROM PB_BUDZET_O_J oj WHERE oj.IDSPRAW = :V)"); }
@@ -244,7 +249,8 @@ protected:
 // "Wydruki" of the unit plan: each kind by classification with "Pokaż pozycje planu" both ways
 // (a budget resolution shows the whole plan), each flow's heading and total, each section's and
 // chapter's heading, "Razem", against the positions of the printed version ("Zmienione") or of the
-// version and the unit's plans adopted under the year's earlier resolutions ("Wszystkie "); under
+// version and the unit's plans adopted under the year's resolutions passed before it as at its day
+// of effect ("Wszystkie ": a change adopted between its date and that day counts); under
 // the budget resolution the unit's plans the organ version links. The task lists' "Razem": the
 // property tasks outside the investment plan (kinds 4 and 6), the tasks of the plan (kind 5).
 // The request's print: its version's flows, sections, chapters and "Razem".
@@ -264,6 +270,8 @@ TEST_F(Totals, UnitBudgetPrints)
         {"first change of 21 May, the plant liquidated in June", b().mayFirst, b().zgk},
         {"budget, the plant liquidated in June", b().budget, b().zgk},
         {"later open change, the office", b().later, b().ug},
+        {"change of the day before the third's day of effect, the office (income and expenditure of paragraph 231 in one chapter)",
+         b().dayBefore, b().ug},
     };
     struct Kind {
         int kind;
@@ -298,17 +306,21 @@ TEST_F(Totals, UnitBudgetPrints)
                     if (w.chGrosze->isVisible() && !w.chGrosze->isChecked()) hands::Click(w.chGrosze);
                     const QString at = where + QStringLiteral(", kind %1, %2").arg(k.kind).arg(pokaz ? q("Wszystkie") : q("Zmienione"));
                     const Lines lines = previewLines(w.btnDruk);
-                    // The totals printed: each flow's, section's and chapter's heading, the totals.
+                    // The totals printed: each flow's, section's and chapter's heading, the totals, and
+                    // the paragraph groups closing each chapter (by their code).
                     std::map<QString, QList<double>> printed;
-                    QString flow;
+                    QString flow, chapter;
                     for (const QStringList& cells : lines) {
                         const QString first = cells.first().trimmed();
                         const QList<double> f = figuresOf(cells);
                         if (!flowOfName(first).isEmpty() && f.size() == 1) {
                             flow = flowOfName(first);
                             printed[flow] = f;
-                        } else if ((first.startsWith(q("Dział ")) || first.startsWith(q("Rozdział "))) && f.size() == 1)
+                        } else if ((first.startsWith(q("Dział ")) || first.startsWith(q("Rozdział "))) && f.size() == 1) {
                             printed[flow + q(" ") + first] = f;
+                            if (first.startsWith(q("Rozdział "))) chapter = first.section(QLatin1Char(' '), 1, 1);
+                        } else if (first.startsWith(q("Grupa ")) && f.size() == 1)
+                            printed[flow + q(" ") + chapter + q(" Grupa ") + first.section(QLatin1Char(' '), 1, 1)] = f;
                         else if (first == q("Razem") || (first.endsWith(q(" razem")) && !flowOfName(first.chopped(6)).isEmpty()))
                             printed[first] = f;
                     }
@@ -318,7 +330,7 @@ TEST_F(Totals, UnitBudgetPrints)
                         printed.erase(q("Razem"));
                     }
                     // The same from the stored positions.
-                    const QString rows = pokaz ? q("(") + own + q(" OR (bj.ID_JB = :JB AND ") + earlier() + q("))") : own;
+                    const QString rows = pokaz ? q("(") + own + q(" OR (bj.ID_JB = :JB AND ") + earlier("OD") + q("))") : own;
                     const QString sql = q("SELECT %1, COUNT(*), SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
                                           " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE %2 AND POSITION(poz.PRZEPLYW IN CAST(:FLOWS AS VARCHAR(10))) > 0 GROUP BY 1");
                     QVariantMap values = p;
@@ -332,6 +344,19 @@ TEST_F(Totals, UnitBudgetPrints)
                         expected[key] = {figures[1]};
                     for (const auto& [key, figures] : sums(sql.arg(q("poz.PRZEPLYW || ' Rozdział ' || poz.ROZDZIAL"), rows), 1, values))
                         expected[key] = {figures[1]};
+                    // Each chapter's paragraph groups of the position's own flow (print groups valid,
+                    // with their paragraphs, on the resolution's day of effect), a position counting
+                    // where the group takes its fourth digit; a group of 0 is not printed.
+                    for (const auto& [key, figures] :
+                         sums(q("SELECT poz.PRZEPLYW || ' ' || poz.ROZDZIAL || ' Grupa ' || TRIM(g.KOD_GRPAR), COUNT(*),"
+                                " SUM(CASE WHEN POSITION(TRIM(poz.PAR4) IN g.PAR4GSET) > 0 THEN poz.WARTOSC ELSE 0 END)"
+                                " FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                " JOIN PB_GRUPY_PAR gp ON gp.PAR = poz.PAR AND CAST(:OD AS DATE) BETWEEN gp.DATA_OD AND gp.DATA_DO"
+                                " JOIN PB_S_GRUPY_PAR_X g ON g.ID_GRPAR = gp.ID_GRPAR AND g.RODZAJ = 0 AND g.PRZEPLYW = poz.PRZEPLYW"
+                                " AND CAST(:OD AS DATE) BETWEEN g.DATA_OD AND g.DATA_DO WHERE ") +
+                                  rows + q(" AND POSITION(poz.PRZEPLYW IN CAST(:FLOWS AS VARCHAR(10))) > 0 GROUP BY 1"),
+                              1, values))
+                        if (std::fabs(figures[1]) > 0.005) expected[key] = {figures[1]};
                     if (k.oneTotal && !expected.count(q("Razem"))) expected[q("Razem")] = {0.0};
                     table.compare(at, printed, expected);
                 }
@@ -350,7 +375,7 @@ TEST_F(Totals, UnitBudgetPrints)
                     std::map<QString, QList<double>> printed;
                     for (const QStringList& cells : lines)
                         if (cells.first().trimmed() == q("Razem")) printed[q("Razem")] = figuresOf(cells);
-                    const QString rows = pokaz ? q("(") + own + q(" OR (bj.ID_JB = :JB AND ") + earlier() + q("))") : own;
+                    const QString rows = pokaz ? q("(") + own + q(" OR (bj.ID_JB = :JB AND ") + earlier("OD") + q("))") : own;
                     const double razem = scalarOf(
                         q("SELECT COALESCE(SUM(poz.WARTOSC), 0) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
                           " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY JOIN PB_ZADANIA zad ON zad.ID_ZADANIA = poz.ID_ZADANIA"
@@ -608,10 +633,13 @@ TEST_F(OrganTotals, UnitAndParagraphReports)
                 QString unit, chapter;
                 if (c.kind == 1 || c.kind == 3) {
                     const QString flow = c.kind == 1 ? q("D") : q("W");
+                    bool groups = false;  // after "Grupy paragrafów": the version's groups by code
                     for (const QStringList& line : lines) {
                         const QString first = line.first().trimmed();
                         if (first.startsWith(q("§ "))) printed[first] = figuresOf(line);
                         if (first == q("Razem")) printed[first] = figuresOf(line);
+                        else if (groups && line.size() >= 2) printed[q("Grupa ") + first] = {amountOf(line.last()).value_or(NAN)};
+                        if (first == q("Grupy paragrafów")) groups = true;
                     }
                     const QString sql = q("SELECT poz.PAR || poz.PAR4, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
                                           " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE poz.PRZEPLYW = :F AND %1 GROUP BY 1");
@@ -628,6 +656,17 @@ TEST_F(OrganTotals, UnitAndParagraphReports)
                         razem += v[0];
                     }
                     expected[q("Razem")] = {razem};
+                    // The organ version's plans by the print groups of the flow valid, with their
+                    // paragraphs, on the day of effect; a position counts where its fourth digit is taken.
+                    for (const auto& [code, v] :
+                         sums(q("SELECT 'Grupa ' || TRIM(g.KOD_GRPAR), SUM(CASE WHEN POSITION(TRIM(poz.PAR4) IN g.PAR4GSET) > 0 THEN poz.WARTOSC ELSE 0 END)"
+                                " FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                " JOIN PB_GRUPY_PAR gp ON gp.PAR = poz.PAR AND CAST(:OD AS DATE) BETWEEN gp.DATA_OD AND gp.DATA_DO"
+                                " JOIN PB_S_GRUPY_PAR_X g ON g.ID_GRPAR = gp.ID_GRPAR AND g.RODZAJ = 0 AND g.PRZEPLYW = poz.PRZEPLYW"
+                                " AND CAST(:OD AS DATE) BETWEEN g.DATA_OD AND g.DATA_DO WHERE poz.PRZEPLYW = :F AND ") +
+                                  linked() + q(" GROUP BY 1"),
+                              1, p))
+                        expected[code] = v;
                 } else {
                     for (const QStringList& line : lines) {
                         const QString first = line.first().trimmed();
@@ -694,8 +733,9 @@ TEST_F(OrganTotals, UnitAndParagraphReports)
 }
 
 // "RAZEM" of the plan page: each unit type's income, expenditure and their difference (the plan
-// after the change: the plan before by the resolution chain and the organ version's plans; for a
-// budget resolution the organ version's plans), and the panel of two types marked.
+// after the change: the plan before by the resolution chain as at the resolution's day of effect
+// and the organ version's plans; for a budget resolution the organ version's plans), and the panel
+// of two types marked.
 TEST_F(OrganTotals, UnitTypeSumsOfThePlanPage)
 {
     start();
@@ -705,7 +745,7 @@ TEST_F(OrganTotals, UnitTypeSumsOfThePlanPage)
         const QString sql = q("SELECT jb.TYP_JB, poz.PRZEPLYW, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
                               " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB WHERE %1 GROUP BY 1, 2");
         const auto change = sums(sql.arg(linked()), 2, values);
-        const auto was = plan ? std::map<QString, QList<double>>{} : sums(sql.arg(earlier()), 2, values);
+        const auto was = plan ? std::map<QString, QList<double>>{} : sums(sql.arg(earlier("OD")), 2, values);
         const auto amount = [&](const std::map<QString, QList<double>>& m, const QString& type, const char* flow) {
             const auto it = m.find(type + q("|") + QLatin1String(flow));
             return it == m.end() ? 0.0 : it->second[0];
@@ -951,6 +991,10 @@ TEST_F(Totals, UnitSchedulePrint)
             hands::ChooseTab(f.HarmPages, 0);  // "Na dzień": every schedule of the unit's year
             ASSERT_GT(f.gridHarm->model()->rowCount(), 0) << code.toStdString();
             hands::ClickRow(f.gridHarm, 0);
+            // The schedule chosen, by the date and the resolution its row shows.
+            const QDate day = QDate::fromString(hands::CellShowing(f.gridHarm, 0, q("Data")), q("dd.MM.yyyy"));
+            const QString resolution = hands::CellShowing(f.gridHarm, 0, q("Uchwała")).trimmed();
+            ASSERT_TRUE(day.isValid()) << code.toStdString();
             hands::ChooseTab(f.PageControl, execution::TfrmHarmonogram::pgHarmonogram);
             hands::Click(f.rgPrzeplyw->button(1));  // "wydatki"
             // The version shown: its positions' months.
@@ -958,8 +1002,10 @@ TEST_F(Totals, UnitSchedulePrint)
             const double ogolem = scalarOf(
                 q("SELECT COALESCE(SUM(p.M1 + p.M2 + p.M3 + p.M4 + p.M5 + p.M6 + p.M7 + p.M8 + p.M9 + p.M10 + p.M11 + p.M12), 0)"
                   " FROM PB_HARM_POS p JOIN PB_HARM_WERSJE w ON w.ID_HARM_WERSJE = p.ID_HARM_WERSJE JOIN PB_HARMONOGRAMY h"
-                  " ON h.ID_HARMONOGRAMY = w.ID_HARMONOGRAMY WHERE h.ID_JB = :J AND h.ROKB = :R AND w.WERSJA = :W AND p.PRZEPLYW = 'W'"),
-                {{q("J"), unit}, {q("R"), b().rokb}, {q("W"), version}});
+                  " ON h.ID_HARMONOGRAMY = w.ID_HARMONOGRAMY LEFT JOIN PB_UCHWALY u ON u.ID_UCHWALY = h.ID_UCHWALY"
+                  " WHERE h.ID_JB = :J AND h.ROKB = :R AND h.DATA_H = :H AND COALESCE(u.NR_U, '') = :N AND w.WERSJA = :W"
+                  " AND p.PRZEPLYW = 'W'"),
+                {{q("J"), unit}, {q("R"), b().rokb}, {q("H"), day}, {q("N"), resolution}, {q("W"), version}});
             Lines lines;
             WhenModalShown<execution::TfrmHarmonogramyDruk>([&](execution::TfrmHarmonogramyDruk& p) {
                 hands::Activate(p);
@@ -978,11 +1024,143 @@ TEST_F(Totals, UnitSchedulePrint)
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
+// ---- Schedules: the organ schedule's sums and plan ----
+
+namespace {
+
+// A day clicked in a month calendar: its month's page, then the cell of the day. A day from 15 on
+// is the page's last cell of that number (the month before shows its last days first), an earlier
+// day its first (the month after shows its first days last).
+void ClickDay(QCalendarWidget* calendar, const QDate& day)
+{
+    calendar->setCurrentPage(day.year(), day.month());
+    auto* view = calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* m = view->model();
+    QModelIndex cell;
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QModelIndex i = m->index(r, c);
+            if (i.data().toString() != QString::number(day.day())) continue;
+            if (!cell.isValid() || day.day() >= 15) cell = i;
+        }
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    ASSERT_EQ(calendar->selectedDate(), day);
+}
+
+}  // namespace
+
+// "Harmonogram organu" (second generation) of 2026: for the March change ("Do uchwały") and as of
+// 31 October ("Na dzień"), every type and the types "GK" and "PS" alone, income and expenditure:
+// each row's "Suma miesięcy" against the months of the approved versions of the schedules the Part
+// chooses for the units valid at some time in the year (for the resolution; as of the day, the
+// unit's latest schedule on or before it unless that one is a resolution's), the plant liquidated
+// in June among them; each row's "Plan" against the final and adopted plans of the resolutions up
+// to the March change (its date, its order on it) or in force on the day; the print's "Ogółem".
+TEST_F(Totals, OrganSchedule)
+{
+    start();
+    currentResolution(b().third);
+    const QDate first(2026, 1, 1), last(2026, 12, 31);
+    struct Case {
+        const char* what;
+        int resolution;  // 0: as of the day
+        QStringList types;  // empty: every type
+    };
+    const Case cases[] = {{"Do uchwały XXV/171/2026", b().march, {}},
+                          {"Na dzień 31.10.2026", 0, {}},
+                          {"Na dzień 31.10.2026, typy GK i PS", 0, {q("GK"), q("PS")}}};
+    inWindow<execution::TfrmHarmonogramyO>("MMb_harm_org", [&](execution::TfrmHarmonogramyO& f) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            hands::ChooseTab(f.PageControl, execution::TfrmHarmonogramyO::pgWybor);
+            if (c.resolution) {
+                hands::ChooseTab(f.HarmPages, 1);
+                const int row = hands::RowShowing(f.gridUchwaly, q("Numer uchwały"), nrOf(c.resolution));
+                ASSERT_GE(row, 0);
+                hands::ClickRow(f.gridUchwaly, row);
+            } else {
+                hands::ChooseTab(f.HarmPages, 0);
+                ClickDay(f.Calendar, b().scheduleDay);
+            }
+            if (f.chWszystkieTypy->isChecked() != c.types.isEmpty()) hands::Click(f.chWszystkieTypy);
+            for (int r = 0; r < f.gridTypy->model()->rowCount(); ++r) {
+                const QString type = hands::CellShowing(f.gridTypy, r, q("Typ")).trimmed();
+                hands::ClickRow(f.gridTypy, r);
+                if (f.gridTypy->model()->index(r, 0).data(Qt::BackgroundRole).isValid() != c.types.contains(type))
+                    hands::DoubleClickRow(f.gridTypy, r);
+            }
+            // The chosen schedules' approved versions and the plan, by the test's own statements.
+            const QVariantMap r = c.resolution ? resolutionValues(c.resolution) : QVariantMap{};
+            QVariantMap p{{q("Y"), b().rokb}, {q("FIRST"), first}, {q("LAST"), last}, {q("DAY"), b().scheduleDay},
+                          {q("R"), c.resolution}, {q("RD"), r.value(q("D"))}, {q("RK"), r.value(q("K"))},
+                          {q("T1"), c.types.value(0)}, {q("T2"), c.types.value(1)}, {q("ALL"), c.types.isEmpty() ? 1 : 0}};
+            const QString types = q(" AND (:ALL = 1 OR jb.TYP_JB IN (:T1, :T2))");
+            const QString chosen = c.resolution ? q("h.ID_UCHWALY = :R")
+                                                : q("h.ID_UCHWALY IS NULL AND h.DATA_H <= :DAY AND NOT EXISTS (SELECT 1 FROM PB_HARMONOGRAMY h2"
+                                                    " WHERE h2.ID_JB = h.ID_JB AND h2.ROKB = h.ROKB AND h2.DATA_H > h.DATA_H AND h2.DATA_H <= :DAY)");
+            const QString months = q("SELECT p.DZIAL || '/' || p.ROZDZIAL, SUM(p.M1 + p.M2 + p.M3 + p.M4 + p.M5 + p.M6 + p.M7 + p.M8 + p.M9 + p.M10 + p.M11 + p.M12)"
+                                     " FROM PB_HARM_POS p JOIN PB_HARM_WERSJE w ON w.ID_HARM_WERSJE = p.ID_HARM_WERSJE"
+                                     " JOIN PB_HARMONOGRAMY h ON h.ID_HARMONOGRAMY = w.ID_HARMONOGRAMY JOIN PB_S_JB jb ON jb.ID_JB = h.ID_JB"
+                                     " WHERE w.STATUS = 20 AND h.ROKB = :Y AND p.PRZEPLYW = :F AND jb.DPOCZ <= :LAST AND jb.DKON >= :FIRST AND ")
+                                   + chosen + types + q(" GROUP BY 1");
+            const QString plan = q("SELECT poz.DZIAL || '/' || poz.ROZDZIAL, SUM(poz.WARTOSC) FROM PB_BUDZET_J_POZ poz"
+                                   " JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY"
+                                   " JOIN PB_S_JB jb ON jb.ID_JB = bj.ID_JB WHERE bj.STATUS IN (0, 9) AND poz.PRZEPLYW = :F AND u.ROKB = :Y AND ")
+                                 + (c.resolution ? q("(u.DATA_U < :RD OR (u.DATA_U = :RD AND u.KOLEJ_U <= :RK))") : q("u.DATA_UOD <= :DAY")) + types
+                                 + q(" GROUP BY 1");
+            for (const auto& [button, flow] : {std::pair{0, "D"}, std::pair{1, "W"}}) {
+                hands::ChooseTab(f.PageControl, execution::TfrmHarmonogramyO::pgHarmonogram);
+                hands::Click(f.rgPrzeplyw->button(button));
+                p.insert(q("F"), QLatin1String(flow));
+                const auto sumsOf = sums(months, 1, p);
+                const auto planOf = sums(plan, 1, p);
+                std::map<QString, QList<double>> shown, expected;
+                for (int row = 0; row < f.gridPos->model()->rowCount(); ++row) {
+                    const QString key = hands::CellShowing(f.gridPos, row, q("Dział")).trimmed() + q("/") +
+                                        hands::CellShowing(f.gridPos, row, q("Rozdział")).trimmed();
+                    shown[key + q(" Suma miesięcy")] = {amountOf(hands::CellShowing(f.gridPos, row, q("Suma miesięcy"))).value_or(NAN)};
+                    if (const auto v = amountOf(hands::CellShowing(f.gridPos, row, q("Plan")))) shown[key + q(" Plan")] = {*v};
+                }
+                for (const auto& [key, v] : sumsOf) {
+                    expected[key + q(" Suma miesięcy")] = v;
+                    const auto it = planOf.find(key);
+                    if (it != planOf.end()) expected[key + q(" Plan")] = it->second;
+                }
+                table.compare(QString::fromUtf8(c.what) + q(" ") + QLatin1String(flow), shown, expected);
+                // The print of the expenditure: its "Ogółem".
+                if (button != 1) continue;
+                Lines lines;
+                WhenModalShown<execution::TfrmHarmonogramyDruk>([&](execution::TfrmHarmonogramyDruk& d) {
+                    hands::Activate(d);
+                    hands::Click(d.rgPrzeplyw->button(1));  // "wydatki"
+                    lines = previewLines(d.btnDrukuj);
+                    d.close();
+                });
+                hands::Click(f.btnDrukuj);
+                std::optional<double> printed;
+                for (const QStringList& cells : lines)
+                    if (cells.first().trimmed().startsWith(q("Ogółem")) && !figuresOf(cells).isEmpty()) printed = figuresOf(cells).last();
+                double ogolem = 0;
+                for (const auto& [key, v] : sumsOf) ogolem += v[0];
+                table.add(QString::fromUtf8(c.what) + q(" W / wydruk Ogółem"), printed, ogolem);
+            }
+        }
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
 // ---- Expected execution: the print's totals ----
 
 // "Przewidywane wykonanie", the demo's document of 31 October, the office's part and that of the
-// plant liquidated in June: the print of expenditure by classification, its "Wykonanie" of the
-// flow, of each section and "Razem", against the unit's rows of the document.
+// plant liquidated in June: the print of expenditure by classification, its "Plan" and "Wykonanie"
+// of the flow, of each section and "Razem", against the unit's rows of the document and, for the
+// plan, each row's position in the unit's plans adopted under the year's resolutions passed on or
+// before the document's day (a change adopted that day counts, one of the day after, the open
+// third change's final plan and a working version beside an adopted one do not); the prints by
+// paragraph group of income and of expenditure, each chapter's group against the unit's rows of
+// the group's flow that the group holds on the document's day (its paragraph, its fourth digit).
 TEST_F(Totals, ExpectedExecutionPrint)
 {
     start();
@@ -1009,21 +1187,64 @@ TEST_F(Totals, ExpectedExecutionPrint)
                 p.close();
             });
             hands::Click(f.btnDrukuj);
-            // "Plan" and "Wykonanie" of each total: the second is read.
+            // "Plan" and "Wykonanie" of each total.
             std::map<QString, QList<double>> printed, expected;
             for (const QStringList& cells : lines) {
                 const QString first = cells.first().trimmed();
                 const QList<double> figures = figuresOf(cells);
                 if (figures.size() == 2 && (first == q("Wydatki") || first == q("Razem") || first.startsWith(q("Dział "))))
-                    printed[first] = {figures[1]};
+                    printed[first] = figures;
             }
-            const QVariantMap p{{q("D"), b().pwyk}, {q("J"), unit}};
-            const QString sql = q("SELECT %1, SUM(p.WARTOSC) FROM PB_PWYK_J j JOIN PB_PWYK_J_POZ p ON p.ID_PWYK_J = j.ID_PWYK_J"
+            const QVariantMap p{{q("D"), b().pwyk}, {q("J"), unit}, {q("Y"), b().rokb}, {q("DAY"), b().pwykDay}};
+            ASSERT_EQ(form->dtmMain->DB.scalar(q("SELECT DATA_PWYK FROM PB_PWYK WHERE ID_PWYK = :D"), p).toDate(), b().pwykDay);
+            // Each row of the document with the unit's adopted plan of its flow, classification and task.
+            const QString sql = q("SELECT %1, SUM(COALESCE(pl.W, 0)), SUM(p.WARTOSC) FROM PB_PWYK_J j JOIN PB_PWYK_J_POZ p ON p.ID_PWYK_J = j.ID_PWYK_J"
+                                  " LEFT JOIN (SELECT poz.PRZEPLYW F, poz.DZIAL D, poz.ROZDZIAL R, poz.PAR P, poz.PAR4 P4, COALESCE(poz.ID_ZADANIA, 0) Z,"
+                                  " SUM(poz.WARTOSC) W FROM PB_BUDZET_J_POZ poz JOIN PB_BUDZET_J bj ON bj.IDSPRAW = poz.IDSPRAW"
+                                  " JOIN PB_UCHWALY u ON u.ID_UCHWALY = bj.ID_UCHWALY WHERE bj.ID_JB = :J AND bj.ROK = :Y AND bj.STATUS = 9"
+                                  " AND u.DATA_U <= :DAY GROUP BY 1, 2, 3, 4, 5, 6) pl ON pl.F = p.PRZEPLYW AND pl.D = p.DZIAL AND pl.R = p.ROZDZIAL"
+                                  " AND pl.P = p.PAR AND pl.P4 = p.PAR4 AND pl.Z = COALESCE(p.ID_ZADANIA, 0)"
                                   " WHERE j.ID_PWYK = :D AND j.ID_JB = :J AND p.PRZEPLYW = 'W' GROUP BY 1");
             for (const auto& [key, v] : sums(sql.arg(q("'Dział ' || p.DZIAL")), 1, p)) expected[key] = v;
             for (const auto& [key, v] : sums(sql.arg(q("'Razem'")), 1, p)) expected[q("Wydatki")] = expected[q("Razem")] = v;
             ASSERT_TRUE(expected.count(q("Razem"))) << code.toStdString();
             table.compare(q("Przewidywane wykonanie ") + code, printed, expected);
+
+            // The paragraph groups of income and of expenditure: each chapter's print groups of the
+            // row's own flow that hold its paragraph on the document's day and take its fourth digit.
+            for (const auto& [button, flow] : {std::pair{0, "D"}, std::pair{1, "W"}}) {
+                Lines groups;
+                WhenModalShown<execution::TfrmPWykDruk>([&](execution::TfrmPWykDruk& d) {
+                    hands::Activate(d);
+                    hands::Click(d.rgWydruk->button(button));
+                    ASSERT_GT(d.lstEntries->count(), 1);
+                    hands::ClickRow(d.lstEntries, 1);  // "... - grupy paragrafów i grupy zadań"
+                    if (d.cbGrosze->isVisible() && !d.cbGrosze->isChecked()) hands::Click(d.cbGrosze);
+                    groups = previewLines(d.btnDrukuj);
+                    d.close();
+                });
+                hands::Click(f.btnDrukuj);
+                std::map<QString, QList<double>> shown, byGroup;
+                QString chapter;
+                for (const QStringList& cells : groups) {
+                    const QString first = cells.first().trimmed();
+                    if (first == q("Grupy zadań")) break;
+                    if (cells.size() == 1 && first.startsWith(QLatin1String(flow) + q(" "))) chapter = first.section(QLatin1Char(' '), 2, 2);
+                    else if (cells.size() >= 2 && !chapter.isEmpty() && amountOf(cells.last()))
+                        shown[chapter + q(" ") + first] = {*amountOf(cells.last())};
+                }
+                QVariantMap g = p;
+                g.insert(q("F"), QLatin1String(flow));
+                for (const auto& [key, v] : sums(q("SELECT p.ROZDZIAL || ' ' || TRIM(s.KOD_GRPAR), SUM(p.WARTOSC) FROM PB_PWYK_J j"
+                                                   " JOIN PB_PWYK_J_POZ p ON p.ID_PWYK_J = j.ID_PWYK_J JOIN PB_GRUPY_PAR gp ON gp.PAR = p.PAR"
+                                                   " AND CAST(:DAY AS DATE) BETWEEN gp.DATA_OD AND gp.DATA_DO JOIN PB_S_GRUPY_PAR_X s"
+                                                   " ON s.ID_GRPAR = gp.ID_GRPAR AND s.RODZAJ = 0 AND s.PRZEPLYW = p.PRZEPLYW"
+                                                   " AND CAST(:DAY AS DATE) BETWEEN s.DATA_OD AND s.DATA_DO AND POSITION(TRIM(p.PAR4) IN s.PAR4GSET) > 0"
+                                                   " WHERE j.ID_PWYK = :D AND j.ID_JB = :J AND p.PRZEPLYW = :F GROUP BY 1"),
+                                                 1, g))
+                    byGroup[key] = v;
+                table.compare(q("Przewidywane wykonanie ") + code + q(" grupy ") + QLatin1String(flow), shown, byGroup);
+            }
         }
     });
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();

@@ -56,6 +56,15 @@ void taskVersionFrom(db::Connection& conn, int task, const QDate& from, const st
 
 void midYearUnit(db::Connection& conn, BudgetBranches& b, int bg, int own);
 
+int taskOf(db::Connection& conn, int unit, const char* kod)
+{
+    return conn.scalar(s("SELECT MIN(ID_ZADANIA) FROM PB_ZADANIA WHERE ID_JB = :J AND KOD_Z = :K"), {{QStringLiteral("J"), unit}, {QStringLiteral("K"), s(kod)}})
+        .toInt();
+}
+
+void boundaryDays(db::Connection& conn, BudgetBranches& b, int bg);
+void schedules(db::Connection& conn, BudgetBranches& b);
+
 // The demo year carried further (see the header).
 void demoYear(db::Connection& conn, BudgetBranches& b)
 {
@@ -72,10 +81,7 @@ void demoYear(db::Connection& conn, BudgetBranches& b)
     b.pwyk = idOf(conn, "SELECT MIN(ID_PWYK) FROM PB_PWYK WHERE ROKB = :V", b.rokb);
     const int bg = idOf(conn, "SELECT MIN(ID_ZRFIN) FROM PB_S_ZRFIN WHERE PRZEPLYW = 'Z' AND KOD_ZRFIN = :V", s("BG"));
     const int own = idOf(conn, "SELECT MIN(ID_GRZ) FROM PB_S_GRUPYZ WHERE TYP_GR = 1 AND KOD = :V", s("100"));
-    const auto task = [&](int unit, const char* kod) {
-        return conn.scalar(s("SELECT MIN(ID_ZADANIA) FROM PB_ZADANIA WHERE ID_JB = :J AND KOD_Z = :K"), {{QStringLiteral("J"), unit}, {QStringLiteral("K"), s(kod)}})
-            .toInt();
-    };
+    const auto task = [&](int unit, const char* kod) { return taskOf(conn, unit, kod); };
     const int adm = task(b.ug, "ADM"), odpady = task(b.ug, "ODPADY"), promo = task(b.ug, "PROMO"), ops = task(b.gops, "OPS"),
               opieka = task(b.gops, "OPIEKA"), zas = task(b.gops, "ZAS"), szk1 = task(b.sp1, "SZK"), szk2 = task(b.sp2, "SZK"),
               przTask = task(b.prz, "PRZ"), drogi = task(b.ug, "DR-ZLD"), water = task(b.ug, "WOD-POR");
@@ -196,6 +202,10 @@ void demoYear(db::Connection& conn, BudgetBranches& b)
     b.transfer = AddTransfer(conn, b.gops, b.ug, rok, 20, QDate(2026, 7, 10));
     AddTransferLine(conn, b.transfer, b.lineGops, 20000);
     AddTransferLine(conn, b.transfer, b.lineUg, 10000);
+    // A further transfer on both lines, not approved yet: it has paid nothing.
+    const int pending = AddTransfer(conn, b.gops, b.ug, rok, 1, QDate(2026, 7, 14));
+    AddTransferLine(conn, pending, b.lineGops, 7000);
+    AddTransferLine(conn, pending, b.lineUg, 5000);
     conn.commit();
 
     // The liquidated unit's part of the expected execution.
@@ -204,6 +214,8 @@ void demoYear(db::Connection& conn, BudgetBranches& b)
     AddExpectedExecutionPosition(conn, ExpectedPositionSpec{part, s("D"), s("900"), s("90002"), s("083"), s("0"), 0, 140000});
 
     midYearUnit(conn, b, bg, own);
+    boundaryDays(conn, b, bg);
+    schedules(conn, b);
 }
 
 // The unit created on 1 July, its adopted plan and its operator; the units that miss the year.
@@ -248,6 +260,95 @@ void midYearUnit(db::Connection& conn, BudgetBranches& b, int bg, int own)
     conn.commit();
 }
 
+// An adopted change of the year on `day` (its order on the day `kolej`), with an adopted organ
+// version that links the unit plans given, each adopted under it.
+struct AdoptedPlan {
+    int unit;
+    std::initializer_list<PlannedPosition> positions;
+};
+int adoptedChange(db::Connection& conn, const QString& rok, const QDate& day, int kolej, const char* nr,
+                  std::initializer_list<AdoptedPlan> plans)
+{
+    const int id = AddResolution(conn, {rok, 9, s("KP"), 2, day, kolej, s(nr)});
+    const int organ = AddOrganVersion(conn, {id, rok, 9, 1, day});
+    for (const AdoptedPlan& p : plans) LinkOrganVersion(conn, organ, AddPlanWith(conn, {p.unit, rok, 9, 1, s("W"), id, day}, p.positions));
+    return id;
+}
+
+// The changes adopted on the boundary days (see the header).
+void boundaryDays(db::Connection& conn, BudgetBranches& b, int bg)
+{
+    const QString rok = b.rokb;
+    const int dowoz = taskOf(conn, b.ug, "DOWOZ"), adm = taskOf(conn, b.ug, "ADM"), ops = taskOf(conn, b.gops, "OPS"),
+              szk1 = taskOf(conn, b.sp1, "SZK");
+    // The third's own date, after it in the day's order.
+    b.sameDayAfter = adoptedChange(conn, rok, QDate(2026, 6, 25), 2, "XXVIII/204/2026",
+                                   {{b.ug, {{"900", "90002", "430", b.taskRenamed, 5000, "W", bg, 5000}}}});
+    // The day before the third's day of effect: the office receives and gives a grant of one
+    // paragraph number for the pupils' transport, the welfare centre gets more.
+    b.dayBefore = adoptedChange(conn, rok, b.thirdEffect.addDays(-1), 1, "XXIX/201/2026",
+                                {{b.ug, {{"801", "80113", "231", 0, 15000, "D"}, {"801", "80113", "231", dowoz, 12000, "W", bg, 12000}}},
+                                 {b.gops, {{"852", "85219", "430", ops, 4000, "W", bg, 4000}}}});
+    // On the day of effect, after the third in the day's order; the day after.
+    b.onDay = adoptedChange(conn, rok, b.thirdEffect, 1, "XXIX/202/2026",
+                            {{b.sp1, {{"801", "80101", "421", szk1, 6000, "W", bg, 6000}}}, {b.ug, {{"756", "75615", "031", 0, 3000, "D"}}}});
+    b.dayAfter = adoptedChange(conn, rok, b.thirdEffect.addDays(1), 1, "XXIX/203/2026",
+                               {{b.gok, {{"750", "75075", "430", b.taskMoved, 2500, "W", bg, 2500}}}, {b.zgk, {{"900", "90002", "083", 0, 700, "D"}}}});
+    // The expected execution's day, with a working version of the office's plan beside the
+    // adopted one; the day after.
+    b.onPwykDay = adoptedChange(conn, rok, b.pwykDay, 1, "XXXI/215/2026", {{b.ug, {{"750", "75023", "421", adm, 3000, "W", bg, 3000}}}});
+    b.onPwykDayWorking = AddPlanWith(conn, {b.ug, rok, 1, 2, s("W"), b.onPwykDay}, {{"750", "75023", "421", adm, 900, "W", bg, 900}});
+    b.afterPwykDay = adoptedChange(conn, rok, b.pwykDay.addDays(1), 1, "XXXI/216/2026",
+                                   {{b.ug, {{"750", "75023", "421", adm, 7000, "W", bg, 7000}}}});
+}
+
+// A second-generation schedule of a unit (for a resolution, or as of `day` when 0) with one
+// version of the status given; each row the same amount in each of its first `months` months.
+struct MonthRow {
+    const char* flow;
+    const char* dzial;
+    const char* rozdzial;
+    double perMonth;
+    int months = 12;
+};
+int scheduleOf(db::Connection& conn, int harmonogram, int wersja, int status, std::initializer_list<MonthRow> rows)
+{
+    const int version = AddHarmWersja(conn, {harmonogram, wersja, status, status == 20 ? QDate(2026, 1, 1) : QDate()});
+    for (const MonthRow& r : rows) {
+        QVariantMap v{{s("V"), version}, {s("P"), s(r.flow)}, {s("D"), s(r.dzial)}, {s("R"), s(r.rozdzial)}};
+        QStringList months;
+        for (int m = 1; m <= 12; ++m) {
+            months << QStringLiteral(":M%1").arg(m);
+            v.insert(QStringLiteral("M%1").arg(m), m <= r.months ? r.perMonth : 0.0);
+        }
+        // As the schedules window writes a line of a level without paragraphs: no paragraph.
+        conn.execute(s("INSERT INTO PB_HARM_POS (ID_HARM_POS, ID_HARM_WERSJE, PRZEPLYW, DZIAL, ROZDZIAL, ID_GR_PAR, PAR, PAR4, ID_GR_ZAD,"
+                       " ID_ZADANIA, ID_GR_ZF, ID_ZF, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
+                       " VALUES (0, :V, :P, :D, :R, 0, NULL, NULL, 0, 0, 0, 0, ") +
+                         months.join(s(", ")) + s(")"),
+                     v);
+    }
+    conn.commit();
+    return version;
+}
+
+// The schedules added beside the demo's (see the header).
+void schedules(db::Connection& conn, BudgetBranches& b)
+{
+    const QString rok = b.rokb;
+    const QDate march(2026, 3, 26);
+    b.zgkSchedule = scheduleOf(conn, AddHarmonogram(conn, {rok, b.zgk, march, b.march}), 1, 20,
+                               {{"W", "900", "90002", 41000, 6}, {"D", "900", "90002", 25000, 6}});
+    scheduleOf(conn, AddHarmonogram(conn, {rok, b.zgk, QDate(2026, 1, 15)}), 1, 20, {{"W", "900", "90002", 63000, 6}, {"D", "900", "90002", 50000, 6}});
+    const int gops = AddHarmonogram(conn, {rok, b.gops, b.scheduleDay});
+    b.gopsOnDay = scheduleOf(conn, gops, 1, 20, {{"W", "852", "85219", 10000}, {"W", "852", "85214", 3000}, {"D", "852", "85219", 1000}});
+    scheduleOf(conn, gops, 2, 1, {{"W", "852", "85219", 11111}});
+    b.gopsAfterDay = scheduleOf(conn, AddHarmonogram(conn, {rok, b.gops, b.scheduleDay.addDays(1)}), 1, 20, {{"W", "852", "85219", 12000}});
+    scheduleOf(conn, AddHarmonogram(conn, {rok, b.ug, b.thirdEffect}), 1, 20,
+               {{"W", "750", "75023", 200000}, {"W", "900", "90002", 90000}, {"D", "756", "75615", 100000}});
+    scheduleOf(conn, AddHarmonogram(conn, {rok, b.prz, QDate(2026, 2, 1)}), 1, 20, {{"W", "801", "80104", 50000}});
+}
+
 // Every key of the branches under its name, for the manifest.
 std::vector<std::pair<QString, int*>> keysOf(BudgetBranches& b)
 {
@@ -261,7 +362,10 @@ std::vector<std::pair<QString, int*>> keysOf(BudgetBranches& b)
         {s("thirdSp2"), &b.thirdSp2}, {s("request"), &b.request}, {s("requestVersion"), &b.requestVersion},
         {s("taskRenamed"), &b.taskRenamed}, {s("taskMoved"), &b.taskMoved}, {s("demandUg"), &b.demandUg},
         {s("demandGops"), &b.demandGops}, {s("lineUg"), &b.lineUg}, {s("lineGops"), &b.lineGops}, {s("transfer"), &b.transfer},
-        {s("pwyk"), &b.pwyk}, {s("analysisUnitA"), &b.analysisUnitA}, {s("analysisUnitB"), &b.analysisUnitB},
+        {s("pwyk"), &b.pwyk}, {s("sameDayAfter"), &b.sameDayAfter}, {s("dayBefore"), &b.dayBefore}, {s("onDay"), &b.onDay}, {s("dayAfter"), &b.dayAfter},
+        {s("onPwykDay"), &b.onPwykDay}, {s("afterPwykDay"), &b.afterPwykDay}, {s("onPwykDayWorking"), &b.onPwykDayWorking},
+        {s("zgkSchedule"), &b.zgkSchedule}, {s("gopsOnDay"), &b.gopsOnDay}, {s("gopsAfterDay"), &b.gopsAfterDay},
+        {s("analysisUnitA"), &b.analysisUnitA}, {s("analysisUnitB"), &b.analysisUnitB},
         {s("zos"), &b.zos}, {s("zosTask"), &b.zosTask}, {s("zosChange"), &b.zosChange}, {s("zosOrgan"), &b.zosOrgan},
         {s("zosPlan"), &b.zosPlan}, {s("zosOperator"), &b.zosOperator}, {s("ceasedBefore"), &b.ceasedBefore},
         {s("createdAfter"), &b.createdAfter},

@@ -8,9 +8,18 @@
 //   type of its own liquidated at the end of June with its plans and its schedule; a task renamed
 //   and one moved to another unit from the third change's day of effect; a request included in the
 //   third change; zero positions; a transfer from the welfare centre that pays lines of its own
-//   demand and of the office's; the liquidated unit's part of the expected execution; a unit
+//   demand and of the office's, and one on the same lines not approved yet; the liquidated unit's part of the expected execution; a unit
 //   created on 1 July with its plan adopted by a change of 9 July and its own operator, and two
 //   units that miss the year by a day (ceased on its eve, created the day after it);
+// - adopted changes on the boundary days of the dates figures are taken at: the third change's
+//   own date (after it in the day's order), the day before its day of effect, that day (its order
+//   on the day not before the third's) and the day after; the expected execution's day and the day after; the office's change of the day
+//   before holds income and expenditure of one paragraph number (231) in one chapter, its change
+//   of the expected execution's day a working version beside the adopted one;
+// - second-generation schedules beside the demo's (of the March change): the liquidated unit's
+//   for that change and as of January; as of a date, the welfare centre's on the organ schedule's
+//   day (an approved and a working version) and the day after, the office's of 1 July and the
+//   kindergarten's of February, which the March change's schedule comes after;
 // - the analysis branches (tests/support/AnalysisBranches.h) in 2009-2011 on two units of their own;
 // - the multi-year branches (tests/support/MultiYearBranches.h) in 2012 on the office (its street
 //   undertaking moving to the first school).
@@ -59,6 +68,19 @@ struct BudgetBranches {
     QDate zosCreated = QDate(2026, 7, 1);
     // Units that miss 2026 by one day: ceased on 31 December 2025, created on 1 January 2027.
     int ceasedBefore = 0, createdAfter = 0;
+
+    QDate pwykDay = QDate(2026, 10, 31);
+
+    // Adopted changes on the boundary days: the third's date after it (KOLEJ_U 2); 30 June, 1 July
+    // (KOLEJ_U 1, as the third's), 2 July; 31 October (the office's plan adopted, and a working
+    // version of it), 1 November.
+    int sameDayAfter = 0, dayBefore = 0, onDay = 0, dayAfter = 0, onPwykDay = 0, afterPwykDay = 0;
+    int onPwykDayWorking = 0;
+    // The second-generation schedules added (their approved versions): the liquidated unit's of
+    // the March change; as of a date, the welfare centre's on the organ schedule's day and the
+    // day after.
+    QDate scheduleDay = QDate(2026, 10, 31);
+    int zgkSchedule = 0, gopsOnDay = 0, gopsAfterDay = 0;
 
     AnalysisBranches analysis;   // 2009-2011
     int analysisUnitA = 0, analysisUnitB = 0;

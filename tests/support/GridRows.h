@@ -18,4 +18,13 @@ inline int RowShowing(const QAbstractItemView* grid, const QString& header, cons
     return -1;
 }
 
+// The text a grid shows in row `row` under the column headed `header`; empty when no such column.
+inline QString CellShowing(const QAbstractItemView* grid, int row, const QString& header)
+{
+    const QAbstractItemModel* m = grid->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == header) return m->index(row, c).data().toString();
+    return {};
+}
+
 }  // namespace tarvo::test::hands

@@ -204,10 +204,15 @@ void TdtmPWykDruk::PrepareWykPozO(const TPWykPrintScope& p)
 void TdtmPWykDruk::PrepareWykPozP(const TPWykPrintScope& p)
 {
     auto [params, flows, part] = positionsSql(p);
+    // A position belongs to the print groups of its own flow that hold its paragraph on the
+    // document's day and take its fourth digit: an income and an expenditure paragraph may share
+    // their number, and groups of other years stand beside this year's.
     reopen(qryWykPoz_P,
            s("select sum(wykp.WARTOSC) WARTOSC, wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, sgrp.KOD_GRPAR KOD_GRPAR, sgrp.KOD_R,"
              " sgrp.LEVEL_GRP, sgrp.NAZWA from PB_PWYK_J_POZ wykp join PB_GRUPY_PAR grp on wykp.PAR = grp.PAR"
-             " join PB_S_GRUPY_PAR sgrp on sgrp.ID_GRPAR = grp.ID_GRPAR ") +
+             " and :DATA between grp.DATA_OD and grp.DATA_DO"
+             " join PB_S_GRUPY_PAR_X sgrp on sgrp.ID_GRPAR = grp.ID_GRPAR and sgrp.RODZAJ = 0 and sgrp.PRZEPLYW = wykp.PRZEPLYW"
+             " and :DATA between sgrp.DATA_OD and sgrp.DATA_DO and sgrp.PAR4GSET like '%' || wykp.PAR4 || '%' ") +
                kTaskJoin + s("where wykp.ID_PWYK_J = :ID_PWYK_J and wykp.PRZEPLYW in (") + flows + s(") ") + part +
                s(" group by wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, sgrp.KOD_GRPAR, sgrp.KOD_R, sgrp.LEVEL_GRP, sgrp.NAZWA"
                  " order by wykp.PRZEPLYW, wykp.DZIAL, wykp.ROZDZIAL, sgrp.KOD_R, sgrp.LEVEL_GRP, sgrp.KOD_GRPAR"),

@@ -82,6 +82,8 @@ TBudzetJdrukLogic::TBudzetJdrukLogic(const TBudzetJdrukEnv& env, int idSpraw, in
     memNag.AddField(data::FieldDef::data(QStringLiteral("KodW"), data::FieldType::Integer));
     for (const char* n : {"Nag0", "Nag1", "Nag2"}) memNag.AddField(data::FieldDef::data(QLatin1String(n), data::FieldType::Memo));
     empty_.Open();
+    for (const char* f : {"GrKey", "KOD_GRPAR", "NAZWA"}) noGroups_.AddField(data::FieldDef::data(QLatin1String(f), data::FieldType::String, 20));
+    noGroups_.Open();
 }
 
 TBudzetJdrukLogic::~TBudzetJdrukLogic()
@@ -220,7 +222,7 @@ void TBudzetJdrukLogic::bind(report::Report& r)
     case 0: case 1: case 3: case 7:
         sets[0] = &m.qryBO; sets[1] = &m.qryBOx; sets[2] = &m.qryBOxz; sets[3] = &m.qryBOx1; sets[4] = &m.qryBOxz1;
         break;
-    case 2: sets[0] = &m.qryBO; break;
+    case 2: sets[0] = &m.qryBO; sets[3] = &noGroups_; break;
     case 4: sets[1] = &m.qryBOZad; break;
     case 5: case 6:
         sets[0] = &m.qryBO; sets[1] = &m.qryBOx; sets[2] = &m.qryBOr; sets[3] = &m.qryBOx1;

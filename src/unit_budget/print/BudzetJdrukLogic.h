@@ -130,6 +130,9 @@ private:
     TBudzetJdrukEnv env_;
     std::unique_ptr<TdtmBudzetJdruk> module_;
     data::MemTable empty_{QStringLiteral("empty")};
+    // No paragraph groups, for a kind by classification that prints none (revenue and outgoings):
+    // the fields the template's groups meet the positions by.
+    data::MemTable noGroups_{QStringLiteral("noGroups")};
     int designerCounter_ = 0;
 };
 

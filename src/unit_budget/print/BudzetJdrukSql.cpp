@@ -60,7 +60,9 @@ QStringList GroupBody(const TJdrukOptions& o, const QString& flows)
       << QStringLiteral(" WHERE poz.IDSPRAW = bj.IDSPRAW ")
       << TaskGroupRestriction(o) + ParGroupRestriction(o)
       << QStringLiteral(" AND poz.PRZEPLYW IN ( ") + list + QStringLiteral(") ")
-      << QStringLiteral(" AND sgrp.PRZEPLYW IN ( ") + list + QStringLiteral(") ")
+      // A position counts in the groups of its own flow: an income and an expenditure paragraph
+      // may share their number (231), and the groups of either flow may list it.
+      << QStringLiteral(" AND sgrp.PRZEPLYW = poz.PRZEPLYW ")
       << QStringLiteral(" AND :DATA_U BETWEEN grp.DATA_OD AND grp.DATA_DO ")
       << BudgetPartRestriction(o);
     return b;
@@ -623,6 +625,7 @@ TSqlText GroupExecutionQuery(const TJdrukOptions& o, const QString& flows)
                         " JOIN PB_PWYK_J_POZ poz ON grp.PAR=poz.PAR ") +
          TaskJoin() + QStringLiteral(" JOIN PB_S_JB jb ON jb.ID_JB=bj.ID_JB ") + QStringLiteral(" WHERE poz.ID_PWYK_J = bj.ID_PWYK_J ") +
          QStringLiteral(" AND poz.PRZEPLYW IN (") + FlowList(flows, QStringLiteral("DW")) + QStringLiteral(") ") +
+         QStringLiteral(" AND sgrp.PRZEPLYW = poz.PRZEPLYW ") +
          QStringLiteral(" AND bj.ID_PWYK IN (") + documents + QStringLiteral(") ") + QStringLiteral(" AND bj.ID_JB = :ID_JB ") +
          Restrictions(o) + BudgetPartRestriction(o) + QStringLiteral(" GROUP BY poz.PRZEPLYW, poz.DZIAL, ") + chapter +
          QStringLiteral("sgrp.KOD_GRPAR, sgrp.KOD_R, sgrp.LEVEL_GRP, sgrp.NAZWA ") + QStringLiteral(" ORDER BY poz.PRZEPLYW, poz.DZIAL, ") +

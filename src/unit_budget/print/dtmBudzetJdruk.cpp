@@ -189,6 +189,8 @@ void TdtmBudzetJdruk::setupPositionFields(data::QueryDataSet& ds)
         ds.AddField(FieldDef::data(QStringLiteral("IDD"), FieldType::Integer));
         ds.AddField(FieldDef::data(QStringLiteral("KOD_UP"), FieldType::String, 4));
         ds.AddField(FieldDef::data(QStringLiteral("UWAGI_P"), FieldType::Memo));
+        // On a block's last row the block whose paragraph groups follow it; empty elsewhere.
+        ds.AddField(FieldDef::calculated(QStringLiteral("GrKey"), FieldType::String, 20));
     } else {  // qryBOZad
         amount(QStringLiteral("WARTOSC"));
         ds.AddField(FieldDef::data(QStringLiteral("DZIAL"), FieldType::String, 3));
@@ -207,8 +209,31 @@ void TdtmBudzetJdruk::setupPositionFields(data::QueryDataSet& ds)
     ds.OnCalcFields = [this](data::DataSet& d) { calcChanges(d); };
 }
 
+QString TdtmBudzetJdruk::blockKey(const data::DataSet& ds, int row) const
+{
+    const auto text = [&](const char* field) {
+        const data::Field* f = ds.FindField(QLatin1String(field));
+        if (!f) return QString();
+        return (row < 0 ? f->Value() : ds.ValueAt(row, f->Index())).toString().trimmed();
+    };
+    return text("PRZEPLYW") + QLatin1Char('|') + text("DZIAL") + (noChapter_ ? QString() : QLatin1Char('|') + text("ROZDZIAL"));
+}
+
+void TdtmBudzetJdruk::markBlockEnds(const TJdrukOptions& o)
+{
+    blockEnds_.clear();
+    noChapter_ = o.NoChapter();
+    const data::Field& idd = qryBO.FieldByName("IDD");
+    const int rows = qryBO.RecordCount();
+    for (int row = 0; row < rows; ++row)
+        if (row + 1 == rows || blockKey(qryBO, row + 1) != blockKey(qryBO, row)) blockEnds_.insert(qryBO.ValueAt(row, idd.Index()).toInt());
+    qryBO.RecalcFields();
+}
+
 void TdtmBudzetJdruk::calcChanges(data::DataSet& ds)
 {
+    if (data::Field* key = ds.FindField("GrKey"))
+        key->SetAsString(blockEnds_.contains(ds.FieldByName("IDD").AsInteger()) ? blockKey(ds) : QString());
     const Decimal value = ds.FieldByName("WARTOSC").AsDecimal();
     const Decimal zero(0, value.scale());
     ds.FieldByName("Zwiekszenie").SetAsDecimal(value >= zero ? value : zero);
@@ -294,6 +319,9 @@ void TdtmBudzetJdruk::setupDataSets()
         qryBOr.AddField(d);
     }
     qryBOr.OnCalcFields = [this](data::DataSet& d) { calcChanges(d); };
+    // The paragraph groups of a block, met by the block's last position.
+    qryBOx1.AddField(FieldDef::calculated(QStringLiteral("GrKey"), FieldType::String, 20));
+    qryBOx1.OnCalcFields = [this](data::DataSet& d) { d.FieldByName("GrKey").SetAsString(blockKey(d)); };
 
     for (const char* name : {"dataStan", "dataUchwB", "dataProj", "dataWykUbR", "dataWykNaDz", "dataPWyk"})
         memParDr.AddField(FieldDef::data(QString::fromLatin1(name), FieldType::Date));
@@ -566,6 +594,7 @@ void TdtmBudzetJdruk::Print(const TJdrukOptions& options, const TReportDateChoic
     SetPrzeplyw(KindFlows(o.kind));
 
     CloseAllPrintQueries();
+    blockEnds_.clear();
     followPositions(qryBO);
     TClassificationTables{&tblDzial, &tblRozdz, &tblParD, &tblParW, &tblParD4, &tblParW4}.Follow(qryBO);
     tblSGrupyZ.SetMasterSource(&qryBO, QStringLiteral("GRUPA_WZP"), QStringLiteral("ID_GRZ"));
@@ -633,6 +662,7 @@ void TdtmBudzetJdruk::printClassification(const TJdrukOptions& o)
 
     openPriorPlan(o);
     openPositions(o, positions);
+    markBlockEnds(o);
 
     // Paragraph-group sums under the positions.
     const QString prefix = o.NoChapter() ? QString() : QStringLiteral("ROZ");

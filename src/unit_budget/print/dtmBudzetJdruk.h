@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -166,12 +167,20 @@ private:
     void openPriorPlan(const TJdrukOptions& o);
     void openPositions(const TJdrukOptions& o, const QString& flows);
     void followPositions(data::DataSet& master);
+    // The block a row of the positions or of the paragraph-group list closes: flow, section and
+    // chapter (without the chapter at a level that has none).
+    QString blockKey(const data::DataSet& ds, int row = -1) const;
+    // After the positions opened: the blocks' last rows (by IDD), which carry `GrKey` so that the
+    // paragraph groups of a block follow its last line (the classification kinds).
+    void markBlockEnds(const TJdrukOptions& o);
 
     int organVersionId_ = 0;
     QString newTaskIds_ = QStringLiteral("-1");
     QString przeplyw_ = QStringLiteral("D");
     TJdrukOptions last_;
     TUchwalaInfo printCache_;
+    bool noChapter_ = false;
+    QSet<int> blockEnds_;
     std::vector<data::QueryDataSet*> named_;  // the print resolution while a print computes its rows
 };
 
