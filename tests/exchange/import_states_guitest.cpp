@@ -83,6 +83,7 @@ const std::vector<Case>& Table()
         // file carries the year's three resolutions.
         {Kind::WholeYearPlan, State::None, Operator::EveryRight, Outcome::StoredAsFile, {}},
         {Kind::WholeYearPlan, State::None, Operator::NoApprovalRight, Outcome::Refused, RightRefusal("P_U1")},
+        {Kind::WholeYearPlan, State::None, Operator::OneUnit, Outcome::StoredAsFile, {}},
         {Kind::WholeYearPlan, State::LinkedByAdoptedOrgan, Operator::EveryRight, Outcome::StoredAsFile, {}},
         {Kind::WholeYearPlan, State::FileReplacesLinked, Operator::EveryRight, Outcome::Refused,
          s("Nie można wykonać importu! Plan jednostki z pliku jest uchwalony, a wersji planu jednostki, które liczy uchwalony lub ostateczny"
@@ -90,22 +91,27 @@ const std::vector<Case>& Table()
 
         // A unit's request "5/2009" at the organ.
         {Kind::RequestAtOrgan, State::None, Operator::EveryRight, Outcome::StoredAsFile, {}},
+        {Kind::RequestAtOrgan, State::None, Operator::NoApprovalRight, Outcome::StoredAsFile, {}},
+        {Kind::RequestAtOrgan, State::None, Operator::OneUnit, Outcome::StoredAsFile, {}},
         {Kind::RequestAtOrgan, State::None, Operator::AnotherUnit, Outcome::Refused, UnitRefusal()},
         {Kind::RequestAtOrgan, State::Working, Operator::EveryRight, Outcome::Asked, RequestReplaceQuestion()},
         {Kind::RequestAtOrgan, State::Decided, Operator::EveryRight, Outcome::Refused, kDecidedRefusal},
         // The organ's acceptance of the unit's request, included into the correction.
         {Kind::RequestAtUnit, State::Working, Operator::EveryRight, Outcome::StoredAsFile, {}},
+        {Kind::RequestAtUnit, State::Working, Operator::OneUnit, Outcome::StoredAsFile, {}},
         {Kind::RequestAtUnit, State::Working, Operator::AnotherUnit, Outcome::Refused, UnitRefusal()},
         {Kind::RequestAtUnit, State::Decided, Operator::EveryRight, Outcome::Refused, kDecidedRefusal},
 
         // A unit's multi-year request "5/2009" at the organ.
         {Kind::MultiYearRequest, State::None, Operator::EveryRight, Outcome::StoredAsFile, {}},
+        {Kind::MultiYearRequest, State::None, Operator::OneUnit, Outcome::StoredAsFile, {}},
         {Kind::MultiYearRequest, State::None, Operator::AnotherUnit, Outcome::Refused, UnitRefusal()},
         {Kind::MultiYearRequest, State::DecidedInFile, Operator::EveryRight, Outcome::StoredAsWorking, kWPFWnStoredAsOpen},
         {Kind::MultiYearRequest, State::AlreadyImported, Operator::EveryRight, Outcome::Refused, WPFWnNumberExistsText(s("5/2009"))},
 
         // The forecast "P/1" of "WPF/1/2009".
         {Kind::Forecast, State::None, Operator::EveryRight, Outcome::StoredAsFile, {}},
+        {Kind::Forecast, State::None, Operator::OneUnit, Outcome::StoredAsFile, {}},
         {Kind::Forecast, State::None, Operator::NoApprovalRight, Outcome::Refused, RightRefusal("P_ProzyWPF")},
         {Kind::Forecast, State::AlreadyImported, Operator::EveryRight, Outcome::Refused, WPFForecastHoldsItemsText(s("P/1"))},
     };
