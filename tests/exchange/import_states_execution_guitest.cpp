@@ -7,7 +7,7 @@
 // receiving side's own status, asked (Enter keeps everything as it was, "Tak" stores) or refused
 // with the message naming what stops it; a case that stores nothing leaves every table as it was.
 #include "HrmFixture.h"
-#include "ImportStates.h"
+#include "ImportStatesExecution.h"
 #include "wizard/RunnerKinds.h"
 #include "exchange/expected/frmPWykImport.h"
 #include "exchange/schedules1/frmHrm0Import.h"
@@ -105,7 +105,7 @@ using PWykCase = TCase<PWykState, PWykFile>;
 
 const char* const kPWykStatuses = "doc|SP 12|SP 14";
 
-class PWykStates : public test::PWykExchange, public ::testing::WithParamInterface<PWykCase> {
+class PWykImportStates : public test::PWykExchange, public ::testing::WithParamInterface<PWykCase> {
 protected:
     // B's document of the day with SP 12's and SP 14's parts, the first holding one of the file's
     // positions.
@@ -188,7 +188,7 @@ protected:
     QStringList unitLines(test::ExchangeDesk& d, const QString& regon) { return d.contents().filter(QLatin1Char('|') + regon + QLatin1Char('|')); }
 };
 
-TEST_P(PWykStates, TheFileIsStoredAskedOrRefusedAsTheWindowWouldForTheSameChange)
+TEST_P(PWykImportStates, TheFileIsStoredAskedOrRefusedAsTheWindowWouldForTheSameChange)
 {
     const PWykCase& c = GetParam();
     arrange(c.state);
@@ -235,7 +235,7 @@ const PWykCase kPWykCases[] = {
      "1|1|-"},
     {"the same file again: one part, the file's values", PWykState::Twice, PWykFile::Working, TWho::AllRights, TEnd::AsFile, "", "1|1|-"},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, PWykStates, ::testing::ValuesIn(kPWykCases));
+INSTANTIATE_TEST_SUITE_P(Cases, PWykImportStates, ::testing::ValuesIn(kPWykCases));
 
 // ---- Schedules, second generation ----
 
@@ -244,7 +244,7 @@ enum class HrmState { None, Working, Approved, Liquidated, CreatedAfter, Twice }
 enum class HrmFile { Working, Approved };
 using HrmCase = TCase<HrmState, HrmFile>;
 
-class HrmStates : public test::HrmExchange, public ::testing::WithParamInterface<HrmCase> {
+class HrmImportStates : public test::HrmExchange, public ::testing::WithParamInterface<HrmCase> {
 protected:
     void arrange(HrmState s)
     {
@@ -307,7 +307,7 @@ protected:
     }
 };
 
-TEST_P(HrmStates, TheVersionIsStoredAskedOrRefusedAsTheWindowWouldForTheSameChange)
+TEST_P(HrmImportStates, TheVersionIsStoredAskedOrRefusedAsTheWindowWouldForTheSameChange)
 {
     const HrmCase& c = GetParam();
     arrange(c.state);
@@ -345,7 +345,7 @@ const HrmCase kHrmCases[] = {
      "od 01.02.2009", "1:1"},
     {"the same file again: the first import archived", HrmState::Twice, HrmFile::Working, TWho::AllRights, TEnd::AsFile, "", "1:10 2:1"},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, HrmStates, ::testing::ValuesIn(kHrmCases));
+INSTANTIATE_TEST_SUITE_P(Cases, HrmImportStates, ::testing::ValuesIn(kHrmCases));
 
 // ---- Schedules, first generation ----
 
@@ -355,7 +355,7 @@ enum class Hrm0State { Adopted, NoVersion, SchedulesAdopted, MonthPaid, CreatedA
 enum class Hrm0File { Adopted, Working };
 using Hrm0Case = TCase<Hrm0State, Hrm0File>;
 
-class Hrm0States : public test::Hrm0Exchange, public ::testing::WithParamInterface<Hrm0Case> {
+class Hrm0ImportStates : public test::Hrm0Exchange, public ::testing::WithParamInterface<Hrm0Case> {
 protected:
     void arrange(Hrm0State s)
     {
@@ -411,7 +411,7 @@ protected:
     }
 };
 
-TEST_P(Hrm0States, TheVersionIsStoredAskedOrRefusedAsTheWindowsWouldForTheSameChange)
+TEST_P(Hrm0ImportStates, TheVersionIsStoredAskedOrRefusedAsTheWindowsWouldForTheSameChange)
 {
     const Hrm0Case& c = GetParam();
     arrange(c.state);
@@ -444,6 +444,6 @@ const Hrm0Case kHrm0Cases[] = {
     {"the same file again: the first import archived", Hrm0State::Twice, Hrm0File::Adopted, TWho::AllRights, TEnd::AsFile, "",
      "1:10 2:10 3:9"},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, Hrm0States, ::testing::ValuesIn(kHrm0Cases));
+INSTANTIATE_TEST_SUITE_P(Cases, Hrm0ImportStates, ::testing::ValuesIn(kHrm0Cases));
 
 }  // namespace
