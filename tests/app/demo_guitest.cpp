@@ -4,6 +4,7 @@
 
 #include "app/DemoCommune.h"
 
+#include "support/GridRows.h"
 #include "support/ModalShown.h"
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
@@ -419,22 +420,11 @@ TEST_F(DemoCommune, TheUnitPlanOfTheChangeIsThePlanAdoptedBeforeItPlusTheChange)
     bool shown = false;
     const auto check = [&](unit_budget::TfrmBudzetJ& f) {
         hands::Activate(f);
-        const auto rowWhere = [](ui::DataGrid* grid, const std::vector<std::pair<QString, QString>>& cells) {
-            data::TableModel& m = *grid->tableModel();
-            for (int row = 0; row < m.rowCount(); ++row) {
-                if (row == m.footerRow()) continue;
-                bool all = true;
-                for (const auto& [field, text] : cells)
-                    all = all && m.data(m.index(row, m.columnOfField(field))).toString().trimmed() == text;
-                if (all) return row;
-            }
-            return -1;
-        };
         const auto cell = [](ui::DataGrid* grid, int row, const char* field) {
             data::TableModel& m = *grid->tableModel();
             return m.data(m.index(row, m.columnOfField(QLatin1String(field)))).toString();
         };
-        const int ug = rowWhere(f.dbgrJB, {{QStringLiteral("KOD_JB"), QStringLiteral("UG")}});
+        const int ug = hands::RowHolding(f.dbgrJB, {{"KOD_JB", QStringLiteral("UG")}});
         ASSERT_GE(ug, 0);
         hands::ClickRow(f.dbgrJB, ug, f.dbgrJB->tableModel()->columnOfField(QStringLiteral("KOD_JB")));
         ASSERT_EQ(f.dbgrBudzetJ->tableModel()->rowCount(), 1);
@@ -446,14 +436,14 @@ TEST_F(DemoCommune, TheUnitPlanOfTheChangeIsThePlanAdoptedBeforeItPlusTheChange)
         double before = 0, after = 0;
         for (const Position& p : positions) {
             SCOPED_TRACE(p.rozdzial.toStdString() + "/" + p.par.toStdString());
-            const int row = rowWhere(grid, {{QStringLiteral("ROZDZIAL"), p.rozdzial}, {QStringLiteral("PAR"), p.par}});
+            const int row = hands::RowHolding(grid, {{"ROZDZIAL", p.rozdzial}, {"PAR", p.par}});
             ASSERT_GE(row, 0);
             EXPECT_EQ(cell(grid, row, "PlanPoZm"), amount(p.before));
             EXPECT_EQ(cell(grid, row, "PlanNowy"), amount(p.before + p.change));
             before += p.before;
             after += p.before + p.change;
         }
-        const int office = rowWhere(grid, {{QStringLiteral("ROZDZIAL"), QStringLiteral("75023")}, {QStringLiteral("PAR"), QStringLiteral("430")}});
+        const int office = hands::RowHolding(grid, {{"ROZDZIAL", QStringLiteral("75023")}, {"PAR", QStringLiteral("430")}});
         ASSERT_GE(office, 0);
         EXPECT_EQ(cell(grid, office, "PlanNowy"), QStringLiteral("220 000,00"));
         // The totals in the footer under the grid.

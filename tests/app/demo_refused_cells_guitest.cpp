@@ -8,6 +8,7 @@
 #include "app/DemoCommune.h"
 
 #include "support/Builders.h"
+#include "support/GridRows.h"
 #include "support/ModalShown.h"
 #include "support/WindowHands.h"
 
@@ -56,18 +57,6 @@ protected:
     int ug = 0;
 };
 
-// The grid row whose data set row holds the values in the fields (the first one); -1 when none does.
-int rowOf(ui::DataGrid* grid, std::initializer_list<std::pair<const char*, QString>> values)
-{
-    data::DataSet& rows = *grid->tableModel()->dataSet();
-    for (int r = 0; r < rows.RecordCount(); ++r)
-        if (std::all_of(values.begin(), values.end(), [&](const auto& v) {
-                return rows.ValueAt(r, rows.FieldByName(QLatin1String(v.first)).Index()).toString().trimmed() == v.second;
-            }))
-            return r;
-    return -1;
-}
-
 // One grid: the road through its window (the cell typed into, the text refused, the value typed
 // over it and the window's save), and the condition of the stored rows that read the value back.
 struct GridCase {
@@ -93,7 +82,7 @@ TEST_F(RefusedCells, InEveryEditableGridTheRefusedTextIsRetypedAndTheRetypedValu
     const auto expectedExecution = [&](int page, int flow, const char* rozdzial, const char* par, const char* refused, const char* retyped) {
         inWindow<TfrmPrzewidWykon>("MMb_pWyk", [&](TfrmPrzewidWykon& f) {
             hands::ChooseTab(f.pgMain, execution::ppJednostkowe);
-            const int unitRow = rowOf(f.gridUnits, {{"ID_JB", QString::number(ug)}});
+            const int unitRow = hands::RowHolding(f.gridUnits, {{"ID_JB", QString::number(ug)}});
             ASSERT_GE(unitRow, 0);
             hands::ClickRow(f.gridUnits, unitRow);
             hands::ChooseTab(f.pgMain, page);
@@ -103,7 +92,7 @@ TEST_F(RefusedCells, InEveryEditableGridTheRefusedTextIsRetypedAndTheRetypedValu
             QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
             ASSERT_TRUE(radio->isChecked());
             ui::DataGrid* grid = dw ? f.gridDW : f.gridPR;
-            const int row = rowOf(grid, {{"ROZDZIAL", QLatin1String(rozdzial)}, {"PAR", QLatin1String(par)}});
+            const int row = hands::RowHolding(grid, {{"ROZDZIAL", QLatin1String(rozdzial)}, {"PAR", QLatin1String(par)}});
             ASSERT_GE(row, 0) << rozdzial << " " << par;
             hands::RefuseThenRetype(grid, row, grid->tableModel()->columnOfField(QStringLiteral("WARTOSC")), QLatin1String(refused),
                                     kNotANumber, QLatin1String(retyped), dialogs);

@@ -9,6 +9,7 @@
 #include "app/DemoCommune.h"
 
 #include "support/Builders.h"
+#include "support/GridRows.h"
 #include "support/ModalShown.h"
 #include "support/WindowHands.h"
 
@@ -56,46 +57,10 @@ QString decimals(const QString& typed, const QString& field)
     return QStringLiteral("Wartość \"%1\" w polu \"%2\" ma więcej niż dwa miejsca po przecinku.").arg(typed, field);
 }
 
-// Where the hands put the cursor in a date before typing.
-enum class Part { Day, Month, Year, Home, End };
-const char* partName(Part p)
+const char* partName(hands::DatePart p)
 {
     static const char* const names[] = {"a click on the day", "a click on the month", "a click on the year", "Home", "End"};
     return names[int(p)];
-}
-
-QLineEdit* lineOf(QWidget* w) { return w->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly); }
-
-// A click into a date's text where the cursor then stands before character `at`.
-void clickAtChar(QWidget* edit, int at)
-{
-    QLineEdit* line = lineOf(edit);
-    ASSERT_NE(line, nullptr);
-    const int y = line->height() / 2;
-    for (int x = 0; x < line->width(); ++x)
-        if (line->cursorPositionAt(QPoint(x, y)) == at) {
-            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x + 1, y));
-            return;
-        }
-    FAIL() << "no place for the cursor before character " << at;
-}
-
-// The cursor put into a date field the way `part` says.
-void placeCursor(QWidget* edit, Part part)
-{
-    switch (part) {
-    case Part::Day: clickAtChar(edit, 1); break;
-    case Part::Month: clickAtChar(edit, 4); break;
-    case Part::Year: clickAtChar(edit, 8); break;
-    case Part::Home:
-        clickAtChar(edit, 4);
-        QTest::keyClick(edit, Qt::Key_Home);
-        break;
-    case Part::End:
-        clickAtChar(edit, 4);
-        QTest::keyClick(edit, Qt::Key_End);
-        break;
-    }
 }
 
 // A whole date typed over what the field shows (selected first, as Ctrl+A does) and Tab.
@@ -105,18 +70,6 @@ void typeWholeDate(QWidget* edit, const QString& date)
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, date);
     QTest::keyClick(edit, Qt::Key_Tab);
-}
-
-// The row of a grid whose data set row holds the texts given; -1 when none does.
-int rowOf(ui::DataGrid* grid, std::initializer_list<std::pair<const char*, QString>> values)
-{
-    data::DataSet& rows = *grid->tableModel()->dataSet();
-    for (int r = 0; r < rows.RecordCount(); ++r)
-        if (std::all_of(values.begin(), values.end(), [&](const auto& v) {
-                return rows.ValueAt(r, rows.FieldByName(QLatin1String(v.first)).Index()).toString().trimmed() == v.second;
-            }))
-            return r;
-    return -1;
 }
 
 // A text refused by a field: the message, the text whole and selected with the focus, a click into
@@ -211,7 +164,7 @@ protected:
     {
         current(QStringLiteral("2026"), QStringLiteral("XXX/200/2026"));
         inWindow<unit_budget::TfrmBudzetJ>("MMb_jed", [&](unit_budget::TfrmBudzetJ& f) {
-            const int ug = rowOf(f.dbgrJB, {{"KOD_JB", QStringLiteral("UG")}});
+            const int ug = hands::RowHolding(f.dbgrJB, {{"KOD_JB", QStringLiteral("UG")}});
             ASSERT_GE(ug, 0);
             hands::ClickRow(f.dbgrJB, ug, f.dbgrJB->tableModel()->columnOfField(QStringLiteral("KOD_JB")));
             ASSERT_EQ(f.dbgrBudzetJ->tableModel()->rowCount(), 1);
@@ -230,7 +183,7 @@ protected:
         current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
         inWindow<execution::TfrmPrzewidWykon>("MMb_pWyk", [&](execution::TfrmPrzewidWykon& f) {
             hands::ChooseTab(f.pgMain, execution::ppJednostkowe);
-            const int office = rowOf(f.gridUnits, {{"ID_JB", QString::number(unit("UG"))}});
+            const int office = hands::RowHolding(f.gridUnits, {{"ID_JB", QString::number(unit("UG"))}});
             ASSERT_GE(office, 0);
             hands::ClickRow(f.gridUnits, office);
             hands::ChooseTab(f.pgMain, execution::ppDochodyWydatki);
@@ -259,7 +212,7 @@ protected:
             ASSERT_EQ(f.Module().CurrentDemandStatus(), 1);
             hands::ChooseTab(f.Pages, 1);  // "Pozycje zapotrzebowania"
             hands::Click(f.BitBtnEdit);
-            const int line = rowOf(f.gridPoz, {{"ROZDZIAL", QStringLiteral("85219")}});
+            const int line = hands::RowHolding(f.gridPoz, {{"ROZDZIAL", QStringLiteral("85219")}});
             ASSERT_GE(line, 0);
             hands::ClickRow(f.gridPoz, line);
             act(f);
@@ -310,12 +263,12 @@ protected:
     {
         current(QStringLiteral("2026"), QStringLiteral("XXV/171/2026"));
         inWindow<execution::TfrmHarmonogram>("MMb_harm_jed", [&](execution::TfrmHarmonogram& f) {
-            const int office = rowOf(f.gridJB, {{"KOD_JB", QStringLiteral("UG")}});
+            const int office = hands::RowHolding(f.gridJB, {{"KOD_JB", QStringLiteral("UG")}});
             ASSERT_GE(office, 0);
             hands::ClickRow(f.gridJB, office, f.gridJB->tableModel()->columnOfField(QStringLiteral("KOD_JB")));
             ASSERT_GT(f.gridHarm->tableModel()->rowCount(), 0);
             hands::ClickRow(f.gridHarm, 0);
-            const int row = rowOf(f.gridVer, {{"ID_HARM_WERSJE", QString::number(version)}});
+            const int row = hands::RowHolding(f.gridVer, {{"ID_HARM_WERSJE", QString::number(version)}});
             ASSERT_GE(row, 0);
             hands::ClickRow(f.gridVer, row);
             hands::ChooseTab(f.PageControl, execution::TfrmHarmonogram::pgHarmonogram);
@@ -346,12 +299,12 @@ TEST_F(TypedValues, WhatIsTypedIsWhatTheWindowShowsUsesAndStores)
     // A date field ("Plan po zmianach na dzień" of the cross-section): a whole date over a day
     // its month lacks, from each part; the date shown, the day "Filtruj" reads (its column's
     // caption) and the column's total (the plan as of that day) agree.
-    for (const Part part : {Part::Day, Part::Month, Part::Year, Part::Home, Part::End})
+    for (const hands::DatePart part : {hands::DatePart::Day, hands::DatePart::Month, hands::DatePart::Year, hands::DatePart::Home, hands::DatePart::End})
         cases.push_back({"date field", std::string("31.10.2026 over 30.09.2026 from ") + partName(part), [this, part] {
                              crossSection([&](analysis::TfrmStanD& f) {
                                  typeWholeDate(f.JvDateEdit1, QStringLiteral("30.09.2026"));
                                  ASSERT_EQ(f.JvDateEdit1->text(), QStringLiteral("30.09.2026"));
-                                 placeCursor(f.JvDateEdit1, part);
+                                 hands::PutCursorInDate(f.JvDateEdit1, part);
                                  QTest::keyClicks(f.JvDateEdit1, QStringLiteral("31.10.2026"));
                                  QTest::keyClick(f.JvDateEdit1, Qt::Key_Tab);
                                  hands::Click(f.Panel->Button4);  // "Filtruj"
@@ -364,7 +317,7 @@ TEST_F(TypedValues, WhatIsTypedIsWhatTheWindowShowsUsesAndStores)
     cases.push_back({"date field", "31.03.2026 over 28.02.2026 from Home", [this] {
                          crossSection([&](analysis::TfrmStanD& f) {
                              typeWholeDate(f.JvDateEdit1, QStringLiteral("28.02.2026"));
-                             placeCursor(f.JvDateEdit1, Part::Home);
+                             hands::PutCursorInDate(f.JvDateEdit1, hands::DatePart::Home);
                              QTest::keyClicks(f.JvDateEdit1, QStringLiteral("31.03.2026"));
                              hands::Click(f.Panel->Button4);
                              EXPECT_EQ(f.JvDateEdit1->text(), QStringLiteral("31.03.2026"));
@@ -408,7 +361,7 @@ TEST_F(TypedValues, WhatIsTypedIsWhatTheWindowShowsUsesAndStores)
                                  EXPECT_EQ(usedDay(f), QStringLiteral("14.07.2026"));
                                  EXPECT_EQ(f.lblPlanPoZ->text(), total);
                                  EXPECT_EQ(QApplication::focusWidget(), f.JvDateEdit1);
-                                 EXPECT_EQ(lineOf(f.JvDateEdit1)->selectedText(), QStringLiteral("15.12.2025"));
+                                 EXPECT_EQ(hands::LineOf(f.JvDateEdit1)->selectedText(), QStringLiteral("15.12.2025"));
                                  // Escape: the date taken before, used by the command.
                                  QTest::keyClick(f.JvDateEdit1, Qt::Key_Escape);
                                  EXPECT_EQ(f.JvDateEdit1->text(), QStringLiteral("14.07.2026"));
@@ -435,7 +388,7 @@ TEST_F(TypedValues, WhatIsTypedIsWhatTheWindowShowsUsesAndStores)
     for (const auto& c : increases)
         cases.push_back({"amount field", std::string(c.typed) + " refused, click, " + c.retyped, [this, c, change] {
                              changePositions([&](unit_budget::TfrmBudzetJ& f) {
-                                 const int row = rowOf(f.dbgrBJPoz, {{"ROZDZIAL", QStringLiteral("75023")}});
+                                 const int row = hands::RowHolding(f.dbgrBJPoz, {{"ROZDZIAL", QStringLiteral("75023")}});
                                  ASSERT_GE(row, 0);
                                  hands::ClickRow(f.dbgrBJPoz, row);
                                  hands::Click(f.navPoz, ui::NavButton::Edit);
@@ -457,8 +410,8 @@ TEST_F(TypedValues, WhatIsTypedIsWhatTheWindowShowsUsesAndStores)
     cases.push_back({"amount field", "777 typed on one row, then another row", [this, change] {
                          const double other = changeOf(change, "60016");
                          changePositions([&](unit_budget::TfrmBudzetJ& f) {
-                             const int first = rowOf(f.dbgrBJPoz, {{"ROZDZIAL", QStringLiteral("75023")}});
-                             const int second = rowOf(f.dbgrBJPoz, {{"ROZDZIAL", QStringLiteral("60016")}});
+                             const int first = hands::RowHolding(f.dbgrBJPoz, {{"ROZDZIAL", QStringLiteral("75023")}});
+                             const int second = hands::RowHolding(f.dbgrBJPoz, {{"ROZDZIAL", QStringLiteral("60016")}});
                              ASSERT_GE(first, 0);
                              ASSERT_GE(second, 0);
                              hands::ClickRow(f.dbgrBJPoz, first);
@@ -490,7 +443,7 @@ TEST_F(TypedValues, WhatIsTypedIsWhatTheWindowShowsUsesAndStores)
     for (const auto& c : cells) {
         cases.push_back({"grid cell (expected execution, \"Wykonanie\")", std::string(c.typed) + " refused, click, " + c.retyped, [this, c] {
                              expectedExecution([&](execution::TfrmPrzewidWykon& f) {
-                                 const int row = rowOf(f.gridDW, {{"ROZDZIAL", QStringLiteral("75023")}, {"PAR", QStringLiteral("430")}});
+                                 const int row = hands::RowHolding(f.gridDW, {{"ROZDZIAL", QStringLiteral("75023")}, {"PAR", QStringLiteral("430")}});
                                  ASSERT_GE(row, 0);
                                  const int column = f.gridDW->tableModel()->columnOfField(QStringLiteral("WARTOSC"));
                                  hands::RefuseThenRetype(f.gridDW, row, column, QLatin1String(c.typed), c.message, QLatin1String(c.retyped), dialogs);
@@ -501,7 +454,7 @@ TEST_F(TypedValues, WhatIsTypedIsWhatTheWindowShowsUsesAndStores)
                          }});
         cases.push_back({"grid cell (schedule, October)", std::string(c.typed) + " refused, click, " + c.retyped, [this, c, schedule] {
                              scheduleMonths(schedule, [&](execution::TfrmHarmonogram& f) {
-                                 const int row = rowOf(f.gridPos, {{"ROZDZIAL", QStringLiteral("75023")}});
+                                 const int row = hands::RowHolding(f.gridPos, {{"ROZDZIAL", QStringLiteral("75023")}});
                                  ASSERT_GE(row, 0);
                                  const int october = f.gridPos->tableModel()->columnOfField(QStringLiteral("M10"));
                                  hands::RefuseThenRetype(f.gridPos, row, october, QLatin1String(c.typed), c.message, QLatin1String(c.retyped), dialogs);
@@ -530,7 +483,7 @@ TEST_F(TypedValues, WhatIsTypedIsWhatTheWindowShowsUsesAndStores)
                          [this, c] {
                              demandOfMay([&](execution::TfrmZapotrzebowania& f) {
                                  typeWholeDate(f.edDzien, QStringLiteral("30.04.2026"));
-                                 placeCursor(f.edDzien, Part::Day);
+                                 hands::PutCursorInDate(f.edDzien, hands::DatePart::Day);
                                  QTest::keyClicks(f.edDzien, QStringLiteral("31.05.2026"));
                                  QTest::keyClick(f.edDzien, Qt::Key_Tab);
                                  EXPECT_EQ(f.edDzien->text(), QStringLiteral("31.05.2026"));
@@ -540,7 +493,7 @@ TEST_F(TypedValues, WhatIsTypedIsWhatTheWindowShowsUsesAndStores)
                                  refusedThenRetyped(f.edKwota, QLatin1String(c.typed), c.message, QLatin1String(c.retyped), dialogs);
                                  hands::Click(f.btnSetDay);
                                  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-                                 const int day = rowOf(f.gridDays, {{"DZIEN", QStringLiteral("2026-05-31")}});
+                                 const int day = hands::RowHolding(f.gridDays, {{"DZIEN", QStringLiteral("2026-05-31")}});
                                  ASSERT_GE(day, 0);
                                  const data::TableModel& m = *f.gridDays->tableModel();
                                  EXPECT_EQ(m.data(m.index(day, m.columnOfField(QStringLiteral("WARTOSC")))).toString(), money(c.stored));

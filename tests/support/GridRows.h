@@ -1,9 +1,17 @@
 #pragma once
 // Where the eyes find a row of a grid before the hands click it.
 
+#include "platform/data/DataSet.h"
+#include "platform/data/TableModel.h"
+#include "platform/ui/DataGrid.h"
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QString>
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace tarvo::test::hands {
 
@@ -25,6 +33,19 @@ inline QString CellShowing(const QAbstractItemView* grid, int row, const QString
     for (int c = 0; c < m->columnCount(); ++c)
         if (m->headerData(c, Qt::Horizontal).toString() == header) return m->index(row, c).data().toString();
     return {};
+}
+
+// The row of a data grid whose data set row holds the texts given (trimmed) in the fields named
+// (the first such row); -1 when none does.
+inline int RowHolding(ui::DataGrid* grid, std::initializer_list<std::pair<const char*, QString>> values)
+{
+    data::DataSet& rows = *grid->tableModel()->dataSet();
+    for (int r = 0; r < rows.RecordCount(); ++r)
+        if (std::all_of(values.begin(), values.end(), [&](const auto& v) {
+                return rows.ValueAt(r, rows.FieldByName(QLatin1String(v.first)).Index()).toString().trimmed() == v.second;
+            }))
+            return r;
+    return -1;
 }
 
 }  // namespace tarvo::test::hands

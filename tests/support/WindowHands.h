@@ -130,6 +130,47 @@ inline void TypeInto(QWidget* editor, const QString& text)
     QTest::keyClicks(editor, text);
 }
 
+// The line a spin box or date editor shows its text in (where the eyes read it and the mouse
+// clicks into it).
+inline QLineEdit* LineOf(QWidget* editor) { return editor->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly); }
+
+// Where the hands put the cursor in a date (dd.MM.yyyy) before typing into it.
+enum class DatePart { Day, Month, Year, Home, End };
+
+// A click into the text of a date editor (a spin box's line) where the cursor then stands before
+// the character `at`.
+inline void ClickDateAt(QWidget* date, int at)
+{
+    QLineEdit* line = LineOf(date);
+    ASSERT_NE(line, nullptr);
+    const int y = line->height() / 2;
+    for (int x = 0; x < line->width(); ++x)
+        if (line->cursorPositionAt(QPoint(x, y)) == at) {
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x + 1, y));
+            return;
+        }
+    FAIL() << "no place in the date for the cursor before character " << at;
+}
+
+// The cursor put into a date the way the hands do: a click on its day, month or year, or a click
+// and Home or End.
+inline void PutCursorInDate(QWidget* date, DatePart part)
+{
+    switch (part) {
+    case DatePart::Day: ClickDateAt(date, 1); break;
+    case DatePart::Month: ClickDateAt(date, 4); break;
+    case DatePart::Year: ClickDateAt(date, 8); break;
+    case DatePart::Home:
+        ClickDateAt(date, 4);
+        QTest::keyClick(date, Qt::Key_Home);
+        break;
+    case DatePart::End:
+        ClickDateAt(date, 4);
+        QTest::keyClick(date, Qt::Key_End);
+        break;
+    }
+}
+
 // Types `text` key by key into `w` as a Polish keyboard does: letters beyond ASCII ("ą", "ę")
 // come as keys that carry their text.
 inline void KeyClicks(QWidget* w, const QString& text)

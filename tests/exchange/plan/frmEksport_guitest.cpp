@@ -10,6 +10,7 @@
 #include "exchange/Exchange.h"
 #include "exchange/plan/frmEksport.h"
 #include "exchange/transfer/JobList.h"
+#include "platform/ui/DataWidgets.h"
 #include "support/FileBytes.h"
 #include "support/ModalShown.h"
 #include "support/OpenDispatchHost.h"
@@ -20,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,8 +237,19 @@ TEST_F(EksportWindow, TheOrganTabsRoadWritesABestiaDocument)
         f.cbKategoria->setFocus();
         QTest::keyClicks(f.cbKategoria, QStringLiteral("UchwalaB"));
         EXPECT_EQ(f.cbKategoria->currentText(), QStringLiteral("UchwalaBudzetowa"));
+        // Each date typed whole over one whose month is shorter (from its day, from its year),
+        // "Dalej" pressed straight after: the wizard goes on with the dates typed.
+        test::hands::Activate(f);
+        f.deDataWejscia->setDate(QDate(2011, 9, 30));
+        test::hands::PutCursorInDate(f.deDataWejscia, test::hands::DatePart::Day);
+        QTest::keyClicks(f.deDataWejscia, QStringLiteral("31.10.2011"));
+        f.deDataPodjecia->setDate(QDate(2011, 2, 28));
+        test::hands::PutCursorInDate(f.deDataPodjecia, test::hands::DatePart::Year);
+        QTest::keyClicks(f.deDataPodjecia, QStringLiteral("31.03.2011"));
+        EXPECT_EQ(f.deDataWejscia->text(), QStringLiteral("31.10.2011"));
+        EXPECT_EQ(f.deDataPodjecia->text(), QStringLiteral("31.03.2011"));
         picture(f, "frmEksport_bestia.png");
-        QTest::mouseClick(f.btnDalej, Qt::LeftButton);
+        test::hands::Click(f.btnDalej);
         EXPECT_EQ(f.lblCaption->text(), QStringLiteral("Podsumowanie"));
         EXPECT_TRUE(f.memPodsumowanie->toPlainText().contains(QStringLiteral("Wersja dokumentu: 1")));
         typeIntoSaveDialog(target, &saveTitle);
@@ -249,6 +262,8 @@ TEST_F(EksportWindow, TheOrganTabsRoadWritesABestiaDocument)
     EXPECT_TRUE(doc.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(doc.contains("<Kategoria>UchwalaBudzetowa</Kategoria>"));
     EXPECT_TRUE(doc.contains("<Numer>XV/12</Numer>"));
+    EXPECT_TRUE(doc.contains("<DataWejscia>2011-10-31</DataWejscia>"));
+    EXPECT_TRUE(doc.contains("<DataPodjecia>2011-03-31</DataPodjecia>"));
     EXPECT_TRUE(doc.contains("<Rozdzial>60016</Rozdzial>"));
     EXPECT_EQ(ReadJobListLines(place.main + kJobListName), QStringList{target});
 }

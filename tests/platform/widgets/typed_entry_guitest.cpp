@@ -27,24 +27,6 @@ namespace {
 
 const QString kNotANumber = QStringLiteral("Wpisana wartość nie jest liczbą.");
 
-// Where the hands put the cursor before typing into a date editor.
-enum class Where { Day, Month, Year, Home, End };
-
-// A click into the text of `edit` where the cursor then stands before the character `at`.
-void ClickAtChar(QWidget* edit, QLineEdit* line, int at)
-{
-    const int y = line->height() / 2;
-    for (int x = 0; x < line->width(); ++x)
-        if (line->cursorPositionAt(QPoint(x, y)) == at) {
-            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x + 1, y));
-            ASSERT_EQ(QApplication::focusWidget(), edit);
-            return;
-        }
-    FAIL() << "no place in the text for the cursor before character " << at;
-}
-
-QLineEdit* LineOf(QWidget* edit) { return edit->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly); }
-
 // A form with an editor and a button to press after it, shown and active.
 struct Form {
     QWidget window;
@@ -79,24 +61,24 @@ TEST(TypedDate, AWholeDateTypedFromAnyPartIsTheDateTyped)
 {
     const struct {
         QDate shown;
-        Where where;
+        hands::DatePart where;
         const char* typed;
         QDate want;
     } cases[] = {
-        {QDate(2025, 9, 30), Where::Day, "31.10.2025", QDate(2025, 10, 31)},
-        {QDate(2026, 9, 29), Where::Home, "31.12.2026", QDate(2026, 12, 31)},
-        {QDate(2025, 9, 30), Where::Month, "31.10.2025", QDate(2025, 10, 31)},
-        {QDate(2025, 9, 30), Where::Year, "31.10.2025", QDate(2025, 10, 31)},
-        {QDate(2025, 9, 30), Where::End, "31.10.2025", QDate(2025, 10, 31)},
-        {QDate(2026, 1, 31), Where::Day, "29.02.2028", QDate(2028, 2, 29)},
-        {QDate(2026, 6, 30), Where::Month, "31.05.2027", QDate(2027, 5, 31)},
-        {QDate(2026, 2, 28), Where::Year, "31.03.2026", QDate(2026, 3, 31)},
-        {QDate(2026, 4, 30), Where::Month, "5.07.2026", QDate(2026, 7, 5)},
+        {QDate(2025, 9, 30), hands::DatePart::Day, "31.10.2025", QDate(2025, 10, 31)},
+        {QDate(2026, 9, 29), hands::DatePart::Home, "31.12.2026", QDate(2026, 12, 31)},
+        {QDate(2025, 9, 30), hands::DatePart::Month, "31.10.2025", QDate(2025, 10, 31)},
+        {QDate(2025, 9, 30), hands::DatePart::Year, "31.10.2025", QDate(2025, 10, 31)},
+        {QDate(2025, 9, 30), hands::DatePart::End, "31.10.2025", QDate(2025, 10, 31)},
+        {QDate(2026, 1, 31), hands::DatePart::Day, "29.02.2028", QDate(2028, 2, 29)},
+        {QDate(2026, 6, 30), hands::DatePart::Month, "31.05.2027", QDate(2027, 5, 31)},
+        {QDate(2026, 2, 28), hands::DatePart::Year, "31.03.2026", QDate(2026, 3, 31)},
+        {QDate(2026, 4, 30), hands::DatePart::Month, "5.07.2026", QDate(2026, 7, 5)},
         // One part alone.
-        {QDate(2026, 3, 15), Where::Day, "20", QDate(2026, 3, 20)},
-        {QDate(2026, 3, 15), Where::Month, "04", QDate(2026, 4, 15)},
-        {QDate(2026, 3, 15), Where::Year, "2027", QDate(2027, 3, 15)},
-        {QDate(2026, 3, 15), Where::Month, "11.2027", QDate(2027, 11, 15)},
+        {QDate(2026, 3, 15), hands::DatePart::Day, "20", QDate(2026, 3, 20)},
+        {QDate(2026, 3, 15), hands::DatePart::Month, "04", QDate(2026, 4, 15)},
+        {QDate(2026, 3, 15), hands::DatePart::Year, "2027", QDate(2027, 3, 15)},
+        {QDate(2026, 3, 15), hands::DatePart::Month, "11.2027", QDate(2027, 11, 15)},
     };
     for (const auto& c : cases) {
         for (const bool bound : {false, true}) {
@@ -123,21 +105,8 @@ TEST(TypedDate, AWholeDateTypedFromAnyPartIsTheDateTyped)
             edit->setYearRange(2000, 2080);
             form.add(edit, QStringLiteral("Na dzień:"));
             ASSERT_EQ(edit->date(), c.shown);
-            QLineEdit* line = LineOf(edit);
-            ASSERT_NE(line, nullptr);
-            switch (c.where) {
-            case Where::Day: ClickAtChar(edit, line, 1); break;
-            case Where::Month: ClickAtChar(edit, line, 4); break;
-            case Where::Year: ClickAtChar(edit, line, 8); break;
-            case Where::Home:
-                ClickAtChar(edit, line, 4);
-                QTest::keyClick(edit, Qt::Key_Home);
-                break;
-            case Where::End:
-                ClickAtChar(edit, line, 4);
-                QTest::keyClick(edit, Qt::Key_End);
-                break;
-            }
+            hands::PutCursorInDate(edit, c.where);
+            ASSERT_EQ(QApplication::focusWidget(), edit);
             QTest::keyClicks(edit, QLatin1String(c.typed));
             QTest::keyClick(edit, Qt::Key_Tab);
             EXPECT_EQ(edit->date(), c.want);
@@ -183,11 +152,11 @@ TEST(TypedDate, ARefusedDateStopsEveryCommandAndIsTypedOver)
         EXPECT_EQ(dialogs.texts(), QStringList{refusal});
         EXPECT_EQ(form.clicks + printed, 0);
         EXPECT_EQ(QApplication::focusWidget(), edit);
-        EXPECT_EQ(LineOf(edit)->selectedText(), QStringLiteral("15.12.2025"));
+        EXPECT_EQ(hands::LineOf(edit)->selectedText(), QStringLiteral("15.12.2025"));
     }
     // A click into the refused date (on its year) leaves it whole and selected: typed over whole.
-    ClickAtChar(edit, LineOf(edit), 8);
-    EXPECT_EQ(LineOf(edit)->selectedText(), QStringLiteral("15.12.2025"));
+    hands::ClickDateAt(edit, 8);
+    EXPECT_EQ(hands::LineOf(edit)->selectedText(), QStringLiteral("15.12.2025"));
     dialogs.clear();
     QTest::keyClicks(edit, QStringLiteral("31.10.2026"));
     hands::Click(form.button);

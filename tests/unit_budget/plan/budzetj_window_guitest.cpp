@@ -1800,7 +1800,8 @@ TEST_F(BudzetJChangeWindow, RefreshOfThePositionsAsksAboutUnsavedChangesAndNever
 }
 
 // A negative amount in "Zwiększenie" or "Zmniejszenie" of the change layout is refused with a
-// message naming the field (a decrease has a field of its own); the row keeps its amount and
+// message naming the field (a decrease has a field of its own); the refused amount stays selected
+// and the post waits for another; "Anuluj zmiany" gives it up, the row keeps its amount and
 // nothing negative is stored.
 TEST_F(BudzetJChangeWindow, ANegativeIncreaseOrDecreaseIsRefusedNamingItsField)
 {
@@ -1823,9 +1824,15 @@ TEST_F(BudzetJChangeWindow, ANegativeIncreaseOrDecreaseIsRefusedNamingItsField)
             const double before = mem.FieldByName(c.field).AsFloat();
             dialogs.clear();
             hands::Click(f.navPoz, ui::NavButton::Edit);
-            TypeAmount(c.edit, QStringLiteral("-5000"));
+            hands::TypeInto(c.edit, QStringLiteral("-5000"));
+            QTest::keyClick(c.edit, Qt::Key_Return);
+            EXPECT_EQ(dialogs.texts(), QStringList{c.message}) << dialogs.texts().join('|').toStdString();
+            // The refused amount stays, selected and with the focus, to be typed over; the post
+            // waits for one the field takes (said again).
+            EXPECT_EQ(QApplication::focusWidget(), c.edit);
+            EXPECT_EQ(c.edit->selectedText(), QStringLiteral("-5000"));
             hands::Click(f.navPoz, ui::NavButton::Post);
-            EXPECT_EQ(dialogs.texts(), QStringList{c.message});
+            EXPECT_EQ(dialogs.texts(), (QStringList{c.message, c.message})) << dialogs.texts().join('|').toStdString();
             EXPECT_TRUE(c.message.contains(QStringLiteral("\"Zwiększenie\"")) && c.message.contains(QStringLiteral("\"Zmniejszenie\"")));
             EXPECT_DOUBLE_EQ(mem.FieldByName(c.field).AsFloat(), before);
             if (mem.IsEditing()) hands::Click(f.navPoz, ui::NavButton::Cancel);
