@@ -8,7 +8,9 @@
 //   type of its own liquidated at the end of June with its plans and its schedule; a task renamed
 //   and one moved to another unit from the third change's day of effect; a request included in the
 //   third change; zero positions; a transfer from the welfare centre that pays lines of its own
-//   demand and of the office's; the liquidated unit's part of the expected execution;
+//   demand and of the office's; the liquidated unit's part of the expected execution; an open
+//   multi-year request of the office for 2027 that changes the road's financing (the road runs from
+//   1 March 2025 to 31 October 2028);
 // - the analysis branches (tests/support/AnalysisBranches.h) in 2009-2011 on two units of their own;
 // - the multi-year branches (tests/support/MultiYearBranches.h) in 2012 on the office.
 // Every row is committed.
@@ -48,6 +50,8 @@ struct BudgetBranches {
     // July: the demands of the office and the welfare centre, the lines and the transfer that pays both.
     int demandUg = 0, demandGops = 0, lineUg = 0, lineGops = 0, transfer = 0;
     int pwyk = 0;  // the demo's expected execution of 2026
+    // The office's open multi-year request of 2027 and the road (DR-ZLD) it changes.
+    int wpfRequest = 0, road = 0;
 
     AnalysisBranches analysis;   // 2009-2011
     int analysisUnitA = 0, analysisUnitB = 0;

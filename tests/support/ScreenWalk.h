@@ -80,16 +80,7 @@ public:
             QHash<QAbstractItemView*, std::pair<int, int>> widths;
             const auto cutValues = [](QAbstractItemView* view) {
                 auto* table = qobject_cast<QTableView*>(view);
-                QAbstractItemModel* model = view->model();
-                if (!table || !model) return 0;
-                int cut = 0;
-                for (int c = 0; c < model->columnCount(); ++c) {
-                    if (table->isColumnHidden(c)) continue;
-                    const int width = table->horizontalHeader()->sectionSize(c);
-                    for (int r = 0; r < std::min(model->rowCount(), 50); ++r)
-                        if (view->fontMetrics().horizontalAdvance(model->index(r, c).data().toString()) + 8 > width) ++cut;
-                }
-                return cut;
+                return table ? int(CellsNotWhole(table).size()) : 0;
             };
             LookAtEveryPage(
                 w,

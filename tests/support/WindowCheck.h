@@ -589,6 +589,24 @@ inline QStringList ColumnsNotWhole(QTableView* grid)
     return out;
 }
 
+// The values of a grid's shown columns (of its first rows) that show cut ("…"): wider than their
+// column with the cell's margins.
+inline QStringList CellsNotWhole(const QTableView* grid, int rows = 50)
+{
+    QStringList out;
+    const QAbstractItemModel* model = grid->model();
+    if (!model) return out;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c)) continue;
+        const int width = grid->horizontalHeader()->sectionSize(c);
+        for (int r = 0; r < std::min(model->rowCount(), rows); ++r) {
+            const QString text = model->index(r, c).data().toString();
+            if (grid->fontMetrics().horizontalAdvance(text) + 8 > width) out << text;
+        }
+    }
+    return out;
+}
+
 // Whether a line editor shows `text` whole in its width, within its frame and margins.
 inline bool LineShowsWhole(const QLineEdit* e, const QString& text)
 {
