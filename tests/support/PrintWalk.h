@@ -35,14 +35,7 @@ namespace tarvo::test {
 
 namespace print_walk {
 
-// A text that ends in a dash after a blank, with nothing after it: a heading whose code or name is
-// missing. A page number between dashes ("- 3 -") is no heading.
-inline bool danglingDash(const QString& text)
-{
-    static const QRegularExpression pageNumber(QStringLiteral("^-\\s*\\d+\\s*-$"));
-    const QString t = text.trimmed();
-    return t.endsWith(QStringLiteral(" -")) && !pageNumber.match(t).hasMatch();
-}
+using window_check::danglingDash;
 
 // Runs `act`; every modal window that shows meanwhile (one at a time, a nested one by the handler
 // of the one below it) goes to `handle`, which must close it.

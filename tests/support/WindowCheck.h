@@ -112,6 +112,15 @@ inline bool isoDate(const QString& text)
     return iso.match(text).hasMatch();
 }
 
+// A text that ends in a dash after a blank, with nothing after it: a heading whose code or name is
+// missing ("Źródło finans. brak źródła -"). A page number between dashes ("- 3 -") is no heading.
+inline bool danglingDash(const QString& text)
+{
+    static const QRegularExpression pageNumber(QStringLiteral("^-\\s*\\d+\\s*-$"));
+    const QString t = text.trimmed();
+    return t.endsWith(QStringLiteral(" -")) && !pageNumber.match(t).hasMatch();
+}
+
 // Captions of columns that hold amounts, whatever their values' type.
 inline bool amountCaption(const QString& caption)
 {
