@@ -8,7 +8,9 @@
 
 #include "support/PrintWalk.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <iostream>
 
 using namespace tarvo;
@@ -39,7 +41,20 @@ TEST_F(PrintWalkTest, NoPrintWritesADateYearFirstOrAHeadingEndingInADash)
     std::cout << "print walk: " << walk.opened.size() << " windows\n" << walk.opened.join(QLatin1Char('\n')).toStdString() << std::endl;
     std::cout << "print walk: " << walk.messages.size() << " messages\n" << walk.messages.join(QLatin1Char('\n')).toStdString() << std::endl;
     std::cout << "print walk: " << walk.prints.size() << " prints\n" << walk.prints.join(QLatin1Char('\n')).toStdString() << std::endl;
+    std::cout << "print walk: " << walk.pressed.size() << " commands pressed\n" << walk.pressed.join(QLatin1Char('\n')).toStdString() << std::endl;
     EXPECT_GE(walk.prints.size(), 20);
+    // The prints that wait for a command or a document are reached: the organ plan's prints once it
+    // is counted, the cross-section's once filtered, the multi-year request's of the office's
+    // open request.
+    const auto reached = [&](const char* pattern) {
+        const QRegularExpression re(QString::fromUtf8(pattern));
+        return std::any_of(walk.prints.cbegin(), walk.prints.cend(), [&](const QString& p) { return re.match(p).hasMatch(); });
+    };
+    for (const char* print : {"^2026 (MMb_org|ShowBudzetO) \"Budżet organu\".* after \\[Licz plan organu\\] → \"Podgląd wydruku\"",
+                              "^2027 (MMb_org|ShowBudzetO) \"Budżet organu\".* after \\[Licz plan organu\\] → \"Podgląd wydruku\"",
+                              "^2026 MMb_StanD \"Prezentacja przekrojowa budżetu\".* after \\[Filtruj\\] → \"Podgląd wydruku\"",
+                              "^2027 MMb_WPIwski \"Wnioski WPF\".* → \"Podgląd wydruku\""})
+        EXPECT_TRUE(reached(print)) << print;
     EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -208,6 +208,17 @@ void demoYear(db::Connection& conn, BudgetBranches& b)
     AddTransferLine(conn, pending, b.lineUg, 5000);
     conn.commit();
 
+    // The office's multi-year request for 2027, open: the road's financing in 2027 raised.
+    b.road = drogi;
+    MultiYearRequestSpec wpf;
+    wpf.idJb = b.ug;
+    wpf.rokb = s("2027");
+    wpf.nr = s("1/2027");
+    wpf.dataW = QDate(2026, 11, 20);
+    b.wpfRequest = AddMultiYearRequest(conn, wpf);
+    AddMultiYearRequestItem(conn, b.wpfRequest, drogi, s("+Z"), 2, QDate(2025, 3, 1));
+    AddMultiYearRequestChange(conn, b.wpfRequest, drogi, bg, s("2027"), 150000);
+
     // The liquidated unit's part of the expected execution.
     const int part = AddExpectedExecutionUnit(conn, b.pwyk, b.zgk, rok);
     AddExpectedExecutionPosition(conn, ExpectedPositionSpec{part, s("W"), s("900"), s("90002"), s("430"), s("0"), b.zgkTask, 125000});
@@ -362,7 +373,7 @@ std::vector<std::pair<QString, int*>> keysOf(BudgetBranches& b)
         {s("thirdSp2"), &b.thirdSp2}, {s("request"), &b.request}, {s("requestVersion"), &b.requestVersion},
         {s("taskRenamed"), &b.taskRenamed}, {s("taskMoved"), &b.taskMoved}, {s("demandUg"), &b.demandUg},
         {s("demandGops"), &b.demandGops}, {s("lineUg"), &b.lineUg}, {s("lineGops"), &b.lineGops}, {s("transfer"), &b.transfer},
-        {s("pwyk"), &b.pwyk}, {s("sameDayAfter"), &b.sameDayAfter}, {s("dayBefore"), &b.dayBefore}, {s("onDay"), &b.onDay}, {s("dayAfter"), &b.dayAfter},
+        {s("pwyk"), &b.pwyk}, {s("wpfRequest"), &b.wpfRequest}, {s("road"), &b.road}, {s("sameDayAfter"), &b.sameDayAfter}, {s("dayBefore"), &b.dayBefore}, {s("onDay"), &b.onDay}, {s("dayAfter"), &b.dayAfter},
         {s("onPwykDay"), &b.onPwykDay}, {s("afterPwykDay"), &b.afterPwykDay}, {s("onPwykDayWorking"), &b.onPwykDayWorking},
         {s("zgkSchedule"), &b.zgkSchedule}, {s("gopsOnDay"), &b.gopsOnDay}, {s("gopsAfterDay"), &b.gopsAfterDay},
         {s("analysisUnitA"), &b.analysisUnitA}, {s("analysisUnitB"), &b.analysisUnitB},

@@ -8,7 +8,9 @@
 //   type of its own liquidated at the end of June with its plans and its schedule; a task renamed
 //   and one moved to another unit from the third change's day of effect; a request included in the
 //   third change; zero positions; a transfer from the welfare centre that pays lines of its own
-//   demand and of the office's, and one on the same lines not approved yet; the liquidated unit's part of the expected execution; a unit
+//   demand and of the office's, and one on the same lines not approved yet; the liquidated unit's part of the expected execution; an open
+//   multi-year request of the office for 2027 that changes the road's financing (the road runs from
+//   1 March 2025 to 31 October 2028); a unit
 //   created on 1 July with its plan adopted by a change of 9 July and its own operator, and two
 //   units that miss the year by a day (ceased on its eve, created the day after it);
 // - adopted changes on the boundary days of the dates figures are taken at: the third change's
@@ -81,6 +83,9 @@ struct BudgetBranches {
     // day after.
     QDate scheduleDay = QDate(2026, 10, 31);
     int zgkSchedule = 0, gopsOnDay = 0, gopsAfterDay = 0;
+
+    // The office's open multi-year request of 2027 and the road (DR-ZLD) it changes.
+    int wpfRequest = 0, road = 0;
 
     AnalysisBranches analysis;   // 2009-2011
     int analysisUnitA = 0, analysisUnitB = 0;

@@ -35,14 +35,7 @@ namespace tarvo::test {
 
 namespace print_walk {
 
-// A text that ends in a dash after a blank, with nothing after it: a heading whose code or name is
-// missing. A page number between dashes ("- 3 -") is no heading.
-inline bool danglingDash(const QString& text)
-{
-    static const QRegularExpression pageNumber(QStringLiteral("^-\\s*\\d+\\s*-$"));
-    const QString t = text.trimmed();
-    return t.endsWith(QStringLiteral(" -")) && !pageNumber.match(t).hasMatch();
-}
+using window_check::danglingDash;
 
 // Runs `act`; every modal window that shows meanwhile (one at a time, a nested one by the handler
 // of the one below it) goes to `handle`, which must close it.
@@ -89,6 +82,8 @@ public:
     QStringList messages;
     // The windows looked at: "way "window"".
     QStringList opened;
+    // The preparing commands pressed: "way "window" page [command]".
+    QStringList pressed;
     // No more than so many prints from one window (its kinds times its entries).
     int printsPerWindow = 60;
 
@@ -139,11 +134,13 @@ private:
         chooseFirstRows(w);
         int printed = 0;
         QSet<QAbstractButton*> prepared;
+        QSet<QString> done;
+        QString after;  // " after [command]..." of the commands this window's prints wait for
         LookAtEveryPage(
             w,
             [&](const QString& page) {
-                prepare(w, window + page, prepared);
-                printAll(w, window + page, printed);
+                prepare(w, window + page, prepared, after);
+                printAll(w, window + page, printed, done, after);
             },
             {},
             [&](const ui::DialogRequest& r) { messages << window + QStringLiteral(": ") + r.text; });
@@ -163,15 +160,21 @@ private:
         return !qobject_cast<QRadioButton*>(b) && commands.contains(text);
     }
 
-    // Presses, once in the window's life, each preparing command the window shows now, then
-    // chooses the first row of each list the command filled, as a user does before printing.
-    void prepare(QWidget* w, const QString& where, QSet<QAbstractButton*>& pressed)
+    // Chooses the first row of each list the page shows with none chosen, then presses, once in
+    // the window's life, each preparing command the window shows now and chooses the first row of
+    // each list the command filled, as a user does before printing.
+    // The prints that follow are labelled " after [command]" for each command pressed.
+    void prepare(QWidget* w, const QString& where, QSet<QAbstractButton*>& done, QString& after)
     {
+        chooseFirstRows(w);
         for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-            if (!w->isVisible() || pressed.contains(b) || !b->isVisibleTo(w) || !b->isEnabled() || b->window() != w || !preparingButton(b))
+            if (!w->isVisible() || done.contains(b) || !b->isVisibleTo(w) || !b->isEnabled() || b->window() != w || !preparingButton(b))
                 continue;
-            pressed.insert(b);
-            const QString at = where + QStringLiteral(" [") + window_check::plainText(b->text()).trimmed() + QLatin1Char(']');
+            done.insert(b);
+            const QString command = QStringLiteral(" [") + window_check::plainText(b->text()).trimmed() + QLatin1Char(']');
+            const QString at = where + command;
+            pressed << at;
+            after += (after.isEmpty() ? QStringLiteral(" after") : QString()) + command;
             print_walk::WhileActing([&] { hands::Click(b); }, [&](QWidget* shown) { visit(at, shown); });
             QApplication::processEvents();
             chooseFirstRows(w);
@@ -199,8 +202,9 @@ private:
     }
 
     // Every print button of the window as it shows now, for each kind of its first group of
-    // choices and each entry of its list of prints.
-    void printAll(QWidget* w, const QString& where, int& printed)
+    // choices and each entry of its list of prints; one the window printed before (on another of
+    // its pages: the same kind, entry and button) is not printed again.
+    void printAll(QWidget* w, const QString& where, int& printed, QSet<QString>& done, const QString& after)
     {
         QList<QAbstractButton*> buttons;
         for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
@@ -231,9 +235,14 @@ private:
                 if (entries) entries->setCurrentRow(row);
                 for (QAbstractButton* b : buttons) {
                     if (printed >= printsPerWindow || !w->isVisible() || !b->isVisibleTo(w) || !b->isEnabled()) continue;
+                    const QString choice = (kind ? QStringLiteral(" [") + window_check::plainText(kind->text()) + QLatin1Char(']') : QString()) +
+                                           (entries && entries->currentItem() ? QStringLiteral(" [") + entries->currentItem()->text() + QLatin1Char(']')
+                                                                              : QString());
+                    const QString key = QString::number(quintptr(b)) + choice;
+                    if (done.contains(key)) continue;
+                    done.insert(key);
                     ++printed;
-                    const QString at = where + (kind ? QStringLiteral(" [") + window_check::plainText(kind->text()) + QLatin1Char(']') : QString()) +
-                                       (entries && entries->currentItem() ? QStringLiteral(" [") + entries->currentItem()->text() + QLatin1Char(']') : QString());
+                    const QString at = where + choice + after;
                     print_walk::WhileActing([&] { hands::Click(b); }, [&](QWidget* shown) { visit(at, shown); });
                     QApplication::processEvents();
                 }

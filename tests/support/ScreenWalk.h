@@ -2,7 +2,8 @@
 // Every window that a way into the program opens (a menu command, an opener with its arguments),
 // as a user first sees it on a 1280 × 800 screen: each page, band and choice looked at with
 // WindowCheck (the window within the screen, every caption, button, list entry and short value
-// whole, no date written year first, no list narrowed by a page switch), and every message shown on
+// whole, no date written year first, no list narrowed by a page switch, no caption, box title or
+// list value ending in a dash with nothing after it), and every message shown on
 // the way noted, with the window and page it came from. An
 // operator who only opens and looks is told nothing; the walk's caller decides what it expects of
 // the messages.
@@ -14,8 +15,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPointer>
 #include <QSet>
 #include <QTableView>
@@ -25,6 +28,26 @@
 #include <utility>
 
 namespace tarvo::test {
+
+// The texts a window shows now that end in a dash with nothing after it: its captions, the titles
+// of its boxes and the values of its lists (their first rows).
+inline QStringList DanglingDashes(QWidget* w)
+{
+    QStringList out;
+    const auto look = [&](QWidget* where, const QString& text) {
+        if (where->isVisibleTo(w) && window_check::danglingDash(text) && !out.contains(text)) out << text;
+    };
+    look(w, w->windowTitle());
+    for (QLabel* l : w->findChildren<QLabel*>()) look(l, l->text());
+    for (QGroupBox* g : w->findChildren<QGroupBox*>()) look(g, g->title());
+    for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = view->model();
+        if (!model || qobject_cast<QHeaderView*>(view) || !view->isVisibleTo(w)) continue;
+        for (int r = 0; r < std::min(model->rowCount(), 50); ++r)
+            for (int c = 0; c < model->columnCount(); ++c) look(view, model->index(r, c).data().toString());
+    }
+    return out;
+}
 
 class ScreenWalk {
 public:
@@ -88,16 +111,7 @@ public:
             QHash<QAbstractItemView*, std::pair<int, int>> widths;
             const auto cutValues = [](QAbstractItemView* view) {
                 auto* table = qobject_cast<QTableView*>(view);
-                QAbstractItemModel* model = view->model();
-                if (!table || !model) return 0;
-                int cut = 0;
-                for (int c = 0; c < model->columnCount(); ++c) {
-                    if (table->isColumnHidden(c)) continue;
-                    const int width = table->horizontalHeader()->sectionSize(c);
-                    for (int r = 0; r < std::min(model->rowCount(), 50); ++r)
-                        if (view->fontMetrics().horizontalAdvance(model->index(r, c).data().toString()) + 8 > width) ++cut;
-                }
-                return cut;
+                return table ? int(CellsNotWhole(table).size()) : 0;
             };
             LookAtEveryPage(
                 w,
@@ -110,7 +124,9 @@ public:
                     WindowCheck check(w);
                     check.fieldsWhole = true;
                     check.run();
-                    for (const QString& f : check.faults) {
+                    QStringList found = check.faults;
+                    for (const QString& text : DanglingDashes(w)) found << QStringLiteral("ends in a dash: ") + text;
+                    for (const QString& f : found) {
                         const QString line = window + p + QStringLiteral(": ") + f;
                         if (!faults.contains(line)) faults << line;
                     }

@@ -112,6 +112,15 @@ inline bool isoDate(const QString& text)
     return iso.match(text).hasMatch();
 }
 
+// A text that ends in a dash after a blank, with nothing after it: a heading whose code or name is
+// missing ("Źródło finans. brak źródła -"). A page number between dashes ("- 3 -") is no heading.
+inline bool danglingDash(const QString& text)
+{
+    static const QRegularExpression pageNumber(QStringLiteral("^-\\s*\\d+\\s*-$"));
+    const QString t = text.trimmed();
+    return t.endsWith(QStringLiteral(" -")) && !pageNumber.match(t).hasMatch();
+}
+
 // Captions of columns that hold amounts, whatever their values' type.
 inline bool amountCaption(const QString& caption)
 {
@@ -585,6 +594,24 @@ inline QStringList ColumnsNotWhole(QTableView* grid)
         const bool stretched = header->stretchLastSection() && c == grid->model()->columnCount() - 1;
         const int end = header->sectionViewportPosition(c) + (stretched ? need : header->sectionSize(c));
         if (need > header->sectionSize(c) || end > header->viewport()->width()) out << caption;
+    }
+    return out;
+}
+
+// The values of a grid's shown columns (of its first rows) that show cut ("…"): wider than their
+// column with the cell's margins.
+inline QStringList CellsNotWhole(const QTableView* grid, int rows = 50)
+{
+    QStringList out;
+    const QAbstractItemModel* model = grid->model();
+    if (!model) return out;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c)) continue;
+        const int width = grid->horizontalHeader()->sectionSize(c);
+        for (int r = 0; r < std::min(model->rowCount(), rows); ++r) {
+            const QString text = model->index(r, c).data().toString();
+            if (grid->fontMetrics().horizontalAdvance(text) + 8 > width) out << text;
+        }
     }
     return out;
 }

@@ -868,34 +868,27 @@ TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
     ASSERT_FALSE(before.isEmpty());
     hands::ChooseTab(frm.PageControl, 1);
     hands::ChooseTab(frm.LocalPages, 0);
-    hands::TypeInto(frm.edExportDir, impossible);
-    const QString refused = QStringLiteral("Katalog eksportu: nie można utworzyć katalogu \"%1\".").arg(impossible);
-    dialogs.clear();
-    hands::Click(frm.btnSave);
-    EXPECT_EQ(dialogs.texts(), QStringList{refused});
-    EXPECT_EQ(storedFolder(), before);
-    EXPECT_EQ(frm.edExportDir->text(), impossible);
-    EXPECT_EQ(QApplication::focusWidget(), frm.edExportDir);
-    dialogs.clear();
-    frm.close();
-    EXPECT_EQ(dialogs.texts(), QStringList{refused});
-    EXPECT_TRUE(frm.isVisible());
-
-    // A folder that stands but takes no file (a system folder, refused to the administrator too) is
-    // refused by the same paths, naming it.
+    // A folder that cannot be made, and one that stands but takes no file (a system folder, refused
+    // to the administrator too): each refused on "Zapisz" and on closing, naming it; the folder
+    // typed stays in its field, which keeps the focus, and the stored one stays.
     const QString readOnly = QStringLiteral("/proc");
     ASSERT_TRUE(QFileInfo(readOnly).isDir());
-    hands::TypeInto(frm.edExportDir, readOnly);
-    const QString notWritable = QStringLiteral("Katalog eksportu: program nie może zapisywać plików w katalogu \"%1\".").arg(readOnly);
-    dialogs.clear();
-    hands::Click(frm.btnSave);
-    EXPECT_EQ(dialogs.texts(), QStringList{notWritable});
-    EXPECT_EQ(storedFolder(), before);
-    EXPECT_EQ(frm.edExportDir->text(), readOnly);
-    dialogs.clear();
-    frm.close();
-    EXPECT_EQ(dialogs.texts(), QStringList{notWritable});
-    EXPECT_TRUE(frm.isVisible());
+    for (const auto& [folder, message] : {std::pair{impossible, QStringLiteral("nie można utworzyć katalogu")},
+                                          std::pair{readOnly, QStringLiteral("program nie może zapisywać plików w katalogu")}}) {
+        SCOPED_TRACE(folder.toStdString());
+        hands::TypeInto(frm.edExportDir, folder);
+        const QString refused = QStringLiteral("Katalog eksportu: %1 \"%2\".").arg(message, folder);
+        dialogs.clear();
+        hands::Click(frm.btnSave);
+        EXPECT_EQ(dialogs.texts(), QStringList{refused});
+        EXPECT_EQ(storedFolder(), before);
+        EXPECT_EQ(frm.edExportDir->text(), folder);
+        EXPECT_EQ(QApplication::focusWidget(), frm.edExportDir);
+        dialogs.clear();
+        frm.close();
+        EXPECT_EQ(dialogs.texts(), QStringList{refused});
+        EXPECT_TRUE(frm.isVisible());
+    }
 
     hands::TypeInto(frm.edExportDir, possible);
     dialogs.clear();

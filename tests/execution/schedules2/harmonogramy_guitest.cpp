@@ -6,6 +6,7 @@
 #include "core/mainwindow/CommandRegistry.h"
 #include "core/mainwindow/Dispatcher.h"
 #include "execution/schedules2/frmHarmonogram.h"
+#include "support/GridRows.h"
 #include "support/OpenDispatchHost.h"
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
@@ -308,6 +309,57 @@ TEST_F(HarmonogramyGui, TheSchedulesBesideTheCalendarShowWhole)
         f.grab().save(buildDir() + QStringLiteral("/frmHarmonogram_nadzien.png"));
     });
     QLocale::setDefault(QLocale::system());
+}
+
+// The units' list keeps its width and every name whole on a 1280 x 800 screen whatever the other
+// side of the page shows: a unit with a year of schedules as at a date and schedules to
+// resolutions of long numbers chosen, "Do uchwały" and back, a version chosen, the schedule's page
+// and back.
+TEST_F(HarmonogramyGui, TheUnitsListKeepsItsWidthWhateverTheSchedulesShow)
+{
+    for (const char* flow : {"D", "W", "P", "R"}) level(QLatin1String(flow), QString(), hkZatwierdzona);
+    const int welfare = AddUnit(seed(), {QStringLiteral("GOPS"), QStringLiteral("JB"), QStringLiteral("Gminny Ośrodek Pomocy Społecznej w Zielonej Łące")});
+    AddUnit(seed(), {QStringLiteral("SP1"), QStringLiteral("JB"), QStringLiteral("Szkoła Podstawowa nr 1 im. Marii Skłodowskiej-Curie")});
+    for (int month = 1; month <= 12; ++month) AddHarmonogram(seed(), {QStringLiteral("2010"), welfare, QDate(2010, month, 10)});
+    int lastVersion = 0;
+    for (const auto& [nr, day] : {std::pair{"XXVIII/190/2010", 5}, std::pair{"XXXIII/1245/2010", 20}}) {
+        const int r = AddResolution(seed(), {QStringLiteral("2010"), 9, QStringLiteral("KP"), 2, QDate(2010, 6, day), 1, QLatin1String(nr)});
+        lastVersion = AddHarmWersja(seed(), {AddHarmonogram(seed(), {QStringLiteral("2010"), welfare, QDate(2010, 6, day), r}), 1, hwRobocza});
+    }
+    ASSERT_GT(lastVersion, 0);
+    seed().commit();
+    start();
+    userId = fullRights;
+    show([&](TfrmHarmonogram& f) {
+        hands::Activate(f);
+        QApplication::processEvents();
+        EXPECT_LE(f.frameGeometry().width(), 1280);
+        const int width = f.gridJB->width();
+        const auto whole = [&](const char* step) {
+            QApplication::processEvents();
+            EXPECT_GE(f.gridJB->width(), width) << step;
+            EXPECT_EQ(CellsNotWhole(f.gridJB), QStringList()) << step << ": " << f.gridJB->width() << " px";
+        };
+        whole("opened");
+        hands::ClickRow(f.gridJB, hands::RowShowing(f.gridJB, QStringLiteral("Identyfikator"), QStringLiteral("GOPS")));
+        whole("the welfare centre chosen");
+        hands::ChooseTab(f.HarmPages, 1);
+        whole("\"Do uchwały\"");
+        // Each resolution chosen, the latest (of the longest number, with a schedule) last.
+        for (int row = f.gridUchwaly->model()->rowCount() - 1; row >= 0; --row) {
+            hands::ClickRow(f.gridUchwaly, row);
+            whole("a resolution chosen");
+        }
+        ASSERT_EQ(f.gridUchwaly->currentIndex().row(), hands::RowShowing(f.gridUchwaly, QStringLiteral("Numer uchwały"), QStringLiteral("XXXIII/1245/2010")));
+        ASSERT_GT(f.gridVer->model()->rowCount(), 0);
+        hands::ClickRow(f.gridVer, 0);
+        whole("a version chosen");
+        hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogram);
+        hands::ChooseTab(f.PageControl, TfrmHarmonogram::pgHarmonogramy);
+        whole("the schedule's page and back");
+        hands::ChooseTab(f.HarmPages, 0);
+        whole("\"Na dzień\" again");
+    });
 }
 
 // An operator who writes the unit but only reads "Harmonogram jednostki" (P_HJ) changes nothing of
