@@ -1100,6 +1100,33 @@ TEST_F(Totals, OrganSchedule)
             const QString chosen = c.resolution ? q("h.ID_UCHWALY = :R")
                                                 : q("h.ID_UCHWALY IS NULL AND h.DATA_H <= :DAY AND NOT EXISTS (SELECT 1 FROM PB_HARMONOGRAMY h2"
                                                     " WHERE h2.ID_JB = h.ID_JB AND h2.ROKB = h.ROKB AND h2.DATA_H > h.DATA_H AND h2.DATA_H <= :DAY)");
+            // The list of schedules: every unit existing in some part of the year (of the types
+            // chosen), each with its chosen schedule's date, resolution and approved version; by unit
+            // and resolution: the rows, the versions and the schedules' days in the year (-1: none).
+            {
+                std::map<QString, QList<double>> listed;
+                for (int row = 0; row < f.gridHarm->model()->rowCount(); ++row) {
+                    const QString key = hands::CellShowing(f.gridHarm, row, q("Jednostka")).trimmed() + q("|") +
+                                        hands::CellShowing(f.gridHarm, row, q("Numer uchwały")).trimmed();
+                    const QDate day = QDate::fromString(hands::CellShowing(f.gridHarm, row, q("Data")).trimmed(), q("dd.MM.yyyy"));
+                    QList<double>& v = listed[key];
+                    if (v.isEmpty()) v = {0.0, 0.0, 0.0};
+                    v[0] += 1;
+                    v[1] += hands::CellShowing(f.gridHarm, row, q("Wersja")).trimmed().toInt();
+                    v[2] += day.isValid() ? double(first.daysTo(day)) : -1.0;
+                }
+                const auto units = sums(q("SELECT TRIM(jb.KOD_JB), COALESCE(TRIM(u.NR_U), ''), COUNT(*), SUM(COALESCE(hv.WERSJA, 0)),"
+                                          " SUM(COALESCE(DATEDIFF(DAY FROM CAST(:FIRST AS DATE) TO h.DATA_H), -1)) FROM PB_S_JB jb"
+                                          " LEFT JOIN PB_HARMONOGRAMY h ON h.ID_JB = jb.ID_JB AND h.ROKB = :Y AND ") +
+                                            chosen +
+                                            q(" LEFT JOIN PB_UCHWALY u ON u.ID_UCHWALY = h.ID_UCHWALY"
+                                              " LEFT JOIN PB_HARM_WERSJE hv ON hv.ID_HARMONOGRAMY = h.ID_HARMONOGRAMY AND hv.STATUS = 20"
+                                              " WHERE (jb.DPOCZ IS NULL OR jb.DPOCZ <= :LAST) AND (jb.DKON IS NULL OR jb.DKON >= :FIRST)") +
+                                            types + q(" GROUP BY 1, 2"),
+                                        2, p);
+                ASSERT_TRUE(units.count(codeOf(b().zgk) + q("|") + (c.resolution ? nrOf(c.resolution) : QString())));  // the plant liquidated in June
+                table.compare(QString::fromUtf8(c.what) + q(" / lista harmonogramów"), listed, units);
+            }
             const QString months = q("SELECT p.DZIAL || '/' || p.ROZDZIAL, SUM(p.M1 + p.M2 + p.M3 + p.M4 + p.M5 + p.M6 + p.M7 + p.M8 + p.M9 + p.M10 + p.M11 + p.M12)"
                                      " FROM PB_HARM_POS p JOIN PB_HARM_WERSJE w ON w.ID_HARM_WERSJE = p.ID_HARM_WERSJE"
                                      " JOIN PB_HARMONOGRAMY h ON h.ID_HARMONOGRAMY = w.ID_HARMONOGRAMY JOIN PB_S_JB jb ON jb.ID_JB = h.ID_JB"

@@ -311,6 +311,12 @@ void boundaryDays(db::Connection& conn, BudgetBranches& b, int bg)
     b.onPwykDayWorking = AddPlanWith(conn, {b.ug, rok, 1, 2, s("W"), b.onPwykDay}, {{"750", "75023", "421", adm, 900, "W", bg, 900}});
     b.afterPwykDay = adoptedChange(conn, rok, b.pwykDay.addDays(1), 1, "XXXI/216/2026",
                                    {{b.ug, {{"750", "75023", "421", adm, 7000, "W", bg, 7000}}}});
+    // Purchases of services (430) were reckoned among the salaries' print group until the day
+    // before the third's day of effect.
+    conn.execute(s("INSERT INTO PB_GRUPY_PAR (PAR, ID_GRPAR, DATA_OD, DATA_DO, HIST) SELECT '430', g.ID_GRPAR, DATE '2020-01-01', :DO, 0"
+                   " FROM PB_S_GRUPY_PAR_X g WHERE g.KOD_GRPAR = 'WYN' AND g.RODZAJ = 0"),
+                 {{s("DO"), b.thirdEffect.addDays(-1)}});
+    conn.commit();
 }
 
 // A second-generation schedule of a unit (for a resolution, or as of `day` when 0) with one

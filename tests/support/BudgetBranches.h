@@ -17,7 +17,8 @@
 //   own date (after it in the day's order), the day before its day of effect, that day (its order
 //   on the day not before the third's) and the day after; the expected execution's day and the day after; the office's change of the day
 //   before holds income and expenditure of one paragraph number (231) in one chapter, its change
-//   of the expected execution's day a working version beside the adopted one;
+//   of the expected execution's day a working version beside the adopted one; paragraph 430 in the
+//   salaries' print group (WYN) until the day before the third's day of effect;
 // - second-generation schedules beside the demo's (of the March change): the liquidated unit's
 //   for that change and as of January; as of a date, the welfare centre's on the organ schedule's
 //   day (an approved and a working version) and the day after, the office's of 1 July and the

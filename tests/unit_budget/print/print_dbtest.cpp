@@ -102,6 +102,24 @@ TEST_F(PrintDbFixture, ProjectGroupSumsWithComparisons)
 }
 
 // "tylko uchwalone": a later document of another status is passed over.
+// A project by both flows: last year's expected execution counts each row in the groups of its own
+// flow only; an income row of an expenditure group's paragraph (430) stays out of that group.
+TEST_F(PrintDbFixture, ProjectGroupExecutionCountsARowInTheGroupsOfItsOwnFlow)
+{
+    const int part = seed().scalar(QStringLiteral("SELECT ID_PWYK_J FROM PB_PWYK_J WHERE ID_PWYK = :P AND ID_JB = :J"),
+                                   {{QStringLiteral("P"), plan.expectedLatest}, {QStringLiteral("J"), plan.unitPlan}})
+                         .toInt();
+    ASSERT_GT(part, 0);
+    test::AddExpectedExecutionPosition(seed(), {part, QStringLiteral("D"), QStringLiteral("600"), QStringLiteral("60016"), QStringLiteral("430"),
+                                                QStringLiteral("0"), 0, 300});
+    seed().commit();
+    TdtmBudzetJdruk& m = print(plan.project, plan.projectV1);
+    m.Print(kind(3));
+    ASSERT_TRUE(m.qryBOxPWyk.Active());
+    m.qryBOxPWyk.SetMasterSource(nullptr, {}, {});
+    EXPECT_EQ(rows(m.qryBOxPWyk, {"PRZEPLYW", "ROZDZIAL", "KOD_GRPAR", "WARTOSC"}), QStringList{"W|60016|W01|1500"});
+}
+
 TEST_F(PrintDbFixture, OnlyAdoptedDocumentsSkipALaterWorkingOne)
 {
     TdtmBudzetJdruk& m = print(plan.correction, plan.correctionV1);
