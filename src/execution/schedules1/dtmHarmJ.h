@@ -7,6 +7,7 @@
 // state of the lines (loaded or saved) live here too, so that tests drive them without a window.
 
 #include "core/ErrorLog.h"
+#include "core/signin/Rights.h"
 #include "execution/schedules1/HarmSchema.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -198,6 +199,7 @@ private:
     bool linesSaved_ = true;
     std::function<bool(data::DataSet&)> savedUnitFilter_;
     bool unitFilterReplaced_ = false;
+    core::TUnitListScope unitScope_ = core::TUnitListScope::Every;
     bool created_ = false;
 };
 

@@ -42,11 +42,23 @@ TEST_F(BudzetJUnits, ReadRightsWithoutAllUnits)
     EXPECT_EQ(unitIds(m()), (QList<int>{plan.unitPlan, plan.unitOther}));
 }
 
+// "Pokazuj tylko jednostki do zapisu" is a yes/no right kept in the write bit: granted, the list
+// holds the units written; its read bit alone (which the defaults give everybody) grants nothing,
+// and a reader of every unit lists every unit of the year.
 TEST_F(BudzetJUnits, WritableUnitsOnlyWithTheWriteListRight)
+{
+    const int user = operatorWith({bitOf("I_JB")}, {bitOf("I_JB_RW")});
+    open(plan.project, unit_budget::bmPlans, 0, user);
+    EXPECT_EQ(unitIds(m()), QList<int>{plan.unitOther});
+}
+
+TEST_F(BudzetJUnits, TheWriteListRightsReadBitAloneGrantsNothing)
 {
     const int user = operatorWith({bitOf("I_JB_RW"), bitOf("I_JB")}, {});
     open(plan.project, unit_budget::bmPlans, 0, user);
-    EXPECT_EQ(unitIds(m()), QList<int>{plan.unitOther});
+    EXPECT_TRUE(unitIds(m()).contains(plan.unitPlan));
+    EXPECT_TRUE(unitIds(m()).contains(plan.unitOther));
+    EXPECT_TRUE(unitIds(m()).contains(plan.unitEmpty));
 }
 
 TEST_F(BudzetJUnits, AllUnitsAtLevelFive)
