@@ -368,7 +368,7 @@ bool TdtmPrzewidWykon::PositionsWritable()
     if (!unitDoc || !CurrentDocument() || !currentUnitWritable()) return false;
     if (qryPB_PWYK_J.FieldByName("STATUS").AsInteger() != pwWorking || qryPB_PWYK.FieldByName("STATUS").AsInteger() == pwApproved)
         return false;
-    return !rights_ || rights_->GetRightLevel(s("R_PWe")) != core::rlNone;
+    return !rights_ || core::YesGranted(rights_->GetRightLevel(s("R_PWe")));
 }
 
 bool TdtmPrzewidWykon::AllUnitDocumentsWritable()

@@ -98,7 +98,8 @@ TfrmPrzewidWykon::TfrmPrzewidWykon(TdtmPrzewidWykon& dm, int windowKind, const Q
         f.Def().readOnly = f.Def().name != QLatin1String("WARTOSC");
     }
     if (core::TRights* r = dm_.SlwB().Rights()) {
-        auto granted = [r](const char* code) { return r->GetRightLevel(s(code)) != core::rlNone; };
+        // Yes/no rights kept in the write bit: their read bit alone grants nothing.
+        auto granted = [r](const char* code) { return core::YesGranted(r->GetRightLevel(s(code))); };
         Rights = {granted("R_PWn"), granted("R_PWz"), granted("R_PWnj"), granted("R_PWoj"), granted("R_PWuj"), granted("R_PWe"),
                   r->GetRightLevel(s("R_PW")) == core::rlReadWrite};
     }
