@@ -80,8 +80,13 @@ protected:
         conn->commit();
         conn->close();
         start();
-        // What a window writes into files (a Bestia document, an exchange file) goes to this run's
-        // own folders, not beside the program.
+        exportIntoThisRun();
+    }
+
+    // What a window writes into files (a Bestia document, an exchange file) goes to this run's own
+    // folders, not beside the program.
+    void exportIntoThisRun()
+    {
         core::TProfile ini;
         ini.SetFileName(QDir(config.dir()).filePath(QStringLiteral("Tarvo.ini")));
         for (const auto& [section, entry, folder] :
@@ -122,14 +127,7 @@ protected:
         conn->commit();
         conn->close();
         start();
-        core::TProfile ini;
-        ini.SetFileName(QDir(config.dir()).filePath(QStringLiteral("Tarvo.ini")));
-        for (const auto& [section, entry, folder] :
-             {std::tuple{"Eksport obcy", "BestiaDir", "Bestia"}, std::tuple{"Eksport wewn", "ExportDir", "Eksport"}}) {
-            ini.SetSection(QLatin1String(section));
-            ini.SetEntry(QLatin1String(entry));
-            ini.SetText(QDir(config.dir()).filePath(QLatin1String(folder)));
-        }
+        exportIntoThisRun();
     }
 
     // What the profile holds: no write right of any entry but those that only open a window, no

@@ -263,10 +263,10 @@ void midYearUnit(db::Connection& conn, BudgetBranches& b, int bg, int own)
         if (typU == 1 || typU == 3) core::SetRightsBit(write, bit, true);
     }
     entries.close();
+    b.ceasedBefore = AddUnit(conn, {s("ZLK"), s("KU"), s("Zlikwidowana świetlica wiejska"), 0, QDate(2005, 1, 1), QDate(2025, 12, 31)});
     b.zosOperator = AddOperator(conn, s("OPZOS"), read, write);
     SetUnitRight(conn, b.zosOperator, b.zos, true, true);
-
-    b.ceasedBefore = AddUnit(conn, {s("ZLK"), s("KU"), s("Zlikwidowana świetlica wiejska"), 0, QDate(2005, 1, 1), QDate(2025, 12, 31)});
+    SetUnitRight(conn, b.zosOperator, b.ceasedBefore, true, true);
     b.createdAfter = AddUnit(conn, {s("ZNW"), s("KU"), s("Nowa biblioteka w Porębie"), 0, QDate(2027, 1, 1), QDate(2080, 12, 31)});
     conn.commit();
 }

@@ -66,7 +66,8 @@ struct BudgetBranches {
     // The unit created on 1 July (ZOS, type "OS"), its task, the change of 9 July (adopted, its
     // schedules not) with the organ version that links the unit's adopted plan (80114: §4010
     // 60 000 and §4210 20 000 of expenditure, §0970 5 000 of income), and its operator "OPZOS":
-    // every function that does not group units (not the all-units rights), on ZOS alone, read and write.
+    // every function that does not group units (not the all-units rights), read and write on ZOS
+    // and on the unit that ceased before the year (ZLK, his former unit), which no list of 2026 offers.
     int zos = 0, zosTask = 0, zosChange = 0, zosOrgan = 0, zosPlan = 0, zosOperator = 0;
     QDate zosCreated = QDate(2026, 7, 1);
     // Units that miss 2026 by one day: ceased on 31 December 2025, created on 1 January 2027.

@@ -85,6 +85,33 @@ TRightLevel UnitRightLevelOf(TRightLevel allUnits, const std::optional<QByteArra
     return std::max(unit, allUnits);
 }
 
+TUnitListScope UnitListScopeOf(TRightLevel allUnits, TRightLevel writableUnitsOnly)
+{
+    if (!YesGranted(writableUnitsOnly)) return AllUnitsGranted(allUnits) ? TUnitListScope::Every : TUnitListScope::Readable;
+    return WriteGranted(allUnits) ? TUnitListScope::Every : TUnitListScope::Writable;
+}
+
+TUnitListScope UnitListScope(TRights* rights)
+{
+    if (!rights) return TUnitListScope::Every;
+    return UnitListScopeOf(rights->GetRightLevel(kAllUnitsRight), rights->GetRightLevel(kWritableUnitsOnlyRight));
+}
+
+bool UnitInScope(TUnitListScope scope, TRightLevel unitLevel)
+{
+    switch (scope) {
+    case TUnitListScope::Every: return true;
+    case TUnitListScope::Readable: return unitLevel > rlNone;
+    case TUnitListScope::Writable: return WriteGranted(unitLevel);
+    }
+    return false;
+}
+
+QString UnitScopeRightsColumn(TUnitListScope scope)
+{
+    return scope == TUnitListScope::Writable ? QStringLiteral("RIGHTS_W") : QStringLiteral("RIGHTS_R");
+}
+
 TRights::TRights(db::Connection& db) : db_(db) {}
 
 const TRightEntry* TRights::findEntry(const QString& code)

@@ -81,6 +81,24 @@ private:
 
 inline const QString kAllUnitsRight = QStringLiteral("I_JB");
 inline const QString kOperatorsRight = QStringLiteral("P_Oper");
+// "Pokazuj tylko jednostki do zapisu": a yes/no right kept in the write bit, granted at level 2 as
+// every such right; its read bit, which the defaults give to everybody, grants nothing.
+inline const QString kWritableUnitsOnlyRight = QStringLiteral("I_JB_RW");
+
+class TRights;
+
+// Which units a list of units offers its user: every unit, the units he may read, or only those he
+// may write. Every unit list and unit picker asks this one rule (UnitListScope) and lists a unit by
+// its level (UnitInScope) or, in a statement, by its unit row's column (UnitScopeRightsColumn).
+enum class TUnitListScope { Every, Readable, Writable };
+// Without "Pokazuj tylko jednostki do zapisu" the all-units right at any level lists every unit,
+// else the units read; with it only the all-units right at read and write lists every unit, else
+// the units written. Without rights (nobody to ask) every unit.
+TUnitListScope UnitListScope(TRights* rights);
+TUnitListScope UnitListScopeOf(TRightLevel allUnits, TRightLevel writableUnitsOnly);
+bool UnitInScope(TUnitListScope scope, TRightLevel unitLevel);
+// RIGHTS_R or RIGHTS_W: the column of S_SEC_R a restricted list's unit rows must hold some right in.
+QString UnitScopeRightsColumn(TUnitListScope scope);
 
 // The rights of the signed-in user and the explicit-user checks, over one connection.
 // The catalogue is read on the first check and kept; the signed-in user's strings are read when

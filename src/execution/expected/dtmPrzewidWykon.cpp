@@ -337,15 +337,13 @@ void TdtmPrzewidWykon::setupDataSets()
 void TdtmPrzewidWykon::buildRightUnits()
 {
     rightUnits_.clear();
-    const core::TRightLevel all = rights_ ? rights_->GetRightLevel(s("I_JB")) : core::rlReadWrite;
-    const core::TRightLevel rw = rights_ ? rights_->GetRightLevel(s("I_JB_RW")) : core::rlReadWrite;
-    const bool everyUnit = rw == core::rlNone ? all != core::rlNone : all == core::rlReadWrite;
-    if (everyUnit) {
+    const core::TUnitListScope scope = core::UnitListScope(rights_);
+    if (scope == core::TUnitListScope::Every) {
         qryJBRight.SetSql(s("select * from PB_S_JB"));
     } else {
         qryJBRight.SetSql(s("select * from PB_S_JB where ID_JB in ( select ID_POZ from S_SEC_R where ID_SYS=:ID_SYS and"
                             " USERID=:USERID and HIST=0 and TYP=1 and ") +
-                          (rw == core::rlNone ? s("RIGHTS_R<>:RIGHTS)") : s("RIGHTS_W<>:RIGHTS)")));
+                          core::UnitScopeRightsColumn(scope) + s("<>:RIGHTS)"));
         qryJBRight.SetParam(s("ID_SYS"), 1);
         qryJBRight.SetParam(s("USERID"), main_.UserId);
         qryJBRight.SetParam(s("RIGHTS"), QByteArray(20, char(0x80)));
@@ -371,7 +369,7 @@ bool TdtmPrzewidWykon::PositionsWritable()
     if (!unitDoc || !CurrentDocument() || !currentUnitWritable()) return false;
     if (PWykPartState(qryPB_PWYK.FieldByName("STATUS").AsInteger(), qryPB_PWYK_J.FieldByName("STATUS").AsInteger()) != TPWykPartState::Writable)
         return false;
-    return !rights_ || rights_->GetRightLevel(kPWykEditRight) != core::rlNone;
+    return !rights_ || core::YesGranted(rights_->GetRightLevel(kPWykEditRight));
 }
 
 bool TdtmPrzewidWykon::AllUnitDocumentsWritable()

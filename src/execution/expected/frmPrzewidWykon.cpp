@@ -98,7 +98,8 @@ TfrmPrzewidWykon::TfrmPrzewidWykon(TdtmPrzewidWykon& dm, int windowKind, const Q
         f.Def().readOnly = f.Def().name != QLatin1String("WARTOSC");
     }
     if (core::TRights* r = dm_.SlwB().Rights()) {
-        auto granted = [r](const QString& code) { return r->GetRightLevel(code) != core::rlNone; };
+        // Yes/no rights kept in the write bit: their read bit alone grants nothing.
+        auto granted = [r](const QString& code) { return core::YesGranted(r->GetRightLevel(code)); };
         Rights = {granted(s("R_PWn")), granted(kPWykApproveRight), granted(s("R_PWnj")), granted(kPWykFinalRight), granted(s("R_PWuj")),
                   granted(kPWykEditRight),
                   r->GetRightLevel(s("R_PW")) == core::rlReadWrite};

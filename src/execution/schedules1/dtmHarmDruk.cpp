@@ -197,16 +197,12 @@ void TdtmHarmDruk::fillList(data::QueryDataSet& query, data::MemTable& list, con
     QSet<QString> seen;
     core::TRights* rights = slwB_.Rights();
     const bool units = &list == &memJedn;
-    const bool ownUnits = units && rights && rights->GetRightLevel(s("I_JB")) == core::rlNone;
-    const bool readEnough = rights && rights->GetRightLevel(s("I_JB_RW")) == core::rlNone;
+    const core::TUnitListScope scope = units ? core::UnitListScope(rights) : core::TUnitListScope::Every;
     for (query.First(); !query.Eof(); query.Next()) {
         const QVariant key = query.FieldByName(keyField).Value();
         if (seen.contains(key.toString())) continue;
         seen.insert(key.toString());
-        if (ownUnits) {
-            const core::TRightLevel level = rights->GetUnitRightLevel(key.toInt());
-            if (readEnough ? level <= core::rlNone : level != core::rlReadWrite) continue;
-        }
+        if (scope != core::TUnitListScope::Every && !core::UnitInScope(scope, rights->GetUnitRightLevel(key.toInt()))) continue;
         list.Append();
         list.FieldByName("EDIT").SetValue(false);
         for (const QString& f : fields) list.FieldByName(f).SetValue(query.FieldByName(f).Value());

@@ -297,7 +297,8 @@ bool TdtmHarmJ::RightIsOne(const QString& code)
 
 void TdtmHarmJ::installUnitFilter()
 {
-    if (!rights_ || rights_->GetRightLevel(s("I_JB")) == core::rlReadWrite) return;
+    unitScope_ = core::UnitListScope(rights_);
+    if (unitScope_ == core::TUnitListScope::Every) return;
     savedUnitFilter_ = slwB_.qryJB.OnFilterRecord;
     unitFilterReplaced_ = true;
     slwB_.qryJB.OnFilterRecord = [this](DataSet& d) { return unitListed(d); };
@@ -310,14 +311,12 @@ bool TdtmHarmJ::unitListed(DataSet& d)
     const int year = main_.CurrentYear().toInt();
     if (!dictionaries::UnitMeets(d.FieldByName("DPOCZ").Value(), d.FieldByName("DKON").Value(), dictionaries::TUnitPeriod::Year(year)))
         return false;
-    const core::TRightLevel level = rights_->GetUnitRightLevel(d.FieldByName("ID_JB").AsInteger());
-    if (rights_->GetRightLevel(s("I_JB_RW")) == core::rlNone) return level > core::rlNone;
-    return level == core::rlReadWrite;
+    return core::UnitInScope(unitScope_, rights_->GetUnitRightLevel(d.FieldByName("ID_JB").AsInteger()));
 }
 
 QString TdtmHarmJ::EmptyUnitsMessage()
 {
-    const bool writable = unitFilterReplaced_ && rights_ && rights_->GetRightLevel(s("I_JB_RW")) != core::rlNone;
+    const bool writable = unitFilterReplaced_ && unitScope_ == core::TUnitListScope::Writable;
     return dictionaries::EmptyUnitListMessage(slwB_.DB(), dictionaries::TUnitPeriod::Year(main_.CurrentYear().toInt()),
                                               writable ? dictionaries::TUnitNeed::Write : dictionaries::TUnitNeed::Read);
 }

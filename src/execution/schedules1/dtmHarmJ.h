@@ -8,6 +8,7 @@
 
 #include "core/ErrorLog.h"
 #include "execution/schedules1/HarmJRules.h"
+#include "core/signin/Rights.h"
 #include "execution/schedules1/HarmSchema.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/QueryDataSet.h"
@@ -199,6 +200,7 @@ private:
     bool linesSaved_ = true;
     std::function<bool(data::DataSet&)> savedUnitFilter_;
     bool unitFilterReplaced_ = false;
+    core::TUnitListScope unitScope_ = core::TUnitListScope::Every;
     bool created_ = false;
 };
 

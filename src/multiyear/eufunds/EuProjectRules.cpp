@@ -41,8 +41,7 @@ bool TaskShown(const TTaskFilter& f, const TUeTaskRow& t)
     }
     if (f.chosenUnit && t.unit != *f.chosenUnit) return false;
     if (t.project != f.project) return false;
-    const int right = f.unitRight ? f.unitRight(t.unit) : 5;
-    return f.limitedToWritableUnits ? right == 5 : right != 1;
+    return !f.unitRight || core::UnitInScope(f.unitScope, core::TRightLevel(f.unitRight(t.unit)));
 }
 
 Decimal ChangeAmount(TUeChangeEditor editor, const Decimal& typed, const Decimal& before)

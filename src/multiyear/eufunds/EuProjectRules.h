@@ -3,6 +3,7 @@
 // checks before a project is written, the classification path of a project, which tasks the list
 // shows, and what a change editor writes.
 
+#include "core/signin/Rights.h"
 #include "platform/db/Decimal.h"
 
 #include <QDate>
@@ -74,7 +75,7 @@ struct TTaskFilter {
     bool onlyBudgetYear = false;    // "Tylko bieżący rok budżetowy"
     std::optional<int> chosenUnit;  // "Wybrana": that unit; "Wszystkie": none
     int project = 0;                // the selected project's ID_UE
-    bool limitedToWritableUnits = false;  // I_JB_RW not 1: only units the user writes
+    core::TUnitListScope unitScope = core::TUnitListScope::Every;  // the units the user's list offers
     std::function<int(int unit)> unitRight;  // the user's level on a unit (1 none, 3 read, 5 write)
 };
 struct TUeTaskRow {

@@ -278,10 +278,10 @@ void TdtmUE::ProjectScrolled()
     }
 }
 
-void TdtmUE::SetUnitRights(std::function<int(int unit)> unitLevel, bool limitedToWritableUnits)
+void TdtmUE::SetUnitRights(std::function<int(int unit)> unitLevel, core::TUnitListScope scope)
 {
     filter_.unitRight = std::move(unitLevel);
-    filter_.limitedToWritableUnits = limitedToWritableUnits;
+    filter_.unitScope = scope;
     if (qryZadaniaUE.Active()) {
         qryZadaniaUE.Refilter();
         qryZadaniaUE.First();

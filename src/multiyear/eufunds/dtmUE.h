@@ -79,10 +79,9 @@ public:
 
     const TUeResolution& Resolution() const { return resolution_; }
     bool CanWrite() const { return canWrite_; }
-    // The signed-in user's level of a unit (1 none, 3 read, 5 read and write) and whether the
-    // user is limited to the units open for writing: the task list shows the tasks of units the
-    // user may read (or, limited, write). Unset: every unit read and write.
-    void SetUnitRights(std::function<int(int unit)> unitLevel, bool limitedToWritableUnits);
+    // The signed-in user's level of a unit (1 none, 3 read, 5 read and write) and the units his
+    // lists offer: the task list shows the tasks of those units. Unset: every unit read and write.
+    void SetUnitRights(std::function<int(int unit)> unitLevel, core::TUnitListScope scope);
     // The selected task's limits and costs may be changed: P_UE read and write, and the task's
     // unit written by the user.
     bool TaskWritable() const;

@@ -718,7 +718,7 @@ void ShowUE(const TUEContext& context, QWidget* parent)
         dm = std::make_unique<TdtmUE>(*main, *fundStrukt, TdtmUE::CurrentResolution(*main), canWrite);
         if (rights)
             dm->SetUnitRights([levels = rights->ReadUnitRights()](int unit) { return int(levels.Level(unit)); },
-                              rights->GetRightLevel(QStringLiteral("I_JB_RW")) != core::rlNone);
+                              core::UnitListScope(rights));
     } catch (const std::exception&) {
         wait.restore();
         dm.reset();

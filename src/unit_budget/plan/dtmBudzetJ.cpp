@@ -361,7 +361,7 @@ void TdtmBudzetJ::create()
 void TdtmBudzetJ::buildUnitList()
 {
     const core::TRightLevel all = rights_ ? rights_->GetRightLevel(core::kAllUnitsRight) : core::rlReadWrite;
-    const core::TRightLevel writable = rights_ ? rights_->GetRightLevel(QStringLiteral("I_JB_RW")) : core::rlNone;
+    const core::TUnitListScope scope = core::UnitListScope(rights_);
     // Every list carries its unit type's columns (under names of their own: a dataset's fields are
     // unique by name); the positions pages read the type's BUDZET_TYPU for every operator alike.
     const QString units = QStringLiteral("SELECT PB_S_JB.*, PB_S_JB_TYPY.NAZWA AS NAZWA_TYPU, PB_S_JB_TYPY.RODZAJ AS RODZAJ_TYPU,"
@@ -372,15 +372,9 @@ void TdtmBudzetJ::buildUnitList()
     const QString restricted = ofYear + QStringLiteral("and PB_S_JB.ID_JB in (select ID_POZ from S_SEC_R where  ID_SYS=:ID_SYS"
                                                        " and USERID=:USERID and HIST=0 and TYP=1 and %1<>:RIGHTS) "
                                                        "ORDER BY KOD_JB");
-    unitNeed_ = dictionaries::TUnitNeed::Read;
-    if (writable == core::rlNone && all == core::rlNone) {
-        unitListSql_ = restricted.arg(QStringLiteral("RIGHTS_R"));
-    } else if (writable != core::rlNone && all != core::rlReadWrite) {
-        unitListSql_ = restricted.arg(QStringLiteral("RIGHTS_W"));
-        unitNeed_ = dictionaries::TUnitNeed::Write;
-    } else {
-        unitListSql_ = ofYear + QStringLiteral("ORDER BY KOD_JB");
-    }
+    unitNeed_ = scope == core::TUnitListScope::Writable ? dictionaries::TUnitNeed::Write : dictionaries::TUnitNeed::Read;
+    unitListSql_ = scope == core::TUnitListScope::Every ? ofYear + QStringLiteral("ORDER BY KOD_JB")
+                                                        : restricted.arg(core::UnitScopeRightsColumn(scope));
     qryJB.SetSql(unitListSql_);
     dictionaries::SetUnitMeetsParams(qryJB, UnitPeriod());
     if (unitListSql_.contains(QLatin1String(":RIGHTS"))) {

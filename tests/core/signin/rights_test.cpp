@@ -103,6 +103,38 @@ TEST(RightLevels, UnitRowRaisesTheAllUnitsLevelOnly)
     for (const Case& c : cases) EXPECT_EQ(UnitRightLevelOf(c.allUnits, c.read, c.write), c.level);
 }
 
+// Which units a unit list offers: "Pokazuj tylko jednostki do zapisu" counts by its write bit
+// alone (its read bit, given by the defaults to every profile, grants nothing), and the all-units
+// right lists every unit at any level without it, only at read and write with it.
+TEST(RightLevels, UnitListScopeFollowsTheAllUnitsRightAndTheWriteBitOfTheWritableOnlyRight)
+{
+    const TUnitListScope E = TUnitListScope::Every, R = TUnitListScope::Readable, W = TUnitListScope::Writable;
+    struct Case {
+        TRightLevel allUnits;
+        bool onlyRead, onlyWrite;  // the bits of "Pokazuj tylko jednostki do zapisu" (TYP_U 3)
+        TUnitListScope scope;
+    } cases[] = {
+        {rlNone, false, false, R},      {rlNone, true, false, R},       {rlNone, false, true, W},
+        {rlNone, true, true, W},        {rlRead, false, false, E},      {rlRead, true, false, E},
+        {rlRead, false, true, W},       {rlRead, true, true, W},        {rlWrite, false, true, W},
+        {rlReadWrite, false, false, E}, {rlReadWrite, true, false, E},  {rlReadWrite, true, true, E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "I_JB " << int(c.allUnits) << " I_JB_RW r " << c.onlyRead << " w " << c.onlyWrite);
+        EXPECT_EQ(UnitListScopeOf(c.allUnits, LevelFromBits(3, c.onlyRead, c.onlyWrite)), c.scope);
+    }
+    EXPECT_EQ(UnitListScope(nullptr), E);
+    // A unit is listed by its own level: any right to read it, or the right to write it.
+    for (const TRightLevel level : {rlNone, rlRead, rlWrite, rlReadWrite}) {
+        SCOPED_TRACE(int(level));
+        EXPECT_TRUE(UnitInScope(E, level));
+        EXPECT_EQ(UnitInScope(R, level), level != rlNone);
+        EXPECT_EQ(UnitInScope(W, level), level == rlReadWrite);
+    }
+    EXPECT_EQ(UnitScopeRightsColumn(R), QStringLiteral("RIGHTS_R"));
+    EXPECT_EQ(UnitScopeRightsColumn(W), QStringLiteral("RIGHTS_W"));
+}
+
 TEST(RightStrings, ByteWiseOperationsKeepTheShorterLength)
 {
     const QByteArray a = QByteArray::fromHex("F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0");

@@ -334,6 +334,10 @@ TEST_F(WholeChain, AReadOnlyProfileStaysReadOnlyAndTheRepairTakesWhatTheDefaults
         EXPECT_TRUE(level == rlNone || level == rlRead) << code << " " << int(level);
     }
     for (const char* code : {"A_StanD", "A_HistP", "R_PWk", "P_BW"}) EXPECT_EQ(rights.GetRightLevel(QLatin1String(code), member.toInt()), rlYes) << code;
+    // The read bit "Pokazuj tylko jednostki do zapisu" keeps does not narrow his unit lists to the
+    // units he writes (none): he lists the units he reads.
+    EXPECT_NE(UnitListScopeOf(rights.GetRightLevel(kAllUnitsRight, member.toInt()), rights.GetRightLevel(kWritableUnitsOnlyRight, member.toInt())),
+              TUnitListScope::Writable);
     const QStringList accounts = db.rows("SELECT ID FROM USER_ WHERE ISACTIVE IN (-1, 1) AND GRUPA IS NULL");
     ASSERT_FALSE(accounts.isEmpty());
     for (const QString& account : accounts)

@@ -88,20 +88,21 @@ TEST(EuProjectRules, TaskFilter)
         TUeTaskRow task;
         bool shown;
     };
+    constexpr core::TUnitListScope Readable = core::TUnitListScope::Readable, Writable = core::TUnitListScope::Writable;
     const Case cases[] = {
-        {"all units, any year", {2010, false, {}, 4, false, rights}, inYear, true},
-        {"another project", {2010, false, {}, 5, false, rights}, inYear, false},
-        {"budget year only: spans it", {2010, true, {}, 4, false, rights}, inYear, true},
-        {"budget year only: ended the year before", {2010, true, {}, 4, false, rights}, {10, 4, QDate(2008, 1, 1), QDate(2009, 12, 31)}, false},
-        {"budget year only: starts the year after", {2010, true, {}, 4, false, rights}, {10, 4, QDate(2011, 1, 1), QDate(2012, 1, 1)}, false},
-        {"budget year only: ends on 1 January", {2010, true, {}, 4, false, rights}, {10, 4, QDate(2008, 1, 1), QDate(2010, 1, 1)}, true},
-        {"later years ignored without the tick", {2010, false, {}, 4, false, rights}, {10, 4, QDate(2011, 1, 1), QDate(2012, 1, 1)}, true},
-        {"chosen unit", {2010, false, 10, 4, false, rights}, inYear, true},
-        {"another unit chosen", {2010, false, 20, 4, false, rights}, inYear, false},
-        {"read-only unit while not limited", {2010, false, {}, 4, false, rights}, {20, 4, {}, {}}, true},
-        {"unit not granted", {2010, false, {}, 4, false, rights}, {30, 4, {}, {}}, false},
-        {"read-only unit while limited to written ones", {2010, false, {}, 4, true, rights}, {20, 4, {}, {}}, false},
-        {"written unit while limited", {2010, false, {}, 4, true, rights}, inYear, true},
+        {"all units, any year", {2010, false, {}, 4, Readable, rights}, inYear, true},
+        {"another project", {2010, false, {}, 5, Readable, rights}, inYear, false},
+        {"budget year only: spans it", {2010, true, {}, 4, Readable, rights}, inYear, true},
+        {"budget year only: ended the year before", {2010, true, {}, 4, Readable, rights}, {10, 4, QDate(2008, 1, 1), QDate(2009, 12, 31)}, false},
+        {"budget year only: starts the year after", {2010, true, {}, 4, Readable, rights}, {10, 4, QDate(2011, 1, 1), QDate(2012, 1, 1)}, false},
+        {"budget year only: ends on 1 January", {2010, true, {}, 4, Readable, rights}, {10, 4, QDate(2008, 1, 1), QDate(2010, 1, 1)}, true},
+        {"later years ignored without the tick", {2010, false, {}, 4, Readable, rights}, {10, 4, QDate(2011, 1, 1), QDate(2012, 1, 1)}, true},
+        {"chosen unit", {2010, false, 10, 4, Readable, rights}, inYear, true},
+        {"another unit chosen", {2010, false, 20, 4, Readable, rights}, inYear, false},
+        {"read-only unit while not limited", {2010, false, {}, 4, Readable, rights}, {20, 4, {}, {}}, true},
+        {"unit not granted", {2010, false, {}, 4, Readable, rights}, {30, 4, {}, {}}, false},
+        {"read-only unit while limited to written ones", {2010, false, {}, 4, Writable, rights}, {20, 4, {}, {}}, false},
+        {"written unit while limited", {2010, false, {}, 4, Writable, rights}, inYear, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
