@@ -18,11 +18,18 @@ Decimal d(double v) { return Decimal::fromDouble(v, 4); }
 
 class ZapotrzModuleDb : public ZapotrzModuleFixture {};
 
-TEST_F(ZapotrzModuleDb, UnitsOfferedAreThoseOfTheWholeYear)
+// A unit that exists on some day of the year has demands of that year; one that ended before it
+// or starts after it is not offered.
+TEST_F(ZapotrzModuleDb, UnitsOfferedAreThoseExistingInTheYear)
 {
+    const int ended = AddUnit(seed(), {QStringLiteral("JB08"), QStringLiteral("JB"), QStringLiteral("Świetlica"), 0, QDate(2001, 1, 1), QDate(2010, 12, 31)});
+    const int later = AddUnit(seed(), {QStringLiteral("JB09"), QStringLiteral("JB"), QStringLiteral("Klub"), 0, QDate(2012, 1, 1), QDate(2099, 12, 31)});
+    seed().commit();
     TdtmZapotrzPrzel& m = open(TZapWindow::Demands);
     EXPECT_TRUE(m.qryFilteredJB.Locate(QStringLiteral("ID_JB"), unit));
-    EXPECT_FALSE(m.qryFilteredJB.Locate(QStringLiteral("ID_JB"), lateUnit));  // starts on 2 January
+    EXPECT_TRUE(m.qryFilteredJB.Locate(QStringLiteral("ID_JB"), lateUnit));  // starts on 2 January
+    EXPECT_FALSE(m.qryFilteredJB.Locate(QStringLiteral("ID_JB"), ended));
+    EXPECT_FALSE(m.qryFilteredJB.Locate(QStringLiteral("ID_JB"), later));
     EXPECT_EQ(m.CurrentFlowLetter(), QStringLiteral("W"));
 }
 
