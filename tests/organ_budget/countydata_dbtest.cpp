@@ -99,9 +99,10 @@ TEST(CountyData, ACountyOfAnOlderSchemaIsUpgradedNotBuiltAgain)
     {
         auto conn = openDatabase(olderFile);
         // The work of the steps after 0.971: the forecast indexes, the mapping indexes, the type limits' key,
-        // the units' and request lines' indexes, the financing rows' indexes and the requests the
-        // plan versions carry.
-        for (const char* sql : {"DROP TABLE PB_BUDZET_J_WN_POZ", "DROP INDEX PB_BUDZET_J_ID_JB", "DROP INDEX PB_WNIOSEK_J_POZ_IDSPRAW", "DROP INDEX PB_WPF_PROG_POZ_PROG", "DROP INDEX PB_WPF_PROG_WART_IDD", "DROP INDEX PB_WPF_PROG_WSK_IDD",
+        // the units' and request lines' indexes, the financing rows' indexes, the requests the
+        // plan versions carry and the exchange commands' own rights.
+        for (const char* sql : {"DELETE FROM S_SEC_MENU WHERE KOD_POZ IN ('K_ImpH', 'K_ExpH', 'K_ImpWPF', 'K_ExpWPF', 'K_ImpWnWPF', 'K_ExpWnWPF')",
+                                "DROP TABLE PB_BUDZET_J_WN_POZ", "DROP INDEX PB_BUDZET_J_ID_JB", "DROP INDEX PB_WNIOSEK_J_POZ_IDSPRAW", "DROP INDEX PB_WPF_PROG_POZ_PROG", "DROP INDEX PB_WPF_PROG_WART_IDD", "DROP INDEX PB_WPF_PROG_WSK_IDD",
                                 "DROP INDEX PB_MAPOWANIE_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_ZF_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_UCHWALY_SRC_ZEWN",
                                 "DROP INDEX PB_MAPOWANIE_JED_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_TYP_ZF_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_UE_SRC_ZEWN",
                                 "DROP INDEX PB_MAPOWANIE_WPI_SRC_ZEWN", "DROP INDEX PB_MAPOWANIE_GPAR_SRC_ZEWN",

@@ -283,8 +283,8 @@ private:
             }
             values(view, model, s, caption, table, field);
             // A column of a list of a few lies wholly beyond the grid's right edge, out of sight until
-            // the list is scrolled sideways.
-            if (header && model->columnCount() <= kFewColumns && header->sectionPosition(s) >= view->viewport()->width())
+            // the list is scrolled sideways (a list in a splitter excepted, as below).
+            if (header && !inSplitter && model->columnCount() <= kFewColumns && header->sectionPosition(s) >= view->viewport()->width())
                 fault(view, QStringLiteral("column out of view: ") + caption);
             // One that starts in sight and runs past the edge shows its caption cut there (a list in a
             // splitter excepted: its user gives it the width to read it whole).

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QSplitter>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,23 +89,35 @@ void listsAndButtons(QVBoxLayout* root, QWidget* parent, const QString& fileLabe
                      std::initializer_list<QWidget*> buttons, const QString& ownLabel, TReconcileGrid* own,
                      ButtonsAt at = ButtonsAt::Between)
 {
-    auto* lists = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->addWidget(label(parent, fileLabel));
     left->addWidget(file->grid(), 1);
     auto* right = new QVBoxLayout;
     right->addWidget(label(parent, ownLabel));
     right->addWidget(own->grid(), 1);
-    lists->addLayout(left, 3);
     if (at == ButtonsAt::Between) {
+        auto* lists = new QHBoxLayout;
+        lists->addLayout(left, 3);
         auto* middle = new QVBoxLayout;
         middle->addStretch();
         for (QWidget* w : buttons) middle->addWidget(w);
         middle->addStretch();
         lists->addLayout(middle, 2);
+        lists->addLayout(right, 3);
+        root->addLayout(lists, 1);
+    } else {
+        // The lists side by side, split where the user wants: either one widens to the columns
+        // after the names (REGONs, type).
+        auto* split = new QSplitter(Qt::Horizontal, parent);
+        for (QVBoxLayout* side : {left, right}) {
+            auto* pane = new QWidget(split);
+            side->setContentsMargins(0, 0, 0, 0);
+            pane->setLayout(side);
+            split->addWidget(pane);
+        }
+        split->setChildrenCollapsible(false);
+        root->addWidget(split, 1);
     }
-    lists->addLayout(right, 3);
-    root->addLayout(lists, 1);
     if (at == ButtonsAt::Below) {
         auto* row = new QHBoxLayout;
         row->addStretch();

@@ -158,7 +158,8 @@ TEST_F(WPFWindows, AnOperatorBelowTheForecastsRightsStoresNothing)
         int id;
         QString refusal;  // empty: stored
     } operators[] = {
-        {"a reader", test::AddProfiledOperator(a, QStringLiteral("CZYTA"), {false, true, {}}), prefix + rightText("P_ProzyWPF") + suffix},
+        // A reader holds not even the import command's own right, which is asked first.
+        {"a reader", test::AddProfiledOperator(a, QStringLiteral("CZYTA"), {false, true, {}}), prefix + rightText("K_ImpWPF") + suffix},
         {"an operator without the forecasts' right", test::AddProfiledOperator(a, QStringLiteral("BEZPROG"), {true, true, {QStringLiteral("P_ProzyWPF")}}),
          prefix + rightText("P_ProzyWPF") + suffix},
         {"an operator without the forecast resolutions' right",

@@ -72,13 +72,14 @@ TEST(BudzetJOpening, RefusalTexts)
 
 TEST_F(BudzetJWindow, UnitCountBindsTheYear)
 {
-    // Every unit ended before the current year: nothing opens.
+    // Every unit ended before the current year: nothing opens, and the message says why.
     seed().execute(QStringLiteral("update PB_S_JB set DPOCZ = '2000-01-01', DKON = '2009-12-31'"));
     seed().commit();
     begin(plan.project);
     dialogs.clear();
     registry.Open(QStringLiteral("ShowBudzetJ"), {0, 0});
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak zainicjowanych jednostek w systemie!")});
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts().front().startsWith(QStringLiteral("Brak jednostek istniejących w roku "))) << dialogs.texts().front().toStdString();
     EXPECT_EQ(unit_budget::dtmBudzetJ(), nullptr);
 }
 
