@@ -835,9 +835,11 @@ TEST_F(OperatorsWindow, TheSignedInAccountIsNeitherDeletedNorBlockedAndOthersAre
 }
 
 // "Katalogi" → "Katalog eksportu": a folder that cannot be made (a file stands where its parent
-// would be), or that stands but takes no file, is refused by "Zapisz parametry" and by closing, with a message naming the field and
-// the folder; the program INI keeps the folder it held, the field keeps the typed text. A folder
-// that can be made is made and stored.
+// would be), or that stands but takes no file, is refused by "Zapisz parametry" with a message
+// naming the field and the folder; the program INI keeps the folder it held, the field keeps the
+// typed text. Closing ("Zamknij", Escape) says the same and offers to drop it: "Nie" stays on it,
+// "Tak" closes with the folder held before, in use and stored. A folder that can be made is made
+// and stored.
 TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
 {
     TestDatabase db;
@@ -876,10 +878,23 @@ TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
     EXPECT_EQ(storedFolder(), before);
     EXPECT_EQ(frm.edExportDir->text(), impossible);
     EXPECT_EQ(QApplication::focusWidget(), frm.edExportDir);
-    dialogs.clear();
-    frm.close();
-    EXPECT_EQ(dialogs.texts(), QStringList{refused});
-    EXPECT_TRUE(frm.isVisible());
+    // Closing ("Zamknij", Escape) says why and offers to drop the folder; "Nie" keeps the window
+    // open on the folder typed, selected.
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Zamknij");
+        dialogs.clear();
+        dialogs.answer(ui::Button::No);
+        if (escape)
+            QTest::keyClick(frm.edExportDir, Qt::Key_Escape);
+        else
+            hands::Click(frm.btnClose);
+        EXPECT_EQ(dialogs.texts(), QStringList{kDropRefusedFolderQuestion.arg(refused)});
+        EXPECT_TRUE(frm.isVisible());
+        EXPECT_EQ(frm.edExportDir->text(), impossible);
+        EXPECT_EQ(QApplication::focusWidget(), frm.edExportDir);
+        EXPECT_EQ(frm.edExportDir->selectedText(), impossible);
+        EXPECT_EQ(storedFolder(), before);
+    }
 
     // A folder that stands but takes no file (a system folder, refused to the administrator too) is
     // refused by the same paths, naming it.
@@ -892,11 +907,34 @@ TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
     EXPECT_EQ(dialogs.texts(), QStringList{notWritable});
     EXPECT_EQ(storedFolder(), before);
     EXPECT_EQ(frm.edExportDir->text(), readOnly);
-    dialogs.clear();
-    frm.close();
-    EXPECT_EQ(dialogs.texts(), QStringList{notWritable});
-    EXPECT_TRUE(frm.isVisible());
+    // "Tak": the window closes without it; the INI and the program keep the folder held before.
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Zamknij");
+        if (escape) {
+            frm.show();
+            hands::Activate(frm);
+            hands::ChooseTab(frm.PageControl, 1);
+            hands::ChooseTab(frm.LocalPages, 0);
+            ASSERT_EQ(frm.edExportDir->text(), before);
+            hands::TypeInto(frm.edExportDir, readOnly);
+        }
+        dialogs.clear();
+        dialogs.answer(ui::Button::Yes);
+        if (escape)
+            QTest::keyClick(frm.edExportDir, Qt::Key_Escape);
+        else
+            hands::Click(frm.btnClose);
+        EXPECT_EQ(dialogs.texts(), QStringList{kDropRefusedFolderQuestion.arg(notWritable)});
+        EXPECT_FALSE(frm.isVisible());
+        EXPECT_EQ(storedFolder(), before);
+        EXPECT_EQ(params.ExportDir, before) << "the refused folder stayed in use";
+        EXPECT_EQ(frm.edExportDir->text(), before);
+    }
 
+    frm.show();
+    hands::Activate(frm);
+    hands::ChooseTab(frm.PageControl, 1);
+    hands::ChooseTab(frm.LocalPages, 0);
     hands::TypeInto(frm.edExportDir, possible);
     dialogs.clear();
     hands::Click(frm.btnSave);

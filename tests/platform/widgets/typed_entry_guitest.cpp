@@ -97,6 +97,12 @@ TEST(TypedDate, AWholeDateTypedFromAnyPartIsTheDateTyped)
         {QDate(2026, 3, 15), Where::Month, "04", QDate(2026, 4, 15)},
         {QDate(2026, 3, 15), Where::Year, "2027", QDate(2027, 3, 15)},
         {QDate(2026, 3, 15), Where::Month, "11.2027", QDate(2027, 11, 15)},
+        // Into the blank of an empty date (no date shown): the date typed, not today's nor the
+        // blank's minimum date stepped by the digits.
+        {QDate(), Where::Day, "30.06.2025", QDate(2025, 6, 30)},
+        {QDate(), Where::Home, "15.03.2025", QDate(2025, 3, 15)},
+        {QDate(), Where::End, "31.12.2026", QDate(2026, 12, 31)},
+        {QDate(), Where::Day, "29.02.2028", QDate(2028, 2, 29)},
     };
     for (const auto& c : cases) {
         for (const bool bound : {false, true}) {
@@ -109,7 +115,7 @@ TEST(TypedDate, AWholeDateTypedFromAnyPartIsTheDateTyped)
             t.AddField(FieldDef::data(QStringLiteral("D"), FieldType::Date));
             t.Open();
             t.Append();
-            t.FieldByName("D").SetValue(c.shown);
+            if (c.shown.isValid()) t.FieldByName("D").SetValue(c.shown);
             t.Post();
             Form form;
             DateEdit* edit = nullptr;
@@ -117,12 +123,20 @@ TEST(TypedDate, AWholeDateTypedFromAnyPartIsTheDateTyped)
                 auto* field = new DBDateEdit(&form.window);
                 field->bind(&t, QStringLiteral("D"));
                 edit = field;
-            } else {
+            } else if (c.shown.isValid()) {
                 edit = new DateEdit(c.shown, &form.window);
+            } else {
+                // An editor that may stand empty: its minimum date shown blank.
+                edit = new DateEdit(&form.window);
+                edit->setMinimumDate(QDate(1899, 12, 30));
+                edit->setSpecialValueText(QStringLiteral(" "));
+                edit->setDate(edit->minimumDate());
             }
             edit->setYearRange(2000, 2080);
             form.add(edit, QStringLiteral("Na dzień:"));
-            ASSERT_EQ(edit->date(), c.shown);
+            ASSERT_EQ(edit->date(), c.shown.isValid() ? c.shown : edit->minimumDate());
+            // A blank has one place for the cursor besides its end.
+            const int middle = c.shown.isValid() ? 4 : 0;
             QLineEdit* line = LineOf(edit);
             ASSERT_NE(line, nullptr);
             switch (c.where) {
@@ -130,11 +144,11 @@ TEST(TypedDate, AWholeDateTypedFromAnyPartIsTheDateTyped)
             case Where::Month: ClickAtChar(edit, line, 4); break;
             case Where::Year: ClickAtChar(edit, line, 8); break;
             case Where::Home:
-                ClickAtChar(edit, line, 4);
+                ClickAtChar(edit, line, middle);
                 QTest::keyClick(edit, Qt::Key_Home);
                 break;
             case Where::End:
-                ClickAtChar(edit, line, 4);
+                ClickAtChar(edit, line, middle);
                 QTest::keyClick(edit, Qt::Key_End);
                 break;
             }
