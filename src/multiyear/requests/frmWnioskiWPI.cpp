@@ -111,7 +111,9 @@ QString amountRefusal(const QLineEdit* e, int scale)
     if (!holdsNumber(e, scale)) {
         const QString refused = ParseForecastAmount(e->text(), scale).refused;
         if (!refused.isEmpty() && refused != kForecastNotANumber) return refused;
-        return s("Wpisana wartość w polu \"%1\" nie jest liczbą: \"%2\".").arg(ui::EditorCaption(e), e->text().trimmed());
+        const QString field = ui::EditorCaption(e);
+        if (field.isEmpty()) return kForecastNotANumber;
+        return s("Wpisana wartość w polu \"%1\" nie jest liczbą: \"%2\".").arg(field, e->text().trimmed());
     }
     try {
         ui::CheckTypedDecimals(e->text(), 2, ui::EditorCaption(e));

@@ -878,16 +878,20 @@ TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
     EXPECT_EQ(storedFolder(), before);
     EXPECT_EQ(frm.edExportDir->text(), impossible);
     EXPECT_EQ(QApplication::focusWidget(), frm.edExportDir);
-    // Closing ("Zamknij", Escape) says why and offers to drop the folder; "Nie" keeps the window
-    // open on the folder typed, selected.
-    for (const bool escape : {false, true}) {
-        SCOPED_TRACE(escape ? "Escape" : "Zamknij");
+    // Closing by Escape or "Zamknij", the question answered.
+    const auto closeAnswering = [&](bool escape, ui::Button answer) {
         dialogs.clear();
-        dialogs.answer(ui::Button::No);
+        dialogs.answer(answer);
         if (escape)
             QTest::keyClick(frm.edExportDir, Qt::Key_Escape);
         else
             hands::Click(frm.btnClose);
+    };
+    // Closing ("Zamknij", Escape) says why and offers to drop the folder; "Nie" keeps the window
+    // open on the folder typed, selected.
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Zamknij");
+        closeAnswering(escape, ui::Button::No);
         EXPECT_EQ(dialogs.texts(), QStringList{kDropRefusedFolderQuestion.arg(refused)});
         EXPECT_TRUE(frm.isVisible());
         EXPECT_EQ(frm.edExportDir->text(), impossible);
@@ -918,12 +922,7 @@ TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
             ASSERT_EQ(frm.edExportDir->text(), before);
             hands::TypeInto(frm.edExportDir, readOnly);
         }
-        dialogs.clear();
-        dialogs.answer(ui::Button::Yes);
-        if (escape)
-            QTest::keyClick(frm.edExportDir, Qt::Key_Escape);
-        else
-            hands::Click(frm.btnClose);
+        closeAnswering(escape, ui::Button::Yes);
         EXPECT_EQ(dialogs.texts(), QStringList{kDropRefusedFolderQuestion.arg(notWritable)});
         EXPECT_FALSE(frm.isVisible());
         EXPECT_EQ(storedFolder(), before);

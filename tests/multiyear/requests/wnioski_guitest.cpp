@@ -262,7 +262,7 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
     });
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
     EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Rok, nazwa i kwota źródła finansowania są wymagane."),
-                                            QStringLiteral("Wpisana wartość nie jest liczbą.")}));
+                                            QStringLiteral("Wpisana wartość w polu \"Kwota\" nie jest liczbą: \"25 zl\".")}));
     EXPECT_EQ(other(QStringLiteral("SELECT LIST(ROK || '/' || CAST(KWOTA AS INTEGER), ' ') FROM (SELECT ROK, KWOTA FROM PB_WNIOSKI_WPI_ZF"
                                    " WHERE ID_WNIOSKU = :W ORDER BY ROK)"),
                     {{"W", w}})
@@ -602,8 +602,8 @@ TEST_F(WnioskiWindow, ANewTaskIsSavedInEitherGenerationOfThePlan)
             hands::TypeInto(f.edKod, QStringLiteral("NZ/") + year);
             hands::TypeInto(f.edNazwa->Tresc, QStringLiteral("Przebudowa ulicy Polnej"));
             hands::TypeInto(f.edWartosc, QStringLiteral("250000"));
-            TypeDate(f.edOd, year + QStringLiteral("-01-01"));
-            TypeDate(f.edDo, QString::number(year.toInt() + 2) + QStringLiteral("-12-31"));
+            TypeDate(f.edOd, QStringLiteral("01.01.") + year);
+            TypeDate(f.edDo, QStringLiteral("31.12.") + QString::number(year.toInt() + 2));
             hands::StepListTo(f.lcRodzaj, seeded.group10);
             EXPECT_EQ(f.lcTypWPF->isVisibleTo(&f), c.typWpf != 0);
             if (c.typWpf) hands::StepListTo(f.lcTypWPF, c.typWpf);
