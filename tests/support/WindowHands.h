@@ -156,16 +156,19 @@ inline void ClickDateAt(QWidget* date, int at)
 // and Home or End.
 inline void PutCursorInDate(QWidget* date, DatePart part)
 {
+    // The blank of an empty date has one place for the cursor besides its end.
+    const QLineEdit* line = LineOf(date);
+    const int middle = line && line->text().size() > 4 ? 4 : 0;
     switch (part) {
     case DatePart::Day: ClickDateAt(date, 1); break;
     case DatePart::Month: ClickDateAt(date, 4); break;
     case DatePart::Year: ClickDateAt(date, 8); break;
     case DatePart::Home:
-        ClickDateAt(date, 4);
+        ClickDateAt(date, middle);
         QTest::keyClick(date, Qt::Key_Home);
         break;
     case DatePart::End:
-        ClickDateAt(date, 4);
+        ClickDateAt(date, middle);
         QTest::keyClick(date, Qt::Key_End);
         break;
     }

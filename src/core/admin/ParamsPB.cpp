@@ -409,24 +409,25 @@ bool TdtmParams::RegonAccepted()
     return false;
 }
 
-int TdtmParams::FolderRefused(const QString& exportDir, const QString& bestiaDir)
+std::pair<int, QString> TdtmParams::FolderRefusal(const QString& exportDir, const QString& bestiaDir)
 {
     const std::pair<const char*, QString> folders[] = {{"Katalog eksportu", exportDir}, {"Katalog dokumentów Bestia", bestiaDir}};
     for (int i = 0; i < 2; ++i) {
         const QString& dir = folders[i].second;
         if (dir.trimmed().isEmpty()) continue;  // an empty field keeps the stored folder
         const QString field = QString::fromUtf8(folders[i].first);
-        if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) {
-            ui::dialogs().error(kFolderNotMade.arg(field, dir));
-            return i + 1;
-        }
+        if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) return {i + 1, kFolderNotMade.arg(field, dir)};
         // The exports write here: a folder that takes no file is refused now, not at the export.
-        if (!folderTakesFiles(dir)) {
-            ui::dialogs().error(kFolderNotWritable.arg(field, dir));
-            return i + 1;
-        }
+        if (!folderTakesFiles(dir)) return {i + 1, kFolderNotWritable.arg(field, dir)};
     }
-    return 0;
+    return {0, QString()};
+}
+
+int TdtmParams::FolderRefused(const QString& exportDir, const QString& bestiaDir)
+{
+    const auto [which, text] = FolderRefusal(exportDir, bestiaDir);
+    if (which != 0) ui::dialogs().error(text);
+    return which;
 }
 
 bool TdtmParams::Save(const TParamsForm& f)

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace tarvo::core {
 
@@ -188,6 +189,8 @@ public:
     // (a file in its way, no right to write its parent) is refused with its message naming the field
     // and the folder. Which one: 0 none, 1 the export folder, 2 the Bestia folder.
     int FolderRefused(const QString& exportDir, const QString& bestiaDir);
+    // The same without a word: which one and its message.
+    std::pair<int, QString> FolderRefusal(const QString& exportDir, const QString& bestiaDir);
     // Closing: posts a pending edit and closes the datasets.
     void Close();
 

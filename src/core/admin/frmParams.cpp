@@ -4,6 +4,7 @@
 
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/EscapeForgets.h"
 
 #include <QApplication>
@@ -199,6 +200,8 @@ void TfrmParams::FormShow()
     pnlFTP->setVisible(params_.ProgFTPExists);
     edExportDir->setText(f.ExportDir);
     edBestiaDir->setText(f.BestiaDir);
+    keptExportDir_ = f.ExportDir;
+    keptBestiaDir_ = f.BestiaDir;
     if (QAbstractButton* b = rgHKlB->button(f.HKlB)) b->setChecked(true);
     for (int i = 0; i < kFtpLevels; ++i) {
         cbFtpLevel[i]->setCurrentIndex(f.FtpLevel[i]);
@@ -277,6 +280,8 @@ bool TfrmParams::btnSaveClick()
     if (!dm_.Writable() || folderRefused()) return false;
     const TParamsForm f = FormState();
     const bool ok = dm_.Save(f);
+    keptExportDir_ = params_.ExportDir;
+    keptBestiaDir_ = params_.BestiaDir;
     for (int i = 0; i < kFtpLevels; ++i)
         if (edFtpOwn[i]->text().isEmpty()) edFtpOwn[i]->setText(QStringLiteral("Brak"));
     return ok;
@@ -284,8 +289,26 @@ bool TfrmParams::btnSaveClick()
 
 bool TfrmParams::CanClose(int)
 {
-    // A folder typed is in use at once: one that cannot be made keeps the window open.
-    if (!dm_.RegonAccepted() || folderRefused()) return false;
+    if (!dm_.RegonAccepted()) return false;
+    // A folder typed is in use at once: one refused is never kept. Closing offers to drop it (the
+    // folders held before stay in use and stored); "Nie" keeps the window open on the field.
+    if (dm_.Writable()) {
+        const auto [which, refusal] = dm_.FolderRefusal(edExportDir->text(), edBestiaDir->text());
+        if (which != 0) {
+            QLineEdit* field = which == 1 ? edExportDir : edBestiaDir;
+            if (!ui::dialogs().confirm(kDropRefusedFolderQuestion.arg(refusal), ui::Button::No)) {
+                LocalPages->setCurrentIndex(0);
+                PageControl->setCurrentIndex(1);
+                ui::SelectRefused(field);
+                return false;
+            }
+            for (QLineEdit* e : {edExportDir, edBestiaDir}) {
+                const bool bestia = e == edBestiaDir;
+                e->setText(bestia ? keptBestiaDir_ : keptExportDir_);
+                folderEdited(e, bestia);
+            }
+        }
+    }
     dm_.qryJstWyk.AfterScroll = nullptr;
     dm_.Close();
     return true;

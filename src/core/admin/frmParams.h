@@ -22,6 +22,9 @@ class DataGrid;
 
 namespace tarvo::core {
 
+// Closing over a folder refused: the refusal and the offer to drop it.
+inline const QString kDropRefusedFolderQuestion = QStringLiteral("%1\nCzy zamknąć okno bez zapisania tego katalogu?");
+
 class TfrmParams : public ui::GuardedDialog {
     Q_OBJECT
 public:
@@ -73,6 +76,7 @@ private:
     std::vector<std::pair<QCheckBox*, bool TParamsForm::*>> flagBoxes_;
     std::vector<QWidget*> pickButtons_;  // the folder choosers
     bool shown_ = false;
+    QString keptExportDir_, keptBestiaDir_;  // the folders stored (shown when the window opened, or saved since)
 };
 
 // Opens the parameters window modally (hourglass, create, show, free). The shared settings

@@ -33,7 +33,7 @@ int ShowHarmonogramy(const THarmonogramyContext& ctx, const THarmonogramyWindowC
     dtm->Create();
     if (dtm->qryJB.IsEmpty()) {
         hourglass.restore();
-        ui::dialogs().warning(dictionaries::EmptyUnitListMessage(*ctx.DB, dictionaries::TUnitPeriod::Year(ctx.Rokb.toInt())));
+        ui::dialogs().warning(dictionaries::EmptyUnitListMessage(*ctx.DB, dictionaries::TUnitPeriod::Year(ctx.Rokb.toInt()), dtm->UnitNeed()));
         return 0;
     }
     auto frm = std::make_unique<TfrmHarmonogram>(window, parent);

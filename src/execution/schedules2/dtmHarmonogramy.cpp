@@ -2,6 +2,7 @@
 #include "platform/data/NumberFormat.h"
 
 #include "core/SqlRoutines.h"
+#include "core/signin/Rights.h"
 #include "core/Utils.h"
 #include "execution/schedules2/HarmVersionRules.h"
 #include "dictionaries/units/UnitPeriod.h"
@@ -431,6 +432,17 @@ void TdtmHarmonogramy::Create()
     qryUchwaly.SetParam(QStringLiteral("ROKB"), rokb);
     qryUchwaly.Open();
     dictionaries::SetUnitMeetsParams(qryJB, dictionaries::TUnitPeriod::Year(rokb.toInt()));
+    // The units the operator may read, as every unit list offers them: all of them with the
+    // all-units right, else those of his unit rights (with "I_JB_RW", those he may write).
+    if (ctx_.RightLevel && ctx_.UnitRightLevel && ctx_.RightLevel(core::kAllUnitsRight) != core::rlReadWrite) {
+        const bool writableOnly = ctx_.RightLevel(QStringLiteral("I_JB_RW")) != core::rlNone;
+        qryJB.OnFilterRecord = [this, writableOnly](DataSet& d) {
+            const core::TRightLevel level = ctx_.UnitRightLevel(d.FieldByName("ID_JB").AsInteger());
+            return writableOnly ? level == core::rlReadWrite : level > core::rlNone;
+        };
+        qryJB.SetFiltered(true);
+        unitNeed_ = writableOnly ? dictionaries::TUnitNeed::Write : dictionaries::TUnitNeed::Read;
+    }
     qryJB.Open();
     qryHarm.SetParam(QStringLiteral("ROKB"), rokb);
     qryHarm.Open();

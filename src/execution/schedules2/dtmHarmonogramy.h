@@ -9,6 +9,7 @@
 // (a new version with its copy, the approval that replaces another, the positions added from
 // the plan, a copy of a version) commit together or roll back together and say why.
 
+#include "dictionaries/units/UnitPeriod.h"
 #include "core/ErrorLog.h"
 #include "core/signin/Rights.h"
 #include "execution/schedules2/IHarmonogramy.h"
@@ -106,6 +107,8 @@ public:
     // One row per flow with KLAS_B '' and STATUS 1 when the year has none.
     void EnsureKlasBRows();
     const THarmonogramyContext& Context() const { return ctx_; }
+    // What the unit list asks of the operator for each unit it offers.
+    dictionaries::TUnitNeed UnitNeed() const { return unitNeed_; }
     // The plan amount of a position's key; an empty optional when the plan has no such row.
     std::optional<Decimal> PlanValue(const data::DataSet& positions) const;
 
@@ -184,6 +187,7 @@ private:
     QString key(const data::DataSet& ds, int row) const;
 
     THarmonogramyContext ctx_;
+    dictionaries::TUnitNeed unitNeed_ = dictionaries::TUnitNeed::Read;
     QString flow_;
     int kindFilter_ = 0;
     QSet<int> statusFilter_;

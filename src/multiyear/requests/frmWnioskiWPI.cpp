@@ -104,24 +104,33 @@ bool holdsNumber(const QLineEdit* e, int scale)
     return t.isEmpty() || (!t.endsWith(QLatin1Char('%')) && ParseForecastAmount(t, scale).value);
 }
 
-// The amount editors as they stand before they are taken: the first that holds no number is
-// refused with its message ("Wpisana wartość nie jest liczbą."), an amount with more than two
-// decimals naming its field; the editor keeps the focus with its text selected.
+// Why the amount an editor holds is not taken (empty when it is): text that is no number (named
+// with its field) or a number the amounts cannot hold, more than two decimals naming the field.
+QString amountRefusal(const QLineEdit* e, int scale)
+{
+    if (!holdsNumber(e, scale)) {
+        const QString refused = ParseForecastAmount(e->text(), scale).refused;
+        if (!refused.isEmpty() && refused != kForecastNotANumber) return refused;
+        const QString field = ui::EditorCaption(e);
+        if (field.isEmpty()) return kForecastNotANumber;
+        return s("Wpisana wartość w polu \"%1\" nie jest liczbą: \"%2\".").arg(field, e->text().trimmed());
+    }
+    try {
+        ui::CheckTypedDecimals(e->text(), 2, ui::EditorCaption(e));
+    } catch (const data::Refusal& r) {
+        return r.text();
+    }
+    return {};
+}
+
+// The amount editors as they stand before they are taken: the first whose amount is refused
+// (amountRefusal) says why; the editor keeps the focus with its text selected, also under a click
+// into it, and what is typed next replaces it.
 bool amountsTyped(std::initializer_list<std::pair<QLineEdit*, int>> editors)
 {
     for (const auto& [e, scale] : editors) {
         if (!e->isVisible()) continue;
-        QString refused;
-        if (!holdsNumber(e, scale)) {
-            refused = ParseForecastAmount(e->text(), scale).refused;
-            if (refused.isEmpty()) refused = kForecastNotANumber;
-        } else {
-            try {
-                ui::CheckTypedDecimals(e->text(), 2, ui::EditorCaption(e));
-            } catch (const data::Refusal& r) {
-                refused = r.text();
-            }
-        }
+        const QString refused = amountRefusal(e, scale);
         if (refused.isEmpty()) continue;
         ui::dialogs().error(refused);
         ui::SelectRefused(e);
@@ -611,8 +620,13 @@ void TfrmWnioskiWPI::buildItemsPage()
         const auto read = [](const QLineEdit* e) { return Decimal::parse(e->text(), 4).value_or(Decimal(0, 4)); };
         return TFinAmounts{read(edZwiekszenie), read(edZmniejszenie), read(edPlanPo)};
     };
-    // A field that holds no number keeps its text and sets nothing: "OK" says what is wrong.
-    const auto numbers = [this] { return holdsNumber(edZwiekszenie, 4) && holdsNumber(edZmniejszenie, 4) && holdsNumber(edPlanPo, 4); };
+    // A field whose amount is refused keeps its text and sets nothing (never rounded to the grosz
+    // shown): Enter in it says why at once, "Ok" says it for every field.
+    const auto numbers = [this] {
+        return amountRefusal(edZwiekszenie, 4).isEmpty() && amountRefusal(edZmniejszenie, 4).isEmpty() && amountRefusal(edPlanPo, 4).isEmpty();
+    };
+    for (QLineEdit* e : {edZwiekszenie, edZmniejszenie, edPlanPo, edKwota})
+        ui::connectGuarded(e, &QLineEdit::returnPressed, this, [e] { amountsTyped({{e, 4}}); });
     ui::connectGuarded(edZwiekszenie, &QLineEdit::editingFinished, this, [this, plan, show, fields, numbers] {
         if (numbers()) show(OnIncrease(fields(), plan(), edZwiekszenie->text()));
     });

@@ -458,6 +458,12 @@ void DateEdit::keyPressEvent(QKeyEvent* e)
     }
     const QString text = e->text();
     const bool digit = !text.isEmpty() && text.front().isDigit();
+    // Digits typed into the blank of an empty date start a whole date from its first part, typed
+    // over today's date: the editor alone would type them into the blank's minimum date.
+    if (digit && !isReadOnly() && !specialValueText().isEmpty() && date() == minimumDate()) {
+        const QDate today = QDate::currentDate();
+        startFromBlank(today > minimumDate() && today <= maximumDate() ? today : minimumDate().addDays(1));
+    }
     if (emptied() && !isReadOnly()) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             // Enter takes the emptied text as the empty date.
@@ -617,6 +623,12 @@ bool DateEdit::focusNextPrevChild(bool next)
     return QDateEdit::focusNextPrevChild(next);
 }
 
+void DateEdit::startFromBlank(const QDate& start)
+{
+    setDate(start);
+    lineEdit()->selectAll();
+}
+
 void DateEdit::mousePressEvent(QMouseEvent* e)
 {
     typing_ = movedOn_ = composing_ = false;
@@ -639,22 +651,21 @@ void DBDateEdit::stepBy(int steps)
     BoundWidget::stepBy(steps);
 }
 
-// A date typed into the blank of an empty field starts from today's date (not yet written) and
-// takes the digits from its first part, as over a whole date.
 void DBDateEdit::keyPressEvent(QKeyEvent* e)
 {
     if (!startsEdit(e->key(), e->text())) {
         e->accept();
         return;
     }
-    const bool digit = !e->text().isEmpty() && e->text().front().isDigit();
-    if (digit && !isReadOnly() && date() == minimumDate()) {
-        updating_ = true;
-        setDate(QDate::currentDate());
-        updating_ = false;
-        lineEdit()->selectAll();
-    }
     BoundWidget::keyPressEvent(e);
+}
+
+void DBDateEdit::startFromBlank(const QDate& start)
+{
+    // Not written: the digits typed next make the date the field takes.
+    updating_ = true;
+    DateEdit::startFromBlank(start);
+    updating_ = false;
 }
 
 void DBDateEdit::refresh()

@@ -195,7 +195,7 @@ private:
 // date from whichever part the cursor stood in when they began. Where a blank stands
 // for an empty date (the minimum date shown as the special value text), a text emptied by the user
 // is that empty date once the editor is left (Tab leaves it: there is no part to step to) or Enter
-// is pressed, and digits typed into it start a date from its first part.
+// is pressed, and digits typed into it or into the blank start a whole date from its first part.
 // With a range (setDateRange, setYearRange) a date outside it is refused when it is confirmed: on
 // leaving the editor, on Enter and before anything acts on it (PendingEditor); never bent to the
 // nearest date the range allows. The message names the field, the date and the range; the editor
@@ -235,6 +235,8 @@ protected:
     const QDate& enteredDate() const { return entered_; }
     // Told when a date outside the range was refused (its message shown), before the editor selects it.
     virtual void dateRefused() {}
+    // Digits typed into the blank of an empty date: the date they are typed over, shown whole and selected.
+    virtual void startFromBlank(const QDate& start);
     // `d` lies outside the range (the blank of an empty date never does).
     bool outsideRange(const QDate& d) const;
 
@@ -271,6 +273,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void dateRefused() override;
+    void startFromBlank(const QDate& start) override;
 
 private:
     void refresh() override;

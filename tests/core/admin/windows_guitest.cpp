@@ -835,9 +835,11 @@ TEST_F(OperatorsWindow, TheSignedInAccountIsNeitherDeletedNorBlockedAndOthersAre
 }
 
 // "Katalogi" → "Katalog eksportu": a folder that cannot be made (a file stands where its parent
-// would be), or that stands but takes no file, is refused by "Zapisz parametry" and by closing, with a message naming the field and
-// the folder; the program INI keeps the folder it held, the field keeps the typed text. A folder
-// that can be made is made and stored.
+// would be), or that stands but takes no file, is refused by "Zapisz parametry" with a message
+// naming the field and the folder; the program INI keeps the folder it held, the field keeps the
+// typed text. Closing ("Zamknij", Escape) says the same and offers to drop it: "Nie" stays on it,
+// "Tak" closes with the folder held before, in use and stored. A folder that can be made is made
+// and stored.
 TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
 {
     TestDatabase db;
@@ -868,28 +870,70 @@ TEST(ParamsWindow, AFolderThatCannotBeMadeIsRefused)
     ASSERT_FALSE(before.isEmpty());
     hands::ChooseTab(frm.PageControl, 1);
     hands::ChooseTab(frm.LocalPages, 0);
-    // A folder that cannot be made, and one that stands but takes no file (a system folder, refused
-    // to the administrator too): each refused on "Zapisz" and on closing, naming it; the folder
-    // typed stays in its field, which keeps the focus, and the stored one stays.
-    const QString readOnly = QStringLiteral("/proc");
-    ASSERT_TRUE(QFileInfo(readOnly).isDir());
-    for (const auto& [folder, message] : {std::pair{impossible, QStringLiteral("nie można utworzyć katalogu")},
-                                          std::pair{readOnly, QStringLiteral("program nie może zapisywać plików w katalogu")}}) {
-        SCOPED_TRACE(folder.toStdString());
-        hands::TypeInto(frm.edExportDir, folder);
-        const QString refused = QStringLiteral("Katalog eksportu: %1 \"%2\".").arg(message, folder);
+    hands::TypeInto(frm.edExportDir, impossible);
+    const QString refused = QStringLiteral("Katalog eksportu: nie można utworzyć katalogu \"%1\".").arg(impossible);
+    dialogs.clear();
+    hands::Click(frm.btnSave);
+    EXPECT_EQ(dialogs.texts(), QStringList{refused});
+    EXPECT_EQ(storedFolder(), before);
+    EXPECT_EQ(frm.edExportDir->text(), impossible);
+    EXPECT_EQ(QApplication::focusWidget(), frm.edExportDir);
+    // Closing by Escape or "Zamknij", the question answered.
+    const auto closeAnswering = [&](bool escape, ui::Button answer) {
         dialogs.clear();
-        hands::Click(frm.btnSave);
-        EXPECT_EQ(dialogs.texts(), QStringList{refused});
-        EXPECT_EQ(storedFolder(), before);
-        EXPECT_EQ(frm.edExportDir->text(), folder);
-        EXPECT_EQ(QApplication::focusWidget(), frm.edExportDir);
-        dialogs.clear();
-        frm.close();
-        EXPECT_EQ(dialogs.texts(), QStringList{refused});
+        dialogs.answer(answer);
+        if (escape)
+            QTest::keyClick(frm.edExportDir, Qt::Key_Escape);
+        else
+            hands::Click(frm.btnClose);
+    };
+    // Closing ("Zamknij", Escape) says why and offers to drop the folder; "Nie" keeps the window
+    // open on the folder typed, selected.
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Zamknij");
+        closeAnswering(escape, ui::Button::No);
+        EXPECT_EQ(dialogs.texts(), QStringList{kDropRefusedFolderQuestion.arg(refused)});
         EXPECT_TRUE(frm.isVisible());
+        EXPECT_EQ(frm.edExportDir->text(), impossible);
+        EXPECT_EQ(QApplication::focusWidget(), frm.edExportDir);
+        EXPECT_EQ(frm.edExportDir->selectedText(), impossible);
+        EXPECT_EQ(storedFolder(), before);
     }
 
+    // A folder that stands but takes no file (a system folder, refused to the administrator too) is
+    // refused by the same paths, naming it.
+    const QString readOnly = QStringLiteral("/proc");
+    ASSERT_TRUE(QFileInfo(readOnly).isDir());
+    hands::TypeInto(frm.edExportDir, readOnly);
+    const QString notWritable = QStringLiteral("Katalog eksportu: program nie może zapisywać plików w katalogu \"%1\".").arg(readOnly);
+    dialogs.clear();
+    hands::Click(frm.btnSave);
+    EXPECT_EQ(dialogs.texts(), QStringList{notWritable});
+    EXPECT_EQ(storedFolder(), before);
+    EXPECT_EQ(frm.edExportDir->text(), readOnly);
+    // "Tak": the window closes without it; the INI and the program keep the folder held before.
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Zamknij");
+        if (escape) {
+            frm.show();
+            hands::Activate(frm);
+            hands::ChooseTab(frm.PageControl, 1);
+            hands::ChooseTab(frm.LocalPages, 0);
+            ASSERT_EQ(frm.edExportDir->text(), before);
+            hands::TypeInto(frm.edExportDir, readOnly);
+        }
+        closeAnswering(escape, ui::Button::Yes);
+        EXPECT_EQ(dialogs.texts(), QStringList{kDropRefusedFolderQuestion.arg(notWritable)});
+        EXPECT_FALSE(frm.isVisible());
+        EXPECT_EQ(storedFolder(), before);
+        EXPECT_EQ(params.ExportDir, before) << "the refused folder stayed in use";
+        EXPECT_EQ(frm.edExportDir->text(), before);
+    }
+
+    frm.show();
+    hands::Activate(frm);
+    hands::ChooseTab(frm.PageControl, 1);
+    hands::ChooseTab(frm.LocalPages, 0);
     hands::TypeInto(frm.edExportDir, possible);
     dialogs.clear();
     hands::Click(frm.btnSave);

@@ -7,7 +7,9 @@
 #include "core/mainwindow/Dispatcher.h"
 #include "execution/schedules2/frmHarmonogram.h"
 #include "support/GridRows.h"
+#include "support/Accounts.h"
 #include "support/OpenDispatchHost.h"
+#include "core/signin/SecMenuCatalog.h"
 #include "support/WindowCheck.h"
 #include "support/WindowHands.h"
 #include "platform/ui/DataGrid.h"
@@ -442,4 +444,79 @@ TEST_F(HarmonogramyGui, OnlyTheWriteLevelOfTheUnitSchedulesChangesThem)
         });
         EXPECT_EQ(stored(), QLatin1String(c.after));
     }
+}
+
+// The unit list offers what every unit list offers the operator: an operator made with the seeded
+// profile "Oper J" (which holds no "Wszystkie jednostki") and a right to one unit sees that unit
+// only, never another unit's versions and figures; with the all-units right read he sees every
+// unit of the year; without any unit the window says why and does not open. The units expected are
+// read from the database by the test's own statement over the operator's unit rights.
+TEST_F(HarmonogramyGui, TheUnitListOffersTheUnitsTheOperatorMayRead)
+{
+    const int other = AddUnit(seed(), {QStringLiteral("GOK"), QStringLiteral("JB"), QStringLiteral("Gminny Ośrodek Kultury")});
+    const int otherPlan = AddPlanVersion(seed(), {other, QStringLiteral("2010"), 9, 1, QStringLiteral("W"), adopted});
+    AddPlanPosition(seed(), {otherPlan, QStringLiteral("921"), QStringLiteral("92109"), QStringLiteral("480"), QStringLiteral("0"), 0, 5000});
+    const int h = AddHarmonogram(seed(), {QStringLiteral("2010"), other, QDate(2010, 2, 1), adopted});
+    AddHarmWersja(seed(), {h, 1, hwRobocza});
+    for (const char* flow : {"D", "W", "P", "R"}) level(QLatin1String(flow), QString(), hkBrak);
+    // The profile as the database seeds it: its function rights read by the test.
+    db::Statement profile(seed(), QStringLiteral("SELECT s.RIGHTS_R, s.RIGHTS_W FROM S_SEC_R s JOIN USER_ u ON u.ID = s.USERID"
+                                                 " WHERE u.ISACTIVE = -10 AND u.USERID = 'Oper J' AND s.TYP = 0 AND s.HIST = 0"));
+    profile.execute();
+    ASSERT_TRUE(profile.next()) << "no seeded profile \"Oper J\"";
+    const QByteArray read = profile.value(0).toByteArray(), write = profile.value(1).toByteArray();
+    profile.close();
+    ASSERT_FALSE(core::TestRightsBit(read, bitOf("I_JB"))) << "the profile reads every unit: all of them are then offered, read only";
+    const int operJ = AddOperator(seed(), QStringLiteral("OPERJ"), read, write);
+    SetUnitRight(seed(), operJ, seeded.unitAll, true, true);
+    // The all-units right read, and every unit listed (not only those he writes, "I_JB_RW").
+    QByteArray readAll = read, writeAll = write;
+    core::SetRightsBit(readAll, bitOf("I_JB"), true);
+    for (QByteArray* rights : {&readAll, &writeAll}) core::SetRightsBit(*rights, bitOf("I_JB_RW"), false);
+    const int reader = AddOperator(seed(), QStringLiteral("CZYTA"), readAll, writeAll);
+    SetUnitRight(seed(), reader, seeded.unitAll, true, true);
+    const int nobody = AddOperator(seed(), QStringLiteral("NIKT"), read, write);
+    seed().commit();
+    // The year's units the operator reads: all of them with the all-units right, else his own.
+    const auto unitsOf = [&](int op, bool all) {
+        QStringList codes;
+        db::Statement s(seed(), all ? QStringLiteral("SELECT TRIM(KOD_JB) FROM PB_S_JB WHERE (DPOCZ IS NULL OR DPOCZ <= '2010-12-31')"
+                                                     " AND (DKON IS NULL OR DKON >= '2010-01-01') ORDER BY KOD_JB")
+                                    : QStringLiteral("SELECT TRIM(j.KOD_JB) FROM PB_S_JB j JOIN S_SEC_R r ON r.ID_POZ = j.ID_JB"
+                                                     " WHERE r.USERID = :U AND r.TYP = 1 AND r.HIST = 0 ORDER BY j.KOD_JB"));
+        if (!all) s.bind(QStringLiteral("U"), op);
+        s.execute();
+        while (s.next()) codes << s.value(0).toString();
+        return codes;
+    };
+    const struct {
+        const char* name;
+        int op;
+        bool all;
+    } cases[] = {{"Oper J, one unit", operJ, false}, {"all units read", reader, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeMainModule();
+        start(QStringLiteral("2010"), c.op);
+        userId = c.op;
+        const QStringList want = unitsOf(c.op, c.all);
+        ASSERT_FALSE(want.isEmpty());
+        show([&](TfrmHarmonogram& f) {
+            hands::Activate(f);
+            QStringList shown;
+            const data::TableModel& m = *f.gridJB->tableModel();
+            const int kod = m.columnOfField(QStringLiteral("KOD_JB"));
+            for (int r = 0; r < m.rowCount(); ++r) shown << m.index(r, kod).data().toString().trimmed();
+            EXPECT_EQ(shown, want);
+        });
+    }
+    // No unit at all: the message, and no window.
+    closeMainModule();
+    start(QStringLiteral("2010"), nobody);
+    userId = nobody;
+    dialogs.clear();
+    EXPECT_FALSE(showWindow([](TfrmHarmonogram&) { ADD_FAILURE() << "the window opened with no unit"; }));
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    const auto need = rights->GetRightLevel(QStringLiteral("I_JB_RW")) != core::rlNone ? dictionaries::TUnitNeed::Write : dictionaries::TUnitNeed::Read;
+    EXPECT_EQ(dialogs.texts().front(), dictionaries::EmptyUnitListMessage(seed(), dictionaries::TUnitPeriod::Year(2010), need));
 }

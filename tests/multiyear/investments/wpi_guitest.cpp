@@ -1047,35 +1047,57 @@ TEST_F(WpiWindow, ACostBeyondTheMoneyRangeIsRefusedNamingItsFieldAndNothingIsSto
 }
 
 // "Nakłady" → a new cost: its editors stand under captions as the limits' do, and its date is
-// typed as the program writes dates (dd.MM.yyyy) into the program's date editor; the cost is
-// stored with that day.
+// typed as the program writes dates (dd.MM.yyyy) into the program's date editor, which stands
+// empty: a click into the blank and the whole date typed, or Ctrl+A over a date stepped in; the
+// editor shows and the cost is stored with the day typed (not the blank's minimum date stepped by
+// the digits, nor today's date).
 TEST_F(WpiWindow, ANewCostTakesItsDateAsTheProgramWritesDates)
 {
-    const int zf2 = test::AddFinancingSource(seed(), QStringLiteral("ZF2"));
-    WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
-        hands::Activate(f);
-        hands::ChooseTab(f.pgWPI, f.tabNaklady);
-        hands::Click(f.navNaklady.insert);
-        ASSERT_TRUE(f.pnlNaklady->isVisible());
-        QStringList captions;
-        for (const QLabel* l : f.pnlNaklady->findChildren<QLabel*>())
-            if (l->isVisible()) captions << l->text();
-        EXPECT_EQ(captions, (QStringList{QStringLiteral("Rok:"), QStringLiteral("Data:"), QStringLiteral("Kwota:"), QStringLiteral("Źródło:")}));
-        hands::StepListTo(f.cbNakRok, QStringLiteral("2010"));
-        hands::Click(f.edNakData);
-        QTest::keyClick(f.edNakData, Qt::Key_Up);
-        QTest::keyClick(f.edNakData, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(f.edNakData, QStringLiteral("20.05.2010"));
-        EXPECT_EQ(f.edNakData->text(), QStringLiteral("20.05.2010"));
-        hands::StepListTo(f.cbNakKod, zf2);
-        hands::TypeInto(f.edNakKwota, QStringLiteral("12"));
-        postCostAndClose(f);
-    });
-    EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
-    EXPECT_EQ(committed(QStringLiteral("select DATA from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z and ID_ZF = :F"),
-                        {{QStringLiteral("Z"), zad}, {QStringLiteral("F"), zf2}})
-                  .toDate(),
-              QDate(2010, 5, 20));
+    const struct {
+        const char* road;
+        const char* typed;
+        QDate want;
+        bool stepFirst;  // the date stepped in with the arrow, then selected whole
+    } cases[] = {
+        {"a click into the empty editor", "30.06.2025", QDate(2025, 6, 30), false},
+        {"a click into the empty editor", "15.03.2025", QDate(2025, 3, 15), false},
+        {"a click into the empty editor", "31.12.2010", QDate(2010, 12, 31), false},
+        {"the arrow, then Ctrl+A", "20.05.2010", QDate(2010, 5, 20), true},
+    };
+    int n = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.road) + ": " + c.typed);
+        const int source = test::AddFinancingSource(seed(), QStringLiteral("ZF%1").arg(n++));
+        WhenModalShown<TfrmWPI>([&](TfrmWPI& f) {
+            hands::Activate(f);
+            hands::ChooseTab(f.pgWPI, f.tabNaklady);
+            hands::Click(f.navNaklady.insert);
+            ASSERT_TRUE(f.pnlNaklady->isVisible());
+            QStringList captions;
+            for (const QLabel* l : f.pnlNaklady->findChildren<QLabel*>())
+                if (l->isVisible()) captions << l->text();
+            EXPECT_EQ(captions, (QStringList{QStringLiteral("Rok:"), QStringLiteral("Data:"), QStringLiteral("Kwota:"), QStringLiteral("Źródło:")}));
+            hands::StepListTo(f.cbNakRok, QStringLiteral("2010"));
+            ASSERT_EQ(f.edNakData->text(), QStringLiteral(" ")) << "the new cost's date does not stand empty";
+            hands::Click(f.edNakData);
+            if (c.stepFirst) {
+                QTest::keyClick(f.edNakData, Qt::Key_Up);
+                QTest::keyClick(f.edNakData, Qt::Key_A, Qt::ControlModifier);
+            }
+            QTest::keyClicks(f.edNakData, QLatin1String(c.typed));
+            EXPECT_EQ(f.edNakData->text(), QLatin1String(c.typed)) << "while typing";
+            QTest::keyClick(f.edNakData, Qt::Key_Tab);
+            EXPECT_EQ(f.edNakData->text(), QLatin1String(c.typed)) << "after Tab";
+            hands::StepListTo(f.cbNakKod, source);
+            hands::TypeInto(f.edNakKwota, QStringLiteral("12"));
+            postCostAndClose(f);
+        });
+        EXPECT_EQ(command(r), core::TDispatcher::Result::Done);
+        EXPECT_EQ(committed(QStringLiteral("select DATA from PB_ZADANIA_K where RODZAJ = 'U' and ID_ZADANIA = :Z and ID_ZF = :F"),
+                            {{QStringLiteral("Z"), zad}, {QStringLiteral("F"), source}})
+                      .toDate(),
+                  c.want);
+    }
 }
 
 TEST_F(WpiWindow, TheContractsPageShowsTheAccountingContractsReadOnly)

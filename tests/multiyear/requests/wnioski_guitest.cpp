@@ -24,6 +24,7 @@
 #include "platform/text/Rtf.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataWidgets.h"
+#include "platform/ui/PendingEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -261,7 +262,7 @@ TEST_F(WnioskiWindow, NewRequestAndNewTaskWithASourceTypedIn)
     });
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
     EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Rok, nazwa i kwota źródła finansowania są wymagane."),
-                                            QStringLiteral("Wpisana wartość nie jest liczbą.")}));
+                                            QStringLiteral("Wpisana wartość w polu \"Kwota\" nie jest liczbą: \"25 zl\".")}));
     EXPECT_EQ(other(QStringLiteral("SELECT LIST(ROK || '/' || CAST(KWOTA AS INTEGER), ' ') FROM (SELECT ROK, KWOTA FROM PB_WNIOSKI_WPI_ZF"
                                    " WHERE ID_WNIOSKU = :W ORDER BY ROK)"),
                     {{"W", w}})
@@ -979,6 +980,79 @@ TEST_F(WnioskiWindow, ANewVersionKeepsItsFinancingRowsWholeWhileTheChangeFieldsA
     EXPECT_EQ(command(), core::TDispatcher::Result::Done);
 }
 
+// "Zmień kwotę", "Zwiększenie:" as every amount editor takes what is typed: letters or a third
+// decimal refused naming the field (on Enter at once; left with Tab, at "Ok"), never rounded to the
+// grosz shown; the refused text stays selected under a click into it and what is typed next
+// replaces it; "Ok" stores the amount typed (read back from the request's financing rows), each
+// case over the change the one before stored.
+TEST_F(WnioskiWindow, AChangesAmountIsRefusedNamingItsFieldAndTypedOverNeverRounded)
+{
+    const int zf = financingSource("ZF1");
+    const int w = requestWithPlannedItem(zf, QStringLiteral("2010"), 70);
+    const auto stored = [&] {
+        return other(QStringLiteral("SELECT COALESCE(LIST(ROK || ':' || CAST(KWOTA AS NUMERIC(18,2)), ' '), '') FROM PB_WNIOSKI_WPI_ZF WHERE ID_WNIOSKU = :W"),
+                     {{"W", w}})
+            .toString();
+    };
+    const QString notANumber = QStringLiteral("Wpisana wartość w polu \"Zwiększenie\" nie jest liczbą: \"abc\".");
+    const QString thirdDecimal = ui::TooManyDecimalsText(QStringLiteral("Zwiększenie"), QStringLiteral("1000,005"), 2);
+    const struct {
+        const char* typed;
+        Qt::Key key;  // Enter refuses at once; Tab leaves the text to "Ok"
+        QString message;
+        const char* retyped;
+        const char* shown;
+        const char* want;
+    } cases[] = {
+        {"abc", Qt::Key_Return, notANumber, "5000", "5 000,00", "2010:5000.00"},
+        {"1000,005", Qt::Key_Return, thirdDecimal, "1000,01", "1 000,01", "2010:1000.01"},
+        {"abc", Qt::Key_Tab, notANumber, "250", "250,00", "2010:250.00"},
+        {"1000,005", Qt::Key_Tab, thirdDecimal, "1000,5", "1 000,50", "2010:1000.50"},
+    };
+    QString before = stored();  // the change as stored: none yet, then each case's
+    begin();
+    WhenModalReady<TfrmWnioskiWPI>([&](TfrmWnioskiWPI& f) {
+        openChangeFields(f);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (c.key == Qt::Key_Return ? ", Enter" : ", Tab, Ok"));
+            if (!f.edZwiekszenie->isVisible()) {
+                hands::ClickRow(f.gridZrFin, 0);
+                hands::Click(f.btnZmienKwote);
+                ASSERT_TRUE(f.edZwiekszenie->isVisible());
+            }
+            dialogs.clear();
+            hands::TypeInto(f.edZwiekszenie, QLatin1String(c.typed));
+            QTest::keyClick(f.edZwiekszenie, c.key);
+            EXPECT_EQ(f.edZwiekszenie->text(), QLatin1String(c.typed)) << "the refused text was changed";
+            if (c.key == Qt::Key_Tab) {
+                EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+                hands::Click(f.btnFinOk);
+            }
+            EXPECT_EQ(dialogs.texts(), QStringList{c.message});
+            EXPECT_TRUE(f.edZwiekszenie->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), f.edZwiekszenie);
+            EXPECT_EQ(f.edZwiekszenie->selectedText(), QLatin1String(c.typed));
+            EXPECT_EQ(stored(), before) << "a refused amount was stored";
+            // A click into the refused text keeps it selected: the digits replace it.
+            QTest::mouseClick(f.edZwiekszenie, Qt::LeftButton, {}, QPoint(f.edZwiekszenie->width() / 2, f.edZwiekszenie->height() / 2));
+            EXPECT_EQ(f.edZwiekszenie->selectedText(), QLatin1String(c.typed));
+            dialogs.clear();
+            QTest::keyClicks(f.edZwiekszenie, QLatin1String(c.retyped));
+            EXPECT_EQ(f.edZwiekszenie->text(), QLatin1String(c.retyped));
+            QTest::keyClick(f.edZwiekszenie, Qt::Key_Return);
+            EXPECT_EQ(f.edZwiekszenie->text(), QLatin1String(c.shown));
+            hands::Click(f.btnFinOk);
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+            EXPECT_FALSE(f.edZwiekszenie->isVisible());
+            EXPECT_EQ(f.gridZrFin->item(0, 4)->text(), QLatin1String(c.shown));
+            EXPECT_EQ(stored(), QLatin1String(c.want));
+            before = stored();
+        }
+        hands::Click(f.btnZamknij);
+    });
+    EXPECT_EQ(command(), core::TDispatcher::Result::Done);
+}
+
 // "Zmień kwotę": an increase typed, then "Zmniejszenie:" tabbed through with its 0,00: the increase
 // stays and is stored (a zero decrease is no decrease).
 TEST_F(WnioskiWindow, TabbingThroughAZeroDecreaseKeepsTheTypedIncrease)
@@ -993,7 +1067,7 @@ TEST_F(WnioskiWindow, TabbingThroughAZeroDecreaseKeepsTheTypedIncrease)
         QTest::keyClick(f.edZwiekszenie, Qt::Key_Tab);
         EXPECT_EQ(f.edZwiekszenie->text(), QStringLiteral("trzydziesci"));
         hands::Click(f.btnFinOk);
-        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Wpisana wartość nie jest liczbą.")});
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Wpisana wartość w polu \"Zwiększenie\" nie jest liczbą: \"trzydziesci\".")});
         EXPECT_TRUE(f.edZwiekszenie->isVisible());
         dialogs.clear();
         hands::TypeInto(f.edZwiekszenie, QStringLiteral("30"));

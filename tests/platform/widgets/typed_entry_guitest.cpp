@@ -79,6 +79,12 @@ TEST(TypedDate, AWholeDateTypedFromAnyPartIsTheDateTyped)
         {QDate(2026, 3, 15), hands::DatePart::Month, "04", QDate(2026, 4, 15)},
         {QDate(2026, 3, 15), hands::DatePart::Year, "2027", QDate(2027, 3, 15)},
         {QDate(2026, 3, 15), hands::DatePart::Month, "11.2027", QDate(2027, 11, 15)},
+        // Into the blank of an empty date (no date shown): the date typed, not today's nor the
+        // blank's minimum date stepped by the digits.
+        {QDate(), hands::DatePart::Day, "30.06.2025", QDate(2025, 6, 30)},
+        {QDate(), hands::DatePart::Home, "15.03.2025", QDate(2025, 3, 15)},
+        {QDate(), hands::DatePart::End, "31.12.2026", QDate(2026, 12, 31)},
+        {QDate(), hands::DatePart::Day, "29.02.2028", QDate(2028, 2, 29)},
     };
     for (const auto& c : cases) {
         for (const bool bound : {false, true}) {
@@ -91,7 +97,7 @@ TEST(TypedDate, AWholeDateTypedFromAnyPartIsTheDateTyped)
             t.AddField(FieldDef::data(QStringLiteral("D"), FieldType::Date));
             t.Open();
             t.Append();
-            t.FieldByName("D").SetValue(c.shown);
+            if (c.shown.isValid()) t.FieldByName("D").SetValue(c.shown);
             t.Post();
             Form form;
             DateEdit* edit = nullptr;
@@ -99,12 +105,18 @@ TEST(TypedDate, AWholeDateTypedFromAnyPartIsTheDateTyped)
                 auto* field = new DBDateEdit(&form.window);
                 field->bind(&t, QStringLiteral("D"));
                 edit = field;
-            } else {
+            } else if (c.shown.isValid()) {
                 edit = new DateEdit(c.shown, &form.window);
+            } else {
+                // An editor that may stand empty: its minimum date shown blank.
+                edit = new DateEdit(&form.window);
+                edit->setMinimumDate(QDate(1899, 12, 30));
+                edit->setSpecialValueText(QStringLiteral(" "));
+                edit->setDate(edit->minimumDate());
             }
             edit->setYearRange(2000, 2080);
             form.add(edit, QStringLiteral("Na dzień:"));
-            ASSERT_EQ(edit->date(), c.shown);
+            ASSERT_EQ(edit->date(), c.shown.isValid() ? c.shown : edit->minimumDate());
             hands::PutCursorInDate(edit, c.where);
             ASSERT_EQ(QApplication::focusWidget(), edit);
             QTest::keyClicks(edit, QLatin1String(c.typed));
