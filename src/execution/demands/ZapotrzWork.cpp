@@ -50,9 +50,9 @@ const char* const kHarmSql =
     " JOIN PB_BUDZET_J b ON b.IDSPRAW = v.ID_BUDZET_J"
     " JOIN PB_BUDZET_J_POZ p ON p.IDD = h.ID_BUDZET_J_POZ"
     " WHERE b.ID_JB = :J AND b.ROK = :R AND b.STATUS = 9 AND (v.STATUS = 9 OR v.STATUS = :STATUS_O)"
-    // One version of a plan counts: its latest adopted (or final) one.
-    " AND NOT EXISTS (SELECT 1 FROM PB_HARM_J n WHERE n.ID_BUDZET_J = v.ID_BUDZET_J AND (n.STATUS = 9 OR n.STATUS = :STATUS_O)"
-    " AND (n.WERSJA > v.WERSJA OR (n.WERSJA = v.WERSJA AND n.ID_HARM > v.ID_HARM)))"
+    // One adopted version of a plan counts: its latest.
+    " AND (v.STATUS <> 9 OR NOT EXISTS (SELECT 1 FROM PB_HARM_J n WHERE n.ID_BUDZET_J = v.ID_BUDZET_J AND n.STATUS = 9"
+    " AND (n.WERSJA > v.WERSJA OR (n.WERSJA = v.WERSJA AND n.ID_HARM > v.ID_HARM))))"
     " AND p.PRZEPLYW IN ('D', 'W')"
     " GROUP BY p.PRZEPLYW, p.DZIAL, p.ROZDZIAL";
 
