@@ -354,11 +354,13 @@ bool TPWykImportController::ImportExecution()
         return false;
     }
     // An approved status is stored as the window's approval stores it: the file's date of it (the
-    // import's moment when the file has none) and the operator who imports.
+    // import's moment when the file has none, or the zero date peers write for none) and the
+    // operator who imports.
     const QDateTime now = QDateTime::currentDateTime();
     const auto approve = [&](execution::TPWykApproved what, int id, int table) {
-        const QVariant on = dateOf(file_[table].Value(0, u"DATAZATW"));
-        execution::ApprovePWyk(dm_.DB, what, id, dm_.UserId, on.isNull() ? now : QDateTime(on.toDate(), QTime(0, 0)), now);
+        const QDate on = file_[table].Value(0, u"DATAZATW").toDate();
+        const bool dated = on.isValid() && on > QDate(1899, 12, 30);
+        execution::ApprovePWyk(dm_.DB, what, id, dm_.UserId, dated ? QDateTime(on, QTime(0, 0)) : now, now);
     };
     if (kind_ == kKindExecutionOrgan) {
         const int made = InsertExecutionDocument();
