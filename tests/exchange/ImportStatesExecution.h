@@ -21,7 +21,7 @@
 
 namespace tarvo::test::import_states {
 
-enum class TWho { AllRights, NoApproval, OneUnit };
+enum class TWho { AllRights, NoApproval, OneUnit, NoNewVersion };
 enum class TEnd { AsFile, AsWorking, AskedNo, AskedYes, Refused };
 
 inline const char* WhoName(TWho w)
@@ -30,6 +30,7 @@ inline const char* WhoName(TWho w)
     case TWho::AllRights: return "every right";
     case TWho::NoApproval: return "no approval right";
     case TWho::OneUnit: return "one unit, no approval right";
+    case TWho::NoNewVersion: return "every right but the new version's";
     }
     return "";
 }
@@ -58,8 +59,8 @@ std::ostream& operator<<(std::ostream& o, const TCase<State, File>& c)
 }
 
 // The operator of `who` at the organ (committed): every function, or every function but the kind's
-// approval rights; every unit, or only `unit`.
-inline int AddOperatorWho(db::Connection& c, TWho who, const QStringList& approvalRights, int unit)
+// approval rights (or but its new version's right `newRight`); every unit, or only `unit`.
+inline int AddOperatorWho(db::Connection& c, TWho who, const QStringList& approvalRights, int unit, const QString& newRight = {})
 {
     static int made = 0;
     const QString login = QStringLiteral("OP%1").arg(++made);
@@ -67,6 +68,7 @@ inline int AddOperatorWho(db::Connection& c, TWho who, const QStringList& approv
     case TWho::AllRights: return AddProfiledOperator(c, login, {true, true, {}});
     case TWho::NoApproval: return AddProfiledOperator(c, login, {true, true, approvalRights});
     case TWho::OneUnit: return AddProfiledOperator(c, login, {true, false, approvalRights}, {{unit, true}});
+    case TWho::NoNewVersion: return AddProfiledOperator(c, login, {true, true, {newRight}});
     }
     return 0;
 }

@@ -36,6 +36,7 @@ enum class Operator {
     NoApprovalRight,  // every right but the approval (adoption) right of the kind
     OneUnit,          // of the receiving unit alone
     AnotherUnit,      // of another unit alone (reads the receiving one)
+    NoNewVersionRight, // every right but the unit plan's "Nowa wersja" (P_BJn)
 };
 enum class Outcome { StoredAsFile, StoredAsWorking, Asked, Refused };
 
@@ -85,6 +86,7 @@ inline const char* Name(Operator o)
     case Operator::NoApprovalRight: return "NoApprovalRight";
     case Operator::OneUnit: return "OneUnit";
     case Operator::AnotherUnit: return "AnotherUnit";
+    case Operator::NoNewVersionRight: return "NoNewVersionRight";
     }
     return "";
 }
@@ -132,6 +134,7 @@ inline int OperatorFor(db::Connection& c, Kind kind, Operator who, int everyRigh
     case Operator::NoApprovalRight: return AddProfiledOperator(c, QStringLiteral("BEZZATW"), {true, true, {ApprovalRightOf(kind)}});
     case Operator::OneUnit: return AddProfiledOperator(c, QStringLiteral("JEDNA"), {true, false, {}}, {{unit, true}});
     case Operator::AnotherUnit: return AddProfiledOperator(c, QStringLiteral("INNA"), {true, false, {}}, {{unit, false}, {otherUnit, true}});
+    case Operator::NoNewVersionRight: return AddProfiledOperator(c, QStringLiteral("BEZNOWEJ"), {true, true, {QStringLiteral("P_BJn")}});
     }
     return everyRight;
 }

@@ -100,7 +100,8 @@ TRun RunCase(test::ExchangeDesk& B, const Case& c, bool twice, bool outside, con
 enum class PWykState { None, Working, Final, Approved, ApprovedDocument, Liquidated, CreatedAfter, Twice };
 // SP 12's part of 31 March 2009 as A sends it: working; approved, taken with the file's status;
 // approved, in a file of the approval kind ("Zatw").
-enum class PWykFile { Working, Approved, Approval };
+// ApprovalUndated: the approval kind without approval dates.
+enum class PWykFile { Working, Approved, Approval, ApprovalUndated };
 using PWykCase = TCase<PWykState, PWykFile>;
 
 const char* const kPWykStatuses = "doc|SP 12|SP 14";
@@ -136,13 +137,17 @@ protected:
     }
     QString file(PWykFile f)
     {
-        if (f != PWykFile::Working) {
+        if (f == PWykFile::ApprovalUndated) {
+            A.seed().execute(q("UPDATE PB_PWYK_J SET STATUS = 9, DATAZATW = NULL WHERE ID_PWYK_J = :J"), {{q("J"), part12}});
+            A.seed().execute(q("UPDATE PB_PWYK SET DATAZATW = NULL WHERE ID_PWYK = :P"), {{q("P"), document}});
+            A.seed().commit();
+        } else if (f != PWykFile::Working) {
             A.seed().execute(q("UPDATE PB_PWYK_J SET STATUS = 9, DATAZATW = DATE '2009-04-03' WHERE ID_PWYK_J = :J"), {{q("J"), part12}});
             A.seed().execute(q("UPDATE PB_PWYK SET DATAZATW = DATE '2009-04-04' WHERE ID_PWYK = :P"), {{q("P"), document}});
             A.seed().commit();
         }
         const QString written = exportUnit(sp12[&A]);
-        if (f == PWykFile::Approval) {
+        if (f == PWykFile::Approval || f == PWykFile::ApprovalUndated) {
             QByteArray bytes = test::readFileBytes(written);
             bytes.replace("<![CDATA[\r\nJedn\r\n]]>", "<![CDATA[\r\nZatw\r\n]]>");
             QFile out(written);
@@ -161,6 +166,7 @@ protected:
         core::TRights rights(B.dm->DB);
         rights.OpenUserRights(op);
         B.dm->UserId = op;
+        importer = op;
         TfrmPWykImport w(*B.dm, *B.params, q("JAN"));
         w.Controller().SetRights(&rights);
         const TRun r = RunByHand<TfrmPWykImport>(
@@ -186,6 +192,17 @@ protected:
                         {{q("J12"), sp12[&B]}, {q("J14"), sp14[&B]}});
     }
     QStringList unitLines(test::ExchangeDesk& d, const QString& regon) { return d.contents().filter(QLatin1Char('|') + regon + QLatin1Char('|')); }
+    // The approvals of the document and of SP 12's part: "day|operator" each, "today" for the day
+    // of the import, "op" for the importing operator.
+    QString approvals()
+    {
+        const QString one = q("IIF(DATAZATW IS NULL, '-', IIF(CAST(DATAZATW AS DATE) = CURRENT_DATE, 'today', CAST(CAST(DATAZATW AS DATE) AS"
+                              " VARCHAR(10)))) || '|' || IIF(ZATWOPER = :OP, 'op', COALESCE(CAST(ZATWOPER AS VARCHAR(10)), '-'))");
+        return readBack(B, q("SELECT (SELECT ") + one + q(" FROM PB_PWYK WHERE DATA_PWYK = DATE '2009-03-31'), (SELECT ") + one +
+                               q(" FROM PB_PWYK_J WHERE ID_JB = :J12) FROM RDB$DATABASE"),
+                        {{q("J12"), sp12[&B]}, {q("OP"), importer}});
+    }
+    int importer = 0;
 };
 
 TEST_P(PWykImportStates, TheFileIsStoredAskedOrRefusedAsTheWindowWouldForTheSameChange)
@@ -200,6 +217,10 @@ TEST_P(PWykImportStates, TheFileIsStoredAskedOrRefusedAsTheWindowWouldForTheSame
             [&](int op, TEnd end) { return run(path, c.file, op, end, c.state == PWykState::Liquidated); }, kPWykApproveQuestion);
     if (!Stored(c.end)) return;
     EXPECT_EQ(statuses().toStdString(), c.stored) << kPWykStatuses;
+    // An approval stored is stamped as the window's: the file's day (the import's without one) and
+    // the operator who imported it.
+    if (c.end == TEnd::AsFile && c.file != PWykFile::Working)
+        EXPECT_EQ(approvals().toStdString(), c.file == PWykFile::ApprovalUndated ? "today|op|today|op" : "2009-04-04|op|2009-04-03|op");
     // SP 12's part as A sends it, once; SP 14's as it was.
     EXPECT_EQ(unitLines(B, q("123456785")), unitLines(A, q("123456785")));
     EXPECT_EQ(unitLines(B, q("987654321")), fourteen);
@@ -218,6 +239,10 @@ const PWykCase kPWykCases[] = {
      TEnd::AsWorking, "", "1|1|1"},
     {"a working document approved by the file: the unit's part only", PWykState::Working, PWykFile::Approval, TWho::AllRights,
      TEnd::AsFile, "", "9|9|1"},
+    {"a working document approved by a file without approval dates: the import's day", PWykState::Working, PWykFile::ApprovalUndated,
+     TWho::AllRights, TEnd::AsFile, "", "9|9|1"},
+    {"nothing yet, an approved part without approval dates taken with its status", PWykState::None, PWykFile::ApprovalUndated,
+     TWho::AllRights, TEnd::AsFile, "", "9|9|-"},
     {"a working document approved by the file, an operator of one unit", PWykState::Working, PWykFile::Approval, TWho::OneUnit,
      TEnd::Refused, "danych jednostki SP 14 - Szkoła Podstawowa nr 14"},
     {"a working document approved by the file, without the approval right", PWykState::Working, PWykFile::Approval, TWho::NoApproval,
@@ -239,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PWykImportStates, ::testing::ValuesIn(kPWykCases
 
 // ---- Schedules, second generation ----
 
-enum class HrmState { None, Working, Approved, Liquidated, CreatedAfter, Twice };
+// JanuaryPaid: an approved version holds 1 000 in January on 801 80101, of which approved transfers
+// paid 900 (500: JanuaryPaidLess); the file's approved version holds 600,50 there.
+enum class HrmState { None, Working, Approved, Liquidated, CreatedAfter, Twice, JanuaryPaid, JanuaryPaidLess };
 // SP 12's schedule to XX/1/2009 as A sends it: its working version, or the version approved.
 enum class HrmFile { Working, Approved };
 using HrmCase = TCase<HrmState, HrmFile>;
@@ -256,6 +283,15 @@ protected:
             const int own = test::AddHarmonogram(b, {q("2009"), sp12[&B], QDate(2009, 1, 20), resolution[&B]});
             test::AddHarmWersja(b, {own, 1, s == HrmState::Working ? 1 : 20, s == HrmState::Working ? QDate() : QDate(2009, 1, 22)});
         }
+        if (s == HrmState::JanuaryPaid || s == HrmState::JanuaryPaidLess) {
+            const int own = test::AddHarmonogram(b, {q("2009"), sp12[&B], QDate(2009, 1, 20), resolution[&B]});
+            const int v = test::AddHarmWersja(b, {own, 1, 20, QDate(2009, 1, 22)});
+            test::AddHarmPos(b, {v, q("W"), q("801"), q("80101"), q("421"), q("0"), 0, 0, 1000, 0, 0});
+            const double paid = s == HrmState::JanuaryPaid ? 900 : 500;
+            const int demand = test::AddDemand(b, {sp12[&B], q("2009"), 1, 20, q("1")});
+            const int line = test::AddDemandLine(b, demand, q("801"), q("80101"), QDate(2009, 1, 10), paid);
+            test::AddTransferLine(b, test::AddTransfer(b, sp12[&B], sp12[&B], q("2009"), 20, QDate(2009, 1, 12)), line, paid);
+        }
         if (s == HrmState::Liquidated) b.execute(q("UPDATE PB_S_JB SET DKON = DATE '2009-01-10' WHERE ID_JB = :J"), {{q("J"), sp12[&B]}});
         if (s == HrmState::CreatedAfter) b.execute(q("UPDATE PB_S_JB SET DPOCZ = DATE '2009-02-01' WHERE ID_JB = :J"), {{q("J"), sp12[&B]}});
         b.commit();
@@ -268,8 +304,12 @@ protected:
         }
         return exportFile(schedule, version);
     }
-    int operatorFor(TWho who) { return AddOperatorWho(B.seed(), who, {execution::kHarmApproveRight, execution::kHarmArchiveRight}, sp12[&B]); }
+    int operatorFor(TWho who)
+    {
+        return AddOperatorWho(B.seed(), who, {execution::kHarmApproveRight, execution::kHarmArchiveRight}, sp12[&B], execution::kHarmNewRight);
+    }
     // B's import by hand (B started) by operator `op`.
+    // `end`: how the store's question is answered (a refusal after the question: "Tak" first).
     TRun run(const QString& path, int op, TEnd end, bool unitByHand)
     {
         core::TRights rights(B.dm->DB);
@@ -315,7 +355,10 @@ TEST_P(HrmImportStates, TheVersionIsStoredAskedOrRefusedAsTheWindowWouldForTheSa
     ASSERT_FALSE(path.isEmpty());
     RunCase(B, c, c.state == HrmState::Twice, c.state == HrmState::Liquidated || c.state == HrmState::CreatedAfter, kHrmImported,
             [this](TWho who) { return operatorFor(who); },
-            [&](int op, TEnd end) { return run(path, op, end, c.state == HrmState::Liquidated); });
+            [&](int op, TEnd end) {
+                return run(path, op, end == TEnd::Refused && c.state == HrmState::JanuaryPaid ? TEnd::AskedYes : end,
+                           c.state == HrmState::Liquidated);
+            });
     if (!Stored(c.end)) return;
     EXPECT_EQ(versions().toStdString(), c.stored);
     EXPECT_EQ(newest(B, sp12[&B]), newest(A, sp12[&A]));
@@ -344,6 +387,14 @@ const HrmCase kHrmCases[] = {
     {"the unit created after the schedule's day, Tak", HrmState::CreatedAfter, HrmFile::Working, TWho::AllRights, TEnd::AskedYes,
      "od 01.02.2009", "1:1"},
     {"the same file again: the first import archived", HrmState::Twice, HrmFile::Working, TWho::AllRights, TEnd::AsFile, "", "1:10 2:1"},
+    {"nothing yet, without the new version's right", HrmState::None, HrmFile::Working, TWho::NoNewVersion, TEnd::Refused,
+     "\"tworzenie nowej wersji harmonogramu\" (P_HJn)"},
+    {"a working version, without the new version's right", HrmState::Working, HrmFile::Working, TWho::NoNewVersion, TEnd::Refused,
+     "\"tworzenie nowej wersji harmonogramu\" (P_HJn)"},
+    {"January lowered below what was paid in it, Tak", HrmState::JanuaryPaid, HrmFile::Approved, TWho::AllRights, TEnd::Refused,
+     "styczeń, Wydatki 801 80101: w harmonogramie 600,50, przekazano 900,00"},
+    {"January kept above what was paid in it, Tak", HrmState::JanuaryPaidLess, HrmFile::Approved, TWho::AllRights, TEnd::AskedYes,
+     "Inna wersa jest już zatwierdzona.", "1:10 2:20"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, HrmImportStates, ::testing::ValuesIn(kHrmCases));
 
@@ -394,7 +445,7 @@ protected:
         return AddOperatorWho(B.seed(), who,
                               {execution::kHarmJApproveRight, execution::kHarmJArchiveRight, execution::kHarmOAdoptShownRight,
                                execution::kHarmOAdoptRight},
-                              sp12[&B]);
+                              sp12[&B], execution::kHarmJNewRight);
     }
     // B's import by hand (B started) by operator `op`.
     TRun run(const QString& path, int op, TEnd end)
@@ -443,6 +494,8 @@ const Hrm0Case kHrm0Cases[] = {
      "od 01.07.2009"},
     {"the same file again: the first import archived", Hrm0State::Twice, Hrm0File::Adopted, TWho::AllRights, TEnd::AsFile, "",
      "1:10 2:10 3:9"},
+    {"an adopted version, without the new version's right", Hrm0State::Adopted, Hrm0File::Working, TWho::NoNewVersion, TEnd::Refused,
+     "\"tworzenie nowej wersji harmonogramu\" (P_HJn)"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, Hrm0ImportStates, ::testing::ValuesIn(kHrm0Cases));
 

@@ -63,6 +63,8 @@ const std::vector<Case>& Table()
         {Kind::Plan, State::None, Operator::NoApprovalRight, Outcome::Refused, RightRefusal("P_BJz")},
         {Kind::Plan, State::None, Operator::OneUnit, Outcome::StoredAsFile, {}},
         {Kind::Plan, State::None, Operator::AnotherUnit, Outcome::Refused, UnitRefusal()},
+        {Kind::Plan, State::None, Operator::NoNewVersionRight, Outcome::Refused, RightRefusal("P_BJn")},
+        {Kind::Plan, State::Working, Operator::NoNewVersionRight, Outcome::Refused, RightRefusal("P_BJn")},
         {Kind::Plan, State::Working, Operator::EveryRight, Outcome::StoredAsFile, {}},
         {Kind::Plan, State::Final, Operator::EveryRight, Outcome::StoredAsFile,
          s("Importowany plan jest wersją ostateczną. Jednostka ma już wersję ostateczną planu dla tej uchwały (wersja 1): po imporcie"

@@ -11,6 +11,7 @@
 #include "exchange/mapping/Mapping.h"
 #include "exchange/wizard/KindFileRead.h"
 #include "exchange/wizard/UnitPeriodCheck.h"
+#include "execution/expected/PWykApproval.h"
 #include "execution/expected/PrzewidWykonLogic.h"
 #include "execution/expected/dtmPrzewidWykon.h"
 #include "platform/data/NumberFormat.h"
@@ -352,12 +353,23 @@ bool TPWykImportController::ImportExecution()
         ui::dialogs().error(*refused);
         return false;
     }
+    // An approved status is stored as the window's approval stores it: the file's date of it (the
+    // import's moment when the file has none, or the zero date peers write for none) and the
+    // operator who imports.
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto approve = [&](execution::TPWykApproved what, int id, int table) {
+        const QDate on = file_[table].Value(0, u"DATAZATW").toDate();
+        const bool dated = on.isValid() && on > QDate(1899, 12, 30);
+        execution::ApprovePWyk(dm_.DB, what, id, dm_.UserId, dated ? QDateTime(on, QTime(0, 0)) : now, now);
+    };
     if (kind_ == kKindExecutionOrgan) {
-        InsertExecutionDocument();
+        const int made = InsertExecutionDocument();
+        if (status_ == execution::pwApproved) approve(execution::TPWykApproved::Document, made, kPWykDocument);
         return true;
     }
     if (part == execution::TPWykPartState::Final && !ui::dialogs().confirm(PWykPartFinalQuestion(unitText(), date), ui::Button::No)) return false;
     if (!AcceptOutsideUnitPeriod(OutsideUnitPeriod(dm_.DB, ownUnit_, date))) return false;
+    const bool madeDocument = !document;
     if (!document) document = InsertExecutionDocument();
     const int unitPart = r.part ? r.part : InsertUnitPart(document, ownUnit_);
     store_.reset();
@@ -365,12 +377,11 @@ bool TPWykImportController::ImportExecution()
         StorePosition(unitPart, row);
         if (afterPosition) afterPosition(row);
     }
-    if (kind_ == kKindApproval && status_ == execution::pwApproved) {
-        // The document and the unit's own part; the parts of the other units stay as they are.
-        dm_.DB.execute(s("UPDATE PB_PWYK SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK = :ID_PWYK"),
-                       {{s("DATAZATW"), dateOf(file_[kPWykDocument].Value(0, u"DATAZATW"))}, {s("ID_PWYK"), document}});
-        dm_.DB.execute(s("UPDATE PB_PWYK_J SET STATUS = 9, DATAZATW = :DATAZATW WHERE ID_PWYK_J = :ID_PWYK_J"),
-                       {{s("DATAZATW"), dateOf(file_[kPWykUnitPart].Value(0, u"DATAZATW"))}, {s("ID_PWYK_J"), unitPart}});
+    if (status_ == execution::pwApproved) {
+        // The document and the unit's own part, each made here or approved by the file; the parts of
+        // the other units stay as they are.
+        if (madeDocument || kind_ == kKindApproval) approve(execution::TPWykApproved::Document, document, kPWykDocument);
+        if (!r.part || kind_ == kKindApproval) approve(execution::TPWykApproved::Part, unitPart, kPWykUnitPart);
     }
     return true;
 }

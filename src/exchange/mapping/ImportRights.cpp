@@ -1,6 +1,7 @@
 #include "exchange/mapping/ImportRights.h"
 
 #include "core/signin/Rights.h"
+#include "execution/demands/ZapotrzRules.h"
 #include "platform/db/Connection.h"
 
 namespace tarvo::exchange {
@@ -32,6 +33,13 @@ QString ImportRefusalText(const QString& message)
 }
 
 QString ImportStateRefusal(const QString& reason) { return TImportRights::kImportRefused + reason + kNothingStored; }
+
+QString ScheduleBelowPaidRefusal(const std::vector<execution::TScheduleShortfall>& below)
+{
+    QStringList lines{QStringLiteral("Importowany harmonogram jest w tych miesiącach niższy niż kwoty już przekazane zatwierdzonymi przelewami:")};
+    for (const execution::TScheduleShortfall& b : below) lines << execution::ScheduleShortfallText(b);
+    return ImportStateRefusal(lines.join(QLatin1Char('\n')) + QLatin1Char('.'));
+}
 
 bool TImportRights::MayWrite(const QString& code) const
 {

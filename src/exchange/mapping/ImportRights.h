@@ -20,6 +20,9 @@ class TRights;
 namespace tarvo::db {
 class Connection;
 }
+namespace tarvo::execution {
+struct TScheduleShortfall;
+}
 
 namespace tarvo::exchange {
 
@@ -39,6 +42,9 @@ QString ImportRefusalText(const QString& message);
 // The refusal of a store by the receiving state (an approved document, a paid month): the
 // opening, the reason, and that nothing was stored.
 QString ImportStateRefusal(const QString& reason);
+// The refusal of a schedule that lowers months below what approved transfers paid in them, one
+// line per month and chapter.
+QString ScheduleBelowPaidRefusal(const std::vector<execution::TScheduleShortfall>& below);
 
 // The dictionaries an import adds to or changes, each kept by its own window under its right.
 enum class TDictionary { Tasks, Sources, SourceTypes, Units, Resolutions, ParagraphGroups, EuProjects, Programmes };

@@ -119,6 +119,8 @@ TImportWrites TPlanImporter::writes() const
     // stored with its approval date needs the right the plan window asks to approve one.
     if (storesAdoption()) w.rights << QStringLiteral("P_U1");
     if (storesApproval()) w.rights << approvalRight_;
+    // Every version the import stores is a new one, as "Nowa wersja" adds it.
+    if (!newVersionRight_.isEmpty() && !w.rights.contains(newVersionRight_)) w.rights << newVersionRight_;
     return w;
 }
 
@@ -151,6 +153,7 @@ void TPlanImporter::judgeStates()
     };
     const unit_budget::TVersionStoreVerdict verdict = unit_budget::VersionStoreVerdict(facts, level, core::rlReadWrite, unit_budget::bsFinal);
     approvalRight_ = verdict.approvalRight;
+    newVersionRight_ = verdict.newVersionRight;
     // The whole year keeps the statuses of the adopted resolutions' plans as the file gives them.
     finalAsWorking_ = !wholeYear_ && verdict.asWorking;
 }
@@ -249,6 +252,7 @@ bool TPlanImporter::LoadAndCheck(const QString& fileName)
     repeatCounted_ = false;
     finalAsWorking_ = false;
     approvalRight_.clear();
+    newVersionRight_.clear();
     ownTasks_.clear();
     ownSources_.clear();
     attempts_ = 0;

@@ -239,6 +239,7 @@ private:
     TImportRights rights_;
     core::TRights* operatorRights_ = nullptr;
     QString approvalRight_;        // the right the plan window asks to approve under our resolution
+    QString newVersionRight_;      // the right its "Nowa wersja" asks there
     bool finalAsWorking_ = false;  // our resolution takes no final version: stored as working
     // Whole year: the unit's versions archived, and those an adopted or final organ version keeps.
     QHash<int, std::vector<int>> archiveVersions_;  // by our resolution

@@ -291,12 +291,18 @@ int THrm0ImportController::AddVersion(int ownPlan, int row)
     }
 }
 
-void THrm0ImportController::ArchiveOtherVersions(int idHarm)
+void THrm0ImportController::ArchiveOtherVersions(int idHarm, int plan)
 {
     try {
-        dm_.DB.execute(s("UPDATE PB_HARM_J SET STATUS = :STATUS_A WHERE ID_HARM <> :ID_HARM AND ID_BUDZET_J IN"
-                         " (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_JB = :ID_JB AND ID_UCHWALY = :ID_UCHWALY)"),
-                       {{s("STATUS_A"), 10}, {s("ID_HARM"), idHarm}, {s("ID_JB"), ownUnit_}, {s("ID_UCHWALY"), ownResolution_}});
+        // As the organ's adoption leaves one version of a plan: the unit's plans of our resolution,
+        // or, for a budget resolution's file, the plan the version lands on.
+        if (several_)
+            dm_.DB.execute(s("UPDATE PB_HARM_J SET STATUS = :STATUS_A WHERE ID_HARM <> :ID_HARM AND ID_BUDZET_J = :PLAN AND STATUS <> :STATUS_A"),
+                           {{s("STATUS_A"), 10}, {s("ID_HARM"), idHarm}, {s("PLAN"), plan}});
+        else
+            dm_.DB.execute(s("UPDATE PB_HARM_J SET STATUS = :STATUS_A WHERE ID_HARM <> :ID_HARM AND ID_BUDZET_J IN"
+                             " (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_JB = :ID_JB AND ID_UCHWALY = :ID_UCHWALY)"),
+                           {{s("STATUS_A"), 10}, {s("ID_HARM"), idHarm}, {s("ID_JB"), ownUnit_}, {s("ID_UCHWALY"), ownResolution_}});
     } catch (const db::DbError& e) {
         ui::dialogs().error(dbText(e));
         throw TImportRefused{};
@@ -377,6 +383,9 @@ bool THrm0ImportController::ImportSchedule()
             dm_.DB.execute(s("UPDATE PB_HARM_J SET STATUS = STATUS WHERE ID_BUDZET_J IN"
                              " (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_JB = :ID_JB AND ID_UCHWALY = :ID_UCHWALY)"),
                            {{s("ID_JB"), ownUnit_}, {s("ID_UCHWALY"), ownResolution_}});
+        else
+            for (auto it = planPairs_.cbegin(); it != planPairs_.cend(); ++it)
+                dm_.DB.execute(s("UPDATE PB_HARM_J SET STATUS = STATUS WHERE ID_BUDZET_J = :P"), {{s("P"), it.value()}});
         if (const std::optional<QString> refused = rights_.Refusal(Writes())) {
             ui::dialogs().error(*refused);
             return false;
@@ -394,7 +403,7 @@ bool THrm0ImportController::ImportSchedule()
             const int idHarm = AddVersion(plan, v);
             if (idHarm < 1) throw TImportRefused{};
             const int status = versions.Value(v, u"STATUS").toInt();
-            if (!several_ && (status == kFinal || status == kAdopted)) ArchiveOtherVersions(idHarm);
+            if (status == kFinal || status == kAdopted) ArchiveOtherVersions(idHarm, plan);
             // The version's own lines (a file may carry several versions of one plan).
             for (int l = 0; l < lines.RowCount(); ++l) {
                 if (idOf(lines.Value(l, u"ID_HARM")) != fileHarm) continue;
@@ -414,9 +423,7 @@ bool THrm0ImportController::ImportSchedule()
         if (ok) {
             const std::vector<execution::TScheduleShortfall> below = execution::ScheduleBelowPaid(before, work.ReadFigures(ownUnit_));
             if (!below.empty()) {
-                QStringList lines{kHrm0BelowPaid};
-                for (const execution::TScheduleShortfall& b : below) lines << execution::ScheduleShortfallText(b);
-                ui::dialogs().error(ImportStateRefusal(lines.join(QLatin1Char('\n')) + QLatin1Char('.')));
+                ui::dialogs().error(ScheduleBelowPaidRefusal(below));
                 return false;
             }
         }
@@ -466,7 +473,13 @@ TImportWrites THrm0ImportController::Writes() const
 
 bool THrm0ImportController::archivesOthers() const
 {
-    if (several_ || !ownUnit_ || !ownResolution_) return false;
+    if (several_) {
+        for (auto it = planPairs_.cbegin(); it != planPairs_.cend(); ++it)
+            if (dm_.DB.scalar(s("SELECT COUNT(*) FROM PB_HARM_J WHERE STATUS <> 10 AND ID_BUDZET_J = :P"), {{s("P"), it.value()}}).toInt() > 0)
+                return true;
+        return false;
+    }
+    if (!ownUnit_ || !ownResolution_) return false;
     return dm_.DB
                .scalar(s("SELECT COUNT(*) FROM PB_HARM_J WHERE STATUS <> 10 AND ID_BUDZET_J IN"
                          " (SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_JB = :ID_JB AND ID_UCHWALY = :ID_UCHWALY)"),

@@ -53,9 +53,6 @@ inline const QString kHrm0PairingUnfinished =
     QStringLiteral("Uzgadnianie uchwał nie zostało zakończone. Nie można kontynuować importu!");
 inline const QString kHrm0VersionInsertError = QStringLiteral("Błąd podczas dodawnia harmonogramu jednostkowego");
 inline const QString kHrm0LineInsertError = QStringLiteral("Błąd podczas dodawnia  pozycji harmonogramu");
-// The refusal of a version that lowers months below what approved transfers paid in them.
-inline const QString kHrm0BelowPaid = QStringLiteral(
-    "Importowany harmonogram jest w tych miesiącach niższy niż kwoty już przekazane zatwierdzonymi przelewami:");
 inline const QString kHrm0Importing = QStringLiteral("Trwa Import...");
 inline const QString kHrm0Imported = QStringLiteral("Zakończono");
 inline const QString kHrm0ImportFailed = QStringLiteral("Bład Importu");
@@ -110,7 +107,7 @@ public:
     bool ReconcileTasks(int senderId);
     bool ImportSchedule();
     int AddVersion(int ownPlan, int fileVersionRow);
-    void ArchiveOtherVersions(int idHarm);
+    void ArchiveOtherVersions(int idHarm, int plan);
     bool InsertPosition(int idHarm, int ownIdd, int lineRow);
 
     // Called after each stored line (a test's point to stop a run).

@@ -8,10 +8,13 @@
 #include "exchange/codec/KindSchema.h"
 #include "exchange/codec/XMLDataset.h"
 #include "exchange/folders/ExchangeFolders.h"
+#include "exchange/mapping/ImportRights.h"
 #include "exchange/mapping/Mapping.h"
 #include "exchange/schedules2/HrmExport.h"
 #include "exchange/ui/ReconcileLists.h"
 #include "exchange/wizard/KindFileRead.h"
+#include "execution/demands/ZapotrzRules.h"
+#include "execution/demands/ZapotrzWork.h"
 #include "execution/schedules2/HarmKlasB.h"
 #include "execution/schedules2/HarmVersionRules.h"
 #include "execution/schedules2/dtmHarmonogramy.h"
@@ -408,6 +411,19 @@ bool THrmImportController::ImportSchedule()
                 throw TImportRefused{};
             }
             if (afterPosition) afterPosition(r);
+        }
+        // The unit is paid against its approved version: one that takes the approval over may not
+        // lower a month below what approved transfers already paid in it.
+        if (execution::HarmVersionApproved(fileStatus())) {
+            const execution::TZapotrzWork work(dm_.DB, fileYear(), dm_.UserId, false);
+            const execution::TZapFigures paid = work.ReadFigures(ownUnit_);
+            const int earlier = change.replaced.empty() ? 0 : change.replaced.back();
+            const std::vector<execution::TScheduleShortfall> below =
+                execution::ScheduleBelowPaid(work.WithScheduleVersion(paid, earlier), work.WithScheduleVersion(paid, version));
+            if (!below.empty()) {
+                ui::dialogs().error(ScheduleBelowPaidRefusal(below));
+                return false;
+            }
         }
 
         // The memberships we lack, never changing those we have.

@@ -8,6 +8,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QSet>
+#include <functional>
 
 namespace tarvo::execution {
 
@@ -49,7 +50,17 @@ const char* const kHarmSql =
     " JOIN PB_BUDZET_J b ON b.IDSPRAW = v.ID_BUDZET_J"
     " JOIN PB_BUDZET_J_POZ p ON p.IDD = h.ID_BUDZET_J_POZ"
     " WHERE b.ID_JB = :J AND b.ROK = :R AND b.STATUS = 9 AND (v.STATUS = 9 OR v.STATUS = :STATUS_O)"
+    // One adopted version of a plan counts: its latest.
+    " AND (v.STATUS <> 9 OR NOT EXISTS (SELECT 1 FROM PB_HARM_J n WHERE n.ID_BUDZET_J = v.ID_BUDZET_J AND n.STATUS = 9"
+    " AND (n.WERSJA > v.WERSJA OR (n.WERSJA = v.WERSJA AND n.ID_HARM > v.ID_HARM))))"
     " AND p.PRZEPLYW IN ('D', 'W')"
+    " GROUP BY p.PRZEPLYW, p.DZIAL, p.ROZDZIAL";
+
+// The months of one version of a second-generation schedule, by flow, section and chapter.
+const char* const kHarm2Sql =
+    "SELECT p.PRZEPLYW, p.DZIAL, p.ROZDZIAL, SUM(p.M1), SUM(p.M2), SUM(p.M3), SUM(p.M4), SUM(p.M5), SUM(p.M6),"
+    " SUM(p.M7), SUM(p.M8), SUM(p.M9), SUM(p.M10), SUM(p.M11), SUM(p.M12) FROM PB_HARM_POS p"
+    " WHERE p.ID_HARM_WERSJE = :V AND p.PRZEPLYW IN ('D', 'W')"
     " GROUP BY p.PRZEPLYW, p.DZIAL, p.ROZDZIAL";
 
 // Paid to the unit: what approved transfers paid on the lines of the unit's own demands of the
@@ -109,6 +120,30 @@ TZapotrzWork::TZapotrzWork(db::Connection& conn, QString rok, int userId, bool z
 {
 }
 
+namespace {
+
+// A statement's rows of flow, section, chapter and twelve months into the schedule figures.
+std::function<void(const db::Statement&)> scheduleRows(TZapFigures& f)
+{
+    return [&f](const db::Statement& st) {
+        const QString flow = text(st, 0);
+        std::vector<Decimal> months(13, Decimal(0, 4));
+        for (int m = 1; m <= 12; ++m) months[size_t(m)] = amount(st.value(2 + m));
+        addMonths(f.harm, flow, months);
+        addMonths(f.harmChapter, ChapterKey(flow, text(st, 1), text(st, 2)), months);
+    };
+}
+
+}  // namespace
+
+TZapFigures TZapotrzWork::WithScheduleVersion(TZapFigures f, int harmVersion) const
+{
+    f.harm.clear();
+    f.harmChapter.clear();
+    if (harmVersion) each(conn_, kHarm2Sql, {{s("V"), harmVersion}}, scheduleRows(f));
+    return f;
+}
+
 TZapFigures TZapotrzWork::ReadFigures(int unit) const
 {
     TZapFigures f;
@@ -121,13 +156,7 @@ TZapFigures TZapotrzWork::ReadFigures(int unit) const
         add(f.planChapter, ChapterKey(flow, dzial, rozdzial), v);
         f.chapters.push_back({flow, dzial, rozdzial});
     });
-    each(conn_, kHarmSql, p, [&](const db::Statement& st) {
-        const QString flow = text(st, 0);
-        std::vector<Decimal> months(13, Decimal(0, 4));
-        for (int m = 1; m <= 12; ++m) months[size_t(m)] = amount(st.value(2 + m));
-        addMonths(f.harm, flow, months);
-        addMonths(f.harmChapter, ChapterKey(flow, text(st, 1), text(st, 2)), months);
-    });
+    each(conn_, kHarmSql, p, scheduleRows(f));
     each(conn_, kPaidSql, p, [&](const db::Statement& st) {
         // The keys share their parts: each part is made once per row (as MonthKey and
         // MonthChapterKey would make them from the trimmed texts).

@@ -65,6 +65,9 @@ public:
 
     // Every figure of the unit with five statements.
     TZapFigures ReadFigures(int unit) const;
+    // The figures `f` held against one version of a second-generation schedule (PB_HARM_WERSJE; 0:
+    // none) in place of the adopted plans' schedules.
+    TZapFigures WithScheduleVersion(TZapFigures f, int harmVersion) const;
     // The chapters of the adopted plan as of the plan date, by flow, section and chapter.
     std::vector<TPlanChapter> PlanChapters(int unit) const;
     // The unit's demands of the year (month 0: every month; `approvedOnly`: STATUS 20).

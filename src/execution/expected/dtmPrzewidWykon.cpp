@@ -2,6 +2,7 @@
 
 #include "core/SqlRoutines.h"
 #include "execution/DataSetScope.h"
+#include "execution/expected/PWykApproval.h"
 #include "execution/expected/PrzewidWykonLogic.h"
 #include "core/mainwindow/dmMain.h"
 #include "core/signin/Rights.h"
@@ -588,17 +589,13 @@ bool TdtmPrzewidWykon::ZatwierdzWykonNagl()
 {
     const int id = CurrentDocument();
     if (!id) return false;
-    const QVariantMap p{{s("ID"), id}, {s("NOW"), QDateTime::currentDateTime()}, {s("U"), main_.UserId}};
+    const QDateTime now = QDateTime::currentDateTime();
     const bool ok = command([&] {
         // The document as it stands now: deleted or approved on another desk meanwhile, nothing to approve.
         data::RequireRowState(DB(), s("PB_PWYK"), {s("ID_PWYK")}, {id}, {s("STATUS")},
                               [](const QVariantMap& row) { return row.value(s("STATUS")).toInt() != pwApproved; }, kPWykChangedForCommand);
-        DB().execute(s("UPDATE PB_PWYK SET STATUS = 9, DATAZATW = :NOW, ZATWOPER = :U, LASTMODIFY = :NOW, LASTOPERMOD = :U"
-                       " WHERE ID_PWYK = :ID"),
-                     p);
-        DB().execute(s("UPDATE PB_PWYK_J SET STATUS = 9, DATAZATW = :NOW, ZATWOPER = :U, LASTMODIFY = :NOW, LASTOPERMOD = :U"
-                       " WHERE ID_PWYK = :ID"),
-                     p);
+        ApprovePWyk(DB(), TPWykApproved::Document, id, main_.UserId, now, now);
+        ApprovePWyk(DB(), TPWykApproved::PartsOfDocument, id, main_.UserId, now, now);
     });
     if (ok) PWykPositionsChanged = false;
     refreshKeep(qryPB_PWYK, s("ID_PWYK"), id);

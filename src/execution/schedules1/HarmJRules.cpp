@@ -8,7 +8,8 @@ bool HarmJSchedulesClosed(int statusH, bool budgetResolution) { return statusH =
 
 QStringList HarmJStoreRights(int status, bool approved, bool archivesOthers)
 {
-    QStringList out;
+    // Every version stored is a new one, as "Nowa wersja" makes it.
+    QStringList out{kHarmJNewRight};
     if (status == hjAdopted) out << kHarmOAdoptShownRight << kHarmOAdoptRight;
     if (approved) out << kHarmJApproveRight;
     if (status == hjArchived || archivesOthers) out << kHarmJArchiveRight;

@@ -22,7 +22,8 @@ inline const QString kHarmOAdoptRight = QStringLiteral("P_HO_U");
 bool HarmJSchedulesClosed(int statusH, bool budgetResolution);
 
 // The rights a version stored with `status` (and an approval date when `approved`) asks, beside the
-// unit schedules' own, when it archives other versions (`archivesOthers`).
+// unit schedules' own: the new version's, those of its status and, when it archives other versions
+// (`archivesOthers`), the archive's.
 QStringList HarmJStoreRights(int status, bool approved, bool archivesOthers);
 
 }  // namespace tarvo::execution

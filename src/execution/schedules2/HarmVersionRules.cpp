@@ -14,6 +14,8 @@ THarmVersionStore HarmVersionStore(int status, const std::vector<THarmVersionRow
     auto ask = [&out](const QString& right) {
         if (!out.rights.contains(right)) out.rights << right;
     };
+    // Every version stored is a new one: "Nowa wersja" (and "Na ten dzień") ask it.
+    ask(kHarmNewRight);
     if (status == hwArchiwalna) {
         ask(kHarmArchiveRight);
         return out;

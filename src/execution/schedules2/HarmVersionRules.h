@@ -26,7 +26,7 @@ struct THarmVersionRow {
 };
 
 // What a new version of `status` added beside the schedule's `versions` changes, the window's
-// way: an approved one takes over the approval of those approved before it (asked first) and
+// way: it is a new version (its right asked); an approved one takes over the approval of those approved before it (asked first) and
 // every other live version is archived; a working one archives the other working versions and
 // leaves the approved one as it is; an archived one changes nothing else.
 struct THarmVersionStore {

@@ -48,6 +48,7 @@ TVersionStoreVerdict VersionStoreVerdict(const TResolutionFacts& r, const std::f
     f.version.status = bsWorking;
     f.version.approved = false;
     out.approvalRight = SlotRightCode(slApprove, RightsColumnFor(bmPlans, r));
+    out.newVersionRight = SlotRightCode(slNew, RightsColumnFor(bmPlans, r));
     // Where no version may be made final (a resolution already adopted, or one whose plan comes
     // from the organ), a final version is stored as a working one; the unit's level is the
     // import's own check.

@@ -40,6 +40,7 @@ QString VersionNumbers(const std::vector<int>& versions);
 // making final a working version under the resolution `r`.
 struct TVersionStoreVerdict {
     QString approvalRight;   // the right the window asks to approve a version under `r` ("P_BJz")
+    QString newVersionRight; // the right "Nowa wersja" asks under `r` ("P_BJn")
     bool asWorking = false;   // a final version the state keeps from being final: stored as working
 };
 // `level` answers the operator's right levels, `unitLevel` is his level of the unit.

@@ -521,7 +521,7 @@ TEST_F(Hrm0ExchangeDb, AnImportKilledMidLinesLeavesTheOrganAsItWas)
 TEST_F(Hrm0ExchangeDb, ABudgetFileLandsEachVersionsOwnLinesAndRefusesAVersionWithoutAPlan)
 {
     // A second adopted version of the XX/2 plan: at B that plan gets two versions, each with its
-    // own three lines.
+    // own three lines, the later one adopted, the earlier archived (one adopted version a plan).
     db::Connection& a = A.seed();
     const int plan2 = a.scalar(QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), change[&A][0]}}).toInt();
     const int second = test::AddScheduleVersion(a, {plan2, 9, 2, QDate(2009, 2, 1)});
@@ -530,7 +530,7 @@ TEST_F(Hrm0ExchangeDb, ABudgetFileLandsEachVersionsOwnLinesAndRefusesAVersionWit
     EXPECT_EQ(import(exportBudget(4)), kHrm0Imported) << dialogs().toStdString();
     const int planB = B.seed().scalar(QStringLiteral("SELECT IDSPRAW FROM PB_BUDZET_J WHERE ID_UCHWALY = :U"), {{QStringLiteral("U"), change[&B][0]}}).toInt();
     B.seed().close();
-    EXPECT_EQ(versionsOf(B, planB), (QStringList{QStringLiteral("1:9"), QStringLiteral("2:9")}));
+    EXPECT_EQ(versionsOf(B, planB), (QStringList{QStringLiteral("1:10"), QStringLiteral("2:9")}));
     auto b = B.db.connect();
     EXPECT_EQ(b->scalar(QStringLiteral("SELECT COUNT(*) FROM PB_HARM_J_POZ l JOIN PB_HARM_J h ON h.ID_HARM = l.ID_HARM WHERE h.ID_BUDZET_J = :P"),
                         {{QStringLiteral("P"), planB}})

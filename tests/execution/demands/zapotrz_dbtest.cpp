@@ -118,6 +118,27 @@ TEST_F(ZapotrzDb, FiguresAgainstKnownTotals)
     conn->close();
 }
 
+// Two adopted schedule versions of one plan (as an older import left them): the later one alone
+// is the plan's schedule; the final one still adds with the switch.
+TEST_F(ZapotrzDb, OnlyTheLatestAdoptedScheduleVersionOfAPlanCounts)
+{
+    db::Connection& c = seed();
+    const int p4010 = c.scalar(QStringLiteral("SELECT IDD FROM PB_BUDZET_J_POZ WHERE IDSPRAW = :S AND PAR = '401'"), {{QStringLiteral("S"), adopted}}).toInt();
+    const int later = AddScheduleVersion(c, {adopted, 9, 3});
+    ScheduleLineSpec l{later, p4010};
+    for (double& m : l.months) m = 300;
+    AddScheduleLine(c, l);
+    c.commit();
+    auto conn = attach();
+    for (const bool zapHVO : {false, true}) {
+        const TZapFigures f = TZapotrzWork(*conn, k2011, 1, zapHVO).ReadFigures(unit);
+        const double extra = zapHVO ? 50 : 0;
+        EXPECT_EQ(f.Harm(kW, 1), d(300 + extra)) << zapHVO;
+        EXPECT_EQ(f.HarmChapter(kW, QStringLiteral("854"), QStringLiteral("85401"), 12), d(300 + extra)) << zapHVO;
+    }
+    conn->close();
+}
+
 TEST_F(ZapotrzDb, PaidCountsByTheMonthOfTheDemandAndOnlyWhenApproved)
 {
     db::Connection& c = seed();

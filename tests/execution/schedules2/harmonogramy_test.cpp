@@ -267,13 +267,13 @@ TEST(HarmVersionRules, AVersionAddedApprovesAndArchivesOnlyAsTheWindowWould)
         QStringList rights;
         std::vector<int> archive, replaced;
     } cases[] = {
-        {"a working one beside none", hwRobocza, {}, {}, {}, {}},
-        {"a working one archives the working ones, never an approved one", hwRobocza, versions, {kHarmArchiveRight}, {1}, {}},
-        {"a working one beside approved ones only", hwRobocza, {{2, hwZatwierdzona}}, {}, {}, {}},
-        {"an approved one takes the approvals over", hwZatwierdzona, versions, {kHarmApproveRight, kHarmArchiveRight}, {1, 2, 4}, {2, 4}},
-        {"an approved one beside none", hwZatwierdzona, {}, {kHarmApproveRight}, {}, {}},
-        {"an older file's approval", 9, {{1, hwRobocza}}, {kHarmApproveRight, kHarmArchiveRight}, {1}, {}},
-        {"an archived one changes nothing else", hwArchiwalna, versions, {kHarmArchiveRight}, {}, {}},
+        {"a working one beside none", hwRobocza, {}, {kHarmNewRight}, {}, {}},
+        {"a working one archives the working ones, never an approved one", hwRobocza, versions, {kHarmNewRight, kHarmArchiveRight}, {1}, {}},
+        {"a working one beside approved ones only", hwRobocza, {{2, hwZatwierdzona}}, {kHarmNewRight}, {}, {}},
+        {"an approved one takes the approvals over", hwZatwierdzona, versions, {kHarmNewRight, kHarmApproveRight, kHarmArchiveRight}, {1, 2, 4}, {2, 4}},
+        {"an approved one beside none", hwZatwierdzona, {}, {kHarmNewRight, kHarmApproveRight}, {}, {}},
+        {"an older file's approval", 9, {{1, hwRobocza}}, {kHarmNewRight, kHarmApproveRight, kHarmArchiveRight}, {1}, {}},
+        {"an archived one changes nothing else", hwArchiwalna, versions, {kHarmNewRight, kHarmArchiveRight}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
