@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,8 +24,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -264,12 +267,33 @@ void TfrmHarmonogram::AttachData(IHarmonogramyData& data)
     UnitChanged();
 }
 
+void TfrmHarmonogram::fitUnitsList()
+{
+    // Every unit's name whole: the names column as wide as the longest, the others as fitted.
+    const QAbstractItemModel* model = gridJB->model();
+    const QHeaderView* header = gridJB->horizontalHeader();
+    const QFontMetrics fm(gridJB->font());
+    const int padding = 2 * (gridJB->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, gridJB) + 1) + 6;
+    const int nameColumn = gridJB->tableModel()->columnOfField(QStringLiteral("NAZWA"));
+    int names = 0, others = 0;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (c != nameColumn && !gridJB->isColumnHidden(c)) others += header->sectionSize(c);
+    for (int r = 0; r < model->rowCount(); ++r)
+        names = std::max(names, fm.horizontalAdvance(model->index(r, nameColumn).data().toString()) + padding);
+    const int rowMarks = gridJB->verticalHeader()->isHidden() ? 0 : gridJB->verticalHeader()->sizeHint().width();
+    const int needed = names + others + 2 * gridJB->frameWidth() + rowMarks + gridJB->verticalScrollBar()->sizeHint().width();
+    // On the pane that holds the list: the grid sets its own minimum anew whenever it refits.
+    gridJB->parentWidget()->setMinimumWidth(std::max(gridJB->parentWidget()->minimumWidth(), needed));
+}
+
 QWidget* TfrmHarmonogram::buildSchedulesPage()
 {
     auto* page = new QWidget;
     auto* l = new QHBoxLayout(page);
 
-    auto* units = new QVBoxLayout;
+    auto* unitsPane = new QWidget(page);
+    auto* units = new QVBoxLayout(unitsPane);
+    units->setContentsMargins(0, 0, 0, 0);
     auto* search = new QGridLayout;
     edSzukajKod = new ui::LocateEdit(page);
     edSzukajKod->bind(data_->GetJBSource(), QStringLiteral("KOD_JB"));
@@ -287,7 +311,9 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
                             {QStringLiteral("NAZWA"), QStringLiteral("Nazwa jednostki"), 20}});
     gridJB->stretchField(QStringLiteral("NAZWA"));
     units->addWidget(gridJB, 1);
-    l->addLayout(units, 3);
+    // The list keeps the room its names need (set once the units are read) and the schedules beside
+    // it take the rest: what they show later never narrows it.
+    l->addWidget(unitsPane, 0);
 
     auto* right = new QVBoxLayout;
     auto* harmBox = new QGroupBox(QStringLiteral("Harmonogramy:"), page);
@@ -415,7 +441,7 @@ QWidget* TfrmHarmonogram::buildSchedulesPage()
     boxPokazWersje->hide();
     vb->addWidget(boxPokazWersje);
     right->addWidget(verBox, 2);
-    l->addLayout(right, 4);
+    l->addLayout(right, 1);
     return page;
 }
 
@@ -535,6 +561,7 @@ void TfrmHarmonogram::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (shown_ || !data_) return;
     shown_ = true;
+    fitUnitsList();
     ui::RunGuarded(this, [this] {
         HarmPages->setCurrentIndex(1);
         HarmPageChanged(1);
@@ -605,6 +632,7 @@ void TfrmHarmonogram::ShowPositions()
 
 void TfrmHarmonogram::UnitChanged()
 {
+    fitUnitsList();
     Calendar->ClearBoldDays();
     MarkCalendarBoldDays(*data_->GetHarmSource(), QStringLiteral("DATA_H"), *Calendar);
     ApplyState();

@@ -118,6 +118,7 @@ public:
     void ShowPositions();  // the page "Harmonogram" or a flow chosen
     void ApplyState();
     void UnitChanged();
+    void fitUnitsList();
 
 protected:
     void showEvent(QShowEvent* event) override;

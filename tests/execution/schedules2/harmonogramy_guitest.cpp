@@ -361,6 +361,12 @@ TEST_F(HarmonogramyGui, TheUnitsListKeepsItsWidthWhateverTheSchedulesShow)
         whole("the schedule's page and back");
         hands::ChooseTab(f.HarmPages, 0);
         whole("\"Na dzień\" again");
+        // Whatever room the schedules beside it ask for, down to the narrowest the window lets
+        // itself be (a smaller screen, other fonts), the list keeps its names whole.
+        f.resize(f.minimumSizeHint().expandedTo(f.minimumSize()).width(), f.height());
+        QApplication::processEvents();
+        EXPECT_EQ(CellsNotWhole(f.gridJB), QStringList()) << "the narrowest window: " << f.gridJB->width() << " px";
+        EXPECT_LE(f.frameGeometry().width(), 1280);
     });
 }
 
