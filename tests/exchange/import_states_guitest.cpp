@@ -253,6 +253,7 @@ protected:
 
     void planRow(const Case& c);
     void wholeYearRow(const Case& c);
+    int exportUnitRequest(const QString& file);
     void requestAtOrganRow(const Case& c);
     void requestAtUnitRow(const Case& c);
 
@@ -458,9 +459,10 @@ void PlanAndRequestStates::wholeYearRow(const Case& c)
     committedDesk->close();
 }
 
-void PlanAndRequestStates::requestAtOrganRow(const Case& c)
+// The unit's request "5/2009" stored and written by the unit's own export into `file`: its id (0
+// when it could not be written); the desk stays started on the project.
+int PlanAndRequestStates::exportUnitRequest(const QString& file)
 {
-    // The unit's request "5/2009", written by its own export, as the organ receives it.
     test::RequestSpec rq;
     rq.idJb = plan.unitPlan;
     rq.rokb = s("2011");
@@ -472,18 +474,25 @@ void PlanAndRequestStates::requestAtOrganRow(const Case& c)
     test::AddPosition(seed(), {v, plan.taskW, s("600"), s("60016"), s("430"), s("0"), 250, s("W")}, s("PB_WNIOSEK_J_POZ"));
     seed().commit();
     start(plan.project);
+    dm->TypInst = s("JB");
+    TRequestExport e(*dm, place.params);
+    e.Open();
+    e.SetUnit(plan.unitPlan);
+    for (size_t i = 0; i < e.List().size(); ++i)
+        if (e.List()[i].id == request) e.current = int(i);
+    EXPECT_EQ(e.Choose(), TRequestChoice::Ok);
+    e.ChooseSaveFile = [&](const TRequestSaveRequest&) { return file; };
+    const bool written = e.WriteExportFile().written;
+    EXPECT_TRUE(written);
+    return written ? request : 0;
+}
+
+void PlanAndRequestStates::requestAtOrganRow(const Case& c)
+{
+    // The unit's request "5/2009", written by its own export, as the organ receives it.
     const QString file = place.dir.filePath(s("wniosek.xml"));
-    {
-        dm->TypInst = s("JB");
-        TRequestExport e(*dm, place.params);
-        e.Open();
-        e.SetUnit(plan.unitPlan);
-        for (size_t i = 0; i < e.List().size(); ++i)
-            if (e.List()[i].id == request) e.current = int(i);
-        ASSERT_EQ(e.Choose(), TRequestChoice::Ok);
-        e.ChooseSaveFile = [&](const TRequestSaveRequest&) { return file; };
-        ASSERT_TRUE(e.WriteExportFile().written);
-    }
+    const int request = exportUnitRequest(file);
+    if (!request) return;
     dm.reset();
     // The organ's side of the same request.
     auto d = desk();
@@ -557,29 +566,9 @@ void PlanAndRequestStates::requestAtOrganRow(const Case& c)
 void PlanAndRequestStates::requestAtUnitRow(const Case& c)
 {
     // The unit's own request "5/2009" and the organ's acceptance of it.
-    test::RequestSpec rq;
-    rq.idJb = plan.unitPlan;
-    rq.rokb = s("2011");
-    rq.nr = s("5/2009");
-    rq.dataW = QDate(2011, 3, 15);
-    rq.dataZatw = QDate(2011, 3, 16);
-    const int request = test::AddRequest(seed(), rq);
-    const int v = test::AddRequestVersion(seed(), request, plan.unitPlan, s("2011"), 1);
-    test::AddPosition(seed(), {v, plan.taskW, s("600"), s("60016"), s("430"), s("0"), 250, s("W")}, s("PB_WNIOSEK_J_POZ"));
-    seed().commit();
-    start(plan.project);
     const QString own = place.dir.filePath(s("wniosek.xml"));
-    {
-        dm->TypInst = s("JB");
-        TRequestExport e(*dm, place.params);
-        e.Open();
-        e.SetUnit(plan.unitPlan);
-        for (size_t i = 0; i < e.List().size(); ++i)
-            if (e.List()[i].id == request) e.current = int(i);
-        ASSERT_EQ(e.Choose(), TRequestChoice::Ok);
-        e.ChooseSaveFile = [&](const TRequestSaveRequest&) { return own; };
-        ASSERT_TRUE(e.WriteExportFile().written);
-    }
+    const int request = exportUnitRequest(own);
+    if (!request) return;
     const QString accepted = test::WriteDecisionFile(*dm, place.params, reconcile, own, 9, place.dir.filePath(s("zatwierdzony.xml")));
     dm->DB.commit();
     dm.reset();
