@@ -138,6 +138,19 @@ TEST_F(EditorKinds, EveryMemoEditorKeepsWhatWasTypedThroughTheOtherDesksRefusalA
     ASSERT_FALSE(HasFatalFailure());
     using unit_budget::TfrmBudzetJ;
     int id = 0;  // the row of the case's text, found when its window opened
+    // A text of the welfare centre's request on "Informacje dodatkowe" of "Wnioski": the button
+    // that edits it and the box that shows it.
+    const auto unitRequestText = [&](auto button, auto box) {
+        return [&, button, box](const auto& e) {
+            inWindow<TfrmBudzetJ>("MMb_wnios", [&](TfrmBudzetJ& f) {
+                clickRowWith(f.dbgrJBW, QStringLiteral("GOPS"));
+                id = unit_budget::dtmBudzetJ()->CurrentWniosek();
+                ASSERT_NE(id, 0);
+                hands::ChooseTab(f.pgBudzetJ, f.TabWnioskiInfo);
+                e(f.*button, [&f, box] { return (f.*box)->toPlainText().trimmed(); });
+            });
+        };
+    };
     const std::vector<MemoCase> cases = {
         {"uwagi do wersji planu", "2027", "projekt/2027",
          [&](const auto& e) {
@@ -164,26 +177,10 @@ TEST_F(EditorKinds, EveryMemoEditorKeepsWhatWasTypedThroughTheOtherDesksRefusalA
          QStringLiteral("SELECT UWAGI FROM PB_UWAGI WHERE IDSPRAW = :ID AND PRZEPLYW = 'W' AND IDD IS NULL AND ID_ZF IS NULL AND ID_UCHWALY IS NULL"),
          QStringLiteral("UPDATE OR INSERT INTO PB_UWAGI (IDSPRAW, PRZEPLYW, KOD, UWAGI) VALUES (:ID, 'W', 'PRZB', :T) MATCHING (IDSPRAW, PRZEPLYW)")},
         {"treść wniosku", "2027", "projekt/2027",
-         [&](const auto& e) {
-             inWindow<TfrmBudzetJ>("MMb_wnios", [&](TfrmBudzetJ& f) {
-                 clickRowWith(f.dbgrJBW, QStringLiteral("GOPS"));
-                 id = unit_budget::dtmBudzetJ()->CurrentWniosek();
-                 ASSERT_NE(id, 0);
-                 hands::ChooseTab(f.pgBudzetJ, f.TabWnioskiInfo);
-                 e(f.SpeedButtonTrescEdit, [&f] { return f.Ed_Tresc->toPlainText().trimmed(); });
-             });
-         },
+         unitRequestText(&TfrmBudzetJ::SpeedButtonTrescEdit, &TfrmBudzetJ::Ed_Tresc),
          QStringLiteral("SELECT TRESC_W FROM PB_WNIOSKI WHERE ID_WNIOSKU = :ID"), QStringLiteral("UPDATE PB_WNIOSKI SET TRESC_W = :T WHERE ID_WNIOSKU = :ID")},
         {"uwagi do wniosku", "2027", "projekt/2027",
-         [&](const auto& e) {
-             inWindow<TfrmBudzetJ>("MMb_wnios", [&](TfrmBudzetJ& f) {
-                 clickRowWith(f.dbgrJBW, QStringLiteral("GOPS"));
-                 id = unit_budget::dtmBudzetJ()->CurrentWniosek();
-                 ASSERT_NE(id, 0);
-                 hands::ChooseTab(f.pgBudzetJ, f.TabWnioskiInfo);
-                 e(f.SpeedButtonUwagiEdit, [&f] { return f.Ed_Uwagi->toPlainText().trimmed(); });
-             });
-         },
+         unitRequestText(&TfrmBudzetJ::SpeedButtonUwagiEdit, &TfrmBudzetJ::Ed_Uwagi),
          QStringLiteral("SELECT UWAGI FROM PB_WNIOSKI WHERE ID_WNIOSKU = :ID"), QStringLiteral("UPDATE PB_WNIOSKI SET UWAGI = :T WHERE ID_WNIOSKU = :ID")},
         {"treść wniosku WPF", "2027", "projekt/2027",
          [&](const auto& e) {

@@ -141,6 +141,19 @@ QStringList VersionsOf(db::Connection& c, int unit, int resolution)
     return out;
 }
 
+// The request import's last steps: from the summary page "Dalej" imports, then "Zakończ"; what the
+// wizard said taken into `label` and `outcome`. A wizard stopped before it is closed.
+void finishOnSummary(TfrmWnImport& f, QString& label, QString& outcome)
+{
+    if (f.lblCaption->text() == QStringLiteral("Podsumowanie i Informacje")) {
+        hands::Click(f.btnDalej);
+        label = f.lblImport->text();
+        outcome = f.outcome.message;
+        hands::Click(f.btnZakoncz);
+    }
+    if (f.isVisible()) f.reject();
+}
+
 }  // namespace
 
 // ---- Plans and requests: two installations of the unit-plan seed ----
@@ -525,13 +538,7 @@ void PlanAndRequestStates::requestAtOrganRow(const Case& c)
         hands::TypeInto(f.edtPlik, file);
         hands::Click(f.btnDalej);
         if (f.lblCaption->text() == s("Wniosek")) hands::Click(f.btnDalej);
-        if (f.lblCaption->text() == s("Podsumowanie i Informacje")) {
-            hands::Click(f.btnDalej);
-            label = f.lblImport->text();
-            outcome = f.outcome.message;
-            hands::Click(f.btnZakoncz);
-        }
-        if (f.isVisible()) f.reject();
+        finishOnSummary(f, label, outcome);
     });
     EXPECT_EQ(command("MMb_Wn_import"), core::TDispatcher::Result::Done);
     const QStringList said = dialogs.texts() + reconcile.errors + QStringList{outcome};
@@ -600,13 +607,7 @@ void PlanAndRequestStates::requestAtUnitRow(const Case& c)
                 if (f.grdUchwaly->item(r, 0)->text() == s("IV/5/2011")) hands::ClickRow(f.grdUchwaly, r);
             hands::Click(f.btnDalej);
         }
-        if (f.lblCaption->text() == s("Podsumowanie i Informacje")) {
-            hands::Click(f.btnDalej);
-            label = f.lblImport->text();
-            outcome = f.outcome.message;
-            hands::Click(f.btnZakoncz);
-        }
-        if (f.isVisible()) f.reject();
+        finishOnSummary(f, label, outcome);
     });
     EXPECT_EQ(command("MMb_Wn_import"), core::TDispatcher::Result::Done);
     const QStringList said = dialogs.texts() + reconcile.errors + QStringList{outcome};
